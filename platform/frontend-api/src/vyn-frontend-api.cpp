@@ -1,0 +1,1 @@
+#include "vyn-frontend-api.h"

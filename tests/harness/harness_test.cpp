@@ -1,0 +1,113 @@
+#include "harness/log-capture.hpp"
+#include "harness/modal-answerer.hpp"
+#include "harness/program-run.hpp"
+#include "harness/temp-root.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <thread>
+
+TEST(TempRootTest, GivesEachTestItsOwnHomeAndBundle)
+{
+	QString first;
+	{
+		TempRoot root;
+		first = root.home();
+		EXPECT_EQ(qgetenv("HOME"), root.home().toUtf8());
+		EXPECT_EQ(qgetenv("XDG_CONFIG_HOME"), root.configRoot().toUtf8());
+		EXPECT_TRUE(QFile::exists(root.bundleResource("locale/en-US.ini")));
+		EXPECT_TRUE(QFile::exists(root.bundlePath() + "/Contents/Info.plist"));
+		EXPECT_TRUE(root.userPath("global.ini").startsWith(root.configRoot() + "/vyn-studio/"));
+	}
+	EXPECT_NE(qgetenv("HOME"), first.toUtf8());
+	EXPECT_FALSE(QDir(first).exists());
+}
+
+TEST(ModalAnswererTest, AnswersMessageBoxesInOrder)
+{
+	ModalAnswerer answerer;
+	answerer.press(QMessageBox::No).pressRole(QMessageBox::YesRole).pressText("Retry");
+
+	EXPECT_EQ(QMessageBox::question(nullptr, "First", "Keep going?"), QMessageBox::No);
+	EXPECT_EQ(QMessageBox::question(nullptr, "Second", "Really?"), QMessageBox::Yes);
+	EXPECT_EQ(QMessageBox::warning(nullptr, "Third", "Oops", QMessageBox::Retry | QMessageBox::Cancel),
+		  QMessageBox::Retry);
+
+	ASSERT_EQ(answerer.seen().size(), 3);
+	EXPECT_EQ(answerer.seen()[0].title, "First");
+	EXPECT_EQ(answerer.seen()[1].text, "Really?");
+	EXPECT_EQ(answerer.pending(), 0);
+}
+
+TEST(ModalAnswererTest, AcceptsOrRejectsOtherDialogs)
+{
+	ModalAnswerer answerer;
+	answerer
+		.then([](QWidget *w) {
+			auto *input = qobject_cast<QInputDialog *>(w);
+			ASSERT_NE(input, nullptr);
+			input->setTextValue("typed");
+			input->accept();
+		})
+		.reject();
+
+	bool ok = false;
+	EXPECT_EQ(QInputDialog::getText(nullptr, "Name", "Name:", QLineEdit::Normal, "", &ok), "typed");
+	EXPECT_TRUE(ok);
+	QInputDialog::getText(nullptr, "Name", "Name:", QLineEdit::Normal, "", &ok);
+	EXPECT_FALSE(ok);
+}
+
+TEST(LogCaptureTest, CollectsLinesFromAnyThreadAndRestoresHandler)
+{
+	log_handler_t before = nullptr;
+	void *beforeParam = nullptr;
+	base_get_log_handler(&before, &beforeParam);
+	{
+		LogCapture capture;
+		blog(LOG_INFO, "main %d", 1);
+		std::thread([] { blog(LOG_WARNING, "worker %s", "two"); }).join();
+		ASSERT_EQ(capture.lines().size(), 2u);
+		EXPECT_EQ(capture.lines()[0].text, "main 1");
+		EXPECT_TRUE(capture.contains("worker two", LOG_WARNING));
+		EXPECT_FALSE(capture.contains("worker two", LOG_INFO));
+	}
+	log_handler_t after = nullptr;
+	void *afterParam = nullptr;
+	base_get_log_handler(&after, &afterParam);
+	EXPECT_EQ(after, before);
+	EXPECT_EQ(afterParam, beforeParam);
+}
+
+TEST(ProgramRunTest, RunsWithTheGivenHomeAndReportsTheExit)
+{
+	TempRoot root;
+	ProgramRun run;
+	run.program = "/bin/sh";
+	run.args = {"-c", "echo \"$XDG_CONFIG_HOME\"; touch \"$HOME/ran\"; echo err >&2; exit 3"};
+	run.home = root.home();
+	const ProgramResult result = RunProgram(run);
+	ASSERT_TRUE(result.started);
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitCode, 3);
+	EXPECT_EQ(result.out.trimmed(), root.configRoot().toUtf8());
+	EXPECT_EQ(result.err.trimmed(), "err");
+	EXPECT_TRUE(QFile::exists(root.home() + "/ran"));
+}
+
+TEST(ProgramRunTest, StudioBinaryIsInTheBundle)
+{
+	EXPECT_TRUE(StudioBinary().endsWith("/VYN.app/Contents/MacOS/vyn-studio"));
+	EXPECT_TRUE(QFile::exists(StudioBinary()));
+	TempRoot root;
+	ProgramRun run;
+	run.home = root.home();
+	run.args = {"--version"};
+	const ProgramResult result = RunProgram(run);
+	EXPECT_TRUE(result.started);
+	EXPECT_FALSE(result.timedOut);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+// Answers the modal windows a test opens, in order, from a timer on the UI thread, so that no
+// test ever blocks on one. Each answer is used once; what was answered is recorded.
+class ModalAnswerer : public QObject {
+	Q_OBJECT
+
+public:
+	struct Seen {
+		QString className;
+		QString title;
+		QString text; // a message box's text; empty for other dialogs
+	};
+
+	explicit ModalAnswerer(QObject *parent = nullptr);
+
+	// Press the message box button (or dialog button-box button) with this role.
+	ModalAnswerer &pressRole(QMessageBox::ButtonRole role);
+	// Press the standard button of a message box.
+	ModalAnswerer &press(QMessageBox::StandardButton button);
+	// Press the first button whose text, without '&', equals this text.
+	ModalAnswerer &pressText(const QString &text);
+	ModalAnswerer &accept();
+	ModalAnswerer &reject();
+	// Run any code on the modal window, then leave it to the code to close it.
+	ModalAnswerer &then(std::function<void(QWidget *)> action);
+
+	const QList<Seen> &seen() const { return seenWindows; }
+	int pending() const { return int(answers.size()); }
+
+private:
+	void poll();
+
+	QTimer timer;
+	std::deque<std::function<void(QWidget *)>> answers;
+	QPointer<QWidget> lastAnswered;
+	QList<Seen> seenWindows;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Runs a program in a subprocess with its own home, and reports how it ended.
+struct ProgramResult {
+	bool started = false;
+	bool timedOut = false;
+	int exitCode = -1;
+	QByteArray out;
+	QByteArray err;
+};
+
+struct ProgramRun {
+	QString program = QStringLiteral(VYN_STUDIO_BINARY);
+	QStringList args;
+	// HOME of the run; XDG_CONFIG_HOME becomes HOME/.config. Empty keeps the caller's.
+	QString home;
+	QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+	int timeoutMs = 60000;
+	// Called once the process runs (for example to send it a signal); may be empty.
+	std::function<void(qint64 pid)> whileRunning;
+};
+
+ProgramResult RunProgram(const ProgramRun &run);
+// The studio binary inside the built bundle.
+QString StudioBinary();
