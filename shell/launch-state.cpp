@@ -1,0 +1,7 @@
+#include "launch-state.hpp"
+
+LaunchState &Launch()
+{
+	static LaunchState state;
+	return state;
+}
