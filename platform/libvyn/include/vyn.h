@@ -4,3 +4,7 @@
 #include "util/c99defs.h"
 #include "util/bmem.h"
 #include "util/base.h"
+#include "vyn-data.h"
+#include "callback/calldata.h"
+#include "callback/signal.h"
+#include "callback/proc.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+/* Test controls of the engine stand-in, one header per area. */
+#include "standin/data-control.h"

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "vyn-data.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vyndata {
+
+// Owning reference to an object or array (adds on copy, releases on destruction).
+template <typename T, void (*AddRef)(T *), void (*Release)(T *)> class Ref {
+public:
+	Ref() = default;
+	explicit Ref(T *p, bool adopt = false) : ptr(p)
+	{
+		if (ptr && !adopt)
+			AddRef(ptr);
+	}
+	Ref(const Ref &o) : Ref(o.ptr) {}
+	Ref(Ref &&o) noexcept : ptr(o.ptr) { o.ptr = nullptr; }
+	Ref &operator=(Ref o) noexcept
+	{
+		std::swap(ptr, o.ptr);
+		return *this;
+	}
+	~Ref()
+	{
+		if (ptr)
+			Release(ptr);
+	}
+	T *get() const { return ptr; }
+	bool operator==(const Ref &o) const { return ptr == o.ptr; }
+
+private:
+	T *ptr = nullptr;
+};
+
+using ObjRef = Ref<vyn_data_t, vyn_data_addref, vyn_data_release>;
+using ArrRef = Ref<vyn_data_array_t, vyn_data_array_addref, vyn_data_array_release>;
+
+struct Absent {
+	bool operator==(const Absent &) const { return true; }
+};
+struct Null {
+	bool operator==(const Null &) const { return true; }
+};
+
+// One value; Absent means "no value of this kind".
+using Value = std::variant<Absent, Null, std::string, int64_t, double, bool, ObjRef, ArrRef>;
+
+inline bool present(const Value &v)
+{
+	return !std::holds_alternative<Absent>(v);
+}
+
+struct Entry {
+	std::string name;
+	Value user;
+	Value def;
+	Value autoselect;
+};
+
+} // namespace vyndata
+
+struct vyn_data {
+	std::atomic<long> refs{1};
+	std::vector<vyndata::Entry> entries; // insertion order
+	std::string json;
+	bool hasJson = false;
+	std::string prettyJson;
+};
+
+struct vyn_data_array {
+	std::atomic<long> refs{1};
+	std::vector<vyndata::Value> items; // objects, or other JSON values kept for the round trip
+};
+
+struct vyn_data_item {
+	vyn_data_t *parent;
+	std::string name;
+};
+
+namespace vyndata {
+
+// Compact (indent 0) or indented JSON of the user values.
+std::string toJson(const vyn_data_t *data, int indent);
+// Parses an object text; null on a parse error or a non-object top level.
+vyn_data_t *fromJson(const char *text);
+Value deepCopy(const Value &v);
+
+} // namespace vyndata

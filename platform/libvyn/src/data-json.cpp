@@ -1,0 +1,404 @@
+// JSON text and files of data objects, and the frame-rate items stored in them.
+#include "data-internal.hpp"
+#include "standin/data-control.h"
+#include "util/base.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+using namespace vyndata;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeString(std::string &out, const std::string &text)
+{
+	// Invalid UTF-8 is replaced so that the text always reads back.
+	out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void writeDouble(std::string &out, double d)
+{
+	if (!std::isfinite(d)) {
+		out += "null";
+		return;
+	}
+	char buf[64];
+	auto res = std::to_chars(buf, buf + sizeof(buf), d);
+	std::string text(buf, res.ptr);
+	// Keeps the value a double when read back.
+	if (text.find_first_of(".e") == std::string::npos)
+		text += ".0";
+	out += text;
+}
+
+void newline(std::string &out, int indent, int depth)
+{
+	if (indent > 0) {
+		out += '\n';
+		out.append(static_cast<size_t>(indent * depth), ' ');
+	}
+}
+
+void writeValue(std::string &out, const Value &v, int indent, int depth);
+
+void writeObject(std::string &out, const vyn_data_t *data, int indent, int depth)
+{
+	out += '{';
+	bool first = true;
+	for (const auto &e : data->entries) {
+		if (!present(e.user))
+			continue;
+		if (!first)
+			out += ',';
+		first = false;
+		newline(out, indent, depth + 1);
+		writeString(out, e.name);
+		out += indent > 0 ? ": " : ":";
+		writeValue(out, e.user, indent, depth + 1);
+	}
+	if (!first)
+		newline(out, indent, depth);
+	out += '}';
+}
+
+void writeArray(std::string &out, const vyn_data_array_t *array, int indent, int depth)
+{
+	out += '[';
+	bool first = true;
+	for (const auto &item : array->items) {
+		if (!first)
+			out += ',';
+		first = false;
+		newline(out, indent, depth + 1);
+		writeValue(out, item, indent, depth + 1);
+	}
+	if (!first)
+		newline(out, indent, depth);
+	out += ']';
+}
+
+void writeValue(std::string &out, const Value &v, int indent, int depth)
+{
+	std::visit(
+	    [&](const auto &x) {
+		    using T = std::decay_t<decltype(x)>;
+		    if constexpr (std::is_same_v<T, Absent> || std::is_same_v<T, Null>)
+			    out += "null";
+		    else if constexpr (std::is_same_v<T, std::string>)
+			    writeString(out, x);
+		    else if constexpr (std::is_same_v<T, int64_t>)
+			    out += std::to_string(x);
+		    else if constexpr (std::is_same_v<T, double>)
+			    writeDouble(out, x);
+		    else if constexpr (std::is_same_v<T, bool>)
+			    out += x ? "true" : "false";
+		    else if constexpr (std::is_same_v<T, ObjRef>)
+			    writeObject(out, x.get(), indent, depth);
+		    else
+			    writeArray(out, x.get(), indent, depth);
+	    },
+	    v);
+}
+
+Value fromNode(const nlohmann::ordered_json &node)
+{
+	using J = nlohmann::ordered_json;
+	switch (node.type()) {
+	case J::value_t::object: {
+		vyn_data_t *obj = vyn_data_create();
+		for (const auto &[key, child] : node.items())
+			obj->entries.push_back(Entry{key, fromNode(child), {}, {}});
+		return ObjRef(obj, true);
+	}
+	case J::value_t::array: {
+		vyn_data_array_t *array = vyn_data_array_create();
+		for (const auto &child : node)
+			array->items.push_back(fromNode(child));
+		return ArrRef(array, true);
+	}
+	case J::value_t::string:
+		return node.get<std::string>();
+	case J::value_t::boolean:
+		return node.get<bool>();
+	case J::value_t::number_integer:
+		return node.get<int64_t>();
+	case J::value_t::number_unsigned: {
+		auto u = node.get<uint64_t>();
+		if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+			return static_cast<int64_t>(u);
+		return static_cast<double>(u);
+	}
+	case J::value_t::number_float:
+		return node.get<double>();
+	default:
+		return Null{};
+	}
+}
+
+std::optional<std::string> readFile(const char *path)
+{
+	std::ifstream in(path, std::ios::binary);
+	if (!in)
+		return std::nullopt;
+	std::ostringstream text;
+	text << in.rdbuf();
+	if (in.bad())
+		return std::nullopt;
+	return std::move(text).str();
+}
+
+std::string withExt(const char *path, const char *ext)
+{
+	std::string result(path);
+	if (ext[0] != '.')
+		result += '.';
+	return result + ext;
+}
+
+bool saveSafe(const char *path, const std::string &text, const char *temp_ext, const char *backup_ext)
+{
+	if (!path || !*path)
+		return false;
+	std::string temp = withExt(path, temp_ext && *temp_ext ? temp_ext : "tmp");
+	if (standin_write_fails(path) || standin_write_fails(temp.c_str())) {
+		blog(LOG_WARNING, "[standin] Failed to write '%s' (write failure injected)", path);
+		return false;
+	}
+
+	{
+		std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+		out.write(text.data(), static_cast<std::streamsize>(text.size()));
+		out.close();
+		if (!out) {
+			blog(LOG_WARNING, "[standin] Failed to write '%s'", temp.c_str());
+			std::error_code ec;
+			fs::remove(temp, ec);
+			return false;
+		}
+	}
+
+	std::error_code ec;
+	std::string backup;
+	if (backup_ext && *backup_ext && fs::exists(path, ec)) {
+		backup = withExt(path, backup_ext);
+		fs::rename(path, backup, ec);
+		if (ec) {
+			blog(LOG_WARNING, "[standin] Failed to keep a backup of '%s': %s", path, ec.message().c_str());
+			fs::remove(temp, ec);
+			return false;
+		}
+	}
+	fs::rename(temp, path, ec);
+	if (ec) {
+		blog(LOG_WARNING, "[standin] Failed to replace '%s': %s", path, ec.message().c_str());
+		std::error_code ignored;
+		if (!backup.empty())
+			fs::rename(backup, path, ignored);
+		fs::remove(temp, ignored);
+		return false;
+	}
+	return true;
+}
+
+Value *itemValue(vyn_data_item_t *item, bool autoselect)
+{
+	if (!item)
+		return nullptr;
+	for (auto &e : item->parent->entries) {
+		if (e.name != item->name)
+			continue;
+		if (autoselect)
+			return present(e.autoselect) ? &e.autoselect : nullptr;
+		return present(e.user) ? &e.user : present(e.def) ? &e.def : nullptr;
+	}
+	return nullptr;
+}
+
+bool readFps(Value *v, media_frames_per_second *fps, const char **option)
+{
+	if (option)
+		*option = nullptr;
+	auto o = v ? std::get_if<ObjRef>(v) : nullptr;
+	if (!o)
+		return false;
+	vyn_data_t *obj = o->get();
+	if (option && vyn_data_has_user_value(obj, "option"))
+		*option = vyn_data_get_string(obj, "option");
+	if (!vyn_data_has_user_value(obj, "numerator") || !vyn_data_has_user_value(obj, "denominator"))
+		return false;
+	if (fps) {
+		fps->numerator = static_cast<uint32_t>(vyn_data_get_int(obj, "numerator"));
+		fps->denominator = static_cast<uint32_t>(vyn_data_get_int(obj, "denominator"));
+	}
+	return true;
+}
+
+vyn_data_t *fpsObject(media_frames_per_second fps, const char *option)
+{
+	vyn_data_t *obj = vyn_data_create();
+	if (option) {
+		vyn_data_set_string(obj, "option", option);
+	} else {
+		vyn_data_set_int(obj, "numerator", fps.numerator);
+		vyn_data_set_int(obj, "denominator", fps.denominator);
+	}
+	return obj;
+}
+
+} // namespace
+
+namespace vyndata {
+
+std::string toJson(const vyn_data_t *data, int indent)
+{
+	std::string out;
+	writeObject(out, data, indent, 0);
+	return out;
+}
+
+vyn_data_t *fromJson(const char *text)
+{
+	if (!text)
+		return nullptr;
+	auto node = nlohmann::ordered_json::parse(text, nullptr, false);
+	if (node.is_discarded() || !node.is_object())
+		return nullptr;
+	Value v = fromNode(node);
+	vyn_data_t *obj = std::get<ObjRef>(v).get();
+	vyn_data_addref(obj);
+	return obj;
+}
+
+} // namespace vyndata
+
+extern "C" {
+
+vyn_data_t *vyn_data_create_from_json(const char *json)
+{
+	return fromJson(json);
+}
+
+vyn_data_t *vyn_data_create_from_json_file(const char *path)
+{
+	if (!path)
+		return nullptr;
+	auto text = readFile(path);
+	return text ? fromJson(text->c_str()) : nullptr;
+}
+
+vyn_data_t *vyn_data_create_from_json_file_safe(const char *path, const char *backup_ext)
+{
+	if (vyn_data_t *data = vyn_data_create_from_json_file(path))
+		return data;
+	if (!path || !backup_ext || !*backup_ext)
+		return nullptr;
+	std::string backup = withExt(path, backup_ext);
+	std::error_code ec;
+	bool mainExists = fs::exists(path, ec);
+	if (!fs::exists(backup, ec)) {
+		if (mainExists)
+			blog(LOG_WARNING, "[standin] Failed to read '%s' and there is no backup", path);
+		return nullptr;
+	}
+	blog(LOG_WARNING, "[standin] Failed to read '%s', reading the backup '%s'", path, backup.c_str());
+	vyn_data_t *data = vyn_data_create_from_json_file(backup.c_str());
+	if (!data)
+		blog(LOG_WARNING, "[standin] Failed to read the backup '%s'", backup.c_str());
+	return data;
+}
+
+const char *vyn_data_get_json(vyn_data_t *data)
+{
+	if (!data)
+		return nullptr;
+	data->json = toJson(data, 0);
+	data->hasJson = true;
+	return data->json.c_str();
+}
+
+const char *vyn_data_get_json_pretty(vyn_data_t *data)
+{
+	if (!data)
+		return nullptr;
+	data->prettyJson = toJson(data, 4);
+	return data->prettyJson.c_str();
+}
+
+const char *vyn_data_get_last_json(vyn_data_t *data)
+{
+	return data && data->hasJson ? data->json.c_str() : nullptr;
+}
+
+bool vyn_data_save_json_safe(vyn_data_t *data, const char *path, const char *temp_ext, const char *backup_ext)
+{
+	return data && saveSafe(path, toJson(data, 0), temp_ext, backup_ext);
+}
+
+bool vyn_data_save_json_pretty_safe(vyn_data_t *data, const char *path, const char *temp_ext, const char *backup_ext)
+{
+	return data && saveSafe(path, toJson(data, 4), temp_ext, backup_ext);
+}
+
+vyn_data_item_t *vyn_data_item_byname(vyn_data_t *data, const char *name)
+{
+	if (!data || !name)
+		return nullptr;
+	for (const auto &e : data->entries) {
+		if (e.name == name) {
+			vyn_data_addref(data);
+			return new vyn_data_item{data, name};
+		}
+	}
+	return nullptr;
+}
+
+void vyn_data_item_release(vyn_data_item_t **item)
+{
+	if (!item || !*item)
+		return;
+	vyn_data_release((*item)->parent);
+	delete *item;
+	*item = nullptr;
+}
+
+bool vyn_data_item_get_frames_per_second(vyn_data_item_t *item, media_frames_per_second *fps, const char **option)
+{
+	return readFps(itemValue(item, false), fps, option);
+}
+
+bool vyn_data_item_get_autoselect_frames_per_second(vyn_data_item_t *item, media_frames_per_second *fps,
+						    const char **option)
+{
+	return readFps(itemValue(item, true), fps, option);
+}
+
+void vyn_data_item_set_frames_per_second(vyn_data_item_t *item, media_frames_per_second fps, const char *option)
+{
+	if (!item)
+		return;
+	vyn_data_t *obj = fpsObject(fps, option);
+	vyn_data_set_obj(item->parent, item->name.c_str(), obj);
+	vyn_data_release(obj);
+}
+
+void vyn_data_item_set_autoselect_frames_per_second(vyn_data_item_t *item, media_frames_per_second fps,
+						    const char *option)
+{
+	if (!item)
+		return;
+	vyn_data_t *obj = fpsObject(fps, option);
+	for (auto &e : item->parent->entries)
+		if (e.name == item->name)
+			e.autoselect = ObjRef(obj);
+	vyn_data_release(obj);
+}
+
+} // extern "C"

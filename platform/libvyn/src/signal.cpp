@@ -1,0 +1,255 @@
+// Signal handlers. Emission copies the connection list and calls out with no lock held; a
+// disconnect from another thread waits until that connection's running calls have returned.
+#include "callback/signal.h"
+#include "standin-internal.hpp"
+#include "standin/data-control.h"
+#include "util/base.h"
+#include "util/bmem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Connection {
+	signal_callback_t callback;
+	void *data;
+	bool keepsHandler;
+	bool removed = false;                   // guarded by the handler's mutex
+	std::vector<std::thread::id> runningOn; // threads inside the callback, guarded likewise
+};
+
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+} // namespace
+
+struct signal_handler {
+	std::atomic<long> refs{1};
+	std::mutex mutex;
+	std::condition_variable callFinished;
+	std::map<std::string, std::vector<ConnectionPtr>> signals;
+	std::set<std::string> declared;
+};
+
+namespace {
+
+void addRef(signal_handler_t *sh)
+{
+	sh->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void release(signal_handler_t *sh)
+{
+	if (sh->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+		delete sh;
+}
+
+// "void source_create(ptr source)" -> "source_create"
+std::string declaredName(const char *declaration)
+{
+	std::string text(declaration);
+	size_t paren = text.find('(');
+	if (paren == std::string::npos)
+		return {};
+	size_t end = text.find_last_not_of(" \t", paren == 0 ? std::string::npos : paren - 1);
+	if (end == std::string::npos || paren == 0)
+		return {};
+	size_t begin = text.find_last_of(" \t*", end);
+	begin = begin == std::string::npos ? 0 : begin + 1;
+	return text.substr(begin, end - begin + 1);
+}
+
+void connect(signal_handler_t *sh, const char *name, signal_callback_t callback, void *data, bool keepsHandler)
+{
+	if (!sh || !name || !callback)
+		return;
+	auto conn = std::make_shared<Connection>(Connection{callback, data, keepsHandler, false, {}});
+	bool declared;
+	{
+		std::lock_guard lock(sh->mutex);
+		sh->signals[name].push_back(conn);
+		declared = sh->declared.count(name) != 0;
+	}
+	if (keepsHandler)
+		addRef(sh);
+	if (!declared)
+		blog(LOG_DEBUG, "[standin] signal_handler_connect: signal '%s' not declared", name);
+}
+
+// Drops every connection (a fresh test state); ref connections give their reference back.
+void dropAll(signal_handler_t *sh)
+{
+	size_t refsHeld = 0;
+	{
+		std::lock_guard lock(sh->mutex);
+		for (auto &[name, list] : sh->signals) {
+			for (auto &conn : list) {
+				conn->removed = true;
+				refsHeld += conn->keepsHandler ? 1 : 0;
+			}
+		}
+		sh->signals.clear();
+	}
+	while (refsHeld--)
+		release(sh);
+}
+
+signal_handler_t *globalHandler()
+{
+	// Lives from library load to unload; never destroyed underneath late disconnects.
+	static signal_handler_t *handler = signal_handler_create();
+	return handler;
+}
+
+void resetGlobal()
+{
+	dropAll(globalHandler());
+}
+
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetGlobal), true);
+
+calldata_t copyOf(const calldata_t *cd)
+{
+	calldata_t copy;
+	calldata_init(&copy);
+	if (cd && cd->size) {
+		copy.stack = static_cast<uint8_t *>(bmalloc(cd->size));
+		std::memcpy(copy.stack, cd->stack, cd->size);
+		copy.size = cd->size;
+		copy.capacity = cd->size;
+	}
+	return copy;
+}
+
+} // namespace
+
+extern "C" {
+
+signal_handler_t *signal_handler_create(void)
+{
+	return new signal_handler;
+}
+
+void signal_handler_destroy(signal_handler_t *sh)
+{
+	if (sh)
+		release(sh);
+}
+
+bool signal_handler_add(signal_handler_t *sh, const char *declaration)
+{
+	if (!sh || !declaration)
+		return false;
+	std::string name = declaredName(declaration);
+	if (name.empty()) {
+		blog(LOG_WARNING, "[standin] signal_handler_add: malformed declaration '%s'", declaration);
+		return false;
+	}
+	std::lock_guard lock(sh->mutex);
+	return sh->declared.insert(name).second;
+}
+
+void signal_handler_connect(signal_handler_t *sh, const char *name, signal_callback_t callback, void *data)
+{
+	connect(sh, name, callback, data, false);
+}
+
+void signal_handler_connect_ref(signal_handler_t *sh, const char *name, signal_callback_t callback, void *data)
+{
+	connect(sh, name, callback, data, true);
+}
+
+void signal_handler_disconnect(signal_handler_t *sh, const char *name, signal_callback_t callback, void *data)
+{
+	if (!sh || !name)
+		return;
+	bool keptHandler = false;
+	{
+		std::unique_lock lock(sh->mutex);
+		auto it = sh->signals.find(name);
+		if (it == sh->signals.end())
+			return;
+		auto &list = it->second;
+		auto pos = std::find_if(list.begin(), list.end(), [&](const ConnectionPtr &c) {
+			return c->callback == callback && c->data == data;
+		});
+		if (pos == list.end())
+			return;
+		ConnectionPtr conn = *pos;
+		list.erase(pos);
+		conn->removed = true;
+		keptHandler = conn->keepsHandler;
+		// A call running on this very thread (a callback disconnecting itself) is not waited for.
+		const auto self = std::this_thread::get_id();
+		sh->callFinished.wait(lock, [&] {
+			return std::all_of(conn->runningOn.begin(), conn->runningOn.end(),
+					   [&](std::thread::id id) { return id == self; });
+		});
+	}
+	if (keptHandler)
+		release(sh);
+}
+
+void signal_handler_signal(signal_handler_t *sh, const char *name, calldata_t *cd)
+{
+	if (!sh || !name)
+		return;
+	addRef(sh);
+	std::vector<ConnectionPtr> snapshot;
+	{
+		std::lock_guard lock(sh->mutex);
+		auto it = sh->signals.find(name);
+		if (it != sh->signals.end())
+			snapshot = it->second;
+	}
+	const auto self = std::this_thread::get_id();
+	for (const auto &conn : snapshot) {
+		{
+			std::lock_guard lock(sh->mutex);
+			if (conn->removed)
+				continue;
+			conn->runningOn.push_back(self);
+		}
+		conn->callback(conn->data, cd);
+		{
+			std::lock_guard lock(sh->mutex);
+			conn->runningOn.erase(std::find(conn->runningOn.begin(), conn->runningOn.end(), self));
+		}
+		sh->callFinished.notify_all();
+	}
+	release(sh);
+}
+
+signal_handler_t *vyn_get_signal_handler(void)
+{
+	return globalHandler();
+}
+
+void standin_emit(signal_handler_t *sh, const char *name, calldata_t *cd, int thread)
+{
+	if (!sh || !name)
+		return;
+	if (!(thread & STANDIN_ASYNC)) {
+		standin::runOn(thread, [&] { signal_handler_signal(sh, name, cd); });
+		return;
+	}
+	// The caller's call data and name may be gone by the time the event is delivered.
+	addRef(sh);
+	auto copy = std::make_shared<calldata_t>(copyOf(cd));
+	standin::runOn(thread, [sh, signal = std::string(name), copy] {
+		signal_handler_signal(sh, signal.c_str(), copy.get());
+		calldata_free(copy.get());
+		release(sh);
+	});
+}
+
+} // extern "C"
