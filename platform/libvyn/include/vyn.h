@@ -8,3 +8,4 @@
 #include "callback/calldata.h"
 #include "callback/signal.h"
 #include "callback/proc.h"
+#include "vyn-properties.h"
