@@ -3,6 +3,7 @@
 #include "vyn-data.h"
 
 #include <atomic>
+#include <list>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -67,7 +68,8 @@ struct Entry {
 
 struct vyn_data {
 	std::atomic<long> refs{1};
-	std::vector<vyndata::Entry> entries; // insertion order
+	// Insertion order; a list, so texts handed out stay put while other keys are added.
+	std::list<vyndata::Entry> entries;
 	std::string json;
 	bool hasJson = false;
 	std::string prettyJson;

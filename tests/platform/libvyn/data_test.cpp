@@ -83,6 +83,12 @@ TEST(DataTest, SettersKeepPlaceTypesReadBackAndNonFiniteBecomesNull)
 	EXPECT_EQ(vyn_data_get_obj(back, "missing"), nullptr);
 	EXPECT_EQ(vyn_data_get_array(back, "missing"), nullptr);
 	EXPECT_TRUE(vyn_data_has_user_value(back, "bad")); // null is a value
+
+	// A text stays valid while other keys are added.
+	const char *kept = vyn_data_get_string(back, "name");
+	for (int i = 0; i < 100; i++)
+		vyn_data_set_int(back, ("k" + std::to_string(i)).c_str(), i);
+	EXPECT_STREQ(kept, "Renamed");
 }
 
 TEST(DataTest, DefaultsAndAutoselectStayApartFromUserValues)

@@ -180,6 +180,33 @@ TEST_F(SignalTest, NoLockHeldInCallbackAndDisconnectWaitsForRunningCall)
 	standin_wait_async();
 }
 
+TEST_F(SignalTest, ConcurrentConnectEmitAndDisconnect)
+{
+	static std::atomic<int> calls;
+	calls = 0;
+	auto counter = [](void *, calldata_t *) { calls++; };
+	signal_handler_connect(sh, "tick", counter, nullptr);
+	std::atomic<bool> stop{false};
+	std::vector<std::thread> emitters;
+	for (int i = 0; i < 3; i++)
+		emitters.emplace_back([&] {
+			while (!stop)
+				signal_handler_signal(sh, "tick", nullptr);
+		});
+	std::vector<int> tokens(200);
+	for (int &token : tokens) {
+		signal_handler_connect_ref(sh, "tick", counter, &token);
+		signal_handler_disconnect(sh, "tick", counter, &token);
+	}
+	stop = true;
+	for (auto &t : emitters)
+		t.join();
+	const int before = calls;
+	signal_handler_signal(sh, "tick", nullptr);
+	EXPECT_EQ(calls, before + 1); // only the first connection is left
+	signal_handler_disconnect(sh, "tick", counter, nullptr);
+}
+
 TEST_F(SignalTest, RefConnectionKeepsHandlerAliveForLateDisconnect)
 {
 	signal_handler_t *owned = signal_handler_create();
