@@ -1,4 +1,3 @@
-#include "harness/log-capture.hpp"
 #include "harness/temp-root.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/log-file.hpp"
@@ -12,7 +11,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <memory>
 #include <set>
 #include <thread>
@@ -47,6 +49,61 @@ std::vector<std::string> Texts(const std::vector<std::string> &lines, std::set<s
 	return texts;
 }
 
+// Stands for the engine's default handler, which the log hands every message it lets through.
+class DefaultHandlerSpy {
+public:
+	DefaultHandlerSpy()
+	{
+		base_get_log_handler(&previous, &previousData);
+		active = this;
+		base_set_log_handler(Handler, nullptr);
+	}
+	~DefaultHandlerSpy()
+	{
+		base_set_log_handler(previous, previousData);
+		active = nullptr;
+	}
+
+	bool contains(const std::string &text, int level = 0) const
+	{
+		std::lock_guard lock(mutex);
+		for (const auto &[lineLevel, line] : lines)
+			if (line == text && (level == 0 || lineLevel == level))
+				return true;
+		return false;
+	}
+	size_t count(const std::string &fragment) const
+	{
+		std::lock_guard lock(mutex);
+		size_t n = 0;
+		for (const auto &line : lines)
+			n += line.second.find(fragment) != std::string::npos ? 1 : 0;
+		return n;
+	}
+	void clear()
+	{
+		std::lock_guard lock(mutex);
+		lines.clear();
+	}
+
+private:
+	static void Handler(int level, const char *format, va_list args, void *)
+	{
+		char text[8192];
+		vsnprintf(text, sizeof(text), format, args);
+		if (DefaultHandlerSpy *spy = active) {
+			std::lock_guard lock(spy->mutex);
+			spy->lines.emplace_back(level, text);
+		}
+	}
+
+	static inline std::atomic<DefaultHandlerSpy *> active{nullptr};
+	mutable std::mutex mutex;
+	std::vector<std::pair<int, std::string>> lines;
+	log_handler_t previous = nullptr;
+	void *previousData = nullptr;
+};
+
 class LogFileTest : public TempRootTest {
 protected:
 	void SetUp() override
@@ -54,8 +111,7 @@ protected:
 		Launch().verboseLog = false;
 		Launch().unfilteredLog = false;
 		QDir().mkpath(root.userPath("logs"));
-		// Stands for the engine's default handler, which still gets every message.
-		defaults = std::make_unique<LogCapture>();
+		defaults = std::make_unique<DefaultHandlerSpy>();
 		KeepDefaultLogHandler();
 		ResetLogRepeatFilter();
 	}
@@ -96,7 +152,7 @@ protected:
 	std::fstream logFile;
 	std::fstream scratch;
 	QString scratchPath;
-	std::unique_ptr<LogCapture> defaults;
+	std::unique_ptr<DefaultHandlerSpy> defaults;
 };
 
 QStringList DatedNames(int count, const char *extension = "txt")
