@@ -36,7 +36,6 @@ EXPORT void vyn_data_apply(vyn_data_t *target, vyn_data_t *source);
 EXPORT void vyn_data_clear(vyn_data_t *data);
 EXPORT void vyn_data_erase(vyn_data_t *data, const char *name);
 EXPORT bool vyn_data_has_user_value(vyn_data_t *data, const char *name);
-EXPORT bool vyn_data_has_default_value(vyn_data_t *data, const char *name);
 EXPORT vyn_data_t *vyn_data_get_defaults(vyn_data_t *data);
 
 EXPORT void vyn_data_set_string(vyn_data_t *data, const char *name, const char *value);

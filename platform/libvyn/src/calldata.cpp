@@ -133,12 +133,6 @@ void calldata_free(calldata_t *cd)
 	cd->capacity = 0;
 }
 
-void calldata_clear(calldata_t *cd)
-{
-	if (cd)
-		cd->size = 0;
-}
-
 void calldata_set_int(calldata_t *cd, const char *name, int64_t value)
 {
 	set(cd, name, TypeInt, &value, sizeof(value));

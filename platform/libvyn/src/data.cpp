@@ -223,12 +223,6 @@ bool vyn_data_has_user_value(vyn_data_t *data, const char *name)
 	return e && present(e->user);
 }
 
-bool vyn_data_has_default_value(vyn_data_t *data, const char *name)
-{
-	Entry *e = findEntry(data, name);
-	return e && present(e->def);
-}
-
 bool vyn_data_has_autoselect_value(vyn_data_t *data, const char *name)
 {
 	return autoValue(data, name) != nullptr;

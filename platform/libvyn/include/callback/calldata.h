@@ -18,7 +18,6 @@ typedef struct calldata calldata_t;
 EXPORT void calldata_init(calldata_t *cd);
 EXPORT void calldata_init_fixed(calldata_t *cd, uint8_t *buffer, size_t size);
 EXPORT void calldata_free(calldata_t *cd);
-EXPORT void calldata_clear(calldata_t *cd);
 
 EXPORT void calldata_set_int(calldata_t *cd, const char *name, int64_t value);
 EXPORT void calldata_set_float(calldata_t *cd, const char *name, double value);
