@@ -6,7 +6,7 @@ build="${VYN_BUILD_DIR:-$root/build}"
 packages=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev
-  nlohmann-json3-dev libb2-dev libssl-dev libgtest-dev libgmock-dev)
+  nlohmann-json3-dev libb2-dev libssl-dev libgtest-dev libgmock-dev zlib1g-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,3 +2,4 @@
 
 /* Test controls of the engine stand-in, one header per area. */
 #include "standin/data-control.h"
+#include "standin/base-control.h"

@@ -1,12 +1,38 @@
 #include "util/bmem.h"
 
+#include "standin-internal.hpp"
+#include "standin/base-control.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <random>
+#include <vector>
 
 namespace {
 std::atomic<long> allocCount{0};
+std::atomic<long> allocOffset{0};
+
+std::mutex randMutex;
+std::vector<float> randSequence;
+size_t randNext = 0;
+std::mt19937 &randEngine()
+{
+	static std::mt19937 engine{std::random_device{}()};
+	return engine;
 }
+} // namespace
+
+namespace standin {
+void resetMemory()
+{
+	allocOffset = 0;
+	std::lock_guard lock(randMutex);
+	randSequence.clear();
+	randNext = 0;
+}
+} // namespace standin
 
 extern "C" {
 
@@ -61,6 +87,27 @@ char *bstrdup(const char *text)
 
 long bnum_allocs(void)
 {
-	return allocCount.load(std::memory_order_relaxed);
+	return allocCount.load(std::memory_order_relaxed) + allocOffset.load(std::memory_order_relaxed);
+}
+
+float rand_float(int positive_only)
+{
+	std::lock_guard lock(randMutex);
+	if (randNext < randSequence.size())
+		return randSequence[randNext++];
+	std::uniform_real_distribution<float> dist(positive_only ? 0.0f : -1.0f, 1.0f);
+	return dist(randEngine());
+}
+
+void standin_set_alloc_offset(long n)
+{
+	allocOffset = n;
+}
+
+void standin_set_rand_float_sequence(const float *values, size_t count)
+{
+	std::lock_guard lock(randMutex);
+	randSequence.assign(values, values ? values + count : values);
+	randNext = 0;
 }
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <functional>
+#include <string>
+#include <string_view>
 
 // Shared pieces of the stand-in's own machinery (not part of the C interface).
 namespace standin {
@@ -11,5 +15,65 @@ void addResetHook(void (*hook)());
 // Runs fn on the thread named by an enum standin_thread value; waits for it unless
 // STANDIN_ASYNC is set.
 void runOn(int thread, std::function<void()> fn);
+
+} // namespace standin
+
+// Base areas: safe writes, video values of file names, os_dlsym, log capture.
+namespace standin {
+
+// Writes path.tempExt (".tmp" when empty), keeps the previous file as path.backupExt when
+// backupExt is given, then renames the new file over path. Nothing existing changes when
+// it fails. Logs nothing. Writes of one path are serialised inside the process; the second
+// form builds the data while the path is held, so that the last save always writes the
+// latest state.
+bool writeFileSafe(const std::string &path, std::string_view data, const char *tempExt, const char *backupExt);
+bool writeFileSafe(const std::string &path, const std::function<std::string()> &produce, const char *tempExt,
+		   const char *backupExt);
+
+// Video values of the file-name specifiers, supplied by the video layer once it exists.
+struct VideoNameInfo {
+	uint32_t fpsNum = 30;
+	uint32_t fpsDen = 1;
+	uint32_t baseWidth = 1920;
+	uint32_t baseHeight = 1080;
+	uint32_t outputWidth = 1280;
+	uint32_t outputHeight = 720;
+	std::string format = "NV12";
+};
+void setVideoNameInfoProvider(std::function<VideoNameInfo()> provider);
+
+// Symbol resolver of os_dlsym (null: the dynamic linker's).
+void setDlsymResolver(void *(*resolver)(void *module, const char *name));
+uint64_t dlsymLookups();
+
+// Log capture of blog: called with every formatted line before the handler runs.
+bool logCaptureWants(int level);
+void logCaptureAdd(int level, std::string text);
+
+} // namespace standin
+
+namespace standin {
+
+// Root of os_get_config_path: the control, else $VYN_STANDIN_CONFIG_ROOT, else
+// $XDG_CONFIG_HOME, else $HOME/.config. Empty when none is known.
+std::string configRoot();
+
+} // namespace standin
+
+namespace standin {
+
+VideoNameInfo currentVideoNameInfo();
+// The injected wall clock; false when the real one is in use.
+bool wallTime(time_t &t, int &utcOffset);
+
+} // namespace standin
+
+namespace standin {
+
+// Per-area parts of the base's reset.
+void resetMemory();
+void resetLog();
+void resetPlatform();
+void resetProfiler();
 
 } // namespace standin

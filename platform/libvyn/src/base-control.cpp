@@ -1,0 +1,183 @@
+#include "standin-internal.hpp"
+
+#include "standin/base-control.h"
+#include "standin/data-control.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex stateMutex;
+std::optional<std::string> configRootOverride;
+std::optional<std::string> bundleRootOverride;
+std::string bundleRootText;
+
+// One mutex per path ever written; they are few and live as long as the process.
+std::mutex &pathMutex(const std::string &path)
+{
+	static std::mutex mapMutex;
+	static std::map<std::string, std::unique_ptr<std::mutex>> mutexes;
+	std::lock_guard lock(mapMutex);
+	auto &slot = mutexes[path];
+	if (!slot)
+		slot = std::make_unique<std::mutex>();
+	return *slot;
+}
+
+std::string envText(const char *name)
+{
+	const char *value = std::getenv(name);
+	return value ? value : "";
+}
+
+bool writeAll(int fd, std::string_view data)
+{
+	while (!data.empty()) {
+		const ssize_t n = ::write(fd, data.data(), data.size());
+		if (n < 0) {
+			if (errno == EINTR)
+				continue;
+			return false;
+		}
+		data.remove_prefix(size_t(n));
+	}
+	return true;
+}
+
+// Keeps the current file as the backup without a moment in which path is missing.
+bool keepBackup(const std::string &path, const std::string &backup)
+{
+	struct stat st;
+	if (::stat(path.c_str(), &st) != 0)
+		return errno == ENOENT;
+	::unlink(backup.c_str());
+	if (::link(path.c_str(), backup.c_str()) == 0)
+		return true;
+	FILE *in = std::fopen(path.c_str(), "rb");
+	if (!in)
+		return false;
+	FILE *out = std::fopen(backup.c_str(), "wb");
+	bool ok = out != nullptr;
+	char buffer[65536];
+	size_t n;
+	while (ok && (n = std::fread(buffer, 1, sizeof(buffer), in)) > 0)
+		ok = std::fwrite(buffer, 1, n, out) == n;
+	ok = ok && !std::ferror(in);
+	std::fclose(in);
+	if (out && std::fclose(out) != 0)
+		ok = false;
+	if (!ok)
+		::unlink(backup.c_str());
+	return ok;
+}
+
+void resetBase()
+{
+	{
+		std::lock_guard lock(stateMutex);
+		configRootOverride.reset();
+		bundleRootOverride.reset();
+	}
+	standin::resetMemory();
+	standin::resetLog();
+	standin::resetPlatform();
+	standin::resetProfiler();
+}
+
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetBase), true);
+
+} // namespace
+
+namespace standin {
+
+bool writeFileSafe(const std::string &path, std::string_view data, const char *tempExt, const char *backupExt)
+{
+	return writeFileSafe(
+	    path, [data] { return std::string(data); }, tempExt, backupExt);
+}
+
+bool writeFileSafe(const std::string &path, const std::function<std::string()> &produce, const char *tempExt,
+		   const char *backupExt)
+{
+	const std::string temp = path + "." + (tempExt && *tempExt ? tempExt : "tmp");
+	if (path.empty() || standin_write_fails(path.c_str()) || standin_write_fails(temp.c_str()))
+		return false;
+	std::lock_guard pathLock(pathMutex(path));
+	const std::string data = produce();
+
+	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return false;
+	bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+	if (::close(fd) != 0)
+		ok = false;
+	if (ok && backupExt && *backupExt)
+		ok = keepBackup(path, path + "." + backupExt);
+	if (ok)
+		ok = ::rename(temp.c_str(), path.c_str()) == 0;
+	if (!ok)
+		::unlink(temp.c_str());
+	return ok;
+}
+
+std::string configRoot()
+{
+	{
+		std::lock_guard lock(stateMutex);
+		if (configRootOverride)
+			return *configRootOverride;
+	}
+	std::string root = envText("VYN_STANDIN_CONFIG_ROOT");
+	if (root.empty())
+		root = envText("XDG_CONFIG_HOME");
+	if (root.empty()) {
+		const std::string home = envText("HOME");
+		if (!home.empty())
+			root = home + "/.config";
+	}
+	while (root.size() > 1 && root.back() == '/')
+		root.pop_back();
+	return root;
+}
+
+} // namespace standin
+
+extern "C" {
+
+void standin_set_config_root(const char *path)
+{
+	std::lock_guard lock(stateMutex);
+	if (path)
+		configRootOverride = path;
+	else
+		configRootOverride.reset();
+}
+
+void standin_set_bundle_root(const char *path)
+{
+	std::lock_guard lock(stateMutex);
+	if (path)
+		bundleRootOverride = path;
+	else
+		bundleRootOverride.reset();
+}
+
+const char *standin_get_bundle_root(void)
+{
+	std::lock_guard lock(stateMutex);
+	bundleRootText = bundleRootOverride ? *bundleRootOverride : envText("VYN_BUNDLE_PATH");
+	return bundleRootText.empty() ? nullptr : bundleRootText.c_str();
+}
+}
