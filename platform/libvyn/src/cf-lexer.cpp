@@ -149,11 +149,6 @@ bool cf_lexer_lex(struct cf_lexer *lex, const char *text, const char *file)
 	return true;
 }
 
-const struct cf_token *cf_lexer_get_tokens(const struct cf_lexer *lex)
-{
-	return lex && lex->tokens ? lex->tokens : &endToken;
-}
-
 void error_data_init(struct error_data *errors)
 {
 	if (!errors)

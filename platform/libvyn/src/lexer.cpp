@@ -65,12 +65,6 @@ void lexer_start(struct lexer *lex, const char *text)
 	lex->offset = lex->text;
 }
 
-void lexer_reset(struct lexer *lex)
-{
-	if (lex)
-		lex->offset = lex->text;
-}
-
 bool lexer_getbasetoken(struct lexer *lex, struct base_token *token, enum ignore_whitespace ignore)
 {
 	if (!lex || !token || !lex->offset)

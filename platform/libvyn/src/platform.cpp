@@ -214,14 +214,6 @@ int os_event_signal(os_event_t *event)
 	return 0;
 }
 
-void os_event_reset(os_event_t *event)
-{
-	if (!event)
-		return;
-	std::lock_guard lock(event->mutex);
-	event->signalled = false;
-}
-
 os_inhibit_t *os_inhibit_sleep_create(const char *reason)
 {
 	auto *info = new os_inhibit_info;

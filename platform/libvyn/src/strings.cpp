@@ -78,11 +78,6 @@ int astrcmp_n(const char *a, const char *b, size_t n)
 	return compareBytes(a, b, n, false);
 }
 
-int astrcmpi_n(const char *a, const char *b, size_t n)
-{
-	return compareBytes(a, b, n, true);
-}
-
 int strref_cmp(const struct strref *ref, const char *text)
 {
 	return compareRef(ref, text, false);

@@ -60,6 +60,15 @@ TEST_F(PlatformTest, ConfigPathFollowsXdgThenHomeThenControl)
 	EXPECT_EQ(os_get_config_path(nullptr, 10, "x"), -1);
 }
 
+TEST_F(PlatformTest, BundleRootComesFromTheControlElseTheEnvironment)
+{
+	EXPECT_EQ(std::string(standin_get_bundle_root()), root.bundlePath().toStdString());
+	standin_set_bundle_root("/tmp/other.app");
+	EXPECT_STREQ(standin_get_bundle_root(), "/tmp/other.app");
+	standin_reset();
+	EXPECT_EQ(std::string(standin_get_bundle_root()), root.bundlePath().toStdString());
+}
+
 TEST_F(PlatformTest, DirectoriesAndFileWrappers)
 {
 	const std::string base = home() + "/work";

@@ -16,7 +16,6 @@ EXPORT long bnum_allocs(void);
 /* ASCII comparisons; a null text sorts before any text, two nulls are equal. */
 EXPORT int astrcmpi(const char *a, const char *b);
 EXPORT int astrcmp_n(const char *a, const char *b, size_t n);
-EXPORT int astrcmpi_n(const char *a, const char *b, size_t n);
 
 /* Splits text at every separator into a null-terminated array held in one allocation
  * (free it with strlist_free or bfree). Empty parts are kept only with include_empty. */

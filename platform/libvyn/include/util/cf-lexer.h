@@ -36,8 +36,6 @@ EXPORT void cf_lexer_init(struct cf_lexer *lex);
 EXPORT void cf_lexer_free(struct cf_lexer *lex);
 /* false on an unterminated string or comment */
 EXPORT bool cf_lexer_lex(struct cf_lexer *lex, const char *text, const char *file);
-/* Tokens of the last cf_lexer_lex, ending with a CFTOKEN_NONE token. */
-EXPORT const struct cf_token *cf_lexer_get_tokens(const struct cf_lexer *lex);
 
 /* Problems found while preprocessing; collected, never logged. */
 struct error_item {

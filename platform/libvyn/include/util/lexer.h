@@ -37,7 +37,6 @@ struct lexer {
 EXPORT void lexer_init(struct lexer *lex);
 EXPORT void lexer_start(struct lexer *lex, const char *text);
 EXPORT void lexer_free(struct lexer *lex);
-EXPORT void lexer_reset(struct lexer *lex);
 
 /* Next token; false at the end of the text. */
 EXPORT bool lexer_getbasetoken(struct lexer *lex, struct base_token *token, enum ignore_whitespace ignore);

@@ -84,7 +84,6 @@ EXPORT int os_event_init(os_event_t **event, enum os_event_type type);
 EXPORT void os_event_destroy(os_event_t *event);
 EXPORT int os_event_wait(os_event_t *event);
 EXPORT int os_event_signal(os_event_t *event);
-EXPORT void os_event_reset(os_event_t *event);
 
 typedef struct os_inhibit_info os_inhibit_t;
 
