@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <util/bmem.h>
+#include <util/lexer.h>
+#include <util/platform.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <string_view>
 
@@ -84,27 +87,30 @@ std::string TimeText()
 	return text;
 }
 
+// Absolute path of a name below the user configuration root; empty when there is no root.
 std::string ConfigPath(const char *relative)
 {
-	const char *xdg = getenv("XDG_CONFIG_HOME");
-	std::string root = xdg && *xdg ? xdg : std::string(getenv("HOME") ? getenv("HOME") : "") + "/.config";
-	return root + "/" + relative;
+	char *path = os_get_config_path_ptr(relative);
+	std::string result = path ? path : "";
+	bfree(path);
+	return result;
 }
 
+// Visits the dated files of a folder (directories and dot names skipped); false when the folder
+// cannot be opened.
 template <typename Visit> bool ForEachDatedFile(const std::string &folder, Visit visit)
 {
-	std::error_code ec;
-	std::filesystem::directory_iterator it(folder, ec);
-	if (ec)
+	os_dir_t *dir = folder.empty() ? nullptr : os_opendir(folder.c_str());
+	if (!dir)
 		return false;
-	for (const auto &entry : it) {
-		const std::string name = entry.path().filename().string();
-		if (entry.is_directory(ec) || name.empty() || name[0] == '.')
+	while (os_dirent *entry = os_readdir(dir)) {
+		if (entry->directory || entry->d_name[0] == '.')
 			continue;
-		const uint64_t stamp = ParseDatedFileName(name);
+		const uint64_t stamp = ParseDatedFileName(entry->d_name);
 		if (stamp)
-			visit(name, stamp);
+			visit(std::string(entry->d_name), stamp);
 	}
+	os_closedir(dir);
 	return true;
 }
 
@@ -154,50 +160,31 @@ std::string DateTimeFileName(const char *extension, bool noBlank)
 
 uint64_t ParseDatedFileName(const std::string &name)
 {
-	// Digit runs are maximal and white space is skipped, so the day and the hour must be
-	// separated by white space.
-	enum Kind { Digits, Other };
-	struct Token {
-		Kind kind;
-		std::string_view text;
-	};
-	size_t pos = 0;
-	auto next = [&](Token &token) {
-		while (pos < name.size() && isspace((unsigned char)name[pos]))
-			++pos;
-		if (pos >= name.size())
-			return false;
-		const size_t start = pos;
-		if (isdigit((unsigned char)name[pos])) {
-			while (pos < name.size() && isdigit((unsigned char)name[pos]))
-				++pos;
-			token = {Digits, std::string_view(name).substr(start, pos - start)};
-		} else if (isalpha((unsigned char)name[pos])) {
-			while (pos < name.size() && isalpha((unsigned char)name[pos]))
-				++pos;
-			token = {Other, std::string_view(name).substr(start, pos - start)};
-		} else {
-			token = {Other, std::string_view(name).substr(start, ++pos - start)};
-		}
-		return true;
-	};
-
+	// Digit runs are maximal and blanks are skipped, so the day and the hour must be separated
+	// by white space (an underscore there does not match).
 	static const char *const shape[] = {nullptr, "-", nullptr, "-", nullptr, nullptr, "-", nullptr, "-", nullptr};
+
+	lexer lex;
+	lexer_init(&lex);
+	lexer_start(&lex, name.c_str());
 	std::string digits;
+	bool matched = true;
 	for (const char *expected : shape) {
-		Token token;
-		if (!next(token))
-			return 0;
-		if (expected) {
-			if (token.kind != Other || token.text != expected)
-				return 0;
-		} else {
-			if (token.kind != Digits)
-				return 0;
-			digits += token.text;
+		base_token token;
+		if (!lexer_getbasetoken(&lex, &token, IGNORE_WHITESPACE)) {
+			matched = false;
+			break;
 		}
+		if (expected ? token.type != BASETOKEN_OTHER || strref_cmp(&token.text, expected) != 0
+			     : token.type != BASETOKEN_DIGIT) {
+			matched = false;
+			break;
+		}
+		if (!expected)
+			digits.append(token.text.array, token.text.len);
 	}
-	return strtoull(digits.c_str(), nullptr, 10);
+	lexer_free(&lex);
+	return matched ? strtoull(digits.c_str(), nullptr, 10) : 0;
 }
 
 void RemoveOldestDatedFile(const char *folder, uint32_t maxLogs)
@@ -214,7 +201,7 @@ void RemoveOldestDatedFile(const char *folder, uint32_t maxLogs)
 		}
 	});
 	if (opened && count > maxLogs)
-		unlink((path + "/" + oldest).c_str());
+		os_unlink((path + "/" + oldest).c_str());
 }
 
 void StartLogFile(std::fstream &logFile, uint32_t maxLogs)
