@@ -1,6 +1,7 @@
 #include "standin/fake-browser-panel.hpp"
 
 #include <util/bmem.h>
+#include <util/platform.h>
 
 #include <QDir>
 

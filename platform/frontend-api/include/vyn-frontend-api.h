@@ -4,6 +4,8 @@
  * While no object is registered, getters answer null, false, 0 or an empty list,
  * vyn_frontend_get_locale_string answers the key it was given, and every other call does nothing. */
 #include <util/c99defs.h>
+#include <util/config-file.h>
+#include <vyn-data.h>
 
 VYN_EXTERN_C_BEGIN
 
@@ -11,8 +13,6 @@ typedef struct vyn_source vyn_source_t;
 typedef struct vyn_output vyn_output_t;
 typedef struct vyn_service vyn_service_t;
 typedef struct vyn_sceneitem vyn_sceneitem_t;
-typedef struct vyn_data vyn_data_t;
-typedef struct config config_t;
 
 struct vyn_frontend_callbacks;
 

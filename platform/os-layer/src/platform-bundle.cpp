@@ -1,6 +1,10 @@
 #include "vyn-platform.hpp"
 #include "platform-state.hpp"
 
+#include <standin/base-control.h>
+#include <util/bmem.h>
+#include <util/platform.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,11 +30,12 @@ std::string ExecutablePath()
 	return std::string(buffer, static_cast<size_t>(length));
 }
 
-QString UserConfigFolder()
+QString UserConfigPath(const QString &name)
 {
-	const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-	const QString root = xdg.isEmpty() ? qEnvironmentVariable("HOME") + "/.config" : xdg;
-	return root + "/vyn-studio";
+	char *path = os_get_config_path_ptr(QFile::encodeName(name).constData());
+	const QString result = path ? QFile::decodeName(path) : QString();
+	bfree(path);
+	return result;
 }
 
 // The instance lock lives in the user configuration folder, so that runs with another
@@ -66,9 +71,8 @@ struct InstanceLock {
 
 std::string GetBundlePath()
 {
-	const QByteArray named = qgetenv("VYN_BUNDLE_PATH");
-	if (!named.isEmpty())
-		return named.toStdString();
+	if (const char *named = standin_get_bundle_root())
+		return named;
 
 	const QFileInfo exe(QString::fromStdString(ExecutablePath()));
 	QDir dir = exe.absoluteDir();
@@ -128,10 +132,10 @@ void DetectRunningInstance(bool &found)
 	static std::mutex lockMutex;
 	static InstanceLock instanceLock;
 	const std::string identifier = GetBundleIdentifier();
-	const QString path = UserConfigFolder() + "/.instance-" +
-			     QString::fromStdString(identifier.empty() ? "vyn-studio" : identifier) + ".lock";
+	const QString path = UserConfigPath(
+	    "vyn-studio/.instance-" + QString::fromStdString(identifier.empty() ? "vyn-studio" : identifier) + ".lock");
 	std::lock_guard lock(lockMutex);
-	found = !instanceLock.Hold(path);
+	found = !path.isEmpty() && !instanceLock.Hold(path);
 }
 
 std::string GetMoviesFolderPath()
