@@ -3,3 +3,5 @@
 /* Test controls of the engine stand-in, one header per area. */
 #include "standin/data-control.h"
 #include "standin/base-control.h"
+#include "standin/display-control.h"
+#include "standin/hotkey-control.h"

@@ -17,3 +17,5 @@
 #include "util/profiler.h"
 #include "util/platform.h"
 #include "util/config-file.h"
+#include "vyn-display.h"
+#include "vyn-hotkeys.h"
