@@ -1,6 +1,9 @@
-#include "locale-text.hpp"
+#include "shell/locale-text.hpp"
+
+#include "shell/app-locale.hpp"
 
 QString LocaleText(const char *key)
 {
-	return QString::fromUtf8(key);
+	AppLocale *locale = AppLocale::Current();
+	return QString::fromUtf8(locale ? locale->Lookup(key) : key);
 }
