@@ -1,5 +1,6 @@
 #include "shell/log-file.hpp"
 
+#include "shell/global-config.hpp"
 #include "shell/launch-state.hpp"
 
 #include <QMessageLogContext>
@@ -16,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -70,21 +70,6 @@ LogViewerRef &Viewer()
 {
 	static auto *ref = new LogViewerRef;
 	return *ref;
-}
-
-std::string TimeText()
-{
-	using namespace std::chrono;
-	const auto now = system_clock::now();
-	const time_t seconds = system_clock::to_time_t(now);
-	const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-	tm local;
-	localtime_r(&seconds, &local);
-	char text[80];
-	size_t length = strftime(text, sizeof(text), "%T", &local);
-	if (length > 0 && sizeof(text) - length > 5)
-		snprintf(text + length, sizeof(text) - length, ".%03u", unsigned(ms));
-	return text;
 }
 
 // Absolute path of a name below the user configuration root; empty when there is no root.
@@ -259,7 +244,7 @@ void EngineLogHandler(int level, const char *format, va_list args, void *data)
 				return;
 		} else {
 			if (filter.count > maxRepeatsWritten && logFile)
-				WriteToFile(*logFile, TimeText() + ": Last log entry repeated for " +
+				WriteToFile(*logFile, CurrentTimeString() + ": Last log entry repeated for " +
 							  std::to_string(filter.count - maxRepeatsWritten) +
 							  " more lines");
 			filter.format = format;
@@ -271,7 +256,7 @@ void EngineLogHandler(int level, const char *format, va_list args, void *data)
 	if (!logFile)
 		return;
 
-	const std::string prefix = TimeText() + ": ";
+	const std::string prefix = CurrentTimeString() + ": ";
 	std::string_view rest(text);
 	for (;;) {
 		const size_t newline = rest.find('\n');
