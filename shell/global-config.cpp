@@ -43,25 +43,31 @@ void MatchStartCollection(config_t *config, bool &changed)
 	if (os_glob(pattern, 0, &glob) != 0)
 		return;
 
-	std::string match;
-	for (size_t i = 0; i < glob->gl_pathc && match.empty(); i++) {
+	std::string file;
+	for (size_t i = 0; i < glob->gl_pathc && file.empty(); i++) {
 		const os_globent &entry = glob->gl_pathv[i];
 		if (entry.directory)
+			continue;
+		std::string path = entry.path;
+		if (path.size() <= 5)
+			continue;
+		// The collection file is named without its ".json"; a file of no such name is never chosen.
+		std::string name = BaseName(path.substr(0, path.size() - 5));
+		if (!IsSafeConfigPathName(name.c_str()))
 			continue;
 		vyn_data_t *data = vyn_data_create_from_json_file_safe(entry.path, "bak");
 		if (!data)
 			continue;
 		if (astrcmpi(vyn_data_get_string(data, "name"), wanted.c_str()) == 0)
-			match = entry.path;
+			file = name;
 		vyn_data_release(data);
 	}
 	os_globfree(glob);
 
-	if (match.size() <= 5)
+	if (file.empty())
 		return;
-	match.resize(match.size() - 5); // ".json"
 	config_set_string(config, "Basic", "SceneCollection", wanted.c_str());
-	config_set_string(config, "Basic", "SceneCollectionFile", BaseName(match).c_str());
+	config_set_string(config, "Basic", "SceneCollectionFile", file.c_str());
 	changed = true;
 }
 
@@ -82,7 +88,7 @@ void MatchStartProfile(config_t *config, bool &changed)
 	std::string match;
 	for (size_t i = 0; i < glob->gl_pathc && match.empty(); i++) {
 		const os_globent &entry = glob->gl_pathv[i];
-		if (!entry.directory)
+		if (!entry.directory || !IsSafeConfigPathName(BaseName(entry.path).c_str()))
 			continue;
 		std::string iniPath = std::string(entry.path) + "/basic.ini";
 		if (!os_file_exists(iniPath.c_str()))

@@ -1,5 +1,8 @@
 #include "shell/name-dialog.hpp"
 
+#include "shell/shortcut-filter.hpp"
+#include "shell/vyn-event-filter.hpp"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -23,6 +26,11 @@ void TrimNameWhitespace(std::string &name)
 
 NameDialog::NameDialog(QWidget *parent) : QDialog(parent)
 {
+	// Hotkeys keep working while the prompt is open.
+	VYNEventFilter *shortcutFilter = CreateShortcutFilter();
+	shortcutFilter->setParent(this);
+	installEventFilter(shortcutFilter);
+
 	setModal(true);
 	setWindowModality(Qt::WindowModal);
 	setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -213,6 +213,8 @@ TEST_F(GlobalConfigTest, CollectionOptionMatchesDisplayNameIgnoringCase)
 	TempRoot::writeFile(root.userPath("basic/scenes/evening.json"), R"({"name": "Evening Show"})");
 	TempRoot::writeFile(root.userPath("basic/scenes/other.json"), R"({"name": "Other"})");
 	TempRoot::writeFile(root.userPath("basic/scenes/broken.json"), "{not json");
+	// A file of no base name never becomes the collection file.
+	TempRoot::writeFile(root.userPath("basic/scenes/.json"), R"({"name": "Evening Show"})");
 	QDir().mkpath(root.userPath("basic/scenes/folder.json"));
 
 	const QByteArray text = "[General]\nPre19Defaults=false\nPre21Defaults=false\nPre23Defaults=false\n"
@@ -344,6 +346,7 @@ TEST_F(GlobalConfigTest, FolderFailuresShowTheBoxAndThrow)
 	ModalAnswerer answerer;
 	answerer.press(QMessageBox::Ok).press(QMessageBox::Ok);
 
+	EXPECT_TRUE(MakeUserDirectory(root.home().toUtf8().constData())); // existing: success, no box
 	EXPECT_FALSE(MakeUserDirectory(root.userPath("logs").toUtf8().constData()));
 	try {
 		CreateUserDirectories();

@@ -1,8 +1,10 @@
 #include "harness/modal-answerer.hpp"
 #include "shell/name-dialog.hpp"
+#include "shell/vyn-event-filter.hpp"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(TrimNameWhitespaceTest, RemovesOnlyBlanksAndTabsAtTheEnds)
@@ -98,4 +100,20 @@ TEST(NameDialogTest, PromptWithOptionWritesBackTheCheckBoxOnlyOnOk)
 	EXPECT_FALSE(NameDialog::PromptForNameWithOption(nullptr, "Title", "Prompt", name, "Copy", option));
 	EXPECT_EQ(name, "unchanged");
 	EXPECT_FALSE(option);
+}
+
+TEST(NameDialogTest, KeepsHotkeysWorkingAndEscapeStillCancels)
+{
+	ModalAnswerer answerer;
+	bool hasFilter = false;
+	answerer.then([&](QWidget *w) {
+		hasFilter = w->findChild<VYNEventFilter *>() != nullptr;
+		QTest::keyClick(w, Qt::Key_Escape);
+	});
+
+	std::string name = "kept";
+	EXPECT_FALSE(NameDialog::PromptForName(nullptr, "Title", "Prompt", name, "typed"));
+	EXPECT_TRUE(hasFilter);
+	EXPECT_EQ(name, "kept");
+	EXPECT_EQ(answerer.pending(), 0);
 }
