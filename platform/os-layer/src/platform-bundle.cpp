@@ -109,8 +109,10 @@ std::string GetBundleIdentifier()
 
 bool FindBundleDataFile(const char *name, std::string &path)
 {
-	path = GetBundlePath() + "/Contents/Resources/" + (name ? name : "");
-	return access(path.c_str(), R_OK) == 0;
+	const std::string bundle = GetBundlePath();
+	path = bundle + "/Contents/Resources/" + (name ? name : "");
+	// Without a bundle the path would point below the file-system root.
+	return !bundle.empty() && access(path.c_str(), R_OK) == 0;
 }
 
 bool IsRunningFromBundle()

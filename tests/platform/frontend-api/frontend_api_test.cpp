@@ -390,6 +390,42 @@ TEST_F(FrontendApiTest, AnswersComeBackFromTheObject)
 	bfree(replay);
 }
 
+bool TranslateA(const char *, const char **)
+{
+	return true;
+}
+
+void CountCall(void *data)
+{
+	++*static_cast<int *>(data);
+}
+
+TEST_F(FrontendApiTest, PluginRegistrationsAreKept)
+{
+	vyn_frontend_push_ui_translation(Translate);
+	vyn_frontend_push_ui_translation(TranslateA);
+	ASSERT_EQ(api.translations.size(), 2u);
+	EXPECT_EQ(api.translations.front(), TranslateA); // newest first
+	vyn_frontend_pop_ui_translation();
+	EXPECT_EQ(api.translations.front(), Translate);
+	vyn_frontend_pop_ui_translation();
+	vyn_frontend_pop_ui_translation(); // nothing left: no effect
+	EXPECT_TRUE(api.translations.empty());
+
+	int count = 0;
+	vyn_frontend_add_tools_menu_item("Tool", CountCall, &count);
+	ASSERT_EQ(api.toolsMenuItems.size(), 1u);
+	EXPECT_EQ(api.toolsMenuItems[0].name, "Tool");
+	api.toolsMenuItems[0].callback(api.toolsMenuItems[0].data);
+	EXPECT_EQ(count, 1);
+
+	vyn_frontend_add_undo_redo_action("Rename", UndoRedo, UndoRedo, "old", "new", false);
+	ASSERT_EQ(api.undoRedoActions.size(), 1u);
+	EXPECT_EQ(api.undoRedoActions[0].undoData, "old");
+	EXPECT_EQ(api.undoRedoActions[0].redoData, "new");
+	EXPECT_FALSE(api.undoRedoActions[0].repeatable);
+}
+
 TEST_F(FrontendApiTest, NameListsAreOneAllocationInOrder)
 {
 	api.sceneCollections = {"Live", "", "Podcast"};
