@@ -5,3 +5,4 @@
 #include "standin/base-control.h"
 #include "standin/display-control.h"
 #include "standin/hotkey-control.h"
+#include "standin/runtime-control.h"

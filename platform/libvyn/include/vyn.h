@@ -19,3 +19,5 @@
 #include "util/config-file.h"
 #include "vyn-display.h"
 #include "vyn-hotkeys.h"
+#include "vyn-engine.h"
+#include "vyn-module.h"

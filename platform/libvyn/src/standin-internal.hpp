@@ -77,3 +77,11 @@ void resetPlatform();
 void resetProfiler();
 
 } // namespace standin
+
+namespace standin {
+
+// Run by vyn_shutdown, last registered first, before the modules unload: areas with threads
+// or objects of their own (graphics, scenes) stop and release them here.
+void addShutdownHook(void (*hook)());
+
+} // namespace standin

@@ -1,0 +1,228 @@
+// Engine life cycle, version, private data and UI tasks.
+#include "runtime-internal.hpp"
+#include "standin-internal.hpp"
+
+#include "standin/data-control.h"
+#include "standin/runtime-control.h"
+#include "util/base.h"
+#include "vyn-engine.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const defaultVersion = "30.0.1";
+const char *const defaultPrivateData = R"({"vcamEnabled":false})";
+
+std::mutex engineMutex;
+bool started = false;
+bool startupResult = true;
+std::string locale;
+std::string moduleConfigPath;
+std::string version = defaultVersion;
+std::vector<std::string> cmdline;
+std::string privateData = defaultPrivateData;
+std::string lastPrivateData;
+bool privateDataApplied = false;
+vyn_task_handler_t uiTaskHandler = nullptr;
+standin::TextList cmdlineList;
+
+std::mutex shutdownHooksMutex;
+std::vector<void (*)()> &shutdownHooks()
+{
+	static std::vector<void (*)()> list;
+	return list;
+}
+
+void resetEngine()
+{
+	standin::unloadModules();
+	std::lock_guard lock(engineMutex);
+	started = false;
+	startupResult = true;
+	locale.clear();
+	moduleConfigPath.clear();
+	version = defaultVersion;
+	cmdline.clear();
+	privateData = defaultPrivateData;
+	lastPrivateData.clear();
+	privateDataApplied = false;
+	uiTaskHandler = nullptr;
+}
+
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetEngine), true);
+
+} // namespace
+
+namespace standin {
+
+void addShutdownHook(void (*hook)())
+{
+	std::lock_guard lock(shutdownHooksMutex);
+	shutdownHooks().push_back(hook);
+}
+
+} // namespace standin
+
+extern "C" {
+
+void vyn_set_cmdline_args(int argc, const char *const *argv)
+{
+	std::lock_guard lock(engineMutex);
+	cmdline.clear();
+	for (int i = 0; argv && i < argc; ++i)
+		cmdline.emplace_back(argv[i] ? argv[i] : "");
+}
+
+bool vyn_startup(const char *loc, const char *module_config_path, profiler_name_store_t *)
+{
+	std::lock_guard lock(engineMutex);
+	if (started) {
+		blog(LOG_WARNING, "[standin] vyn_startup: already started");
+		return false;
+	}
+	if (!startupResult)
+		return false;
+	started = true;
+	locale = loc ? loc : "en-US";
+	moduleConfigPath = module_config_path ? module_config_path : "";
+	return true;
+}
+
+void vyn_shutdown(void)
+{
+	{
+		std::lock_guard lock(engineMutex);
+		if (!started)
+			return;
+	}
+	// Events already on their way are delivered before the objects behind them go.
+	standin_wait_async();
+	std::vector<void (*)()> hooks;
+	{
+		std::lock_guard lock(shutdownHooksMutex);
+		hooks = shutdownHooks();
+	}
+	for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+		(*it)();
+	standin::unloadModules();
+	standin_wait_async();
+	std::lock_guard lock(engineMutex);
+	started = false;
+}
+
+bool vyn_initialized(void)
+{
+	std::lock_guard lock(engineMutex);
+	return started;
+}
+
+const char *vyn_get_locale(void)
+{
+	std::lock_guard lock(engineMutex);
+	return started ? locale.c_str() : nullptr;
+}
+
+const char *vyn_get_version_string(void)
+{
+	std::lock_guard lock(engineMutex);
+	return version.c_str();
+}
+
+uint32_t vyn_get_version(void)
+{
+	unsigned major = 0, minor = 0, patch = 0;
+	std::lock_guard lock(engineMutex);
+	std::sscanf(version.c_str(), "%u.%u.%u", &major, &minor, &patch);
+	return MAKE_SEMANTIC_VERSION(major, minor, patch);
+}
+
+void vyn_set_ui_task_handler(vyn_task_handler_t handler)
+{
+	std::lock_guard lock(engineMutex);
+	uiTaskHandler = handler;
+}
+
+void vyn_apply_private_data(vyn_data_t *settings)
+{
+	if (!settings)
+		return;
+	std::string json = vyn_data_get_json(settings);
+	std::lock_guard lock(engineMutex);
+	lastPrivateData = std::move(json);
+	privateDataApplied = true;
+}
+
+vyn_data_t *vyn_get_private_data(void)
+{
+	std::string json;
+	{
+		std::lock_guard lock(engineMutex);
+		json = privateData;
+	}
+	vyn_data_t *data = vyn_data_create_from_json(json.c_str());
+	return data ? data : vyn_data_create();
+}
+
+// Controls.
+
+void standin_set_startup_result(bool ok)
+{
+	std::lock_guard lock(engineMutex);
+	startupResult = ok;
+}
+
+bool standin_engine_started(void)
+{
+	return vyn_initialized();
+}
+
+void standin_set_version(const char *text)
+{
+	std::lock_guard lock(engineMutex);
+	version = text ? text : defaultVersion;
+}
+
+size_t standin_cmdline_args(const char *const **args)
+{
+	std::vector<std::string> copy;
+	{
+		std::lock_guard lock(engineMutex);
+		copy = cmdline;
+	}
+	return cmdlineList.publish(std::move(copy), args);
+}
+
+void standin_set_private_data(const char *json)
+{
+	std::lock_guard lock(engineMutex);
+	privateData = json ? json : defaultPrivateData;
+}
+
+const char *standin_last_private_data(void)
+{
+	std::lock_guard lock(engineMutex);
+	return privateDataApplied ? lastPrivateData.c_str() : nullptr;
+}
+
+void standin_post_ui_task(vyn_task_t task, void *param, bool wait, int thread)
+{
+	if (!task)
+		return;
+	vyn_task_handler_t handler;
+	{
+		std::lock_guard lock(engineMutex);
+		handler = uiTaskHandler;
+	}
+	standin::runOn(thread, [=] {
+		if (handler)
+			handler(task, param, wait);
+		else
+			task(param);
+	});
+}
+
+} // extern "C"
