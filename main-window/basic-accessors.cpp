@@ -1,0 +1,98 @@
+#include "main-window/vyn-basic.hpp"
+
+#include "shell/global-config.hpp"
+#include "shell/locale-text.hpp"
+#include "ui_VYNBasic.h"
+
+#include <vyn-platform.hpp>
+#include <util/config-file.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+
+config_t *VYNBasic::Config() const
+{
+	return basicConfig.get();
+}
+
+const char *VYNBasic::GetCurrentOutputPath()
+{
+	config_t *config = Config();
+	const char *mode = config_get_string(config, "Output", "Mode");
+	if (!mode || strcmp(mode, "Advanced") != 0)
+		return config_get_string(config, "SimpleOutput", "FilePath");
+
+	const char *type = config_get_string(config, "AdvOut", "RecType");
+	if (type && strcmp(type, "FFmpeg") == 0)
+		return config_get_string(config, "AdvOut", "FFFilePath");
+	return config_get_string(config, "AdvOut", "RecFilePath");
+}
+
+void VYNBasic::SetDisplayAffinity(QWindow *window)
+{
+	if (!CanHideWindowsFromCapture())
+		return;
+	::SetDisplayAffinity(window);
+}
+
+VYNBasic *VYNBasic::Get()
+{
+	for (QWidget *widget : QApplication::topLevelWidgets())
+		if (auto *main = qobject_cast<VYNBasic *>(widget))
+			return main;
+	return nullptr;
+}
+
+int VYNBasic::GetProfilePath(char *, size_t, const char *) const
+{
+	return -1;
+}
+
+QString VYNBasic::TitleBarText(config_t *global, bool studioMode, bool safeMode, bool portableMode, const char *version)
+{
+	QString title = "VYN ";
+	if (studioMode)
+		title += "Studio ";
+	title += QString::fromUtf8(version);
+	if (safeMode)
+		title += " (" + LocaleText("TitleBar.SafeMode") + ")";
+	if (portableMode)
+		title += " - " + LocaleText("TitleBar.PortableMode");
+	title += " - " + LocaleText("TitleBar.Profile") + ": " +
+		 QString::fromUtf8(config_get_string(global, "Basic", "Profile"));
+	title += " - " + LocaleText("TitleBar.Scenes") + ": " +
+		 QString::fromUtf8(config_get_string(global, "Basic", "SceneCollection"));
+	return title;
+}
+
+int VYNBasic::ProfilePath(config_t *global, char *path, size_t size, const char *file)
+{
+	const char *profileDir = config_get_string(global, "Basic", "ProfileDir");
+	// A folder name that would lead out of the profiles folder names no profile.
+	if (!path || !profileDir || !IsSafeConfigPathName(profileDir))
+		return -1;
+
+	char profiles[512];
+	const int ret = GetUserConfigPath(profiles, sizeof(profiles), "vyn-studio/basic/profiles");
+	if (ret <= 0)
+		return ret;
+
+	if (file && *file)
+		return snprintf(path, size, "%s/%s/%s", profiles, profileDir, file);
+	return snprintf(path, size, "%s/%s", profiles, profileDir);
+}
+
+VYNBasic::PreviewColors VYNBasic::ReadPreviewColors(config_t *global)
+{
+	if (!config_get_bool(global, "Accessibility", "OverrideColors"))
+		return {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 127, 255)};
+
+	// Stored as 0xAABBGGRR.
+	auto color = [global](const char *key) {
+		const auto value = uint32_t(config_get_int(global, "Accessibility", key));
+		return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, (value >> 24) & 0xFF);
+	};
+	return {color("SelectRed"), color("SelectGreen"), color("SelectBlue")};
+}

@@ -1,0 +1,202 @@
+#include "main-window/vyn-basic.hpp"
+
+#include "shell/locale-text.hpp"
+#include "shell/proxy-styles.hpp"
+#include "shell/shortcut-filter.hpp"
+#include "shell/vyn-event-filter.hpp"
+#include "ui_VYNBasic.h"
+
+#include <util/config-file.h>
+
+#include <QActionGroup>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+
+constexpr QDockWidget::DockWidgetFeatures dockFeatures =
+    QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
+
+} // namespace
+
+VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic), undo_s(ui)
+{
+	setAttribute(Qt::WA_NativeWindow);
+
+	setAcceptDrops(true);
+	setContextMenuPolicy(Qt::CustomContextMenu);
+
+	ui->setupUi(this);
+
+	ui->previewDisabledWidget->setVisible(false);
+	auto *contextBarStyle = new VYNContextBarProxyStyle;
+	contextBarStyle->setParent(ui->contextContainer);
+	ui->contextContainer->setStyle(contextBarStyle);
+	ui->broadcastButton->setVisible(false);
+
+	defaultDockState = saveState();
+
+	auto *stats = new QDockWidget(this);
+	stats->setObjectName("statsDock");
+	stats->setFeatures(dockFeatures);
+	stats->setWindowTitle(LocaleText("Basic.Stats"));
+	addDockWidget(Qt::BottomDockWidgetArea, stats);
+	stats->setVisible(false);
+	stats->setFloating(true);
+	stats->resize(700, 200);
+	statsDock = stats;
+
+	CopyToolbarActionProperties();
+
+	qRegisterMetaType<int64_t>("int64_t");
+	qRegisterMetaType<uint32_t>("uint32_t");
+
+	ui->scenes->setAttribute(Qt::WA_MacShowFocusRect, false);
+	ui->sources->setAttribute(Qt::WA_MacShowFocusRect, false);
+
+	MeasurePixelRatio();
+
+	// The native window exists from here on; its screen decides the pixel ratio.
+	if (QWindow *window = windowHandle())
+		connect(window, &QWindow::screenChanged, this, &VYNBasic::DisplayGeometryChanged, Qt::DirectConnection);
+	connect(ui->preview, &VYNQTDisplay::DisplayResized, this, &VYNBasic::DisplayGeometryChanged,
+		Qt::DirectConnection);
+
+	delete shortcutFilter.data();
+	shortcutFilter = CreateShortcutFilter();
+	installEventFilter(shortcutFilter);
+
+	cpuUsageInfo = os_cpu_usage_info_start();
+	cpuUsageTimer = new QTimer(this);
+	cpuUsageTimer->start(3000);
+
+	diskSpaceTimer = new QTimer(this);
+
+	renameSceneAction = new QAction(LocaleText("Rename"), ui->scenesDock);
+	renameSceneAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+	ui->scenesDock->addAction(renameSceneAction);
+	renameSourceAction = new QAction(LocaleText("Rename"), ui->sourcesDock);
+	renameSourceAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+	ui->sourcesDock->addAction(renameSourceAction);
+
+	renameSceneAction->setShortcut({Qt::Key_Return});
+	renameSourceAction->setShortcut({Qt::Key_Return});
+
+	// The platform's delete key.
+	ui->actionRemoveSource->setShortcuts({QKeySequence(Qt::Key_Backspace)});
+	ui->actionRemoveScene->setShortcuts({QKeySequence(Qt::Key_Backspace)});
+
+	ui->actionCheckForUpdates->setMenuRole(QAction::AboutQtRole);
+	ui->action_Settings->setMenuRole(QAction::PreferencesRole);
+	ui->actionShowMacPermissions->setMenuRole(QAction::ApplicationSpecificRole);
+	ui->actionE_xit->setMenuRole(QAction::QuitRole);
+
+	AddNudgeAction("Up", 0, 1);
+	AddNudgeAction("Down", 1, 1);
+	AddNudgeAction("Left", 2, 1);
+	AddNudgeAction("Right", 3, 1);
+	AddNudgeAction("Shift+Up", 0, 10);
+	AddNudgeAction("Shift+Down", 1, 10);
+	AddNudgeAction("Shift+Left", 2, 10);
+	AddNudgeAction("Shift+Right", 3, 10);
+
+	// Every dock stays hidden until the start-up restores or resets the layout.
+	for (QDockWidget *dock : {ui->scenesDock, ui->sourcesDock, ui->mixerDock, ui->transitionsDock, ui->controlsDock,
+				  statsDock.data()}) {
+		ui->menuDocks->addAction(dock->toggleViewAction());
+		dock->setVisible(false);
+	}
+
+	ui->actionMainUndo->setShortcut(Qt::CTRL | Qt::Key_Z);
+	ui->actionMainRedo->setShortcuts(
+	    {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+	ui->actionMainUndo->setShortcutContext(Qt::ApplicationShortcut);
+	ui->actionMainRedo->setShortcutContext(Qt::ApplicationShortcut);
+
+	RestoreWindowGeometry(nullptr);
+
+	ui->actionReleaseNotes->setVisible(true);
+	ui->previewDisabledWidget->setContextMenuPolicy(Qt::CustomContextMenu);
+
+	connect(ui->enablePreviewButton, &QPushButton::clicked, this, &VYNBasic::TogglePreview);
+
+	auto *listModeGroup = new QActionGroup(this);
+	listModeGroup->addAction(ui->actionSceneGridMode);
+	listModeGroup->addAction(ui->actionSceneListMode);
+	listModeGroup->setExclusive(true);
+}
+
+VYNBasic::~VYNBasic()
+{
+	if (cpuUsageInfo)
+		os_cpu_usage_info_destroy(cpuUsageInfo);
+}
+
+void VYNBasic::ConfigCloser::operator()(config_t *config) const
+{
+	config_close(config);
+}
+
+void VYNBasic::CopyToolbarActionProperties()
+{
+	for (QToolBar *toolbar : {ui->scenesToolbar, ui->sourcesToolbar, ui->mixerToolbar}) {
+		for (QAction *action : toolbar->actions()) {
+			QWidget *widget = toolbar->widgetForAction(action);
+			if (!widget)
+				continue;
+			for (const QByteArray &name : action->dynamicPropertyNames())
+				widget->setProperty(name, action->property(name));
+		}
+	}
+}
+
+void VYNBasic::AddNudgeAction(const char *keys, int, int)
+{
+	auto *action = new QAction(ui->preview);
+	action->setShortcut(QKeySequence(QString::fromUtf8(keys)));
+	action->setShortcutContext(Qt::WidgetShortcut);
+	ui->preview->addAction(action);
+}
+
+void VYNBasic::MeasurePixelRatio()
+{
+	pixelRatio = float(devicePixelRatio());
+}
+
+void VYNBasic::DisplayGeometryChanged()
+{
+	const int width = ui->centralwidget->width();
+	const int sizeClass = width > 739 ? 2 : width > 599 ? 1 : 0;
+	if (sizeClass != contextBarSizeClass) {
+		contextBarSizeClass = sizeClass;
+		QMetaObject::invokeMethod(this, "UpdateContextBar", Qt::QueuedConnection, Q_ARG(bool, false));
+	}
+	MeasurePixelRatio();
+}
+
+void VYNBasic::RestoreWindowGeometry(const char *)
+{
+	const QRect screen = QGuiApplication::primaryScreen()->geometry();
+	const QPoint anchor(screen.width() / 2 - width() / 2, screen.height() / 2 - height() / 2);
+
+	// Halves round away from zero, so an odd size centres the same way on every run.
+	auto half = [](int size) { return int(std::lround(size / 2.0)); };
+	statsDock->move(anchor.x() + half(width()) - half(statsDock->width()),
+			anchor.y() + half(height()) - half(statsDock->height()));
+}
+
+void VYNBasic::TogglePreview()
+{
+	previewDisplayOn = !previewDisplayOn;
+	vyn_display_set_enabled(ui->preview->GetDisplay(), previewDisplayOn);
+	ui->preview->setVisible(previewDisplayOn);
+	ui->previewDisabledWidget->setVisible(!previewDisplayOn);
+}

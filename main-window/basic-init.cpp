@@ -1,0 +1,6 @@
+#include "main-window/vyn-basic.hpp"
+
+void VYNBasic::VYNInit()
+{
+	show();
+}

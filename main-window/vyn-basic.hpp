@@ -1,0 +1,128 @@
+#pragma once
+
+#include "main-window/vyn-main-window.hpp"
+#include "shell/undo-stack.hpp"
+
+#include <util/platform.h>
+
+#include <QByteArray>
+#include <QColor>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Auth;
+class QAction;
+class QDockWidget;
+class QTimer;
+class QWindow;
+class VolControl;
+class VYNStudioAPI;
+struct vyn_scene;
+
+namespace Ui {
+class VYNBasic;
+}
+
+// The program's one main window.
+class VYNBasic : public VYNMainWindow {
+	Q_OBJECT
+
+public:
+	explicit VYNBasic(QWidget *parent = nullptr);
+	~VYNBasic() override;
+
+	// The application's main window, or null once it is gone.
+	static VYNBasic *Get();
+
+	config_t *Config() const override;
+	void VYNInit() override;
+	int GetProfilePath(char *path, size_t size, const char *file) const override;
+
+	// The current recording folder, as held by the profile configuration.
+	const char *GetCurrentOutputPath();
+	float GetDevicePixelRatio() const { return pixelRatio; }
+	// Windows cannot be hidden from screen capture on this platform.
+	void SetDisplayAffinity(QWindow *window);
+
+	// The window title: studio mode, the version, safe and portable mode, then the profile and
+	// scene collection that the global configuration names.
+	static QString TitleBarText(config_t *global, bool studioMode, bool safeMode, bool portableMode,
+				    const char *version);
+	// The profile folder that the global configuration names, or a file inside it, written as
+	// GetProfilePath does.
+	static int ProfilePath(config_t *global, char *path, size_t size, const char *file);
+	struct PreviewColors {
+		QColor selection;
+		QColor crop;
+		QColor hover;
+	};
+	// The preview's item colours, or the user's accessibility colours when they override them.
+	static PreviewColors ReadPreviewColors(config_t *global);
+
+	VYNStudioAPI *frontendApi = nullptr;
+	std::shared_ptr<Auth> account;
+	std::vector<VolControl *> mixerStrips;
+
+	bool collectionLoaded = false;
+	std::atomic<int64_t> saveHoldCount{1};
+	bool collectionDirty = false;
+	bool previewDisplayOn = true;
+	int32_t contextBarSizeClass = 2;
+
+	QPointer<QDockWidget> statsDock;
+	QPointer<QTimer> cpuUsageTimer;
+	QPointer<QTimer> diskSpaceTimer;
+	os_cpu_usage_info_t *cpuUsageInfo = nullptr;
+
+	QPointer<QObject> shortcutFilter;
+	QPointer<QAction> renameSceneAction;
+	QPointer<QAction> renameSourceAction;
+
+	std::atomic<vyn_scene *> currentScene{nullptr};
+	bool editPropertiesMode = false;
+	bool sceneDuplicationMode = true;
+	bool swapScenesMode = true;
+	std::atomic<bool> studioModeOn{false};
+	int32_t outputsLockCount = 0;
+
+	// The form's dock layout before anything was restored; a dock reset goes back to it.
+	QByteArray defaultDockState;
+
+	bool broadcastStartsWithStream = true;
+	bool broadcastStopsWithStream = true;
+	bool broadcastLive = false;
+	bool broadcastPrepared = false;
+
+	bool safeAreasShown = false;
+	bool spacingHelpersShown = true;
+	float pixelRatio = 1.0f;
+
+	std::unique_ptr<Ui::VYNBasic> ui;
+	undo_stack undo_s;
+
+public slots:
+	void TogglePreview();
+
+protected:
+	// Copies the dynamic properties of the list toolbars' actions onto their buttons, so the
+	// theme can style a button by its action's themeID.
+	void CopyToolbarActionProperties();
+	void AddNudgeAction(const char *keys, int direction, int distance);
+	// Runs when the window changes screens or the preview's display is resized.
+	void DisplayGeometryChanged();
+	// Restores the stored base64 geometry (none: the form's size, centred) and centres the
+	// floating stats dock over the window.
+	void RestoreWindowGeometry(const char *storedGeometry);
+	void MeasurePixelRatio();
+
+private:
+	struct ConfigCloser {
+		void operator()(config_t *config) const;
+	};
+	// The current profile's basic.ini.
+	std::unique_ptr<config_t, ConfigCloser> basicConfig;
+};

@@ -1,0 +1,276 @@
+#include "main-window/vyn-basic.hpp"
+#include "shell/proxy-styles.hpp"
+#include "ui_VYNBasic.h"
+
+#include <QActionGroup>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMetaType>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Opens the protected steps and stands in for the context bar's update slot, which is reached by
+// name only.
+class TestBasic : public VYNBasic {
+	Q_OBJECT
+
+public:
+	using VYNBasic::CopyToolbarActionProperties;
+	using VYNBasic::DisplayGeometryChanged;
+	using VYNBasic::RestoreWindowGeometry;
+
+	QList<bool> contextBarUpdates;
+
+public slots:
+	void UpdateContextBar(bool force) { contextBarUpdates << force; }
+};
+
+struct BasicFixture : ::testing::Test {
+	std::unique_ptr<TestBasic> main = std::make_unique<TestBasic>();
+	Ui::VYNBasic &ui = *main->ui;
+};
+
+QStringList ActionNames(const QList<QAction *> &actions)
+{
+	QStringList names;
+	for (QAction *a : actions)
+		names << (a->isSeparator() ? "-" : a->objectName().isEmpty() ? a->text() : a->objectName());
+	return names;
+}
+
+} // namespace
+
+TEST_F(BasicFixture, ConstructionLeavesTheWindowHiddenWithItsFormReady)
+{
+	EXPECT_FALSE(main->isVisible());
+	EXPECT_TRUE(main->testAttribute(Qt::WA_NativeWindow));
+	EXPECT_TRUE(main->acceptDrops());
+	EXPECT_EQ(main->contextMenuPolicy(), Qt::CustomContextMenu);
+	EXPECT_EQ(main->objectName(), "VYNBasic");
+
+	EXPECT_TRUE(ui.previewDisabledWidget->isHidden());
+	EXPECT_EQ(ui.previewDisabledWidget->contextMenuPolicy(), Qt::CustomContextMenu);
+	EXPECT_TRUE(ui.broadcastButton->isHidden());
+	EXPECT_FALSE(ui.streamButton->isHidden());
+	auto *style = dynamic_cast<VYNContextBarProxyStyle *>(ui.contextContainer->style());
+	ASSERT_NE(style, nullptr);
+	EXPECT_EQ(style->parent(), ui.contextContainer);
+	EXPECT_FALSE(ui.scenes->testAttribute(Qt::WA_MacShowFocusRect));
+	EXPECT_FALSE(ui.sources->testAttribute(Qt::WA_MacShowFocusRect));
+	EXPECT_TRUE(ui.actionReleaseNotes->isVisible());
+
+	EXPECT_EQ(main->saveHoldCount.load(), 1);
+	EXPECT_TRUE(main->previewDisplayOn);
+	EXPECT_EQ(main->contextBarSizeClass, 2);
+	EXPECT_EQ(main->GetDevicePixelRatio(), float(main->devicePixelRatio()));
+	EXPECT_TRUE(main->shortcutFilter);
+	EXPECT_NE(main->windowHandle(), nullptr);
+	EXPECT_EQ(main->currentScene.load(), nullptr);
+	EXPECT_FALSE(main->studioModeOn.load());
+
+	for (const char *type : {"int64_t", "uint32_t"})
+		EXPECT_TRUE(QMetaType::fromName(type).isValid()) << type;
+}
+
+TEST_F(BasicFixture, StatsDockStartsHiddenAndFloatingAndEveryDockHidden)
+{
+	QDockWidget *stats = main->statsDock;
+	ASSERT_NE(stats, nullptr);
+	EXPECT_EQ(stats->objectName(), "statsDock");
+	EXPECT_EQ(int(stats->features()), 7);
+	EXPECT_EQ(stats->windowTitle(), "Basic.Stats");
+	EXPECT_EQ(main->dockWidgetArea(stats), Qt::BottomDockWidgetArea);
+	EXPECT_TRUE(stats->isFloating());
+	EXPECT_EQ(stats->size(), QSize(700, 200));
+
+	const QList<QDockWidget *> docks = {ui.scenesDock,      ui.sourcesDock,  ui.mixerDock,
+					    ui.transitionsDock, ui.controlsDock, stats};
+	QStringList menu = {"lockDocks", "sideDocks", "resetDocks", "-"};
+	for (QDockWidget *dock : docks) {
+		EXPECT_TRUE(dock->isHidden()) << dock->objectName().toStdString();
+		menu << dock->toggleViewAction()->text();
+	}
+	EXPECT_EQ(ActionNames(ui.menuDocks->actions()), menu);
+
+	// The default layout was taken from the form itself: the five docks showing, no stats dock.
+	EXPECT_TRUE(main->restoreState(main->defaultDockState));
+	for (QDockWidget *dock : docks.mid(0, 5))
+		EXPECT_FALSE(dock->isHidden()) << dock->objectName().toStdString();
+	EXPECT_TRUE(stats->isHidden());
+	EXPECT_TRUE(stats->isFloating());
+}
+
+TEST_F(BasicFixture, ToolbarButtonsCarryTheirActionsThemes)
+{
+	struct Case {
+		QToolBar *toolbar;
+		QAction *action;
+		const char *themeID;
+	};
+	for (const Case &c : {Case{ui.scenesToolbar, ui.actionAddScene, "addIconSmall"},
+			      Case{ui.scenesToolbar, ui.actionRemoveScene, "removeIconSmall"},
+			      Case{ui.scenesToolbar, ui.actionSceneFilters, "filtersIcon"},
+			      Case{ui.sourcesToolbar, ui.actionAddSource, "addIconSmall"},
+			      Case{ui.sourcesToolbar, ui.actionSourceProperties, "propertiesIconSmall"},
+			      Case{ui.sourcesToolbar, ui.actionSourceDown, "downArrowIconSmall"},
+			      Case{ui.mixerToolbar, ui.actionMixerToolbarAdvAudio, "cogsIcon"},
+			      Case{ui.mixerToolbar, ui.actionMixerToolbarMenu, "menuIconSmall"}}) {
+		QWidget *button = c.toolbar->widgetForAction(c.action);
+		ASSERT_NE(button, nullptr) << c.themeID;
+		EXPECT_EQ(button->property("themeID").toString(), c.themeID);
+	}
+
+	// Separators have no properties to give; a property added later arrives on the next copy.
+	int separators = 0;
+	for (QToolBar *toolbar : {ui.scenesToolbar, ui.sourcesToolbar, ui.mixerToolbar}) {
+		for (QAction *action : toolbar->actions()) {
+			QWidget *widget = toolbar->widgetForAction(action);
+			if (action->isSeparator() && widget) {
+				separators++;
+				EXPECT_TRUE(widget->dynamicPropertyNames().isEmpty());
+			}
+		}
+	}
+	EXPECT_EQ(separators, 5);
+	ui.actionSceneUp->setProperty("themeID2", "extra");
+	main->CopyToolbarActionProperties();
+	EXPECT_EQ(ui.scenesToolbar->widgetForAction(ui.actionSceneUp)->property("themeID2").toString(), "extra");
+	EXPECT_FALSE(ui.scenesToolbar->widgetForAction(ui.actionSceneDown)->property("themeID2").isValid());
+}
+
+TEST_F(BasicFixture, ActionsGetTheirPlatformShortcutsAndRoles)
+{
+	ASSERT_NE(main->renameSceneAction, nullptr);
+	ASSERT_NE(main->renameSourceAction, nullptr);
+	struct Rename {
+		QAction *action;
+		QDockWidget *dock;
+	};
+	for (const Rename &r :
+	     {Rename{main->renameSceneAction, ui.scenesDock}, Rename{main->renameSourceAction, ui.sourcesDock}}) {
+		EXPECT_EQ(r.action->text(), "Rename");
+		EXPECT_EQ(r.action->parent(), r.dock);
+		EXPECT_TRUE(r.dock->actions().contains(r.action));
+		EXPECT_EQ(r.action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+		EXPECT_EQ(r.action->shortcut(), QKeySequence(Qt::Key_Return));
+	}
+
+	const QList<QKeySequence> backspace = {QKeySequence(Qt::Key_Backspace)};
+	EXPECT_EQ(ui.actionRemoveScene->shortcuts(), backspace);
+	EXPECT_EQ(ui.actionRemoveSource->shortcuts(), backspace);
+
+	EXPECT_EQ(ui.actionMainUndo->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Z")}));
+	EXPECT_EQ(ui.actionMainRedo->shortcuts(),
+		  QList<QKeySequence>({QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+	EXPECT_EQ(ui.actionMainUndo->shortcutContext(), Qt::ApplicationShortcut);
+	EXPECT_EQ(ui.actionMainRedo->shortcutContext(), Qt::ApplicationShortcut);
+
+	EXPECT_EQ(ui.actionCheckForUpdates->menuRole(), QAction::AboutQtRole);
+	EXPECT_EQ(ui.action_Settings->menuRole(), QAction::PreferencesRole);
+	EXPECT_EQ(ui.actionShowMacPermissions->menuRole(), QAction::ApplicationSpecificRole);
+	EXPECT_EQ(ui.actionE_xit->menuRole(), QAction::QuitRole);
+	EXPECT_EQ(ui.actionShowAbout->menuRole(), QAction::TextHeuristicRole);
+
+	// The nudge keys act only while the preview has focus.
+	QStringList nudgeKeys;
+	for (QAction *a : ui.preview->actions()) {
+		if (a == ui.actionRemoveSource)
+			continue;
+		EXPECT_EQ(a->parent(), ui.preview);
+		EXPECT_EQ(a->shortcutContext(), Qt::WidgetShortcut);
+		nudgeKeys << a->shortcut().toString();
+	}
+	EXPECT_EQ(nudgeKeys,
+		  QStringList({"Up", "Down", "Left", "Right", "Shift+Up", "Shift+Down", "Shift+Left", "Shift+Right"}));
+
+	auto *group = ui.actionSceneGridMode->actionGroup();
+	ASSERT_NE(group, nullptr);
+	EXPECT_EQ(group, ui.actionSceneListMode->actionGroup());
+	EXPECT_TRUE(group->isExclusive());
+	EXPECT_EQ(group->parent(), main.get());
+	ui.actionSceneGridMode->trigger();
+	ui.actionSceneListMode->trigger();
+	EXPECT_FALSE(ui.actionSceneGridMode->isChecked());
+	EXPECT_TRUE(ui.actionSceneListMode->isChecked());
+}
+
+TEST_F(BasicFixture, TimersForCpuUsageAndDiskSpace)
+{
+	ASSERT_NE(main->cpuUsageTimer, nullptr);
+	ASSERT_NE(main->diskSpaceTimer, nullptr);
+	EXPECT_TRUE(main->cpuUsageTimer->isActive());
+	EXPECT_EQ(main->cpuUsageTimer->interval(), 3000);
+	EXPECT_EQ(main->cpuUsageTimer->parent(), main.get());
+	EXPECT_FALSE(main->diskSpaceTimer->isActive());
+	EXPECT_EQ(main->diskSpaceTimer->parent(), main.get());
+	EXPECT_NE(main->cpuUsageInfo, nullptr);
+}
+
+TEST_F(BasicFixture, EnablePreviewButtonTogglesThePreview)
+{
+	ui.enablePreviewButton->click();
+	EXPECT_FALSE(main->previewDisplayOn);
+	EXPECT_TRUE(ui.preview->isHidden());
+	EXPECT_FALSE(ui.previewDisabledWidget->isHidden());
+
+	main->TogglePreview();
+	EXPECT_TRUE(main->previewDisplayOn);
+	EXPECT_FALSE(ui.preview->isHidden());
+	EXPECT_TRUE(ui.previewDisabledWidget->isHidden());
+}
+
+// The context bar is refreshed once per change of the central widget's width class.
+TEST_F(BasicFixture, WidthClassChangesQueueOneContextBarUpdate)
+{
+	struct Step {
+		int width;
+		int sizeClass;
+		int updates;
+	};
+	int previous = 0;
+	for (const Step &s : {Step{800, 2, 0}, Step{599, 0, 1}, Step{600, 1, 2}, Step{650, 1, 2}, Step{739, 1, 2},
+			      Step{740, 2, 3}, Step{740, 2, 3}}) {
+		ui.centralwidget->resize(s.width, 300);
+		main->DisplayGeometryChanged();
+		EXPECT_EQ(main->contextBarSizeClass, s.sizeClass) << s.width;
+		EXPECT_EQ(main->contextBarUpdates.size(), previous) << "queued, not direct: " << s.width;
+		QCoreApplication::processEvents();
+		EXPECT_EQ(main->contextBarUpdates.size(), s.updates) << s.width;
+		previous = s.updates;
+	}
+	EXPECT_EQ(main->contextBarUpdates, QList<bool>({false, false, false}));
+
+	emit ui.preview->DisplayResized();
+	QCoreApplication::processEvents();
+	EXPECT_EQ(main->contextBarUpdates.size(), 3);
+	ui.centralwidget->resize(500, 300);
+	emit ui.preview->DisplayResized();
+	QCoreApplication::processEvents();
+	EXPECT_EQ(main->contextBarUpdates.size(), 4);
+}
+
+// Without a stored geometry the window keeps the form's size and the floating stats dock is
+// centred where the window would stand centred on the primary screen.
+TEST_F(BasicFixture, StatsDockIsCentredOverTheCentredWindow)
+{
+	const QRect screen = QGuiApplication::primaryScreen()->geometry();
+	EXPECT_EQ(main->size(), QSize(1079, 729));
+	const QPoint anchor(screen.width() / 2 - 1079 / 2, screen.height() / 2 - 729 / 2);
+	EXPECT_EQ(main->statsDock->pos(), anchor + QPoint(540 - 350, 365 - 100));
+
+	// Odd sizes: halves round away from zero.
+	main->resize(1001, 601);
+	main->statsDock->resize(301, 201);
+	main->RestoreWindowGeometry(nullptr);
+	const QPoint oddAnchor(screen.width() / 2 - 1001 / 2, screen.height() / 2 - 601 / 2);
+	EXPECT_EQ(main->statsDock->pos(), oddAnchor + QPoint(501 - 151, 301 - 101));
+}
+
+#include "basic_construction_test.moc"
