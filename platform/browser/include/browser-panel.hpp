@@ -1,10 +1,8 @@
 #pragma once
 
 /* Interface of the browser plug-in module "vyn-browser". The front end finds the module's two
- * exports by name; everything else is reached through the virtual operations below, whose order
- * is part of the interface. */
-#include <util/c99defs.h>
-
+ * exports by name in its library; everything else is reached through the virtual operations
+ * below, whose order is part of the interface. */
 #include <QWidget>
 
 #include <functional>
@@ -69,10 +67,7 @@ public:
 	virtual void OpenAsPopupUrl(const std::string &url, QObject *owner) = 0;
 };
 
-VYN_EXTERN_C_BEGIN
-
-/* The process-wide panel, owned by the caller, or null. */
-EXPORT BrowserPanel *vyn_browser_create_qcef(void);
-EXPORT int vyn_browser_qcef_version_export(void);
-
-VYN_EXTERN_C_END
+/* The exports "vyn_browser_create_qcef" (the process-wide panel, owned by the caller, or null)
+ * and "vyn_browser_qcef_version_export". */
+using BrowserPanelCreateFunc = BrowserPanel *(*)();
+using BrowserPanelVersionFunc = int (*)();

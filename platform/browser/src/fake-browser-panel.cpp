@@ -1,5 +1,6 @@
 #include "standin/fake-browser-panel.hpp"
 
+#include <standin/runtime-control.h>
 #include <util/bmem.h>
 #include <util/platform.h>
 
@@ -10,6 +11,7 @@
 namespace {
 
 std::atomic<FakeBrowserPanel *> lastPanel{nullptr};
+std::atomic<FakeBrowserPanel *> installedPanel{nullptr};
 
 } // namespace
 
@@ -22,6 +24,19 @@ FakeBrowserPanel::~FakeBrowserPanel()
 {
 	FakeBrowserPanel *self = this;
 	lastPanel.compare_exchange_strong(self, nullptr);
+	// The module must not hand out a deleted panel.
+	self = this;
+	if (installedPanel.compare_exchange_strong(self, nullptr))
+		standin_set_browser_panel(nullptr);
+}
+
+FakeBrowserPanel *FakeBrowserPanel::Install(int version)
+{
+	auto *panel = new FakeBrowserPanel();
+	installedPanel.store(panel);
+	standin_set_browser_panel(panel);
+	standin_set_browser_version(version);
+	return panel;
 }
 
 FakeBrowserPanel *FakeBrowserPanel::Last()

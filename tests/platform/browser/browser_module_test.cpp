@@ -1,8 +1,8 @@
 #include "harness/temp-root.hpp"
 
-#include <standin/browser-control.h>
+#include <standin-control.h>
 #include <standin/fake-browser-panel.hpp>
-#include <util/bmem.h>
+#include <vyn.h>
 
 #include <QSignalSpy>
 
@@ -14,54 +14,48 @@ namespace {
 
 class BrowserModuleTest : public TempRootTest {
 protected:
-	void SetUp() override
-	{
-		standin_browser_reset();
-		qunsetenv("VYN_STANDIN_BROWSER");
-	}
-	void TearDown() override
-	{
-		standin_browser_reset();
-		qunsetenv("VYN_STANDIN_BROWSER");
-	}
+	void TearDown() override { standin_reset(); }
 
-	std::unique_ptr<FakeBrowserPanel> MakePanel()
+	std::unique_ptr<FakeBrowserPanel> MakePanel() { return std::make_unique<FakeBrowserPanel>(); }
+
+	// What the front end gets through the engine's module lookups: the panel and the version.
+	static std::pair<BrowserPanel *, int> LookUp()
 	{
-		standin_browser_set_present(true);
-		return std::unique_ptr<FakeBrowserPanel>(static_cast<FakeBrowserPanel *>(vyn_browser_create_qcef()));
+		void *lib = vyn_get_module_lib(vyn_get_module("vyn-browser"));
+		auto create = reinterpret_cast<BrowserPanelCreateFunc>(os_dlsym(lib, "vyn_browser_create_qcef"));
+		auto version =
+		    reinterpret_cast<BrowserPanelVersionFunc>(os_dlsym(lib, "vyn_browser_qcef_version_export"));
+		if (!create || !version)
+			return {nullptr, 0};
+		return {create(), version()};
 	}
 };
 
-TEST_F(BrowserModuleTest, PresenceAndVersionAreChosenByTheTest)
+TEST_F(BrowserModuleTest, ModuleOffersTheFakeAtTheChosenVersionOrIsAbsent)
 {
-	struct Case {
-		const char *setting;
-		int present; // -1: no control
-		int version; // 0: no control
-		bool panel;
-		int reported;
-	} cases[] = {
-	    {nullptr, -1, 0, false, 0}, // no module by default
-	    {nullptr, 1, 0, true, 3},   {nullptr, 1, 2, true, 2}, {nullptr, 0, 3, false, 0},
-	    {"2", -1, 0, true, 2},      {"3", 0, 0, false, 0},    {"0", -1, 0, false, 0},
-	};
-	for (const Case &c : cases) {
-		standin_browser_reset();
-		if (c.setting)
-			qputenv("VYN_STANDIN_BROWSER", c.setting);
-		else
-			qunsetenv("VYN_STANDIN_BROWSER");
-		if (c.present >= 0)
-			standin_browser_set_present(c.present == 1);
-		if (c.version)
-			standin_browser_set_version(c.version);
+	// Loaded but without a panel: no browser feature.
+	EXPECT_EQ(LookUp().first, nullptr);
 
-		std::unique_ptr<BrowserPanel> panel(vyn_browser_create_qcef());
-		EXPECT_EQ(panel != nullptr, c.panel) << c.setting << " " << c.present << " " << c.version;
-		EXPECT_EQ(vyn_browser_qcef_version_export(), c.reported);
-		EXPECT_EQ(standin_browser_present(), c.panel);
-		EXPECT_EQ(FakeBrowserPanel::Last(), panel.get());
+	for (int version : {2, 3}) {
+		FakeBrowserPanel *installed = FakeBrowserPanel::Install(version);
+		const auto [panel, reported] = LookUp();
+		EXPECT_EQ(panel, installed);
+		EXPECT_EQ(reported, version);
+		EXPECT_EQ(FakeBrowserPanel::Last(), installed);
+		delete panel; // as the front end does at shutdown
+		EXPECT_EQ(LookUp().first, nullptr) << "a deleted panel is never handed out again";
 	}
+
+	// A module whose load fails is not there at all.
+	FakeBrowserPanel::Install(3);
+	const char *failures[] = {"vyn-browser", nullptr};
+	standin_set_module_load_failures(failures);
+	vyn_module_failure_info info{};
+	vyn_load_all_modules2(&info);
+	vyn_module_failure_info_free(&info);
+	EXPECT_EQ(vyn_get_module("vyn-browser"), nullptr);
+	EXPECT_EQ(LookUp(), (std::pair<BrowserPanel *, int>{nullptr, 0}));
+	delete FakeBrowserPanel::Last();
 }
 
 TEST_F(BrowserModuleTest, InitialisesOnceAndWaitBlocksUntilReady)

@@ -20,6 +20,11 @@ public:
 
 	// The newest panel that still exists, or null.
 	static FakeBrowserPanel *Last();
+	/* Makes the engine's "vyn-browser" module offer a new panel at this version. Whoever takes it
+	 * from the module owns it (the front end deletes it at shutdown). The module is absent when
+	 * its load is scripted to fail (standin_set_module_load_failures); without a panel it offers
+	 * none. */
+	static FakeBrowserPanel *Install(int version = 3);
 
 	bool InitBrowser() override;
 	void Reserved2() override;
