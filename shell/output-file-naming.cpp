@@ -1,5 +1,6 @@
 #include "output-file-naming.hpp"
 
+#include "main-window/vyn-basic.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 
@@ -29,11 +30,12 @@ WarningTarget &warningTarget()
 void WarnBadOutputPath()
 {
 	const WarningTarget &target = warningTarget();
+	QWidget *window = target.window ? target.window.data() : VYNBasic::Get();
 	const QString text = LocaleText("Output.BadPath.Text");
 
-	if (target.window && target.window->isVisible())
-		WarningBox(target.window, LocaleText("Output.BadPath.Title"), text, false);
-	else if (target.window && target.trayNotify)
+	if (window && window->isVisible())
+		WarningBox(window, LocaleText("Output.BadPath.Title"), text, false);
+	else if (window && target.trayNotify)
 		target.trayNotify(text);
 	else
 		blog(LOG_WARNING, "%s", text.toUtf8().constData());

@@ -25,8 +25,8 @@ std::string MakeOutputFilePath(const char *folder, const char *container, bool n
 			       const char *format);
 
 // How MakeOutputFilePath reaches the main window: the window (for a warning box while it is
-// visible) and its tray notification (while only the tray icon shows). Set by the main window;
-// without one the warning goes to the log.
+// visible; VYNBasic::Get() when none is set) and its tray notification (while only the tray icon
+// shows). Without a window, or hidden without a notification, the warning goes to the log.
 void SetOutputPathWarningTarget(QWidget *mainWindow, std::function<void(const QString &text)> trayNotify);
 
 // A name reduced to letters, digits and "_" (blanks become "_"); false when it is not UTF-8.
