@@ -1,6 +1,7 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "shell/locale-text.hpp"
+#include "shell/output-file-naming.hpp"
 #include "shell/proxy-styles.hpp"
 #include "shell/shortcut-filter.hpp"
 #include "shell/vyn-event-filter.hpp"
@@ -182,10 +183,19 @@ void VYNBasic::DisplayGeometryChanged()
 	MeasurePixelRatio();
 }
 
-void VYNBasic::RestoreWindowGeometry(const char *)
+void VYNBasic::RestoreWindowGeometry(const char *storedGeometry)
 {
 	const QRect screen = QGuiApplication::primaryScreen()->geometry();
-	const QPoint anchor(screen.width() / 2 - width() / 2, screen.height() / 2 - height() / 2);
+	QPoint anchor;
+	if (storedGeometry && *storedGeometry) {
+		restoreGeometry(QByteArray::fromBase64(QByteArray(storedGeometry)));
+		// The screen it was saved on may be gone.
+		if (!WindowPositionValid(normalGeometry()))
+			setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen));
+		anchor = pos();
+	} else {
+		anchor = QPoint(screen.width() / 2 - width() / 2, screen.height() / 2 - height() / 2);
+	}
 
 	// Halves round away from zero, so an odd size centres the same way on every run.
 	auto half = [](int size) { return int(std::lround(size / 2.0)); };

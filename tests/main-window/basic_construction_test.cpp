@@ -273,4 +273,36 @@ TEST_F(BasicFixture, StatsDockIsCentredOverTheCentredWindow)
 	EXPECT_EQ(main->statsDock->pos(), oddAnchor + QPoint(501 - 151, 301 - 101));
 }
 
+// A stored geometry comes back as it was while a screen still shows it, and the floating stats
+// dock is centred over the window wherever it ends up.
+TEST_F(BasicFixture, StoredGeometryIsRestoredOrReplacedByACentredOne)
+{
+	auto stored = [](QRect rect) {
+		QWidget other;
+		other.setGeometry(rect);
+		return other.saveGeometry().toBase64();
+	};
+	// Both centres measured from the window's position, as the dock is placed.
+	auto dockCentre = [this]() { return main->statsDock->geometry().center(); };
+	auto windowCentre = [this]() { return QRect(main->pos(), main->size()).center(); };
+	const QRect screen = QGuiApplication::primaryScreen()->geometry();
+
+	const QRect onScreen(screen.x() + 40, screen.y() + 30, 500, 400);
+	main->RestoreWindowGeometry(stored(onScreen).constData());
+	EXPECT_EQ(main->geometry(), onScreen);
+	EXPECT_LE((dockCentre() - windowCentre()).manhattanLength(), 2);
+
+	const QRect gone(screen.right() + 5000, screen.bottom() + 5000, 500, 400);
+	main->RestoreWindowGeometry(stored(gone).constData());
+	// Qt already pulls a window saved on a lost screen back onto one; it must end up visible.
+	EXPECT_TRUE(screen.contains(main->geometry()));
+	EXPECT_EQ(main->size(), QSize(500, 400));
+	EXPECT_LE((dockCentre() - windowCentre()).manhattanLength(), 2);
+
+	// Nothing stored: the size stays and the dock goes where a centred window would be.
+	main->RestoreWindowGeometry("");
+	EXPECT_EQ(main->size(), QSize(500, 400));
+	EXPECT_LE((dockCentre() - screen.center()).manhattanLength(), 2);
+}
+
 #include "basic_construction_test.moc"
