@@ -6,3 +6,4 @@
 #include "standin/display-control.h"
 #include "standin/hotkey-control.h"
 #include "standin/runtime-control.h"
+#include "standin/scene-control.h"

@@ -21,3 +21,8 @@
 #include "vyn-hotkeys.h"
 #include "vyn-engine.h"
 #include "vyn-module.h"
+#include "vyn-math.h"
+#include "vyn-object.h"
+#include "vyn-source.h"
+#include "vyn-scene.h"
+#include "vyn-transition.h"

@@ -1,0 +1,263 @@
+#pragma once
+
+// Shared inside the stand-in only: the object model and the scene graph's records.
+
+#include "vyn-object.h"
+#include "vyn-scene.h"
+#include "vyn-transition.h"
+#include "standin/scene-control.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Control block of every object: the strong count lives here so that weak references can
+// tell a live object from a gone one. The object itself holds one weak count until freed.
+struct vyn_weak_object {
+	std::atomic<long> strong{1};
+	std::atomic<long> weak{1};
+	vyn_object *object = nullptr;
+};
+struct vyn_weak_source : vyn_weak_object {};
+struct vyn_weak_output : vyn_weak_object {};
+struct vyn_weak_encoder : vyn_weak_object {};
+struct vyn_weak_service : vyn_weak_object {};
+
+namespace scenegraph {
+enum class ObjectKind { Source, Output, Encoder, Service };
+}
+
+struct vyn_object {
+	vyn_object(scenegraph::ObjectKind kind, vyn_weak_object *control);
+	virtual ~vyn_object();
+	vyn_object(const vyn_object &) = delete;
+	vyn_object &operator=(const vyn_object &) = delete;
+
+	// Runs on the releasing thread once the strong count has reached zero.
+	virtual void lastReleased() = 0;
+
+	const scenegraph::ObjectKind kind;
+	vyn_weak_object *const control;
+	std::string typeId;
+	bool invalid = false;
+	bool isPrivate = false;
+};
+
+namespace scenegraph {
+
+// --- object model (object.cpp) ---
+bool tryGetRef(vyn_object *object);
+void addRef(vyn_object *object);
+void release(vyn_object *object);
+// Runs work on the destroy thread, in order.
+void queueDestroy(std::function<void()> work);
+std::string newUuid();
+void seedUuids(uint64_t seed);
+
+// Runs queued work (signals, releases) when it goes out of scope. Declared before a lock
+// guard, so that no stand-in lock is held while callbacks run.
+class After {
+public:
+	After() = default;
+	After(const After &) = delete;
+	After &operator=(const After &) = delete;
+	~After();
+	void operator()(std::function<void()> work) { pending.push_back(std::move(work)); }
+	void release(vyn_source_t *source);
+	void release(vyn_sceneitem_t *item);
+
+private:
+	std::vector<std::function<void()>> pending;
+};
+
+// The one lock of the scene graph's shared state. Recursive: internal helpers nest.
+std::recursive_mutex &graphLock();
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// --- type registry (source-registry.cpp) ---
+struct SourceType {
+	standin_source_type def{};
+	std::string id, unversionedId, displayName;
+	std::string missingKey, missingCondition, missingListKey;
+};
+std::shared_ptr<const SourceType> findType(const char *id);
+void clearTypes();
+void resetRegistry();
+void resetChannels();
+void resetMissingFileRecords();
+// Every linked source (public and private) in creation order; under graphLock().
+std::vector<vyn_source_t *> &liveSources();
+
+// --- signals (source.cpp) ---
+void declareSourceSignals(signal_handler_t *handler);
+// Emits name with {"source": s} plus fill's values on the source's handler.
+void emitSource(vyn_source_t *source, const char *name, const std::function<void(calldata_t *)> &fill = {});
+void emitGlobal(const char *name, const std::function<void(calldata_t *)> &fill);
+
+struct InteractionRecord {
+	standin_interaction_call call;
+	std::string text;
+};
+
+struct TransitionState;
+TransitionState *createTransitionState();
+void destroyTransitionState(TransitionState *state);
+
+} // namespace scenegraph
+
+struct vyn_source : vyn_object {
+	vyn_source();
+	~vyn_source() override;
+	void lastReleased() override;
+
+	std::shared_ptr<const scenegraph::SourceType> type; // null for an unknown type
+	std::string unversionedId;
+	int sourceKind = VYN_SOURCE_TYPE_INPUT;
+	uint32_t outputFlags = 0;
+	uint64_t serial = 0;
+
+	std::string name;
+	std::string uuid;
+	vyn_data_t *settings = nullptr;
+	vyn_data_t *privateSettings = nullptr;
+	vyn_data_t *hotkeys = nullptr;
+	signal_handler_t *signals = nullptr;
+	proc_handler_t *procs = nullptr;
+
+	std::atomic<bool> removed{false};
+	bool enabled = true;
+	bool hidden = false;
+	std::atomic<int> activeCount{0};
+	std::atomic<int> showingCount{0};
+	std::atomic<bool> audioActive{false};
+	int sizeOverrideW = -1;
+	int sizeOverrideH = -1;
+	std::optional<uint32_t> color;
+	int speakerLayout = 2;
+
+	float volume = 1.0f;
+	float balance = 0.5f;
+	bool muted = false;
+	uint32_t flags = 0;
+	uint32_t mixers = 0x3F;
+	int64_t syncOffset = 0;
+	int monitoring = VYN_MONITORING_TYPE_NONE;
+	bool pushToMute = false;
+	bool pushToTalk = false;
+	uint64_t pushToMuteDelay = 0;
+	uint64_t pushToTalkDelay = 0;
+	int deinterlaceMode = 0;
+	int deinterlaceFieldOrder = 0;
+
+	std::vector<vyn_source *> filters; // each holds a reference
+	vyn_source *filterParent = nullptr;
+	vyn_scene *scene = nullptr; // scenes and groups
+
+	int mediaState = VYN_MEDIA_STATE_NONE;
+	int64_t slideIndex = 0;
+	int64_t mediaTime = 0;
+	int64_t mediaDuration = 0;
+
+	scenegraph::TransitionState *transition = nullptr;
+	std::vector<std::pair<std::string, std::string>> injectedMissing;
+	std::vector<scenegraph::InteractionRecord> interactions;
+};
+
+struct vyn_scene {
+	vyn_source *source = nullptr; // owns the scene
+	bool isGroup = false;
+	std::vector<vyn_sceneitem *> items; // bottom-most first, each holds a reference
+	int64_t idCounter = 0;
+	vyn_sceneitem *groupItem = nullptr; // groups: the item that shows the group
+	float groupWidth = 0.0f; // groups: bounding size of the children's boxes
+	float groupHeight = 0.0f;
+	std::recursive_mutex atomicMutex;
+	// Items of a restore whose sources were not there yet: saved position and saved form.
+	std::vector<std::pair<int, vyn_data_t *>> pendingItems;
+};
+
+struct vyn_sceneitem {
+	std::atomic<long> refs{1};
+	vyn_scene *parent = nullptr; // null once removed
+	vyn_source *source = nullptr; // holds a reference
+	int64_t id = 0;
+	bool visible = true;
+	bool locked = false;
+	bool selected = false;
+	vyn_transform_info info{};
+	vyn_sceneitem_crop crop{};
+	int scaleFilter = VYN_SCALE_DISABLE;
+	int blendMethod = VYN_BLEND_METHOD_DEFAULT;
+	int blendMode = VYN_BLEND_NORMAL;
+	vyn_data_t *privateSettings = nullptr;
+	vyn_source *showTransition = nullptr;
+	vyn_source *hideTransition = nullptr;
+	uint32_t showDuration = 0;
+	uint32_t hideDuration = 0;
+	int deferUpdate = 0;
+	bool transformPending = false;
+	int deferGroupResize = 0;
+	int loadIndex = -1;
+};
+
+namespace scenegraph {
+
+// --- sources (source.cpp) ---
+vyn_source_t *createSource(const char *id, const char *name, vyn_data_t *settings, vyn_data_t *hotkeys,
+			   bool isPrivate, const char *uuid);
+// Links a new source into the registry and announces it when public.
+void publishSource(vyn_source_t *source);
+// Live sources in creation order (new references), filtered by pred under the lock.
+std::vector<vyn_source_t *> snapshotSources(const std::function<bool(vyn_source_t *)> &pred);
+void runUpdateHook(vyn_source_t *source);
+void sourceSize(vyn_source_t *source, uint32_t &cx, uint32_t &cy);
+
+// --- scenes (scene.cpp, scene-item.cpp, scene-transform.cpp) ---
+vyn_scene_t *createSceneSource(const char *name, bool isPrivate, bool isGroup, const char *uuid, bool announce);
+vyn_sceneitem_t *addItem(vyn_scene_t *scene, vyn_source_t *source, int position, After &after, bool announce);
+void detachItem(vyn_sceneitem_t *item, After &after, bool announce);
+void setDefaultTransform(vyn_sceneitem_t *item);
+void transformChanged(vyn_sceneitem_t *item, After &after);
+void boxTransform(const vyn_sceneitem_t *item, matrix4 &m);
+void drawTransform(const vyn_sceneitem_t *item, matrix4 &m);
+// Parent-space matrix of a group child turned into canvas space (identity at top level).
+void parentTransform(const vyn_sceneitem_t *item, matrix4 &m);
+void updateGroupBounds(vyn_scene_t *group, After &after);
+void groupSize(const vyn_scene_t *group, uint32_t &cx, uint32_t &cy);
+// Sets a group's size from its children without moving anything (restored groups).
+void measureGroup(vyn_scene_t *group);
+vyn_data_t *copyData(vyn_data_t *data);
+// Canvas-space pose of an item, and the same pose expressed below another group item (null:
+// the top level), so that moves in and out of groups keep what is seen.
+struct Pose {
+	vec2 pos;
+	float rot;
+	vec2 scale;
+};
+Pose canvasPose(const vyn_sceneitem_t *item);
+void applyPose(vyn_sceneitem_t *item, const Pose &pose, const vyn_sceneitem_t *groupItem);
+bool sceneContains(vyn_scene_t *scene, vyn_source_t *source);
+
+// --- save and load (save-load.cpp) ---
+vyn_data_t *saveItem(vyn_sceneitem_t *item);
+void loadItemState(vyn_sceneitem_t *item, vyn_data_t *data);
+vyn_data_array_t *saveItems(vyn_scene_t *scene);
+vyn_data_t *saveFilter(vyn_source_t *filter);
+// Resolves an item's source by "source_uuid", else by "name" (new reference or null).
+vyn_source_t *resolveItemSource(vyn_data_t *data);
+// Replaces every item of the scene by the saved ones (no per-item signals).
+void replaceItems(vyn_scene_t *scene, vyn_data_array_t *items, After &after);
+void loadSceneSettings(vyn_scene_t *scene, vyn_data_t *settings, After &after);
+
+// --- filters (filter.cpp) ---
+void attachFilter(vyn_source_t *parent, vyn_source_t *filter, After &after);
+vyn_source_t *duplicateFilter(vyn_source_t *filter, const char *name);
+
+// --- canvas (set by the video layer once it exists) ---
+void canvasSize(uint32_t &cx, uint32_t &cy);
+
+} // namespace scenegraph

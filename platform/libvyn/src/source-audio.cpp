@@ -1,0 +1,373 @@
+#include "scene-internal.hpp"
+#include "standin-internal.hpp"
+
+using namespace scenegraph;
+
+namespace {
+
+// Stores the value and signals only on a change.
+template<typename T, typename Fill>
+void setValue(vyn_source_t *source, T vyn_source::*field, T value, const char *signal, Fill fill)
+{
+	if (!source)
+		return;
+	{
+		Guard guard(graphLock());
+		if (source->*field == value)
+			return;
+		source->*field = value;
+	}
+	emitSource(source, signal, [&](calldata_t *cd) { fill(cd, value); });
+}
+
+void emitMedia(vyn_source_t *source, const char *signal)
+{
+	emitSource(source, signal);
+}
+
+bool isMedia(vyn_source_t *source)
+{
+	return source && source->type && source->type->def.media;
+}
+
+void record(vyn_source_t *source, standin_interaction_call call, const char *text = nullptr)
+{
+	if (!source)
+		return;
+	Guard guard(graphLock());
+	source->interactions.push_back({call, text ? text : ""});
+}
+
+} // namespace
+
+extern "C" {
+
+float vyn_source_get_volume(const vyn_source_t *source)
+{
+	return source ? source->volume : 0.0f;
+}
+
+void vyn_source_set_volume(vyn_source_t *source, float volume)
+{
+	setValue(source, &vyn_source::volume, volume, "volume",
+		 [](calldata_t *cd, float v) { calldata_set_float(cd, "volume", v); });
+}
+
+bool vyn_source_muted(const vyn_source_t *source)
+{
+	return source && source->muted;
+}
+
+void vyn_source_set_muted(vyn_source_t *source, bool muted)
+{
+	setValue(source, &vyn_source::muted, muted, "mute",
+		 [](calldata_t *cd, bool v) { calldata_set_bool(cd, "muted", v); });
+}
+
+uint32_t vyn_source_get_flags(const vyn_source_t *source)
+{
+	return source ? source->flags : 0;
+}
+
+void vyn_source_set_flags(vyn_source_t *source, uint32_t flags)
+{
+	setValue(source, &vyn_source::flags, flags, "update_flags",
+		 [](calldata_t *cd, uint32_t v) { calldata_set_int(cd, "flags", v); });
+}
+
+float vyn_source_get_balance_value(const vyn_source_t *source)
+{
+	return source ? source->balance : 0.5f;
+}
+
+void vyn_source_set_balance_value(vyn_source_t *source, float balance)
+{
+	setValue(source, &vyn_source::balance, balance, "audio_balance",
+		 [](calldata_t *cd, float v) { calldata_set_float(cd, "balance", v); });
+}
+
+int64_t vyn_source_get_sync_offset(const vyn_source_t *source)
+{
+	return source ? source->syncOffset : 0;
+}
+
+void vyn_source_set_sync_offset(vyn_source_t *source, int64_t offset)
+{
+	setValue(source, &vyn_source::syncOffset, offset, "audio_sync",
+		 [](calldata_t *cd, int64_t v) { calldata_set_int(cd, "offset", v); });
+}
+
+enum vyn_monitoring_type vyn_source_get_monitoring_type(const vyn_source_t *source)
+{
+	return source ? vyn_monitoring_type(source->monitoring) : VYN_MONITORING_TYPE_NONE;
+}
+
+void vyn_source_set_monitoring_type(vyn_source_t *source, enum vyn_monitoring_type type)
+{
+	setValue(source, &vyn_source::monitoring, int(type), "audio_monitoring",
+		 [](calldata_t *cd, int v) { calldata_set_int(cd, "type", v); });
+}
+
+uint32_t vyn_source_get_audio_mixers(const vyn_source_t *source)
+{
+	return source ? source->mixers : 0;
+}
+
+void vyn_source_set_audio_mixers(vyn_source_t *source, uint32_t mixers)
+{
+	setValue(source, &vyn_source::mixers, mixers, "audio_mixers",
+		 [](calldata_t *cd, uint32_t v) { calldata_set_int(cd, "mixers", v); });
+}
+
+int vyn_source_get_speaker_layout(vyn_source_t *source)
+{
+	return source ? source->speakerLayout : 0;
+}
+
+bool vyn_source_push_to_mute_enabled(vyn_source_t *source)
+{
+	return source && source->pushToMute;
+}
+
+void vyn_source_enable_push_to_mute(vyn_source_t *source, bool enabled)
+{
+	setValue(source, &vyn_source::pushToMute, enabled, "push_to_mute_changed",
+		 [](calldata_t *cd, bool v) { calldata_set_bool(cd, "enabled", v); });
+}
+
+uint64_t vyn_source_get_push_to_mute_delay(vyn_source_t *source)
+{
+	return source ? source->pushToMuteDelay : 0;
+}
+
+void vyn_source_set_push_to_mute_delay(vyn_source_t *source, uint64_t delay)
+{
+	setValue(source, &vyn_source::pushToMuteDelay, delay, "push_to_mute_delay",
+		 [](calldata_t *cd, uint64_t v) { calldata_set_int(cd, "delay", int64_t(v)); });
+}
+
+bool vyn_source_push_to_talk_enabled(vyn_source_t *source)
+{
+	return source && source->pushToTalk;
+}
+
+void vyn_source_enable_push_to_talk(vyn_source_t *source, bool enabled)
+{
+	setValue(source, &vyn_source::pushToTalk, enabled, "push_to_talk_changed",
+		 [](calldata_t *cd, bool v) { calldata_set_bool(cd, "enabled", v); });
+}
+
+uint64_t vyn_source_get_push_to_talk_delay(vyn_source_t *source)
+{
+	return source ? source->pushToTalkDelay : 0;
+}
+
+void vyn_source_set_push_to_talk_delay(vyn_source_t *source, uint64_t delay)
+{
+	setValue(source, &vyn_source::pushToTalkDelay, delay, "push_to_talk_delay",
+		 [](calldata_t *cd, uint64_t v) { calldata_set_int(cd, "delay", int64_t(v)); });
+}
+
+enum vyn_media_state vyn_source_media_get_state(vyn_source_t *source)
+{
+	return source ? vyn_media_state(source->mediaState) : VYN_MEDIA_STATE_NONE;
+}
+
+int64_t vyn_source_media_get_time(vyn_source_t *source)
+{
+	return source ? source->mediaTime : 0;
+}
+
+int64_t vyn_source_media_get_duration(vyn_source_t *source)
+{
+	return source ? source->mediaDuration : 0;
+}
+
+void vyn_source_media_set_time(vyn_source_t *source, int64_t ms)
+{
+	if (isMedia(source))
+		source->mediaTime = ms;
+}
+
+void vyn_source_media_play_pause(vyn_source_t *source, bool pause)
+{
+	if (!isMedia(source))
+		return;
+	source->mediaState = pause ? VYN_MEDIA_STATE_PAUSED : VYN_MEDIA_STATE_PLAYING;
+	emitMedia(source, pause ? "media_pause" : "media_play");
+}
+
+void vyn_source_media_restart(vyn_source_t *source)
+{
+	if (!isMedia(source))
+		return;
+	source->mediaTime = 0;
+	emitMedia(source, "media_restart");
+	source->mediaState = VYN_MEDIA_STATE_PLAYING;
+	emitMedia(source, "media_started");
+}
+
+void vyn_source_media_stop(vyn_source_t *source)
+{
+	if (!isMedia(source))
+		return;
+	source->mediaState = VYN_MEDIA_STATE_STOPPED;
+	emitMedia(source, "media_stopped");
+}
+
+void vyn_source_media_next(vyn_source_t *source)
+{
+	if (isMedia(source))
+		emitMedia(source, "media_next");
+}
+
+void vyn_source_media_previous(vyn_source_t *source)
+{
+	if (isMedia(source))
+		emitMedia(source, "media_previous");
+}
+
+void vyn_source_send_mouse_click(vyn_source_t *source, const struct vyn_mouse_event *event, int32_t type,
+				 bool mouse_up, uint32_t click_count)
+{
+	if (!event)
+		return;
+	standin_interaction_call call{};
+	call.kind = STANDIN_MOUSE_CLICK;
+	call.mouse = *event;
+	call.button = type;
+	call.up = mouse_up;
+	call.click_count = click_count;
+	record(source, call);
+}
+
+void vyn_source_send_mouse_move(vyn_source_t *source, const struct vyn_mouse_event *event, bool mouse_leave)
+{
+	if (!event)
+		return;
+	standin_interaction_call call{};
+	call.kind = STANDIN_MOUSE_MOVE;
+	call.mouse = *event;
+	call.up = mouse_leave;
+	record(source, call);
+}
+
+void vyn_source_send_mouse_wheel(vyn_source_t *source, const struct vyn_mouse_event *event, int x_delta,
+				 int y_delta)
+{
+	if (!event)
+		return;
+	standin_interaction_call call{};
+	call.kind = STANDIN_MOUSE_WHEEL;
+	call.mouse = *event;
+	call.x_delta = x_delta;
+	call.y_delta = y_delta;
+	record(source, call);
+}
+
+void vyn_source_send_focus(vyn_source_t *source, bool focus)
+{
+	standin_interaction_call call{};
+	call.kind = STANDIN_FOCUS;
+	call.up = focus;
+	record(source, call);
+}
+
+void vyn_source_send_key_click(vyn_source_t *source, const struct vyn_key_event *event, bool key_up)
+{
+	if (!event)
+		return;
+	standin_interaction_call call{};
+	call.kind = STANDIN_KEY_CLICK;
+	call.key = *event;
+	call.key.text = nullptr;
+	call.up = key_up;
+	record(source, call, event->text);
+}
+
+size_t standin_interaction_count(vyn_source_t *source)
+{
+	if (!source)
+		return 0;
+	Guard guard(graphLock());
+	return source->interactions.size();
+}
+
+bool standin_interaction_get(vyn_source_t *source, size_t index, struct standin_interaction_call *call)
+{
+	if (!source || !call)
+		return false;
+	Guard guard(graphLock());
+	if (index >= source->interactions.size())
+		return false;
+	const auto &entry = source->interactions[index];
+	*call = entry.call;
+	if (entry.call.kind == STANDIN_KEY_CLICK)
+		call->key.text = entry.text.c_str();
+	return true;
+}
+
+void standin_interaction_clear(vyn_source_t *source)
+{
+	if (!source)
+		return;
+	Guard guard(graphLock());
+	source->interactions.clear();
+}
+
+void standin_media_set(vyn_source_t *source, enum vyn_media_state state, int64_t time_ms, int64_t duration_ms)
+{
+	if (!source)
+		return;
+	source->mediaState = state;
+	source->mediaTime = time_ms;
+	source->mediaDuration = duration_ms;
+}
+
+void standin_media_end(vyn_source_t *source, int thread)
+{
+	if (!source)
+		return;
+	vyn_source_addref(source);
+	standin::runOn(thread, [source] {
+		source->mediaState = VYN_MEDIA_STATE_ENDED;
+		emitMedia(source, "media_ended");
+		vyn_source_release(source);
+	});
+}
+
+void standin_source_set_active(vyn_source_t *source, bool active, int thread)
+{
+	if (!source)
+		return;
+	vyn_source_addref(source);
+	standin::runOn(thread, [source, active] {
+		if (active) {
+			if (source->activeCount == 0)
+				vyn_source_inc_active(source);
+		} else
+			while (source->activeCount > 0)
+				vyn_source_dec_active(source);
+		vyn_source_release(source);
+	});
+}
+
+void standin_source_set_audio_active(vyn_source_t *source, bool active, int thread)
+{
+	if (!source)
+		return;
+	vyn_source_addref(source);
+	standin::runOn(thread, [source, active] {
+		if (source->audioActive.exchange(active) != active)
+			emitGlobal(active ? "source_audio_activate" : "source_audio_deactivate",
+				   [source](calldata_t *cd) { calldata_set_data(cd, "source", source); });
+		vyn_source_release(source);
+	});
+}
+
+void standin_release_from_thread(vyn_source_t *source, int thread)
+{
+	if (source)
+		standin::runOn(thread, [source] { vyn_source_release(source); });
+}
+}

@@ -1,0 +1,393 @@
+#include "scene-internal.hpp"
+#include "standin-internal.hpp"
+
+#include <algorithm>
+
+using namespace scenegraph;
+
+namespace scenegraph {
+
+struct TransitionState {
+	vyn_source_t *active = nullptr; // held
+	vyn_source_t *dest = nullptr;   // held while running
+	bool running = false;
+	float time = 0.0f;
+	std::vector<standin_transition_call> calls;
+};
+
+TransitionState *createTransitionState()
+{
+	return new TransitionState;
+}
+
+void destroyTransitionState(TransitionState *state)
+{
+	vyn_source_release(state->active);
+	vyn_source_release(state->dest);
+	delete state;
+}
+
+} // namespace scenegraph
+
+namespace {
+
+struct Channels {
+	vyn_source_t *sources[MAX_CHANNELS] = {};
+	std::vector<std::pair<uint32_t, vyn_source_t *>> history;
+	bool refuseNext = false;
+};
+
+Channels &channels()
+{
+	static Channels c;
+	return c;
+}
+
+TransitionState *stateOf(vyn_source_t *transition)
+{
+	return transition ? transition->transition : nullptr;
+}
+
+void recordCall(vyn_source_t *transition, standin_transition_call call)
+{
+	Guard guard(graphLock());
+	transition->transition->calls.push_back(call);
+}
+
+standin_transition_call makeCall(standin_transition_call_kind kind, vyn_source_t *source = nullptr)
+{
+	standin_transition_call call{};
+	call.kind = kind;
+	call.source = source;
+	return call;
+}
+
+// Ends a running transition: dest becomes the active source.
+bool finishState(vyn_source_t *transition)
+{
+	TransitionState *state = stateOf(transition);
+	vyn_source_t *old = nullptr;
+	{
+		Guard guard(graphLock());
+		if (!state || !state->running)
+			return false;
+		state->running = false;
+		state->time = 1.0f;
+		old = state->active;
+		state->active = state->dest;
+		state->dest = nullptr;
+	}
+	vyn_source_release(old);
+	return true;
+}
+
+void emitTransition(vyn_source_t *transition, const char *signal)
+{
+	emitSource(transition, signal);
+}
+
+void complete(vyn_source_t *transition)
+{
+	if (!finishState(transition))
+		return;
+	emitTransition(transition, "transition_video_stop");
+	emitTransition(transition, "transition_stop");
+}
+
+void onThread(vyn_source_t *transition, int thread, std::function<void(vyn_source_t *)> fn)
+{
+	if (!stateOf(transition))
+		return;
+	vyn_source_addref(transition);
+	standin::runOn(thread, [transition, fn = std::move(fn)] {
+		fn(transition);
+		vyn_source_release(transition);
+	});
+}
+
+} // namespace
+
+namespace scenegraph {
+
+void resetChannels()
+{
+	vyn_source_t *held[MAX_CHANNELS];
+	{
+		Guard guard(graphLock());
+		auto &c = channels();
+		std::copy(std::begin(c.sources), std::end(c.sources), held);
+		std::fill(std::begin(c.sources), std::end(c.sources), nullptr);
+		c.history.clear();
+		c.refuseNext = false;
+	}
+	for (auto *source : held)
+		vyn_source_release(source);
+}
+
+} // namespace scenegraph
+
+extern "C" {
+
+void vyn_set_output_source(uint32_t channel, vyn_source_t *source)
+{
+	if (channel >= MAX_CHANNELS)
+		return;
+	vyn_source_t *prev;
+	{
+		Guard guard(graphLock());
+		auto &c = channels();
+		c.history.emplace_back(channel, source);
+		prev = c.sources[channel];
+		if (prev == source)
+			return;
+		vyn_source_addref(source);
+		c.sources[channel] = source;
+	}
+	emitGlobal("channel_change", [&](calldata_t *cd) {
+		calldata_set_int(cd, "channel", channel);
+		calldata_set_data(cd, "source", source);
+		calldata_set_data(cd, "prev_source", prev);
+	});
+	vyn_source_release(prev);
+}
+
+vyn_source_t *vyn_get_output_source(uint32_t channel)
+{
+	if (channel >= MAX_CHANNELS)
+		return nullptr;
+	Guard guard(graphLock());
+	vyn_source_t *source = channels().sources[channel];
+	return tryGetRef(source) ? source : nullptr;
+}
+
+void vyn_transition_set(vyn_source_t *transition, vyn_source_t *source)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return;
+	recordCall(transition, makeCall(STANDIN_TRANSITION_SET, source));
+	vyn_source_addref(source);
+	vyn_source_t *oldActive, *oldDest;
+	{
+		Guard guard(graphLock());
+		oldActive = state->active;
+		oldDest = state->dest;
+		state->active = source;
+		state->dest = nullptr;
+		state->running = false;
+		state->time = 1.0f;
+	}
+	vyn_source_release(oldActive);
+	vyn_source_release(oldDest);
+}
+
+bool vyn_transition_start(vyn_source_t *transition, enum vyn_transition_mode mode, uint32_t duration_ms,
+			  vyn_source_t *dest)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return false;
+	standin_transition_call call = makeCall(STANDIN_TRANSITION_START, dest);
+	call.mode = mode;
+	call.duration_ms = duration_ms;
+	recordCall(transition, call);
+	vyn_source_t *oldDest;
+	{
+		Guard guard(graphLock());
+		if (channels().refuseNext) {
+			channels().refuseNext = false;
+			return false;
+		}
+		vyn_source_addref(dest);
+		oldDest = state->dest;
+		state->dest = dest;
+		state->running = true;
+		state->time = 0.0f;
+	}
+	vyn_source_release(oldDest);
+	emitTransition(transition, "transition_start");
+	return true;
+}
+
+float vyn_transition_get_time(vyn_source_t *transition)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return 0.0f;
+	Guard guard(graphLock());
+	return state->time;
+}
+
+vyn_source_t *vyn_transition_get_active_source(vyn_source_t *transition)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return nullptr;
+	Guard guard(graphLock());
+	return tryGetRef(state->active) ? state->active : nullptr;
+}
+
+bool vyn_transition_fixed(vyn_source_t *transition)
+{
+	return transition && transition->type && transition->type->def.fixed;
+}
+
+void vyn_transition_set_manual_torque(vyn_source_t *transition, float torque, float clamp)
+{
+	if (!stateOf(transition))
+		return;
+	standin_transition_call call = makeCall(STANDIN_TRANSITION_MANUAL_TORQUE);
+	call.value = torque;
+	call.clamp = clamp;
+	recordCall(transition, call);
+}
+
+void vyn_transition_set_manual_time(vyn_source_t *transition, float time)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return;
+	standin_transition_call call = makeCall(STANDIN_TRANSITION_MANUAL_TIME);
+	call.value = time;
+	recordCall(transition, call);
+	bool done;
+	{
+		Guard guard(graphLock());
+		state->time = time;
+		done = state->running && time >= 1.0f;
+	}
+	if (done)
+		complete(transition);
+}
+
+void vyn_transition_swap_begin(vyn_source_t *tr_dest, vyn_source_t *tr_source)
+{
+	if (stateOf(tr_dest))
+		recordCall(tr_dest, makeCall(STANDIN_TRANSITION_SWAP_BEGIN, tr_source));
+	if (stateOf(tr_source))
+		recordCall(tr_source, makeCall(STANDIN_TRANSITION_SWAP_BEGIN, tr_dest));
+	if (!stateOf(tr_dest) || !stateOf(tr_source) || tr_dest == tr_source)
+		return;
+	vyn_source_t *taken = vyn_transition_get_active_source(tr_source);
+	vyn_source_t *old;
+	{
+		Guard guard(graphLock());
+		old = tr_dest->transition->active;
+		tr_dest->transition->active = taken;
+	}
+	vyn_source_release(old);
+}
+
+void vyn_transition_swap_end(vyn_source_t *tr_dest, vyn_source_t *tr_source)
+{
+	if (stateOf(tr_dest))
+		recordCall(tr_dest, makeCall(STANDIN_TRANSITION_SWAP_END, tr_source));
+	if (stateOf(tr_source))
+		recordCall(tr_source, makeCall(STANDIN_TRANSITION_SWAP_END, tr_dest));
+}
+
+void vyn_transition_clear(vyn_source_t *transition)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return;
+	recordCall(transition, makeCall(STANDIN_TRANSITION_CLEAR));
+	vyn_source_t *a, *d;
+	{
+		Guard guard(graphLock());
+		a = state->active;
+		d = state->dest;
+		state->active = state->dest = nullptr;
+		state->running = false;
+	}
+	vyn_source_release(a);
+	vyn_source_release(d);
+}
+
+void vyn_transition_force_stop(vyn_source_t *transition)
+{
+	if (!stateOf(transition))
+		return;
+	recordCall(transition, makeCall(STANDIN_TRANSITION_FORCE_STOP));
+	complete(transition);
+}
+
+void standin_transition_finish(vyn_source_t *transition, int thread)
+{
+	onThread(transition, thread, complete);
+}
+
+void standin_transition_video_stop(vyn_source_t *transition, int thread)
+{
+	onThread(transition, thread, [](vyn_source_t *t) { emitTransition(t, "transition_video_stop"); });
+}
+
+void standin_transition_stop(vyn_source_t *transition, int thread)
+{
+	onThread(transition, thread, [](vyn_source_t *t) {
+		finishState(t);
+		emitTransition(t, "transition_stop");
+	});
+}
+
+void standin_transition_set_time(vyn_source_t *transition, float time)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return;
+	Guard guard(graphLock());
+	state->time = time;
+}
+
+void standin_transition_refuse_next_start(void)
+{
+	Guard guard(graphLock());
+	channels().refuseNext = true;
+}
+
+size_t standin_transition_call_count(vyn_source_t *transition)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return 0;
+	Guard guard(graphLock());
+	return state->calls.size();
+}
+
+bool standin_transition_call_get(vyn_source_t *transition, size_t index, struct standin_transition_call *call)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state || !call)
+		return false;
+	Guard guard(graphLock());
+	if (index >= state->calls.size())
+		return false;
+	*call = state->calls[index];
+	return true;
+}
+
+size_t standin_channel_history_count(void)
+{
+	Guard guard(graphLock());
+	return channels().history.size();
+}
+
+bool standin_channel_history_get(size_t index, uint32_t *channel, vyn_source_t **source)
+{
+	Guard guard(graphLock());
+	auto &history = channels().history;
+	if (index >= history.size())
+		return false;
+	if (channel)
+		*channel = history[index].first;
+	if (source)
+		*source = history[index].second;
+	return true;
+}
+
+void standin_channel_history_clear(void)
+{
+	Guard guard(graphLock());
+	channels().history.clear();
+}
+}
