@@ -6,8 +6,8 @@
 
 VYN_EXTERN_C_BEGIN
 
-#define RAD(val) ((val) * 0.017453292f)
-#define DEG(val) ((val) * 57.29578f)
+#define RAD(val) ((val)*0.017453292f)
+#define DEG(val) ((val)*57.29578f)
 
 struct vec2 {
 	float x, y;

@@ -7,10 +7,10 @@
 #include "vyn-data.h"
 #include "callback/signal.h"
 #include "callback/proc.h"
+#include "vyn-properties.h"
 
 VYN_EXTERN_C_BEGIN
 
-typedef struct vyn_properties vyn_properties_t;
 typedef struct vyn_missing_files vyn_missing_files_t;
 typedef struct vyn_missing_file vyn_missing_file_t;
 
@@ -133,8 +133,7 @@ EXPORT vyn_source_t *vyn_get_source_by_name(const char *name);
 EXPORT vyn_source_t *vyn_get_source_by_uuid(const char *uuid);
 
 /* Creation. An unknown type gives an invalid placeholder; only a null or empty id gives null. */
-EXPORT vyn_source_t *vyn_source_create(const char *id, const char *name, vyn_data_t *settings,
-				       vyn_data_t *hotkey_data);
+EXPORT vyn_source_t *vyn_source_create(const char *id, const char *name, vyn_data_t *settings, vyn_data_t *hotkey_data);
 EXPORT vyn_source_t *vyn_source_create_private(const char *id, const char *name, vyn_data_t *settings);
 EXPORT vyn_source_t *vyn_source_duplicate(vyn_source_t *source, const char *new_name, bool create_private);
 EXPORT void vyn_source_remove(vyn_source_t *source);
@@ -209,8 +208,7 @@ EXPORT void vyn_source_set_push_to_talk_delay(vyn_source_t *source, uint64_t del
 typedef void (*vyn_source_enum_proc_t)(vyn_source_t *parent, vyn_source_t *child, void *param);
 EXPORT void vyn_source_filter_add(vyn_source_t *source, vyn_source_t *filter);
 EXPORT void vyn_source_filter_remove(vyn_source_t *source, vyn_source_t *filter);
-EXPORT void vyn_source_filter_set_order(vyn_source_t *source, vyn_source_t *filter,
-					enum vyn_order_movement movement);
+EXPORT void vyn_source_filter_set_order(vyn_source_t *source, vyn_source_t *filter, enum vyn_order_movement movement);
 EXPORT int vyn_source_filter_get_index(vyn_source_t *source, vyn_source_t *filter);
 EXPORT void vyn_source_filter_set_index(vyn_source_t *source, vyn_source_t *filter, size_t index);
 EXPORT void vyn_source_enum_filters(vyn_source_t *source, vyn_source_enum_proc_t callback, void *param);
@@ -236,8 +234,7 @@ EXPORT void vyn_source_media_previous(vyn_source_t *source);
 /* Interaction; x, y in source pixels. */
 EXPORT void vyn_source_send_mouse_click(vyn_source_t *source, const struct vyn_mouse_event *event, int32_t type,
 					bool mouse_up, uint32_t click_count);
-EXPORT void vyn_source_send_mouse_move(vyn_source_t *source, const struct vyn_mouse_event *event,
-				       bool mouse_leave);
+EXPORT void vyn_source_send_mouse_move(vyn_source_t *source, const struct vyn_mouse_event *event, bool mouse_leave);
 EXPORT void vyn_source_send_mouse_wheel(vyn_source_t *source, const struct vyn_mouse_event *event, int x_delta,
 					int y_delta);
 EXPORT void vyn_source_send_focus(vyn_source_t *source, bool focus);

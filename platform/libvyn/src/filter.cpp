@@ -317,8 +317,8 @@ vyn_source_t *vyn_source_duplicate(vyn_source_t *source, const char *new_name, b
 		return source;
 	}
 	if (source->scene && !source->scene->isGroup) {
-		vyn_scene_t *dup = vyn_scene_duplicate(source->scene, new_name,
-						       create_private ? VYN_SCENE_DUP_PRIVATE_REFS : VYN_SCENE_DUP_REFS);
+		vyn_scene_t *dup = vyn_scene_duplicate(
+		    source->scene, new_name, create_private ? VYN_SCENE_DUP_PRIVATE_REFS : VYN_SCENE_DUP_REFS);
 		return dup ? dup->source : nullptr;
 	}
 	vyn_source_t *copy;
@@ -337,8 +337,8 @@ vyn_source_t *vyn_source_duplicate(vyn_source_t *source, const char *new_name, b
 		vyn_data_release(settings);
 		vyn_data_release(saved);
 	} else {
-		copy = createSource(source->typeId.c_str(), new_name, source->settings, nullptr, create_private,
-				    nullptr);
+		copy =
+		    createSource(source->typeId.c_str(), new_name, source->settings, nullptr, create_private, nullptr);
 	}
 	if (!copy)
 		return nullptr;

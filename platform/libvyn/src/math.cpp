@@ -209,10 +209,10 @@ void vec3_transform(vec3 *dst, const vec3 *v, const matrix4 *m)
 		return;
 	const double px = v->x, py = v->y, pz = v->z;
 	const vec3 out = {
-		float(m->x.x * px + m->y.x * py + m->z.x * pz + m->t.x),
-		float(m->x.y * px + m->y.y * py + m->z.y * pz + m->t.y),
-		float(m->x.z * px + m->y.z * py + m->z.z * pz + m->t.z),
-		0.0f,
+	    float(m->x.x * px + m->y.x * py + m->z.x * pz + m->t.x),
+	    float(m->x.y * px + m->y.y * py + m->z.y * pz + m->t.y),
+	    float(m->x.z * px + m->y.z * py + m->z.z * pz + m->t.z),
+	    0.0f,
 	};
 	*dst = out;
 }

@@ -1,6 +1,6 @@
 #include "scene-internal.hpp"
 
-#include <filesystem>
+#include "util/platform.h"
 
 using namespace scenegraph;
 
@@ -31,8 +31,7 @@ std::vector<CallbackRecord> &callbackRecords()
 
 bool fileExists(const char *path)
 {
-	std::error_code error;
-	return std::filesystem::exists(path, error);
+	return os_file_exists(path);
 }
 
 vyn_missing_file *makeFile(const std::string &path, vyn_source_t *source, const std::string &key, int index)
@@ -167,7 +166,7 @@ vyn_missing_files_t *vyn_source_get_missing_files(const vyn_source_t *constSourc
 	if (const auto &type = source->type) {
 		vyn_data_t *settings = source->settings;
 		const bool condition =
-			type->missingCondition.empty() || vyn_data_get_bool(settings, type->missingCondition.c_str());
+		    type->missingCondition.empty() || vyn_data_get_bool(settings, type->missingCondition.c_str());
 		if (!type->missingKey.empty() && condition) {
 			const char *path = vyn_data_get_string(settings, type->missingKey.c_str());
 			if (*path && !fileExists(path))
@@ -194,8 +193,7 @@ vyn_missing_files_t *vyn_source_get_missing_files(const vyn_source_t *constSourc
 	return files;
 }
 
-void standin_source_set_missing_files(vyn_source_t *source, const struct standin_missing_entry *entries,
-				      size_t count)
+void standin_source_set_missing_files(vyn_source_t *source, const struct standin_missing_entry *entries, size_t count)
 {
 	if (!source)
 		return;

@@ -1,8 +1,10 @@
 #include "scene-internal.hpp"
 
+#include "util/bmem.h"
+#include "util/platform.h"
+
 #include <condition_variable>
 #include <deque>
-#include <random>
 #include <thread>
 
 using namespace scenegraph;
@@ -113,13 +115,6 @@ DestroyQueue &destroyQueue()
 	return queue;
 }
 
-std::mutex uuidMutex;
-std::mt19937_64 &uuidEngine()
-{
-	static std::mt19937_64 engine{std::random_device{}()};
-	return engine;
-}
-
 } // namespace
 
 namespace scenegraph {
@@ -161,25 +156,10 @@ void queueDestroy(std::function<void()> work)
 
 std::string newUuid()
 {
-	uint64_t hi, lo;
-	{
-		std::lock_guard lock(uuidMutex);
-		hi = uuidEngine()();
-		lo = uuidEngine()();
-	}
-	// Version 4, variant 1.
-	hi = (hi & ~0xF000ull) | 0x4000ull;
-	lo = (lo & ~(0xC000ull << 48)) | (0x8000ull << 48);
-	char text[37];
-	snprintf(text, sizeof(text), "%08x-%04x-%04x-%04x-%012llx", unsigned(hi >> 32), unsigned((hi >> 16) & 0xFFFF),
-		 unsigned(hi & 0xFFFF), unsigned(lo >> 48), static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFull));
-	return text;
-}
-
-void seedUuids(uint64_t seed)
-{
-	std::lock_guard lock(uuidMutex);
-	uuidEngine().seed(seed);
+	char *text = os_generate_uuid();
+	std::string uuid = text ? text : "";
+	bfree(text);
+	return uuid;
 }
 
 After::~After()
@@ -314,10 +294,5 @@ void standin_destroy_queue_pause(bool paused)
 size_t standin_destroy_queue_length(void)
 {
 	return destroyQueue().length();
-}
-
-void standin_seed_uuids(uint64_t seed)
-{
-	seedUuids(seed);
 }
 }

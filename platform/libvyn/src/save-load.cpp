@@ -46,7 +46,7 @@ void readVec2(vyn_data_t *data, const char *name, vec2 &out)
 	vyn_data_release(obj);
 }
 
-template<typename T> void readInt(vyn_data_t *data, const char *name, T &out)
+template <typename T> void readInt(vyn_data_t *data, const char *name, T &out)
 {
 	if (has(data, name))
 		out = T(vyn_data_get_int(data, name));
@@ -250,7 +250,8 @@ void loadState(vyn_scene_t *scene, vyn_data_array_t *records, After &after)
 			const vyn_transform_info info = item->info;
 			const vyn_sceneitem_crop crop = item->crop;
 			readTransform(record, item);
-			if (memcmp(&info, &item->info, sizeof(info)) != 0 || memcmp(&crop, &item->crop, sizeof(crop)) != 0)
+			if (memcmp(&info, &item->info, sizeof(info)) != 0 ||
+			    memcmp(&crop, &item->crop, sizeof(crop)) != 0)
 				transformChanged(item, after);
 		}
 		vyn_data_release(record);

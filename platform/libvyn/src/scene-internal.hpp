@@ -56,7 +56,6 @@ void release(vyn_object *object);
 // Runs work on the destroy thread, in order.
 void queueDestroy(std::function<void()> work);
 std::string newUuid();
-void seedUuids(uint64_t seed);
 
 // Runs queued work (signals, releases) when it goes out of scope. Declared before a lock
 // guard, so that no stand-in lock is held while callbacks run.
@@ -173,7 +172,7 @@ struct vyn_scene {
 	std::vector<vyn_sceneitem *> items; // bottom-most first, each holds a reference
 	int64_t idCounter = 0;
 	vyn_sceneitem *groupItem = nullptr; // groups: the item that shows the group
-	float groupWidth = 0.0f; // groups: bounding size of the children's boxes
+	float groupWidth = 0.0f;            // groups: bounding size of the children's boxes
 	float groupHeight = 0.0f;
 	std::recursive_mutex atomicMutex;
 	// Items of a restore whose sources were not there yet: saved position and saved form.
@@ -182,7 +181,7 @@ struct vyn_scene {
 
 struct vyn_sceneitem {
 	std::atomic<long> refs{1};
-	vyn_scene *parent = nullptr; // null once removed
+	vyn_scene *parent = nullptr;  // null once removed
 	vyn_source *source = nullptr; // holds a reference
 	int64_t id = 0;
 	bool visible = true;
@@ -207,8 +206,8 @@ struct vyn_sceneitem {
 namespace scenegraph {
 
 // --- sources (source.cpp) ---
-vyn_source_t *createSource(const char *id, const char *name, vyn_data_t *settings, vyn_data_t *hotkeys,
-			   bool isPrivate, const char *uuid);
+vyn_source_t *createSource(const char *id, const char *name, vyn_data_t *settings, vyn_data_t *hotkeys, bool isPrivate,
+			   const char *uuid);
 // Links a new source into the registry and announces it when public.
 void publishSource(vyn_source_t *source);
 // Live sources in creation order (new references), filtered by pred under the lock.

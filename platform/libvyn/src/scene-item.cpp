@@ -23,7 +23,7 @@ void emitItem(vyn_sceneitem_t *item, const char *signal, const std::function<voi
 }
 
 // Applies a change to the transform and announces it.
-template<typename Change> void changeTransform(vyn_sceneitem_t *item, Change change)
+template <typename Change> void changeTransform(vyn_sceneitem_t *item, Change change)
 {
 	if (!item)
 		return;

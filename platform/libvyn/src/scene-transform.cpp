@@ -265,10 +265,10 @@ void applyPose(vyn_sceneitem_t *item, const Pose &pose, const vyn_sceneitem_t *g
 			local.pos = {p.x, p.y};
 		}
 		const Geometry g = geometry(groupItem);
-		const float sx = groupPose.scale.x / (groupItem->info.scale.x ? groupItem->info.scale.x : 1.0f) *
-				 g.contentScale.x;
-		const float sy = groupPose.scale.y / (groupItem->info.scale.y ? groupItem->info.scale.y : 1.0f) *
-				 g.contentScale.y;
+		const float sx =
+		    groupPose.scale.x / (groupItem->info.scale.x ? groupItem->info.scale.x : 1.0f) * g.contentScale.x;
+		const float sy =
+		    groupPose.scale.y / (groupItem->info.scale.y ? groupItem->info.scale.y : 1.0f) * g.contentScale.y;
 		local.rot = pose.rot - groupPose.rot;
 		local.scale = {sx ? pose.scale.x / sx : pose.scale.x, sy ? pose.scale.y / sy : pose.scale.y};
 	}

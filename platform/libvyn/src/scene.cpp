@@ -106,7 +106,7 @@ vyn_scene_t *duplicateScene(vyn_scene_t *scene, const char *name, vyn_scene_dupl
 			vyn_source_t *shown = nullptr;
 			if (itemSource->scene && itemSource->scene->isGroup) {
 				vyn_scene_t *group =
-					duplicateScene(itemSource->scene, itemSource->name.c_str(), type, true);
+				    duplicateScene(itemSource->scene, itemSource->name.c_str(), type, true);
 				shown = group ? group->source : nullptr;
 			} else {
 				shown = copy ? duplicateItemSource(itemSource, isPrivate) : itemSource;
@@ -352,8 +352,7 @@ vyn_sceneitem_t *vyn_scene_add_group(vyn_scene_t *scene, const char *name)
 	return item;
 }
 
-vyn_sceneitem_t *vyn_scene_insert_group(vyn_scene_t *scene, const char *name, vyn_sceneitem_t **items,
-					size_t count)
+vyn_sceneitem_t *vyn_scene_insert_group(vyn_scene_t *scene, const char *name, vyn_sceneitem_t **items, size_t count)
 {
 	if (!scene)
 		return nullptr;
@@ -483,9 +482,9 @@ void vyn_sceneitems_add(vyn_scene_t *scene, vyn_data_array_t *items)
 			if (vyn_sceneitem_t *item = addItem(scene, source, -1, after, true)) {
 				const int64_t id = item->id;
 				loadItemState(item, data);
-				const bool taken = std::any_of(scene->items.begin(), scene->items.end(), [item](auto *o) {
-					return o != item && o->id == item->id;
-				});
+				const bool taken =
+				    std::any_of(scene->items.begin(), scene->items.end(),
+						[item](auto *o) { return o != item && o->id == item->id; });
 				if (taken || item->id <= 0)
 					item->id = id;
 				scene->idCounter = std::max(scene->idCounter, item->id);
@@ -622,7 +621,8 @@ bool vyn_scene_reorder_items2(vyn_scene_t *scene, struct vyn_sceneitem_order_inf
 		if (e.item->parent == target)
 			continue;
 		for (vyn_scene_t *g : {e.item->parent, target})
-			if (g != scene && std::find(changedGroups.begin(), changedGroups.end(), g) == changedGroups.end())
+			if (g != scene &&
+			    std::find(changedGroups.begin(), changedGroups.end(), g) == changedGroups.end())
 				changedGroups.push_back(g);
 		e.item->parent = target;
 		applyPose(e.item, poses[i], e.group);

@@ -6,7 +6,7 @@ using namespace scenegraph;
 namespace {
 
 // Stores the value and signals only on a change.
-template<typename T, typename Fill>
+template <typename T, typename Fill>
 void setValue(vyn_source_t *source, T vyn_source::*field, T value, const char *signal, Fill fill)
 {
 	if (!source)
@@ -227,8 +227,8 @@ void vyn_source_media_previous(vyn_source_t *source)
 		emitMedia(source, "media_previous");
 }
 
-void vyn_source_send_mouse_click(vyn_source_t *source, const struct vyn_mouse_event *event, int32_t type,
-				 bool mouse_up, uint32_t click_count)
+void vyn_source_send_mouse_click(vyn_source_t *source, const struct vyn_mouse_event *event, int32_t type, bool mouse_up,
+				 uint32_t click_count)
 {
 	if (!event)
 		return;
@@ -252,8 +252,7 @@ void vyn_source_send_mouse_move(vyn_source_t *source, const struct vyn_mouse_eve
 	record(source, call);
 }
 
-void vyn_source_send_mouse_wheel(vyn_source_t *source, const struct vyn_mouse_event *event, int x_delta,
-				 int y_delta)
+void vyn_source_send_mouse_wheel(vyn_source_t *source, const struct vyn_mouse_event *event, int x_delta, int y_delta)
 {
 	if (!event)
 		return;

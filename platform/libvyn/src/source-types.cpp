@@ -294,8 +294,8 @@ void registerDefaults()
 	def.get_size = canvasSized;
 	standin_register_source_type(&def);
 
-	def = base("monitor_capture", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Display Capture (legacy)",
-		   VYN_SOURCE_VIDEO, VYN_ICON_TYPE_DESKTOP_CAPTURE);
+	def = base("monitor_capture", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Display Capture (legacy)", VYN_SOURCE_VIDEO,
+		   VYN_ICON_TYPE_DESKTOP_CAPTURE);
 	def.get_defaults = showCursorDefaults;
 	def.get_size = canvasSized;
 	standin_register_source_type(&def);

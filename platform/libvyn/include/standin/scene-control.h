@@ -57,9 +57,6 @@ EXPORT void standin_set_displays(const struct standin_list_item *items, size_t c
 EXPORT size_t standin_capture_device_count(const char *type_id);
 EXPORT bool standin_capture_device_get(const char *type_id, size_t index, const char **name, const char **value);
 
-/* The next UUIDs follow from the seed. */
-EXPORT void standin_seed_uuids(uint64_t seed);
-
 EXPORT void standin_source_set_size(vyn_source_t *source, uint32_t cx, uint32_t cy);
 EXPORT void standin_source_set_active(vyn_source_t *source, bool active, int thread);
 EXPORT void standin_source_set_audio_active(vyn_source_t *source, bool active, int thread);
@@ -82,8 +79,7 @@ EXPORT void standin_source_set_missing_files(vyn_source_t *source, const struct 
 EXPORT bool standin_missing_file_callback(size_t index, vyn_source_t **source, const char **new_path);
 EXPORT size_t standin_missing_file_callback_count(void);
 
-EXPORT void standin_media_set(vyn_source_t *source, enum vyn_media_state state, int64_t time_ms,
-			      int64_t duration_ms);
+EXPORT void standin_media_set(vyn_source_t *source, enum vyn_media_state state, int64_t time_ms, int64_t duration_ms);
 EXPORT void standin_media_end(vyn_source_t *source, int thread);
 
 enum standin_interaction_kind {
@@ -137,8 +133,7 @@ struct standin_transition_call {
 	float clamp;
 };
 EXPORT size_t standin_transition_call_count(vyn_source_t *transition);
-EXPORT bool standin_transition_call_get(vyn_source_t *transition, size_t index,
-					struct standin_transition_call *call);
+EXPORT bool standin_transition_call_get(vyn_source_t *transition, size_t index, struct standin_transition_call *call);
 
 /* vyn_set_output_source calls, oldest first (sources borrowed, may be gone). */
 EXPORT size_t standin_channel_history_count(void);
