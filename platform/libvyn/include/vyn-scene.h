@@ -5,6 +5,7 @@
 #include "util/c99defs.h"
 #include "vyn-math.h"
 #include "vyn-source.h"
+#include "vyn-engine.h" /* enum vyn_scale_type */
 
 VYN_EXTERN_C_BEGIN
 
@@ -29,15 +30,6 @@ enum vyn_scene_duplicate_type {
 	VYN_SCENE_DUP_COPY,
 	VYN_SCENE_DUP_PRIVATE_REFS,
 	VYN_SCENE_DUP_PRIVATE_COPY,
-};
-
-enum vyn_scale_type {
-	VYN_SCALE_DISABLE,
-	VYN_SCALE_POINT,
-	VYN_SCALE_BICUBIC,
-	VYN_SCALE_BILINEAR,
-	VYN_SCALE_LANCZOS,
-	VYN_SCALE_AREA,
 };
 
 enum vyn_blending_method {

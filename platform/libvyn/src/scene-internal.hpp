@@ -256,7 +256,7 @@ void loadSceneSettings(vyn_scene_t *scene, vyn_data_t *settings, After &after);
 void attachFilter(vyn_source_t *parent, vyn_source_t *filter, After &after);
 vyn_source_t *duplicateFilter(vyn_source_t *filter, const char *name);
 
-// --- canvas (set by the video layer once it exists) ---
+// --- canvas: the video base size, 1920 x 1080 before a video reset ---
 void canvasSize(uint32_t &cx, uint32_t &cy);
 
 } // namespace scenegraph

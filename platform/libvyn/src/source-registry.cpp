@@ -1,5 +1,7 @@
 #include "scene-internal.hpp"
 
+#include "vyn-engine.h"
+
 #include <map>
 
 using namespace scenegraph;
@@ -11,8 +13,6 @@ struct Registry {
 	std::map<std::string, std::vector<std::pair<std::string, std::string>>> devices;
 	std::vector<std::pair<std::string, std::string>> windows;
 	std::vector<std::pair<std::string, std::string>> displays;
-	uint32_t canvasWidth = 1920;
-	uint32_t canvasHeight = 1080;
 };
 
 Registry &registry()
@@ -97,8 +97,6 @@ void resetRegistry()
 	r.devices.clear();
 	r.windows.clear();
 	r.displays.clear();
-	r.canvasWidth = 1920;
-	r.canvasHeight = 1080;
 }
 
 std::vector<vyn_source_t *> &liveSources()
@@ -119,9 +117,14 @@ std::vector<vyn_source_t *> snapshotSources(const std::function<bool(vyn_source_
 
 void canvasSize(uint32_t &cx, uint32_t &cy)
 {
-	Guard guard(graphLock());
-	cx = registry().canvasWidth;
-	cy = registry().canvasHeight;
+	vyn_video_info info{};
+	if (vyn_get_video_info(&info) && info.base_width && info.base_height) {
+		cx = info.base_width;
+		cy = info.base_height;
+		return;
+	}
+	cx = 1920;
+	cy = 1080;
 }
 
 } // namespace scenegraph
@@ -217,13 +220,6 @@ bool standin_capture_device_get(const char *type_id, size_t index, const char **
 	if (value)
 		*value = (*list)[index].second.c_str();
 	return true;
-}
-
-void standin_set_canvas_size(uint32_t cx, uint32_t cy)
-{
-	Guard guard(graphLock());
-	registry().canvasWidth = cx;
-	registry().canvasHeight = cy;
 }
 
 bool vyn_enum_input_types2(size_t index, const char **id, const char **unversioned_id)

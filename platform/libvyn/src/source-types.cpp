@@ -362,6 +362,7 @@ void resetScene()
 const bool registered = [] {
 	registerDefaults();
 	standin::addResetHook(resetScene);
+	standin::addShutdownHook(resetChannels);
 	return true;
 }();
 

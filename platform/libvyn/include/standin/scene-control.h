@@ -140,7 +140,4 @@ EXPORT size_t standin_channel_history_count(void);
 EXPORT bool standin_channel_history_get(size_t index, uint32_t *channel, vyn_source_t **source);
 EXPORT void standin_channel_history_clear(void);
 
-/* Canvas size of scenes (until the video layer supplies it). */
-EXPORT void standin_set_canvas_size(uint32_t cx, uint32_t cy);
-
 VYN_EXTERN_C_END
