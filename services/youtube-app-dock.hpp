@@ -1,0 +1,16 @@
+#pragma once
+
+#include "services/browser-dock.hpp"
+
+// The YouTube control-panel dock.
+class YouTubeAppDock : public BrowserDock {
+	Q_OBJECT
+
+public:
+	explicit YouTubeAppDock(const QString &title);
+
+	// True when the browser panel is new enough and the stream service is a YouTube one.
+	static bool IsYouTubeServiceSelected();
+	// Once per installation, drops extra browser docks that show YouTube pages.
+	static void RemoveLegacyYouTubeDocks();
+};

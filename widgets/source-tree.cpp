@@ -1,0 +1,25 @@
+#include "widgets/source-tree.hpp"
+
+#include "widgets/source-tree-model.hpp"
+
+SourceTree::SourceTree(QWidget *parent) : QListView(parent)
+{
+	setModel(new SourceTreeModel(this));
+}
+
+SourceTreeModel *SourceTree::GetStm() const
+{
+	return qobject_cast<SourceTreeModel *>(model());
+}
+
+void SourceTree::SetIconsVisible(bool visible)
+{
+	iconsVisible = visible;
+	UpdateIcons();
+}
+
+void SourceTree::UpdateIcons()
+{
+	if (SourceTreeModel *stm = GetStm())
+		stm->Reload();
+}
