@@ -161,7 +161,7 @@ TEST_F(FormFixture, EveryObjectHasItsNameAndClass)
 	    {"streamButton", "QPushButton"},
 	    {"broadcastButton", "QPushButton"},
 	    {"recordingLayout", "QHBoxLayout"},
-	    {"recordButton", "QPushButton"},
+	    {"recordButton", "RecordButton"},
 	    {"modeSwitch", "QPushButton"},
 	    {"settingsButton", "QPushButton"},
 	    {"exitButton", "QPushButton"},
