@@ -197,10 +197,15 @@ void resolvePending(vyn_scene_t *scene, After &after, bool announce)
 			for (auto *item : scene->items)
 				if (item->loadIndex >= 0 && item->loadIndex < index)
 					position++;
+			// A restored item brings its own id: the counter only follows it.
+			const int64_t counter = scene->idCounter;
 			if (vyn_sceneitem_t *item = addItem(scene, source, position, after, announce)) {
+				const int64_t fresh = item->id;
 				loadItemState(item, data);
+				if (item->id <= 0)
+					item->id = fresh;
 				item->loadIndex = index;
-				scene->idCounter = std::max(scene->idCounter, item->id);
+				scene->idCounter = std::max(counter, item->id);
 			}
 		}
 		vyn_source_release(source);
