@@ -6,13 +6,9 @@
 #include <util/c99defs.h>
 #include <util/config-file.h>
 #include <vyn-data.h>
+#include <vyn-object.h>
 
 VYN_EXTERN_C_BEGIN
-
-typedef struct vyn_source vyn_source_t;
-typedef struct vyn_output vyn_output_t;
-typedef struct vyn_service vyn_service_t;
-typedef struct vyn_sceneitem vyn_sceneitem_t;
 
 struct vyn_frontend_callbacks;
 

@@ -1,6 +1,7 @@
 #include <standin/fake-studio-api.hpp>
 #include <standin/frontend-control.h>
 #include <util/bmem.h>
+#include <vyn.h>
 
 #include <gtest/gtest.h>
 
@@ -446,6 +447,46 @@ TEST_F(FrontendApiTest, NameListsAreOneAllocationInOrder)
 	bfree(scenes);
 	EXPECT_EQ(bnum_allocs(), before);
 	EXPECT_EQ(api.CallSlots(), (std::vector<int>{16, 5}));
+}
+
+TEST_F(FrontendApiTest, SceneNamesAndListsHoldAndDropTheirReferences)
+{
+	vyn_scene_t *live = vyn_scene_create("Frontend Live");
+	vyn_scene_t *brb = vyn_scene_create("Frontend BRB");
+	vyn_source_t *liveSource = vyn_scene_get_source(live);
+	vyn_weak_source_t *weakLive = vyn_source_get_weak_source(liveSource);
+	api.scenes = {liveSource, vyn_scene_get_source(brb)};
+	api.currentScene = liveSource;
+
+	char **names = vyn_frontend_get_scene_names();
+	ASSERT_NE(names, nullptr);
+	EXPECT_STREQ(names[0], "Frontend Live");
+	EXPECT_STREQ(names[1], "Frontend BRB");
+	EXPECT_EQ(names[2], nullptr);
+	bfree(names);
+
+	// Listing appends after what the list holds; every entry is a reference of its own.
+	struct vyn_frontend_source_list list = {};
+	vyn_frontend_get_scenes(&list);
+	vyn_frontend_get_scenes(&list);
+	ASSERT_EQ(list.num, 4u);
+	EXPECT_GE(list.capacity, 4u);
+	EXPECT_EQ(list.array[2], liveSource);
+	vyn_source_t *current = vyn_frontend_get_current_scene();
+	EXPECT_EQ(current, liveSource);
+	vyn_source_release(current);
+	vyn_frontend_source_list_free(&list);
+	EXPECT_EQ(list.array, nullptr);
+
+	// Once the scenes' own references go, nothing the library handed out keeps them alive.
+	api.scenes.clear();
+	api.currentScene = nullptr;
+	vyn_scene_release(live);
+	vyn_scene_release(brb);
+	vyn_source_t *after = vyn_weak_source_get_source(weakLive);
+	EXPECT_EQ(after, nullptr);
+	vyn_source_release(after);
+	vyn_weak_source_release(weakLive);
 }
 
 TEST(FrontendApiUnregistered, EveryCallGivesItsEmptyResult)
