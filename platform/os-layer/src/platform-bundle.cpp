@@ -133,9 +133,12 @@ void DetectRunningInstance(bool &found)
 
 	static std::mutex lockMutex;
 	static InstanceLock instanceLock;
-	const std::string identifier = GetBundleIdentifier();
-	const QString path = UserConfigPath(
-	    "vyn-studio/.instance-" + QString::fromStdString(identifier.empty() ? "vyn-studio" : identifier) + ".lock");
+	// The identifier becomes part of a file name: keep it to one name.
+	QString identifier = QString::fromStdString(GetBundleIdentifier());
+	identifier.replace('/', '_');
+	if (identifier.isEmpty() || identifier == "." || identifier == "..")
+		identifier = "vyn-studio";
+	const QString path = UserConfigPath("vyn-studio/.instance-" + identifier + ".lock");
 	std::lock_guard lock(lockMutex);
 	found = !path.isEmpty() && !instanceLock.Hold(path);
 }

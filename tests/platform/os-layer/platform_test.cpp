@@ -102,6 +102,18 @@ TEST_F(PlatformTest, RunningInstanceIsSeenThroughTheLockOfTheConfigurationFolder
 	EXPECT_TRUE(found);
 }
 
+TEST_F(PlatformTest, InstanceLockStaysInTheConfigurationFolder)
+{
+	ASSERT_TRUE(TempRoot::writeFile(root.bundlePath() + "/Contents/Info.plist",
+					"<plist><dict><key>CFBundleIdentifier</key><string>../../escape</string>"
+					"</dict></plist>"));
+	bool found = true;
+	DetectRunningInstance(found);
+	EXPECT_FALSE(found);
+	EXPECT_TRUE(QFile::exists(root.userPath(".instance-.._.._escape.lock")));
+	EXPECT_FALSE(QFile::exists(root.home() + "/escape.lock"));
+}
+
 TEST_F(PlatformTest, MoviesFolderIsTheVideosFolderElseHome)
 {
 	const std::string movies = GetMoviesFolderPath();
