@@ -1,8 +1,10 @@
 #include "main-window/vyn-basic.hpp"
 
+#include "outputs/vyn-basic-stats.hpp"
 #include "shell/global-config.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
+#include "wizard/auto-config.hpp"
 
 #include <vyn-platform.hpp>
 #include <util/config-file.h>
@@ -95,4 +97,18 @@ VYNBasic::PreviewColors VYNBasic::ReadPreviewColors(config_t *global)
 		return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, (value >> 24) & 0xFF);
 	};
 	return {color("SelectRed"), color("SelectGreen"), color("SelectBlue")};
+}
+
+void VYNBasic::ResetStatsHotkey()
+{
+	for (VYNBasicStats *stats : findChildren<VYNBasicStats *>())
+		stats->Reset();
+}
+
+void VYNBasic::on_autoConfigure_triggered()
+{
+	AutoConfig wizard(this);
+	wizard.setModal(true);
+	wizard.show();
+	wizard.exec();
 }

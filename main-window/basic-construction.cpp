@@ -1,11 +1,19 @@
 #include "main-window/vyn-basic.hpp"
 
+#include "frontend-api/vyn-studio-api.hpp"
+#include "outputs/vyn-basic-stats.hpp"
+#include "outputs/vyn-basic-status-bar.hpp"
+#include "services/restream-auth.hpp"
+#include "services/twitch-auth.hpp"
+#include "services/vyn-dock.hpp"
+#include "services/youtube-api-wrappers.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/output-file-naming.hpp"
 #include "shell/proxy-styles.hpp"
 #include "shell/shortcut-filter.hpp"
 #include "shell/vyn-event-filter.hpp"
 #include "ui_VYNBasic.h"
+#include "widgets/scene-rename-delegate.hpp"
 
 #include <util/config-file.h>
 
@@ -32,8 +40,15 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 {
 	setAttribute(Qt::WA_NativeWindow);
 
+	RegisterTwitchAuth();
+	RegisterRestreamAuth();
+	RegisterYoutubeAuth();
+
 	setAcceptDrops(true);
 	setContextMenuPolicy(Qt::CustomContextMenu);
+
+	// Plug-ins loaded later must find the front-end API before any widget exists.
+	frontendApi = InitializeFrontendAPI(this);
 
 	ui->setupUi(this);
 
@@ -45,7 +60,7 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 
 	defaultDockState = saveState();
 
-	auto *stats = new QDockWidget(this);
+	auto *stats = new VYNDock(this);
 	stats->setObjectName("statsDock");
 	stats->setFeatures(dockFeatures);
 	stats->setWindowTitle(LocaleText("Basic.Stats"));
@@ -63,6 +78,8 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	ui->scenes->setAttribute(Qt::WA_MacShowFocusRect, false);
 	ui->sources->setAttribute(Qt::WA_MacShowFocusRect, false);
 
+	ui->scenes->setItemDelegate(new SceneRenameDelegate(ui->scenes));
+
 	MeasurePixelRatio();
 
 	// The native window exists from here on; its screen decides the pixel ratio.
@@ -77,6 +94,7 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 
 	cpuUsageInfo = os_cpu_usage_info_start();
 	cpuUsageTimer = new QTimer(this);
+	connect(cpuUsageTimer.data(), &QTimer::timeout, ui->statusbar, &VYNBasicStatusBar::UpdateCPUUsage);
 	cpuUsageTimer->start(3000);
 
 	diskSpaceTimer = new QTimer(this);

@@ -16,10 +16,10 @@
 
 class Auth;
 class QAction;
-class QDockWidget;
 class QTimer;
 class QWindow;
 class VolControl;
+class VYNDock;
 class VYNStudioAPI;
 struct vyn_scene;
 
@@ -73,7 +73,7 @@ public:
 	bool previewDisplayOn = true;
 	int32_t contextBarSizeClass = 2;
 
-	QPointer<QDockWidget> statsDock;
+	QPointer<VYNDock> statsDock;
 	QPointer<QTimer> cpuUsageTimer;
 	QPointer<QTimer> diskSpaceTimer;
 	os_cpu_usage_info_t *cpuUsageInfo = nullptr;
@@ -106,6 +106,10 @@ public:
 
 public slots:
 	void TogglePreview();
+	// Restarts the counts of every stats window, docked or not.
+	void ResetStatsHotkey();
+
+	void on_autoConfigure_triggered();
 
 protected:
 	// Copies the dynamic properties of the list toolbars' actions onto their buttons, so the

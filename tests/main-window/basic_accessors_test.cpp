@@ -2,6 +2,7 @@
 #include "main-window/vyn-basic.hpp"
 
 #include <util/config-file.h>
+#include <vyn-frontend-api.h>
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@ public:
 struct AccessorsTest : TempRootTest {
 	ConfigPtr global = OpenConfig(root.userPath("global.ini"));
 	ConfigPtr profile = OpenConfig(root.userPath("basic.ini"));
+
+	// The shutdown unregisters the front-end API; these windows never run it.
+	void TearDown() override { vyn_frontend_set_callbacks_internal(nullptr); }
 };
 
 } // namespace

@@ -1,6 +1,14 @@
+#include "harness/modal-answerer.hpp"
 #include "main-window/vyn-basic.hpp"
+#include "outputs/vyn-basic-stats.hpp"
+#include "services/auth.hpp"
+#include "services/vyn-dock.hpp"
+#include "widgets/scene-rename-delegate.hpp"
 #include "shell/proxy-styles.hpp"
 #include "ui_VYNBasic.h"
+
+#include <standin/frontend-control.h>
+#include <vyn-frontend-api.h>
 
 #include <QActionGroup>
 #include <QDockWidget>
@@ -9,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <QWizard>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,6 +44,9 @@ public slots:
 struct BasicFixture : ::testing::Test {
 	std::unique_ptr<TestBasic> main = std::make_unique<TestBasic>();
 	Ui::VYNBasic &ui = *main->ui;
+
+	// The shutdown unregisters the front-end API; these windows never run it.
+	void TearDown() override { vyn_frontend_set_callbacks_internal(nullptr); }
 };
 
 QStringList ActionNames(const QList<QAction *> &actions)
@@ -303,6 +315,64 @@ TEST_F(BasicFixture, StoredGeometryIsRestoredOrReplacedByACentredOne)
 	main->RestoreWindowGeometry("");
 	EXPECT_EQ(main->size(), QSize(500, 400));
 	EXPECT_LE((dockCentre() - screen.center()).manhattanLength(), 2);
+}
+
+TEST(BasicRegistrationTest, AccountsAndFrontEndApiAreRegistered)
+{
+	vyn_frontend_set_callbacks_internal(nullptr);
+	ASSERT_FALSE(standin_frontend_registered());
+	{
+		VYNBasic main;
+		EXPECT_NE(main.frontendApi, nullptr);
+		EXPECT_TRUE(standin_frontend_registered());
+		for (const char *service : {"Twitch", "Restream", "YouTube - RTMP", "YouTube - RTMPS", "YouTube - HLS"})
+			EXPECT_NE(Auth::AuthType(service), Auth::Type::NoAccount) << service;
+		EXPECT_EQ(Auth::AuthType("Nowhere"), Auth::Type::NoAccount);
+	}
+	vyn_frontend_set_callbacks_internal(nullptr);
+}
+
+TEST_F(BasicFixture, DocksListsAndStatusBarAreTheStudiosOwn)
+{
+	EXPECT_NE(qobject_cast<VYNDock *>(main->statsDock.data()), nullptr);
+	EXPECT_NE(dynamic_cast<SceneRenameDelegate *>(ui.scenes->itemDelegate()), nullptr);
+	EXPECT_EQ(ui.scenes->itemDelegate()->parent(), ui.scenes);
+}
+
+// Docked and free stats windows alike restart their counts.
+TEST_F(BasicFixture, ResetStatsHotkeyResetsEveryStatsWindow)
+{
+	auto *docked = new VYNBasicStats(main->statsDock, false);
+	main->statsDock->setWidget(docked);
+	auto *window = new VYNBasicStats(main.get());
+	window->setWindowFlag(Qt::Window);
+	QList<QTimer *> timers;
+	for (VYNBasicStats *stats : {docked, window}) {
+		auto *timer = stats->findChild<QTimer *>();
+		ASSERT_NE(timer, nullptr);
+		timer->stop();
+		timers << timer;
+	}
+
+	ASSERT_TRUE(QMetaObject::invokeMethod(main.get(), "ResetStatsHotkey", Qt::QueuedConnection));
+	QCoreApplication::processEvents();
+	for (QTimer *timer : timers)
+		EXPECT_TRUE(timer->isActive());
+}
+
+TEST_F(BasicFixture, ToolsMenuRunsTheWizardModally)
+{
+	ModalAnswerer answerer;
+	answerer.then([](QWidget *w) {
+		EXPECT_TRUE(w->isModal());
+		EXPECT_EQ(w->parentWidget(), VYNBasic::Get());
+		static_cast<QDialog *>(w)->reject();
+	});
+	main->show();
+	ui.autoConfigure->trigger();
+	ASSERT_EQ(answerer.seen().size(), 1);
+	EXPECT_EQ(answerer.seen()[0].className, "AutoConfig");
+	EXPECT_EQ(main->findChildren<QWizard *>().size(), 0);
 }
 
 #include "basic_construction_test.moc"

@@ -113,22 +113,22 @@ TEST_F(FormFixture, EveryObjectHasItsNameAndClass)
 	    {"emptySpace", "QFrame"},
 	    {"horizontalLayout_6", "QHBoxLayout"},
 	    {"menubar", "QMenuBar"},
-	    {"statusbar", "QStatusBar"},
-	    {"scenesDock", "QDockWidget"},
+	    {"statusbar", "VYNBasicStatusBar"},
+	    {"scenesDock", "VYNDock"},
 	    {"dockWidgetContents_2", "QWidget"},
 	    {"verticalLayout_6", "QVBoxLayout"},
 	    {"scenesFrame", "QFrame"},
 	    {"verticalLayout_12", "QVBoxLayout"},
-	    {"scenes", "QListWidget"},
+	    {"scenes", "SceneTree"},
 	    {"scenesToolbar", "QToolBar"},
-	    {"sourcesDock", "QDockWidget"},
+	    {"sourcesDock", "VYNDock"},
 	    {"dockWidgetContents_6", "QWidget"},
 	    {"verticalLayout_5", "QVBoxLayout"},
 	    {"sourcesFrame", "QFrame"},
 	    {"verticalLayout_17", "QVBoxLayout"},
-	    {"sources", "QListView"},
+	    {"sources", "SourceTree"},
 	    {"sourcesToolbar", "QToolBar"},
-	    {"mixerDock", "QDockWidget"},
+	    {"mixerDock", "VYNDock"},
 	    {"dockWidgetContents_7", "QWidget"},
 	    {"verticalLayout_4", "QVBoxLayout"},
 	    {"mixerFrame", "QFrame"},
@@ -141,7 +141,7 @@ TEST_F(FormFixture, EveryObjectHasItsNameAndClass)
 	    {"vVolumeWidgets", "QWidget"},
 	    {"vVolControlLayout", "QHBoxLayout"},
 	    {"mixerToolbar", "QToolBar"},
-	    {"transitionsDock", "QDockWidget"},
+	    {"transitionsDock", "VYNDock"},
 	    {"dockWidgetContents_5", "QWidget"},
 	    {"verticalLayout_3", "QVBoxLayout"},
 	    {"transitionsFrame", "QFrame"},
@@ -154,7 +154,7 @@ TEST_F(FormFixture, EveryObjectHasItsNameAndClass)
 	    {"transitionAdd", "QPushButton"},
 	    {"transitionRemove", "QPushButton"},
 	    {"transitionProps", "QPushButton"},
-	    {"controlsDock", "QDockWidget"},
+	    {"controlsDock", "VYNDock"},
 	    {"controlsDockContents", "QWidget"},
 	    {"buttonsVLayout", "QVBoxLayout"},
 	    {"horizontalLayout_7", "QHBoxLayout"},
@@ -817,8 +817,9 @@ TEST_F(FormFixture, EveryFormTextHasAnEnglishText)
 		texts << a->text() << a->toolTip() << a->iconText();
 	}
 	for (QWidget *w : window.findChildren<QWidget *>()) {
-		if (w->objectName().startsWith("qt_"))
-			continue; // Qt's own parts, such as the dock title buttons
+		// Qt's own parts (the dock title buttons) and what the status bar shows of its own.
+		if (w->objectName().startsWith("qt_") || ui.statusbar->isAncestorOf(w))
+			continue;
 		texts << w->windowTitle() << w->accessibleName() << w->toolTip();
 		if (auto *label = qobject_cast<QLabel *>(w))
 			texts << label->text();
