@@ -1,4 +1,5 @@
 #include "shell/http-request.hpp"
+#include "shell/vyn-app.hpp"
 
 #include <curl/curl.h>
 
@@ -49,7 +50,7 @@ void InitHttpGlobal()
 
 std::string HttpUserAgentLine()
 {
-	return std::string("User-Agent: vyn-basic ") + VYN_VERSION + " (linux)";
+	return "User-Agent: vyn-basic " + GetAppVersionString(true);
 }
 
 int HttpDefaultTimeoutSeconds(size_t bodySize)

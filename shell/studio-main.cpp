@@ -1,8 +1,222 @@
-#include "studio-main.hpp"
+#include "shell/studio-main.hpp"
+
+#include "shell/http-request.hpp"
+#include "shell/launch-state.hpp"
+#include "shell/log-file.hpp"
+#include "shell/message-boxes.hpp"
+#include "shell/platform.hpp"
+#include "shell/profile-upgrades.hpp"
+#include "shell/profiler-data.hpp"
+#include "shell/vyn-app.hpp"
+#include "shell/vyn-translator.hpp"
 
 #include <vyn.h>
 
-int StudioMain(int, char *[])
+#include <QFontDatabase>
+#include <QProcess>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+bool InstallSignalHandlers()
 {
-	return 0;
+	signal(SIGPIPE, SIG_IGN);
+
+	struct sigaction action = {};
+	action.sa_handler = HandleSigInt;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = 0;
+	sigaction(SIGINT, &action, nullptr);
+
+	// Every thread started from here on inherits the block, so a write to a closed connection
+	// gives an error instead of ending the process.
+	sigset_t pipeOnly;
+	sigemptyset(&pipeOnly);
+	sigaddset(&pipeOnly, SIGPIPE);
+	const int result = pthread_sigmask(SIG_BLOCK, &pipeOnly, nullptr);
+	if (result != 0) {
+		fprintf(stderr, "pthread_sigmask: %s\n", strerror(result));
+		return false;
+	}
+	return true;
+}
+
+uint32_t MaxLogs(VYNApp &app)
+{
+	return uint32_t(config_get_uint(app.GetGlobalConfig(), "General", "MaxLogs"));
+}
+
+void LogCommandLine(int argc, char *argv[])
+{
+	if (argc < 2)
+		return;
+	std::string joined;
+	for (int i = 1; i < argc; i++) {
+		if (i > 1)
+			joined += ' ';
+		joined += argv[i];
+	}
+	blog(LOG_INFO, "Command Line Arguments: %s", joined.c_str());
+}
+
+// Steps 12 to 25 of the start: the application is set up, the engine and the main window start
+// and the event loop runs. Returns the exit code; ranLoop tells whether a restart may follow.
+int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, SafeModeMarker &marker,
+		   std::fstream &logFile, ScopedProfile &runSection, int argc, char *argv[], bool &mayRestart)
+{
+	LaunchState &launch = Launch();
+
+	for (const char *font :
+	     {":/fonts/OpenSans-Regular.ttf", ":/fonts/OpenSans-Bold.ttf", ":/fonts/OpenSans-Italic.ttf"})
+		QFontDatabase::addApplicationFont(QString::fromLatin1(font));
+
+	app.AppInit();
+
+	RemoveOldestDatedFile("vyn-studio/profiler_data", MaxLogs(app));
+
+	translator = std::make_unique<VYNTranslator>();
+	app.installTranslator(translator.get());
+
+	bool otherInstance = false;
+	DetectRunningInstance(otherInstance);
+
+	if (!otherInstance) {
+		marker.TakeOver();
+		StartLogFile(logFile, MaxLogs(app));
+	} else if (launch.multiInstance) {
+		StartLogFile(logFile, MaxLogs(app));
+		blog(LOG_INFO, "User enabled --multi flag and is now running multiple instances of VYN.");
+	} else {
+		if (!AskLaunchSecondInstance())
+			return 0;
+		StartLogFile(logFile, MaxLogs(app));
+		blog(LOG_WARNING, "================================");
+		blog(LOG_WARNING, "Warning: VYN is already running!");
+		blog(LOG_WARNING, "================================");
+		blog(LOG_WARNING, "User is now running multiple instances of VYN!");
+		// The marker belongs to the instance that runs; it says nothing about an unclean exit.
+		launch.uncleanShutdown = false;
+	}
+
+	if (launch.uncleanShutdown) {
+		blog(LOG_WARNING, "[Safe Mode] Unclean shutdown detected!");
+		if (!launch.safeMode) {
+			launch.safeMode = AskLaunchSafeMode();
+			if (launch.safeMode)
+				blog(LOG_INFO, "[Safe Mode] User has launched in Safe Mode.");
+			else
+				blog(LOG_WARNING, "[Safe Mode] User elected to launch normally.");
+		}
+	}
+
+	qInstallMessageHandler(QtMessageToLog);
+
+	CheckMacPermission(MacPermission::Microphone, false);
+	CheckMacPermission(MacPermission::Camera, false);
+	CheckMacPermission(MacPermission::Accessibility, false);
+	CheckMacPermission(MacPermission::ScreenCapture, false);
+	// The permissions dialog is not part of the program yet; the states above are only logged.
+
+	LogCommandLine(argc, argv);
+
+	if (!app.VYNInit())
+		return 0;
+
+	mayRestart = true;
+	runSection.Stop();
+	return app.exec();
+}
+
+} // namespace
+
+int StudioMain(int argc, char *argv[])
+{
+	if (!InstallSignalHandlers())
+		return 1;
+
+	KeepDefaultLogHandler();
+	vyn_set_cmdline_args(argc, argv);
+
+	LaunchState &launch = Launch();
+	switch (ParseLaunchOptions(argc, argv, launch)) {
+	case LaunchOptionsResult::Help:
+		fputs(HelpText().c_str(), stdout);
+		return 0;
+	case LaunchOptionsResult::Version:
+		fputs(VersionText().c_str(), stdout);
+		return 0;
+	case LaunchOptionsResult::Run:
+		break;
+	}
+
+	SafeModeMarker marker;
+	if (!launch.skipShutdownCheck && marker.CheckAndCreate())
+		launch.uncleanShutdown = true;
+
+	UpgradeProfiles();
+
+	std::fstream logFile;
+	InitHttpGlobal();
+
+	ProfilerNameStoreGuard nameStore{profiler_name_store_create()};
+	profiler_start();
+	ProfilerGuard profiler{true};
+	profile_register_root("run_program_init", 0);
+	auto runSection = std::make_unique<ScopedProfile>("run_program_init");
+
+	QCoreApplication::addLibraryPath(QStringLiteral("."));
+	InstallApplicationClass();
+	EnsureMultithreaded();
+
+	int exitCode = 0;
+	if (!IsRunningFromBundle()) {
+		blog(LOG_ERROR, "VYN cannot be run as a standalone binary on macOS. Run the Application bundle instead.");
+		exitCode = -1;
+	} else {
+		qputenv("QT_NO_SUBTRACTOPAQUESIBLINGS", "1");
+
+		auto app = std::make_unique<VYNApp>(argc, argv, nameStore.store);
+		std::unique_ptr<VYNTranslator> translator;
+		bool mayRestart = false;
+		try {
+			exitCode = RunApplication(*app, translator, marker, logFile, *runSection, argc, argv, mayRestart);
+		} catch (const char *error) {
+			blog(LOG_ERROR, "%s", error);
+			ErrorBox(nullptr, "%s", error);
+			exitCode = -1;
+			mayRestart = true;
+		}
+
+		translator.reset();
+		if (mayRestart && (launch.restartRequested || launch.restartSafeRequested))
+			launch.restartArguments =
+				RestartArguments(QCoreApplication::arguments(), launch.restartSafeRequested);
+		else
+			launch.restartRequested = launch.restartSafeRequested = false;
+		app.reset();
+	}
+
+	runSection.reset();
+	FinishProfiler(profiler);
+	ReleaseProfilerNameStore(nameStore);
+
+	marker.Finish();
+
+	blog(LOG_INFO, "Number of memory leaks: %ld", bnum_allocs());
+	base_set_log_handler(nullptr, nullptr);
+
+	if ((launch.restartRequested || launch.restartSafeRequested) && !launch.restartArguments.isEmpty()) {
+		QStringList arguments = launch.restartArguments;
+		const QString program = arguments.takeFirst();
+		QProcess::startDetached(program, arguments);
+	}
+
+	return exitCode;
 }

@@ -1,0 +1,61 @@
+#include "shell/vyn-app.hpp"
+#include "shell/vyn-app-sigint.hpp"
+
+#include <util/profiler.h>
+
+#include <QMetaObject>
+#include <QThread>
+
+ScopedProfile::ScopedProfile(const char *name) : name(name)
+{
+	profile_start(name);
+}
+
+ScopedProfile::~ScopedProfile()
+{
+	Stop();
+}
+
+void ScopedProfile::Stop()
+{
+	if (!active)
+		return;
+	profile_end(name);
+	active = false;
+}
+
+void VYNApp::Exec(VoidFunc func)
+{
+	func();
+}
+
+void VYNApp::ProcessSigInt()
+{
+	ReadSigIntByte();
+	if (currentMainWindow)
+		currentMainWindow->close();
+}
+
+bool VYNApp::notify(QObject *receiver, QEvent *event)
+{
+	return QApplication::notify(receiver, event);
+}
+
+void UiTaskHandler(void (*task)(void *), void *param, bool wait)
+{
+	PostUiTask(QCoreApplication::instance(), task, param, wait);
+}
+
+void PostUiTask(QObject *target, void (*task)(void *), void *param, bool wait)
+{
+	if (!target || !task)
+		return;
+	static const int registered = qRegisterMetaType<VoidFunc>("VoidFunc");
+	(void)registered;
+
+	const VoidFunc func = [task, param]() { task(param); };
+	Qt::ConnectionType type = Qt::AutoConnection;
+	if (wait)
+		type = QThread::currentThread() == target->thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
+	QMetaObject::invokeMethod(target, "Exec", type, Q_ARG(VoidFunc, func));
+}
