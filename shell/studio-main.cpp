@@ -177,7 +177,8 @@ int StudioMain(int argc, char *argv[])
 
 	int exitCode = 0;
 	if (!IsRunningFromBundle()) {
-		blog(LOG_ERROR, "VYN cannot be run as a standalone binary on macOS. Run the Application bundle instead.");
+		blog(LOG_ERROR,
+		     "VYN cannot be run as a standalone binary on macOS. Run the Application bundle instead.");
 		exitCode = -1;
 	} else {
 		qputenv("QT_NO_SUBTRACTOPAQUESIBLINGS", "1");
@@ -186,7 +187,8 @@ int StudioMain(int argc, char *argv[])
 		std::unique_ptr<VYNTranslator> translator;
 		bool mayRestart = false;
 		try {
-			exitCode = RunApplication(*app, translator, marker, logFile, *runSection, argc, argv, mayRestart);
+			exitCode =
+			    RunApplication(*app, translator, marker, logFile, *runSection, argc, argv, mayRestart);
 		} catch (const char *error) {
 			blog(LOG_ERROR, "%s", error);
 			ErrorBox(nullptr, "%s", error);
@@ -197,7 +199,7 @@ int StudioMain(int argc, char *argv[])
 		translator.reset();
 		if (mayRestart && (launch.restartRequested || launch.restartSafeRequested))
 			launch.restartArguments =
-				RestartArguments(QCoreApplication::arguments(), launch.restartSafeRequested);
+			    RestartArguments(QCoreApplication::arguments(), launch.restartSafeRequested);
 		else
 			launch.restartRequested = launch.restartSafeRequested = false;
 		app.reset();

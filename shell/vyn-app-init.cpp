@@ -5,10 +5,10 @@
 #include "shell/locale-text.hpp"
 #include "shell/platform.hpp"
 #include "shell/vyn-refs.hpp"
+#include "main-window/vyn-basic.hpp"
 
 #include <vyn.h>
 
-#include <QMainWindow>
 #include <QtGlobal>
 
 namespace {
@@ -76,13 +76,11 @@ bool VYNApp::VYNInit()
 
 	setQuitOnLastWindowClosed(false);
 
-	// The main window form has not landed yet: a plain window stands in for it.
-	QMainWindow *window = new QMainWindow();
-	window->setWindowTitle(QStringLiteral("VYN Studio"));
+	VYNBasic *window = new VYNBasic();
 	currentMainWindow = window;
 	window->setAttribute(Qt::WA_DeleteOnClose, true);
 	connect(window, &QObject::destroyed, this, &QCoreApplication::quit);
-	window->show();
+	window->VYNInit();
 
 	connect(this, &QGuiApplication::applicationStateChanged, this, &VYNApp::ApplyHotkeyFocusState,
 		Qt::DirectConnection);

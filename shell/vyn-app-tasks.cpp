@@ -1,10 +1,13 @@
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-app-sigint.hpp"
+#include "main-window/vyn-basic.hpp"
 
 #include <util/profiler.h>
 
 #include <QMetaObject>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 ScopedProfile::ScopedProfile(const char *name) : name(name)
 {
@@ -38,6 +41,17 @@ void VYNApp::ProcessSigInt()
 
 bool VYNApp::notify(QObject *receiver, QEvent *event)
 {
+	// Every new top-level window gets the main window's capture setting before it shows.
+	if (event->type() == QEvent::Show && receiver->isWidgetType()) {
+		auto *widget = static_cast<QWidget *>(receiver);
+		QWindow *window = widget->isWindow() ? widget->windowHandle() : nullptr;
+		auto *main = qobject_cast<VYNBasic *>(currentMainWindow.data());
+		if (window && main) {
+			const Qt::WindowType type = window->type();
+			if (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool)
+				main->SetDisplayAffinity(window);
+		}
+	}
 	return QApplication::notify(receiver, event);
 }
 
@@ -56,6 +70,7 @@ void PostUiTask(QObject *target, void (*task)(void *), void *param, bool wait)
 	const VoidFunc func = [task, param]() { task(param); };
 	Qt::ConnectionType type = Qt::AutoConnection;
 	if (wait)
-		type = QThread::currentThread() == target->thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
+		type =
+		    QThread::currentThread() == target->thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
 	QMetaObject::invokeMethod(target, "Exec", type, Q_ARG(VoidFunc, func));
 }

@@ -11,7 +11,7 @@
 #include <clocale>
 
 VYNApp::VYNApp(int &argc, char **argv, profiler_name_store_t *profilerNames)
-	: QApplication(argc, argv), profilerNames(profilerNames)
+    : QApplication(argc, argv), profilerNames(profilerNames)
 {
 	if (!setlocale(LC_NUMERIC, "C"))
 		blog(LOG_WARNING, "Failed to set LC_NUMERIC to C locale");

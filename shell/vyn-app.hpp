@@ -2,9 +2,9 @@
 
 #include "shell/app-locale.hpp"
 #include "shell/global-config.hpp"
+#include "main-window/vyn-main-window.hpp"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
 
@@ -86,7 +86,7 @@ public:
 	const char *GetLocaleCode() const { return appLocale.Code().c_str(); }
 	bool IsThemeDark() const { return darkTheme; }
 	const std::string &GetThemeId() const { return themeId; }
-	QMainWindow *GetMainWindow() const { return currentMainWindow.data(); }
+	VYNMainWindow *GetMainWindow() const { return currentMainWindow.data(); }
 	const QPalette &GetSystemPalette() const { return systemPalette; }
 
 	bool HotkeysEnabledInFocus() const { return hotkeyFocus.whileActive; }
@@ -117,7 +117,7 @@ private:
 	bool darkTheme = true;
 	GlobalConfig globalConfig;
 	AppLocale appLocale;
-	QPointer<QMainWindow> currentMainWindow;
+	QPointer<VYNMainWindow> currentMainWindow;
 	profiler_name_store_t *profilerNames = nullptr;
 	bool engineStarted = false;
 	SleepBlock sleepBlocker{"VYN Video/audio"};

@@ -5,18 +5,22 @@
 // goes out of scope.
 
 #include <vyn-data.h>
+#include <vyn-object.h>
+#include <vyn-scene.h>
 #include <callback/signal.h>
 #include <util/config-file.h>
+
+#include <QMetaType>
 
 #include <utility>
 
 // A handle the caller already owns a reference to (a new object, a new reference returned by
 // the engine): the reference type takes it over without adding one.
-template<typename T> struct VYNAdopt {
+template <typename T> struct VYNAdopt {
 	T handle;
 };
 
-template<typename T> VYNAdopt<T> Adopt(T handle)
+template <typename T> VYNAdopt<T> Adopt(T handle)
 {
 	return VYNAdopt<T>{handle};
 }
@@ -24,7 +28,7 @@ template<typename T> VYNAdopt<T> Adopt(T handle)
 // Common part: one handle, possibly null, released at destruction (the engine's release
 // functions accept null). Take is how a new reference is made from a borrowed handle; it
 // returns the handle to keep (null when no reference could be taken).
-template<typename T, T (*Take)(T), void (*Release)(T)> class VYNRefBase {
+template <typename T, T (*Take)(T), void (*Release)(T)> class VYNRefBase {
 public:
 	VYNRefBase() = default;
 	VYNRefBase(std::nullptr_t) {}
@@ -71,7 +75,7 @@ private:
 };
 
 namespace vyn_refs_detail {
-template<typename T, void (*AddRef)(T)> T AddRefTake(T handle)
+template <typename T, void (*AddRef)(T)> T AddRefTake(T handle)
 {
 	AddRef(handle);
 	return handle;
@@ -79,16 +83,16 @@ template<typename T, void (*AddRef)(T)> T AddRefTake(T handle)
 } // namespace vyn_refs_detail
 
 // Reference taken with the engine's add-reference function.
-template<typename T, void (*AddRef)(T), void (*Release)(T)>
+template <typename T, void (*AddRef)(T), void (*Release)(T)>
 using VYNRef = VYNRefBase<T, vyn_refs_detail::AddRefTake<T, AddRef>, Release>;
 
 // Reference taken with the engine's get-reference function, which gives null for an object that
 // is being destroyed; such a reference is empty and users test for that before use.
-template<typename T, T (*GetRef)(T), void (*Release)(T)> using VYNSafeRef = VYNRefBase<T, GetRef, Release>;
+template <typename T, T (*GetRef)(T), void (*Release)(T)> using VYNSafeRef = VYNRefBase<T, GetRef, Release>;
 
 // A reference type that can only adopt: it has no way of taking a reference itself, so it can
 // be moved but not copied nor made from a borrowed handle.
-template<typename T, void (*Release)(T)> class VYNAdoptedRef {
+template <typename T, void (*Release)(T)> class VYNAdoptedRef {
 public:
 	VYNAdoptedRef() = default;
 	VYNAdoptedRef(std::nullptr_t) {}
@@ -118,8 +122,45 @@ private:
 	T value = nullptr;
 };
 
+// Classes rather than aliases, so that their meta-types carry these names.
+class VYNSource : public VYNSafeRef<vyn_source_t *, vyn_source_get_ref, vyn_source_release> {
+public:
+	using VYNRefBase::VYNRefBase;
+	using VYNRefBase::operator=;
+};
+
+class VYNScene : public VYNSafeRef<vyn_scene_t *, vyn_scene_get_ref, vyn_scene_release> {
+public:
+	using VYNRefBase::VYNRefBase;
+	using VYNRefBase::operator=;
+};
+
+class VYNSceneItem : public VYNRef<vyn_sceneitem_t *, vyn_sceneitem_addref, vyn_sceneitem_release> {
+public:
+	using VYNRefBase::VYNRefBase;
+	using VYNRefBase::operator=;
+};
+
+using VYNWeakSource = VYNRef<vyn_weak_source_t *, vyn_weak_source_addref, vyn_weak_source_release>;
+using VYNWeakObject = VYNAdoptedRef<vyn_weak_object_t *, vyn_weak_object_release>;
 using VYNData = VYNRef<vyn_data_t *, vyn_data_addref, vyn_data_release>;
 using VYNDataArray = VYNAdoptedRef<vyn_data_array_t *, vyn_data_array_release>;
+
+// Queued slot calls carry these; each queued copy holds its own reference.
+Q_DECLARE_METATYPE(VYNSource)
+Q_DECLARE_METATYPE(VYNScene)
+Q_DECLARE_METATYPE(VYNSceneItem)
+
+// The source of a weak reference, empty once the source is gone.
+inline VYNSource GetStrongRef(vyn_weak_source_t *weak)
+{
+	return Adopt(vyn_weak_source_get_source(weak));
+}
+
+inline VYNWeakSource GetWeakRef(vyn_source_t *source)
+{
+	return Adopt(vyn_source_get_weak_source(source));
+}
 
 // One connection of a callback to a named signal of an engine signal handler; the connection
 // keeps the handler alive and is undone when this goes. The name is not copied: pass a literal.
@@ -127,7 +168,7 @@ class VYNSignal {
 public:
 	VYNSignal() = default;
 	VYNSignal(signal_handler_t *handler, const char *signal, signal_callback_t callback, void *param)
-		: handler(handler), signal(signal), callback(callback), param(param)
+	    : handler(handler), signal(signal), callback(callback), param(param)
 	{
 		if (handler)
 			signal_handler_connect_ref(handler, signal, callback, param);
@@ -137,10 +178,8 @@ public:
 	VYNSignal(const VYNSignal &) = delete;
 	VYNSignal &operator=(const VYNSignal &) = delete;
 	VYNSignal(VYNSignal &&other) noexcept
-		: handler(std::exchange(other.handler, nullptr)),
-		  signal(std::exchange(other.signal, nullptr)),
-		  callback(std::exchange(other.callback, nullptr)),
-		  param(std::exchange(other.param, nullptr))
+	    : handler(std::exchange(other.handler, nullptr)), signal(std::exchange(other.signal, nullptr)),
+	      callback(std::exchange(other.callback, nullptr)), param(std::exchange(other.param, nullptr))
 	{
 	}
 	VYNSignal &operator=(VYNSignal &&other) noexcept

@@ -70,9 +70,9 @@ TEST_F(ShellPlatformTest, BinaryMovedOutOfItsBundleLogsAndEndsWithMinusOne)
 	ASSERT_FALSE(result.timedOut);
 	EXPECT_EQ(result.exitCode, 255) << "-1 as the process sees it";
 	EXPECT_TRUE((result.out + result.err)
-			    .contains("VYN cannot be run as a standalone binary on macOS. Run the Application bundle "
-				      "instead."))
-		<< result.err.toStdString();
+			.contains("VYN cannot be run as a standalone binary on macOS. Run the Application bundle "
+				  "instead."))
+	    << result.err.toStdString();
 	EXPECT_FALSE(QFile::exists(root.userPath("safe_mode")));
 	EXPECT_FALSE(QFile::exists(root.userPath("global.ini"))) << "no application object was made";
 }
@@ -119,12 +119,12 @@ TEST_F(ShellPlatformTest, PreferredLanguagesMatchTheBundlesLocaleList)
 		std::vector<std::string> expected;
 	};
 	const std::vector<Case> cases = {
-		// Two-letter fallback for the first; the exact match beats the earlier en-GB.
-		{{"de-AT", "en-US"}, {"de-DE", "en-US"}},
-		{{"en-US", "en"}, {"en-US", "en-GB"}},
-		{{"de-CH", "de-AT"}, {"de-DE"}},
-		{{"fr-FR", "en-GB"}, {"en-GB"}},
-		{{"ja"}, {}},
+	    // Two-letter fallback for the first; the exact match beats the earlier en-GB.
+	    {{"de-AT", "en-US"}, {"de-DE", "en-US"}},
+	    {{"en-US", "en"}, {"en-US", "en-GB"}},
+	    {{"de-CH", "de-AT"}, {"de-DE"}},
+	    {{"fr-FR", "en-GB"}, {"en-GB"}},
+	    {{"ja"}, {}},
 	};
 	for (const Case &c : cases) {
 		std::vector<const char *> tags = c.tags;

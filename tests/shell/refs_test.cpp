@@ -5,6 +5,7 @@
 #include <standin/data-control.h>
 
 #include <QFile>
+#include <QVariant>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -185,6 +186,56 @@ TEST_F(RefsTest, SignalConnectionsSurviveMovesAndDisconnectOnce)
 	EXPECT_EQ(counts.calls["hit"], 5) << "destroying the list disconnects every connection";
 	calldata_free(&cd);
 	signal_handler_destroy(handler);
+}
+
+class EngineRefsTest : public ::testing::Test {
+protected:
+	void SetUp() override { standin_reset(); }
+	void TearDown() override
+	{
+		standin_reset();
+		vyn_wait_for_destroy_queue();
+	}
+};
+
+TEST_F(EngineRefsTest, SourceOfAnObjectBeingDestroyedIsEmptyAndWeakOnesExpire)
+{
+	VYNWeakSource weak;
+	struct Seen {
+		bool empty = false;
+	} seen;
+	{
+		VYNSource source = Adopt(vyn_source_create("image_source", "Refs", nullptr, nullptr));
+		ASSERT_TRUE(source);
+		weak = GetWeakRef(source);
+		EXPECT_EQ(GetStrongRef(weak), source);
+
+		signal_handler_connect(
+		    vyn_source_get_signal_handler(source), "destroy",
+		    [](void *data, calldata_t *cd) {
+			    VYNSource dying(static_cast<vyn_source_t *>(calldata_get_data(cd, "source")));
+			    static_cast<Seen *>(data)->empty = !dying;
+		    },
+		    &seen);
+	}
+	EXPECT_TRUE(seen.empty);
+	EXPECT_FALSE(GetStrongRef(weak));
+}
+
+TEST_F(EngineRefsTest, SceneItemCopiesKeepTheItemAndQueuedCopiesTravel)
+{
+	VYNScene scene = Adopt(vyn_scene_create("Refs scene"));
+	VYNSource source = Adopt(vyn_source_create("image_source", "Refs item", nullptr, nullptr));
+	VYNSceneItem item = vyn_scene_add(scene, source);
+	ASSERT_TRUE(item);
+
+	QVariant carried = QVariant::fromValue(item);
+	vyn_sceneitem_remove(item);
+	item = nullptr;
+	// The queued copy still holds the item.
+	EXPECT_EQ(vyn_sceneitem_get_source(carried.value<VYNSceneItem>()), source.Get());
+	EXPECT_STREQ(QMetaType::fromType<VYNSource>().name(), "VYNSource");
+	EXPECT_STREQ(QMetaType::fromType<VYNSceneItem>().name(), "VYNSceneItem");
 }
 
 TEST(ConfigHandleTest, OpeningAgainClosesTheFirstFile)

@@ -82,16 +82,16 @@ TEST_F(StartupMarkerTest, PromptsOfferTheirButtonsWithTheSaferChoiceAsDefault)
 		QMessageBox::ButtonRole yes;
 	};
 	const Case cases[] = {
-		{AskLaunchSecondInstance,
-		 "AlreadyRunning.Title",
-		 QMessageBox::Question,
-		 {"AlreadyRunning.LaunchAnyway", "Cancel"},
-		 QMessageBox::YesRole},
-		{AskLaunchSafeMode,
-		 "AutoSafeMode.Title",
-		 QMessageBox::Warning,
-		 {"AutoSafeMode.LaunchSafe", "AutoSafeMode.LaunchNormal"},
-		 QMessageBox::AcceptRole},
+	    {AskLaunchSecondInstance,
+	     "AlreadyRunning.Title",
+	     QMessageBox::Question,
+	     {"AlreadyRunning.LaunchAnyway", "Cancel"},
+	     QMessageBox::YesRole},
+	    {AskLaunchSafeMode,
+	     "AutoSafeMode.Title",
+	     QMessageBox::Warning,
+	     {"AutoSafeMode.LaunchSafe", "AutoSafeMode.LaunchNormal"},
+	     QMessageBox::AcceptRole},
 	};
 	for (const Case &c : cases) {
 		QStringList buttons;

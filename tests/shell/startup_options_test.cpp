@@ -28,26 +28,26 @@ TEST(StartupOptionsTest, EveryFlagSetsItsField)
 		bool LaunchState::*field;
 	};
 	const Case cases[] = {
-		{"--multi", &LaunchState::multiInstance},
-		{"-m", &LaunchState::multiInstance},
-		{"--multi", &LaunchState::skipShutdownCheck},
-		{"-m", &LaunchState::skipShutdownCheck},
-		{"--verbose", &LaunchState::verboseLog},
-		{"--safe-mode", &LaunchState::safeMode},
-		{"--only-bundled-plugins", &LaunchState::includedPluginsOnly},
-		{"--disable-shutdown-check", &LaunchState::skipShutdownCheck},
-		{"--always-on-top", &LaunchState::alwaysOnTop},
-		{"--unfiltered_log", &LaunchState::unfilteredLog},
-		{"--startstreaming", &LaunchState::startStreaming},
-		{"--startrecording", &LaunchState::startRecording},
-		{"--startreplaybuffer", &LaunchState::startReplayBuffer},
-		{"--startvirtualcam", &LaunchState::startVirtualCam},
-		{"--minimize-to-tray", &LaunchState::minimizeToTray},
-		{"--studio-mode", &LaunchState::studioMode},
-		{"--allow-opengl", &LaunchState::allowOpenGL},
-		{"--disable-updater", &LaunchState::updaterDisabled},
-		{"--disable-missing-files-check", &LaunchState::missingFilesCheckDisabled},
-		{"--steam", &LaunchState::steamLaunch},
+	    {"--multi", &LaunchState::multiInstance},
+	    {"-m", &LaunchState::multiInstance},
+	    {"--multi", &LaunchState::skipShutdownCheck},
+	    {"-m", &LaunchState::skipShutdownCheck},
+	    {"--verbose", &LaunchState::verboseLog},
+	    {"--safe-mode", &LaunchState::safeMode},
+	    {"--only-bundled-plugins", &LaunchState::includedPluginsOnly},
+	    {"--disable-shutdown-check", &LaunchState::skipShutdownCheck},
+	    {"--always-on-top", &LaunchState::alwaysOnTop},
+	    {"--unfiltered_log", &LaunchState::unfilteredLog},
+	    {"--startstreaming", &LaunchState::startStreaming},
+	    {"--startrecording", &LaunchState::startRecording},
+	    {"--startreplaybuffer", &LaunchState::startReplayBuffer},
+	    {"--startvirtualcam", &LaunchState::startVirtualCam},
+	    {"--minimize-to-tray", &LaunchState::minimizeToTray},
+	    {"--studio-mode", &LaunchState::studioMode},
+	    {"--allow-opengl", &LaunchState::allowOpenGL},
+	    {"--disable-updater", &LaunchState::updaterDisabled},
+	    {"--disable-missing-files-check", &LaunchState::missingFilesCheckDisabled},
+	    {"--steam", &LaunchState::steamLaunch},
 	};
 	for (const Case &c : cases) {
 		Parsed parsed = Parse({c.arg});
@@ -63,8 +63,8 @@ TEST(StartupOptionsTest, EveryFlagSetsItsField)
 
 TEST(StartupOptionsTest, TextOptionsTakeTheNextArgumentAndTheLastOneWins)
 {
-	Parsed parsed = Parse({"--collection", "First", "--profile", "Stream", "--collection", "Second", "--scene",
-			       "Intro"});
+	Parsed parsed =
+	    Parse({"--collection", "First", "--profile", "Stream", "--collection", "Second", "--scene", "Intro"});
 	EXPECT_EQ(parsed.state.startCollection, "Second");
 	EXPECT_EQ(parsed.state.startProfile, "Stream");
 	EXPECT_EQ(parsed.state.startScene, "Intro");
@@ -117,7 +117,8 @@ TEST(StartupOptionsTest, HelpTextHasItsLinesInOrder)
 
 	ASSERT_EQ(lines.size(), 28u);
 	EXPECT_EQ(lines.front(), "--help, -h: Get list of available commands.");
-	EXPECT_EQ(lines[15], "--safe-mode: Run in Safe Mode (disables third-party plugins, scripting, and WebSockets).");
+	EXPECT_EQ(lines[15],
+		  "--safe-mode: Run in Safe Mode (disables third-party plugins, scripting, and WebSockets).");
 	EXPECT_EQ(lines[26], "");
 	EXPECT_EQ(lines.back(), "--version, -V: Get current version.");
 	int empty = 0;
@@ -135,19 +136,19 @@ TEST(StartupOptionsTest, RestartKeepsTheCommandLineButNotTheOneShotChoices)
 	};
 	const QString program = "/bundle/vyn-studio";
 	const std::vector<Case> cases = {
-		{{program, "--verbose", "--multi"}, false, {program, "--verbose", "--multi"}},
-		// From safe mode back to normal: every --safe-mode goes.
-		{{program, "--safe-mode", "--verbose", "--safe-mode"}, false, {program, "--verbose"}},
-		// A safe restart appends one even when the list already holds one.
-		{{program, "--safe-mode"}, true, {program, "--safe-mode", "--safe-mode"}},
-		{{program}, true, {program, "--safe-mode"}},
-		// What the user may have changed during the run is not applied again.
-		{{program, "--profile", "Stream", "--collection", "Show", "--scene", "Intro", "--startstreaming",
-		  "--startrecording", "--startreplaybuffer", "--startvirtualcam", "--studio-mode"},
-		 false,
-		 {program, "--studio-mode"}},
-		// A text goes with its option, whatever it looks like; an option at the end goes alone.
-		{{program, "--collection", "--verbose", "--steam", "--scene"}, false, {program, "--steam"}},
+	    {{program, "--verbose", "--multi"}, false, {program, "--verbose", "--multi"}},
+	    // From safe mode back to normal: every --safe-mode goes.
+	    {{program, "--safe-mode", "--verbose", "--safe-mode"}, false, {program, "--verbose"}},
+	    // A safe restart appends one even when the list already holds one.
+	    {{program, "--safe-mode"}, true, {program, "--safe-mode", "--safe-mode"}},
+	    {{program}, true, {program, "--safe-mode"}},
+	    // What the user may have changed during the run is not applied again.
+	    {{program, "--profile", "Stream", "--collection", "Show", "--scene", "Intro", "--startstreaming",
+	      "--startrecording", "--startreplaybuffer", "--startvirtualcam", "--studio-mode"},
+	     false,
+	     {program, "--studio-mode"}},
+	    // A text goes with its option, whatever it looks like; an option at the end goes alone.
+	    {{program, "--collection", "--verbose", "--steam", "--scene"}, false, {program, "--steam"}},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(RestartArguments(c.arguments, c.safe), c.expected) << c.arguments.join(' ').toStdString();

@@ -69,9 +69,9 @@ TEST_F(StartupRunTest, HelpAndVersionPrintAndEndBeforeTheMarker)
 		} else {
 			EXPECT_EQ(result.out.toStdString(), VersionText()) << c.arg;
 			EXPECT_TRUE(QRegularExpression("^VYN Studio - \\d+\\.\\d+[^\\n ]*\\n$")
-					    .match(QString::fromUtf8(result.out))
-					    .hasMatch())
-				<< result.out.toStdString();
+					.match(QString::fromUtf8(result.out))
+					.hasMatch())
+			    << result.out.toStdString();
 		}
 		EXPECT_FALSE(QFile::exists(Marker())) << c.arg;
 	}

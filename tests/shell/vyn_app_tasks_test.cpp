@@ -134,13 +134,13 @@ TEST(VYNAppTasksTest, HotkeyFocusTypeChoosesWhenBackgroundPressesCount)
 		bool whileInactive;
 	};
 	const Case cases[] = {
-		{nullptr, true, true},
-		{"NeverDisableHotkeys", true, true},
-		{"DisableHotkeysInFocus", false, true},
-		{"disablehotkeysinfocus", false, true},
-		{"DisableHotkeysOutOfFocus", true, false},
-		{"DISABLEHOTKEYSOUTOFFOCUS", true, false},
-		{"Something else", true, true},
+	    {nullptr, true, true},
+	    {"NeverDisableHotkeys", true, true},
+	    {"DisableHotkeysInFocus", false, true},
+	    {"disablehotkeysinfocus", false, true},
+	    {"DisableHotkeysOutOfFocus", true, false},
+	    {"DISABLEHOTKEYSOUTOFFOCUS", true, false},
+	    {"Something else", true, true},
 	};
 	TempRoot root;
 	const QByteArray path = (root.home() + "/global.ini").toUtf8();
