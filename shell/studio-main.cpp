@@ -8,10 +8,12 @@
 #include "shell/profile-upgrades.hpp"
 #include "shell/profiler-data.hpp"
 #include "shell/vyn-app.hpp"
+#include "shell/volume-accessible-factory.hpp"
 #include "shell/vyn-translator.hpp"
 
 #include <vyn.h>
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QProcess>
 
@@ -72,6 +74,8 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 		   std::fstream &logFile, ScopedProfile &runSection, int argc, char *argv[], bool &mayRestart)
 {
 	LaunchState &launch = Launch();
+
+	QAccessible::installFactory(VolumeAccessibleFactory);
 
 	for (const char *font :
 	     {":/fonts/OpenSans-Regular.ttf", ":/fonts/OpenSans-Bold.ttf", ":/fonts/OpenSans-Italic.ttf"})

@@ -80,7 +80,13 @@ bool VYNApp::VYNInit()
 	currentMainWindow = window;
 	window->setAttribute(Qt::WA_DeleteOnClose, true);
 	connect(window, &QObject::destroyed, this, &QCoreApplication::quit);
-	window->VYNInit();
+	try {
+		window->VYNInit();
+	} catch (...) {
+		// The engine goes down with this object: nothing of the window may outlive it.
+		delete window;
+		throw;
+	}
 
 	connect(this, &QGuiApplication::applicationStateChanged, this, &VYNApp::ApplyHotkeyFocusState,
 		Qt::DirectConnection);
