@@ -2,21 +2,27 @@
 
 #include "outputs/vyn-basic-stats.hpp"
 #include "shell/global-config.hpp"
+#include "shell/launch-state.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/vyn-app.hpp"
 #include "ui_VYNBasic.h"
 #include "wizard/auto-config.hpp"
 
 #include <vyn-platform.hpp>
 #include <util/config-file.h>
 
-#include <QApplication>
-
 #include <cstdio>
 #include <cstring>
 
 config_t *VYNBasic::Config() const
 {
-	return basicConfig.get();
+	return basicConfig;
+}
+
+config_t *VYNBasic::GlobalConfig()
+{
+	VYNApp *app = App();
+	return app ? app->GetGlobalConfig() : nullptr;
 }
 
 const char *VYNBasic::GetCurrentOutputPath()
@@ -41,15 +47,35 @@ void VYNBasic::SetDisplayAffinity(QWindow *window)
 
 VYNBasic *VYNBasic::Get()
 {
-	for (QWidget *widget : QApplication::topLevelWidgets())
-		if (auto *main = qobject_cast<VYNBasic *>(widget))
-			return main;
-	return nullptr;
+	VYNApp *app = App();
+	return app ? qobject_cast<VYNBasic *>(app->GetMainWindow()) : nullptr;
 }
 
-int VYNBasic::GetProfilePath(char *, size_t, const char *) const
+int VYNBasic::GetProfilePath(char *path, size_t size, const char *file) const
 {
-	return -1;
+	return ProfilePath(GlobalConfig(), path, size, file);
+}
+
+void VYNBasic::UpdateTitleBar()
+{
+	const std::string version = GetAppVersionString(false);
+	setWindowTitle(
+	    TitleBarText(GlobalConfig(), studioModeOn, Launch().safeMode, IsPortableMode(), version.c_str()));
+}
+
+QColor VYNBasic::GetSelectionColor() const
+{
+	return ReadPreviewColors(GlobalConfig()).selection;
+}
+
+QColor VYNBasic::GetCropColor() const
+{
+	return ReadPreviewColors(GlobalConfig()).crop;
+}
+
+QColor VYNBasic::GetHoverColor() const
+{
+	return ReadPreviewColors(GlobalConfig()).hover;
 }
 
 QString VYNBasic::TitleBarText(config_t *global, bool studioMode, bool safeMode, bool portableMode, const char *version)

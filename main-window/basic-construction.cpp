@@ -11,10 +11,12 @@
 #include "shell/output-file-naming.hpp"
 #include "shell/proxy-styles.hpp"
 #include "shell/shortcut-filter.hpp"
+#include "shell/vyn-app.hpp"
 #include "shell/vyn-event-filter.hpp"
 #include "ui_VYNBasic.h"
 #include "widgets/scene-rename-delegate.hpp"
 
+#include <util/base.h>
 #include <util/config-file.h>
 
 #include <QActionGroup>
@@ -28,6 +30,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -74,9 +77,16 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 
 	qRegisterMetaType<int64_t>("int64_t");
 	qRegisterMetaType<uint32_t>("uint32_t");
+	qRegisterMetaType<VYNScene>("VYNScene");
+	qRegisterMetaType<VYNSceneItem>("VYNSceneItem");
+	qRegisterMetaType<VYNSource>("VYNSource");
 
 	ui->scenes->setAttribute(Qt::WA_MacShowFocusRect, false);
 	ui->sources->setAttribute(Qt::WA_MacShowFocusRect, false);
+
+	const bool gridMode = config_get_bool(GlobalConfig(), "BasicWindow", "gridMode");
+	ui->scenes->SetGridMode(gridMode);
+	(gridMode ? ui->actionSceneGridMode : ui->actionSceneListMode)->setChecked(true);
 
 	ui->scenes->setItemDelegate(new SceneRenameDelegate(ui->scenes));
 
@@ -91,6 +101,13 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	delete shortcutFilter.data();
 	shortcutFilter = CreateShortcutFilter();
 	installEventFilter(shortcutFilter);
+
+	std::ostringstream name;
+	name << "VYN " << GetAppVersionString(true);
+	blog(LOG_INFO, "%s", name.str().c_str());
+	blog(LOG_INFO, "---------------------------------");
+
+	UpdateTitleBar();
 
 	cpuUsageInfo = os_cpu_usage_info_start();
 	cpuUsageTimer = new QTimer(this);
@@ -140,7 +157,7 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	ui->actionMainUndo->setShortcutContext(Qt::ApplicationShortcut);
 	ui->actionMainRedo->setShortcutContext(Qt::ApplicationShortcut);
 
-	RestoreWindowGeometry(nullptr);
+	RestoreWindowGeometry(config_get_string(GlobalConfig(), "BasicWindow", "geometry"));
 
 	ui->actionReleaseNotes->setVisible(true);
 	ui->previewDisabledWidget->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -151,17 +168,15 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	listModeGroup->addAction(ui->actionSceneGridMode);
 	listModeGroup->addAction(ui->actionSceneListMode);
 	listModeGroup->setExclusive(true);
+
+	UpdatePreviewSafeAreas();
+	UpdatePreviewSpacingHelpers();
 }
 
 VYNBasic::~VYNBasic()
 {
 	if (cpuUsageInfo)
 		os_cpu_usage_info_destroy(cpuUsageInfo);
-}
-
-void VYNBasic::ConfigCloser::operator()(config_t *config) const
-{
-	config_close(config);
 }
 
 void VYNBasic::CopyToolbarActionProperties()
@@ -227,4 +242,14 @@ void VYNBasic::TogglePreview()
 	vyn_display_set_enabled(ui->preview->GetDisplay(), previewDisplayOn);
 	ui->preview->setVisible(previewDisplayOn);
 	ui->previewDisabledWidget->setVisible(!previewDisplayOn);
+}
+
+void VYNBasic::UpdatePreviewSafeAreas()
+{
+	safeAreasShown = config_get_bool(GlobalConfig(), "BasicWindow", "ShowSafeAreas");
+}
+
+void VYNBasic::UpdatePreviewSpacingHelpers()
+{
+	spacingHelpersShown = config_get_bool(GlobalConfig(), "BasicWindow", "SpacingHelpersEnabled");
 }

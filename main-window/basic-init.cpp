@@ -2,5 +2,7 @@
 
 void VYNBasic::VYNInit()
 {
+	// A first run has no saved layout: the form's own one.
+	restoreState(defaultDockState);
 	show();
 }

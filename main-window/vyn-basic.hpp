@@ -2,6 +2,7 @@
 
 #include "main-window/vyn-main-window.hpp"
 #include "shell/undo-stack.hpp"
+#include "shell/vyn-refs.hpp"
 
 #include <util/platform.h>
 
@@ -21,7 +22,6 @@ class QWindow;
 class VolControl;
 class VYNDock;
 class VYNStudioAPI;
-struct vyn_scene;
 
 namespace Ui {
 class VYNBasic;
@@ -42,8 +42,14 @@ public:
 	void VYNInit() override;
 	int GetProfilePath(char *path, size_t size, const char *file) const override;
 
+	// Profile, scene collection, studio and safe mode, as the title shows them.
+	void UpdateTitleBar();
+
 	// The current recording folder, as held by the profile configuration.
 	const char *GetCurrentOutputPath();
+	QColor GetSelectionColor() const;
+	QColor GetCropColor() const;
+	QColor GetHoverColor() const;
 	float GetDevicePixelRatio() const { return pixelRatio; }
 	// Windows cannot be hidden from screen capture on this platform.
 	void SetDisplayAffinity(QWindow *window);
@@ -106,6 +112,9 @@ public:
 
 public slots:
 	void TogglePreview();
+	// Re-read after the settings dialog saved.
+	void UpdatePreviewSafeAreas();
+	void UpdatePreviewSpacingHelpers();
 	// Restarts the counts of every stats window, docked or not.
 	void ResetStatsHotkey();
 
@@ -124,9 +133,9 @@ protected:
 	void MeasurePixelRatio();
 
 private:
-	struct ConfigCloser {
-		void operator()(config_t *config) const;
-	};
+	// The application object's global.ini; none while no application object runs.
+	static config_t *GlobalConfig();
+
 	// The current profile's basic.ini.
-	std::unique_ptr<config_t, ConfigCloser> basicConfig;
+	ConfigHandle basicConfig;
 };

@@ -146,11 +146,9 @@ TEST_F(AccessorsTest, OutputPathFollowsTheOutputMode)
 	}
 }
 
-TEST_F(AccessorsTest, GetFindsTheMainWindowUntilItIsGone)
+// The main window is the one the application object made; a window made by anyone else is not.
+TEST_F(AccessorsTest, GetAnswersOnlyForTheApplicationsWindow)
 {
-	EXPECT_EQ(VYNBasic::Get(), nullptr);
-	auto main = std::make_unique<VYNBasic>();
-	EXPECT_EQ(VYNBasic::Get(), main.get());
-	main.reset();
+	VYNBasic other;
 	EXPECT_EQ(VYNBasic::Get(), nullptr);
 }

@@ -1,13 +1,17 @@
+#include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "outputs/vyn-basic-stats.hpp"
 #include "services/auth.hpp"
 #include "services/vyn-dock.hpp"
+#include "shell/launch-state.hpp"
+#include "shell/vyn-app.hpp"
 #include "widgets/scene-rename-delegate.hpp"
 #include "shell/proxy-styles.hpp"
 #include "ui_VYNBasic.h"
 
 #include <standin/frontend-control.h>
+#include <vyn-engine.h>
 #include <vyn-frontend-api.h>
 
 #include <QActionGroup>
@@ -20,6 +24,7 @@
 #include <QWizard>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -332,6 +337,42 @@ TEST(BasicRegistrationTest, AccountsAndFrontEndApiAreRegistered)
 	vyn_frontend_set_callbacks_internal(nullptr);
 }
 
+// The run's banner and the first title, before the window is shown.
+TEST(BasicStartTest, LogsTheVersionBannerAndSetsTheTitle)
+{
+	LogCapture log;
+	VYNBasic main;
+	const std::string banner = "VYN " + GetAppVersionString(true);
+	const auto texts = log.texts();
+	const auto at = std::find(texts.begin(), texts.end(), banner);
+	ASSERT_NE(at, texts.end()) << banner;
+	ASSERT_NE(at + 1, texts.end());
+	EXPECT_EQ(*(at + 1), std::string(33, '-'));
+
+	EXPECT_EQ(main.windowTitle(),
+		  VYNBasic::TitleBarText(nullptr, false, Launch().safeMode, false, vyn_get_version_string()));
+	EXPECT_TRUE(main.windowTitle().startsWith(QString("VYN ") + vyn_get_version_string() + " - "));
+
+	// No stored grid mode: the list.
+	EXPECT_FALSE(main.ui->scenes->GetGridMode());
+	EXPECT_TRUE(main.ui->actionSceneListMode->isChecked());
+	EXPECT_FALSE(main.ui->actionSceneGridMode->isChecked());
+	for (const char *type : {"VYNScene", "VYNSceneItem", "VYNSource"})
+		EXPECT_TRUE(QMetaType::fromName(type).isValid()) << type;
+	vyn_frontend_set_callbacks_internal(nullptr);
+}
+
+// Studio mode changes the title only when the title is rebuilt.
+TEST_F(BasicFixture, TitleFollowsStudioMode)
+{
+	const QString plain = main->windowTitle();
+	main->studioModeOn = true;
+	EXPECT_EQ(main->windowTitle(), plain);
+	main->UpdateTitleBar();
+	EXPECT_TRUE(main->windowTitle().startsWith("VYN Studio "));
+	EXPECT_EQ(main->windowTitle().mid(11), plain.mid(4));
+}
+
 TEST_F(BasicFixture, DocksListsAndStatusBarAreTheStudiosOwn)
 {
 	EXPECT_NE(qobject_cast<VYNDock *>(main->statsDock.data()), nullptr);
@@ -365,7 +406,7 @@ TEST_F(BasicFixture, ToolsMenuRunsTheWizardModally)
 	ModalAnswerer answerer;
 	answerer.then([](QWidget *w) {
 		EXPECT_TRUE(w->isModal());
-		EXPECT_EQ(w->parentWidget(), VYNBasic::Get());
+		EXPECT_NE(qobject_cast<VYNBasic *>(w->parentWidget()), nullptr);
 		static_cast<QDialog *>(w)->reject();
 	});
 	main->show();
