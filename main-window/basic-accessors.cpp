@@ -56,6 +56,17 @@ int VYNBasic::GetProfilePath(char *path, size_t size, const char *file) const
 	return ProfilePath(GlobalConfig(), path, size, file);
 }
 
+VYNScene VYNBasic::GetCurrentScene()
+{
+	return VYNScene(currentScene.load(std::memory_order_acquire));
+}
+
+VYNSource VYNBasic::GetCurrentSceneSource()
+{
+	VYNScene scene = GetCurrentScene();
+	return VYNSource(vyn_scene_get_source(scene));
+}
+
 void VYNBasic::UpdateTitleBar()
 {
 	const std::string version = GetAppVersionString(false);

@@ -42,6 +42,10 @@ public:
 	void VYNInit() override;
 	int GetProfilePath(char *path, size_t size, const char *file) const override;
 
+	// New references to the current scene and to its source; empty without a current scene.
+	VYNScene GetCurrentScene();
+	VYNSource GetCurrentSceneSource();
+
 	// Profile, scene collection, studio and safe mode, as the title shows them.
 	void UpdateTitleBar();
 

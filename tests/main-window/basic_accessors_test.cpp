@@ -2,6 +2,8 @@
 #include "main-window/vyn-basic.hpp"
 
 #include <util/config-file.h>
+#include <vyn-scene.h>
+#include <vyn-source.h>
 #include <vyn-frontend-api.h>
 
 #include <QPointer>
@@ -151,4 +153,23 @@ TEST_F(AccessorsTest, GetAnswersOnlyForTheApplicationsWindow)
 {
 	VYNBasic other;
 	EXPECT_EQ(VYNBasic::Get(), nullptr);
+}
+
+TEST_F(AccessorsTest, CurrentSceneSourceIsANewReferenceOrNone)
+{
+	VYNBasic main;
+	EXPECT_FALSE(main.GetCurrentScene());
+	EXPECT_FALSE(main.GetCurrentSceneSource());
+
+	vyn_scene_t *scene = vyn_scene_create("Scene");
+	main.currentScene = scene;
+	VYNSource source = main.GetCurrentSceneSource();
+	EXPECT_EQ(source.Get(), vyn_scene_get_source(scene));
+	EXPECT_EQ(main.GetCurrentScene().Get(), scene);
+
+	// The returned reference keeps the scene's source alive on its own.
+	main.currentScene = nullptr;
+	vyn_scene_release(scene);
+	EXPECT_STREQ(vyn_source_get_name(source), "Scene");
+	EXPECT_FALSE(main.GetCurrentSceneSource());
 }
