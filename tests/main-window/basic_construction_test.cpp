@@ -19,6 +19,8 @@
 #include <QGuiApplication>
 #include <QMetaType>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QWizard>
@@ -414,6 +416,52 @@ TEST_F(BasicFixture, ToolsMenuRunsTheWizardModally)
 	ASSERT_EQ(answerer.seen().size(), 1);
 	EXPECT_EQ(answerer.seen()[0].className, "AutoConfig");
 	EXPECT_EQ(main->findChildren<QWizard *>().size(), 0);
+}
+
+// Backspace removes, Return renames and the arrows nudge only where their focus is.
+TEST_F(BasicFixture, KeysActWhereTheirFocusIs)
+{
+	main->restoreState(main->defaultDockState);
+	main->show();
+	main->activateWindow();
+	ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+
+	QList<QAction *> nudges;
+	for (QAction *a : ui.preview->actions())
+		if (a != ui.actionRemoveSource)
+			nudges << a;
+	ASSERT_EQ(nudges.size(), 8);
+
+	struct Counts {
+		int removeScene, removeSource, renameScene, renameSource, nudgeUp;
+	};
+	QSignalSpy removeScene(ui.actionRemoveScene, &QAction::triggered);
+	QSignalSpy removeSource(ui.actionRemoveSource, &QAction::triggered);
+	QSignalSpy renameScene(main->renameSceneAction.data(), &QAction::triggered);
+	QSignalSpy renameSource(main->renameSourceAction.data(), &QAction::triggered);
+	QSignalSpy nudgeUp(nudges[0], &QAction::triggered);
+	auto counts = [&] {
+		return Counts{int(removeScene.count()), int(removeSource.count()), int(renameScene.count()),
+			      int(renameSource.count()), int(nudgeUp.count())};
+	};
+	auto press = [&](QWidget *focus, Qt::Key key) {
+		focus->setFocus();
+		QTest::keyClick(focus, key);
+		return counts();
+	};
+	auto same = [](Counts a, Counts b) {
+		return a.removeScene == b.removeScene && a.removeSource == b.removeSource &&
+		       a.renameScene == b.renameScene && a.renameSource == b.renameSource && a.nudgeUp == b.nudgeUp;
+	};
+
+	EXPECT_TRUE(same(press(ui.scenes, Qt::Key_Backspace), {1, 0, 0, 0, 0}));
+	EXPECT_TRUE(same(press(ui.sources, Qt::Key_Backspace), {1, 1, 0, 0, 0}));
+	EXPECT_TRUE(same(press(ui.preview, Qt::Key_Backspace), {1, 2, 0, 0, 0}));
+	EXPECT_TRUE(same(press(ui.scenes, Qt::Key_Return), {1, 2, 1, 0, 0}));
+	EXPECT_TRUE(same(press(ui.sources, Qt::Key_Return), {1, 2, 1, 1, 0}));
+	EXPECT_TRUE(same(press(ui.preview, Qt::Key_Up), {1, 2, 1, 1, 1}));
+	EXPECT_TRUE(same(press(ui.transitionDuration, Qt::Key_Return), {1, 2, 1, 1, 1}));
+	EXPECT_TRUE(same(press(ui.scenes, Qt::Key_Up), {1, 2, 1, 1, 1}));
 }
 
 #include "basic_construction_test.moc"
