@@ -2,14 +2,14 @@
 
 #include "shell/locale-text.hpp"
 
-#include <chrono>
+#include <util/platform.h>
 
 namespace {
 
-int64_t SteadyMilliseconds()
+// The engine's monotonic clock, which the stand-in's tests can also drive.
+int64_t EngineMilliseconds()
 {
-	using namespace std::chrono;
-	return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+	return int64_t(os_gettime_ns() / 1000000);
 }
 
 QString ItemText(const char *key, const QString &name)
@@ -20,7 +20,7 @@ QString ItemText(const char *key, const QString &name)
 } // namespace
 
 undo_stack::undo_stack(std::function<QAction *()> undoAction, std::function<QAction *()> redoAction)
-    : undo_action(std::move(undoAction)), redo_action(std::move(redoAction)), clock(SteadyMilliseconds)
+    : undo_action(std::move(undoAction)), redo_action(std::move(redoAction)), clock(EngineMilliseconds)
 {
 	repeat_timer.setSingleShot(true);
 	repeat_timer.setInterval(repeat_window_ms);

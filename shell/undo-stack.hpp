@@ -26,7 +26,7 @@ class undo_stack : public QObject {
 	Q_OBJECT
 
 public:
-	// Milliseconds on a monotonic clock; tests replace it to drive the merge window.
+	// Milliseconds on a monotonic clock, the engine's by default; tests may drive either.
 	using clock_func = std::function<int64_t()>;
 
 	static constexpr size_t max_entries = 5000;

@@ -2,6 +2,8 @@
 
 #include "shell/locale-text.hpp"
 
+#include <standin-control.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -300,6 +302,29 @@ TEST_F(UndoStackTest, ClearWorksWhileDisabled)
 	stack.enable();
 	EXPECT_FALSE(undoOn());
 	EXPECT_FALSE(redoOn());
+}
+
+TEST(UndoStackClock, TheMergeWindowFollowsTheEngineClock)
+{
+	standin_reset();
+	standin_clock_set_ns(1'000'000'000);
+	auto form = std::make_unique<Form>();
+	undo_stack stack(form);
+	int undos = 0;
+	const auto add = [&](const char *name) {
+		stack.add_action(
+		    name, [&](const std::string &) { undos++; }, [](const std::string &) {}, "", "", true);
+	};
+
+	add("Volume");
+	standin_clock_advance_ns(2'900'000'000);
+	add("Volume"); // merged
+	standin_clock_advance_ns(3'100'000'000);
+	add("Volume"); // window closed: a second entry
+	while (form->actionMainUndo->isEnabled())
+		stack.undo();
+	EXPECT_EQ(undos, 2);
+	standin_reset();
 }
 
 TEST_F(UndoStackTest, TheFormPointerIsReadAtEachUse)
