@@ -1,0 +1,48 @@
+#include "preview/vyn-basic-preview.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(BasicPreview, ScalingLevelIsClampedAndKeepsTheScrollPlace)
+{
+	VYNBasicPreview preview(nullptr);
+	EXPECT_EQ(preview.zoomLevel, 0);
+	EXPECT_FLOAT_EQ(preview.zoomFactor, 1.0f);
+
+	preview.scrollOffset = {100.0f, -50.0f};
+	preview.SetScalingLevel(20);
+	EXPECT_EQ(preview.zoomLevel, 20);
+	EXPECT_NEAR(preview.zoomFactor, 10.0f, 1e-4f);
+	EXPECT_NEAR(preview.scrollOffset.x, 1000.0f, 1e-2f);
+	EXPECT_NEAR(preview.scrollOffset.y, -500.0f, 1e-2f);
+
+	struct Case {
+		int32_t asked, level;
+	} cases[] = {{25, 20}, {-21, -20}, {-3, -3}, {0, 0}};
+	for (const Case &c : cases) {
+		preview.SetScalingLevel(c.asked);
+		EXPECT_EQ(preview.zoomLevel, c.level) << c.asked;
+		EXPECT_NEAR(preview.zoomFactor, std::pow(1.1220185f, float(c.level)), 1e-5f) << c.asked;
+	}
+	// Back at level 0 the offset is where it started.
+	EXPECT_NEAR(preview.scrollOffset.x, 100.0f, 1e-2f);
+}
+
+TEST(BasicPreview, ScalingAmountLeavesTheLevelAndResetClearsTheOffset)
+{
+	VYNBasicPreview preview(nullptr);
+	preview.SetScalingLevel(4);
+	preview.scrollOffset = {10.0f, 20.0f};
+	float before = preview.zoomFactor;
+
+	preview.SetScalingAmount(before * 2.0f);
+	EXPECT_EQ(preview.zoomLevel, 4);
+	EXPECT_FLOAT_EQ(preview.zoomFactor, before * 2.0f);
+	EXPECT_FLOAT_EQ(preview.scrollOffset.x, 20.0f);
+	EXPECT_FLOAT_EQ(preview.scrollOffset.y, 40.0f);
+
+	preview.ResetScrollingOffset();
+	EXPECT_EQ(preview.scrollOffset.x, 0.0f);
+	EXPECT_EQ(preview.scrollOffset.y, 0.0f);
+}
