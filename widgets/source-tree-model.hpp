@@ -1,6 +1,9 @@
 #pragma once
 
+#include "shell/vyn-refs.hpp"
+
 #include <QAbstractListModel>
+#include <QList>
 
 class SourceTree;
 
@@ -18,10 +21,13 @@ public:
 	void Clear();
 	// Reads the rows again.
 	void Reload();
+	// The item of a row; null for -1 or a row out of range.
+	VYNSceneItem Get(int idx) const;
 
 	bool HasGroups() const { return hasGroups; }
 
 private:
 	SourceTree *tree;
+	QList<VYNSceneItem> items;
 	bool hasGroups = false;
 };

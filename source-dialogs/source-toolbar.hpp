@@ -1,0 +1,24 @@
+#pragma once
+
+#include "shell/vyn-refs.hpp"
+
+#include <QWidget>
+
+// Base of the context bar's small source toolbars.
+class SourceToolbar : public QWidget {
+	Q_OBJECT
+
+public:
+	SourceToolbar(QWidget *parent, VYNSource source);
+	~SourceToolbar() override;
+
+	VYNSource GetSource() const { return GetStrongRef(weakSource); }
+	vyn_weak_source_t *GetWeakSource() const { return weakSource; }
+
+public slots:
+	virtual void Update() {}
+
+protected:
+	VYNWeakSource weakSource;
+	vyn_properties_t *props;
+};

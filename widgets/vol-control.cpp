@@ -1,0 +1,170 @@
+#include "widgets/vol-control.hpp"
+
+#include "shell/locale-text.hpp"
+#include "widgets/mute-check-box.hpp"
+#include "widgets/volume-meter.hpp"
+#include "widgets/volume-slider.hpp"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+VolControl::VolControl(VYNSource source_, bool showConfig, bool vertical)
+    : source(std::move(source_)), nameLabel(new QLabel), volLabel(new QLabel), mute(new MuteCheckBox),
+      vertical(vertical)
+{
+	QString sourceName = QString::fromUtf8(vyn_source_get_name(source));
+	setObjectName(sourceName);
+
+	volMeter = new VolumeMeter(nullptr, nullptr, vertical);
+	slider = new VolumeSlider(nullptr, vertical ? Qt::Vertical : Qt::Horizontal);
+	slider->setLayoutDirection(Qt::LeftToRight);
+	slider->setMinimum(0);
+	slider->setMaximum(4096);
+	volMeter->setFocusProxy(slider);
+
+	if (showConfig) {
+		config = new QPushButton(this);
+		config->setProperty("themeID", "menuIconSmall");
+		config->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+		config->setMaximumSize(22, 22);
+		config->setAutoDefault(false);
+		config->setAccessibleName(LocaleText("VolControl.Properties").arg(sourceName));
+		connect(config, &QPushButton::clicked, this, &VolControl::ConfigClicked);
+	}
+
+	auto *mainLayout = new QVBoxLayout(this);
+	mainLayout->setContentsMargins(4, 4, 4, 4);
+	mainLayout->setSpacing(2);
+	if (vertical) {
+		mainLayout->addWidget(nameLabel, 0, Qt::AlignHCenter);
+		mainLayout->addWidget(volLabel, 0, Qt::AlignHCenter);
+		auto *meterRow = new QHBoxLayout;
+		meterRow->setContentsMargins(0, 0, 0, 0);
+		meterRow->setSpacing(0);
+		meterRow->addWidget(volMeter);
+		meterRow->addWidget(slider);
+		mainLayout->addLayout(meterRow);
+		auto *controls = new QHBoxLayout;
+		controls->setContentsMargins(0, 0, 0, 0);
+		controls->setSpacing(0);
+		if (config)
+			controls->addWidget(config, 0, Qt::AlignVCenter);
+		controls->addSpacing(3);
+		controls->addWidget(mute, 0, Qt::AlignVCenter);
+		mainLayout->addLayout(controls);
+		QFont font = nameLabel->font();
+		font.setPointSizeF(font.pointSizeF() * 0.8);
+		nameLabel->setFont(font);
+		setMaximumWidth(110);
+	} else {
+		auto *textRow = new QHBoxLayout;
+		textRow->setContentsMargins(0, 0, 0, 0);
+		textRow->addWidget(nameLabel, 0, Qt::AlignLeft);
+		textRow->addWidget(volLabel, 0, Qt::AlignRight);
+		mainLayout->addLayout(textRow);
+		mainLayout->addWidget(volMeter);
+		auto *controls = new QHBoxLayout;
+		controls->setContentsMargins(0, 0, 0, 0);
+		controls->setSpacing(5);
+		controls->addWidget(slider, 0, Qt::AlignVCenter);
+		controls->addWidget(mute, 0, Qt::AlignVCenter);
+		if (config)
+			controls->addWidget(config, 0, Qt::AlignVCenter);
+		mainLayout->addLayout(controls);
+	}
+
+	nameLabel->setText(sourceName);
+	volLabel->setText(QStringLiteral("0.0 dB"));
+	mute->setAccessibleName(LocaleText("VolControl.Mute").arg(sourceName));
+	ApplyMuteState(vyn_source_muted(source));
+
+	signal_handler_t *handler = vyn_source_get_signal_handler(source);
+	muteSignal = VYNSignal(handler, "mute", OnMute, this);
+	mixersSignal = VYNSignal(handler, "audio_mixers", OnMixersOrMonitoring, this);
+	monitoringSignal = VYNSignal(handler, "audio_monitoring", OnMixersOrMonitoring, this);
+	connect(mute, &QCheckBox::clicked, this, &VolControl::SetMuted);
+}
+
+VolControl::~VolControl()
+{
+	muteSignal.Disconnect();
+	mixersSignal.Disconnect();
+	monitoringSignal.Disconnect();
+}
+
+QString VolControl::GetName() const
+{
+	return nameLabel->text();
+}
+
+void VolControl::SetName(const QString &newName)
+{
+	nameLabel->setText(newName);
+}
+
+void VolControl::EnableSlider(bool enable)
+{
+	slider->setEnabled(enable);
+}
+
+void VolControl::SetMeterDecayRate(qreal rate)
+{
+	volMeter->SetPeakDecayRate(rate);
+}
+
+void VolControl::SetPeakMeterType(int peakMeterType)
+{
+	bool truePeak = peakMeterType == 1;
+	volMeter->SetWarningLevel(truePeak ? -13.0 : -20.0);
+	volMeter->SetErrorLevel(truePeak ? -2.0 : -9.0);
+}
+
+void VolControl::RefreshColors()
+{
+	volMeter->update();
+}
+
+Qt::CheckState VolControl::MuteState(bool muted) const
+{
+	if (muted)
+		return Qt::Checked;
+	bool unassigned = (vyn_source_get_audio_mixers(source) & 0x3F) == 0 &&
+			  vyn_source_get_monitoring_type(source) != VYN_MONITORING_TYPE_MONITOR_ONLY;
+	return unassigned ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+void VolControl::ApplyMuteState(bool muted)
+{
+	Qt::CheckState state = MuteState(muted);
+	if (mute->checkState() != state)
+		mute->setCheckState(state);
+	volMeter->muted = state != Qt::Unchecked;
+	volMeter->update();
+}
+
+void VolControl::SetMuted(bool)
+{
+	vyn_source_set_muted(source, mute->checkState() == Qt::Checked);
+}
+
+void VolControl::VolumeMuted(bool muted)
+{
+	ApplyMuteState(muted);
+}
+
+void VolControl::MixersOrMonitoringChanged()
+{
+	ApplyMuteState(vyn_source_muted(source));
+}
+
+void VolControl::OnMute(void *data, calldata_t *params)
+{
+	bool muted = calldata_get_bool(params, "muted");
+	QMetaObject::invokeMethod(static_cast<VolControl *>(data), "VolumeMuted", Q_ARG(bool, muted));
+}
+
+void VolControl::OnMixersOrMonitoring(void *data, calldata_t *)
+{
+	QMetaObject::invokeMethod(static_cast<VolControl *>(data), "MixersOrMonitoringChanged", Qt::QueuedConnection);
+}
