@@ -9,6 +9,12 @@
 namespace {
 
 std::atomic<long long> timeoutUnitMs{1000};
+thread_local const std::atomic<bool> *abortFlag = nullptr;
+
+int CheckAbort(void *param, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+	return static_cast<const std::atomic<bool> *>(param)->load() ? 1 : 0;
+}
 
 size_t WriteBody(char *data, size_t size, size_t count, void *param)
 {
@@ -58,6 +64,11 @@ int HttpDefaultTimeoutSeconds(size_t bodySize)
 	return 60 + int(bodySize / 125000);
 }
 
+void SetHttpAbortFlag(const std::atomic<bool> *flag)
+{
+	abortFlag = flag;
+}
+
 void SetHttpTimeoutUnit(std::chrono::milliseconds unit)
 {
 	timeoutUnitMs = unit.count() > 0 ? unit.count() : 1000;
@@ -75,6 +86,11 @@ bool SendHttpRequest(const char *url, std::string &body, std::string &error, int
 	if (contentType)
 		lines.push_back(std::string("Content-Type: ") + contentType);
 	lines.insert(lines.end(), extraHeaders.begin(), extraHeaders.end());
+
+	if (abortFlag && abortFlag->load()) {
+		error = "Aborted";
+		return false;
+	}
 
 	CURL *curl = curl_easy_init();
 	if (!curl)
@@ -108,6 +124,11 @@ bool SendHttpRequest(const char *url, std::string &body, std::string &error, int
 		curl_easy_setopt(curl, CURLOPT_HEADERDATA, &responseHeaders);
 	}
 	curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutSec * timeoutUnitMs.load()));
+	if (abortFlag) {
+		curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+		curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(abortFlag));
+		curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+	}
 
 	if (!requestType.empty() && requestType != "GET")
 		curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, requestType.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -41,3 +42,8 @@ void SetHttpTimeoutUnit(std::chrono::milliseconds unit);
 
 // The User-Agent header line every request starts with.
 std::string HttpUserAgentLine();
+
+// While a flag is set for the calling thread, its transfers end early, as failures, once the
+// flag turns true (checked about once a second); null clears it. Workers whose owner must not
+// wait out a slow server set one for their run.
+void SetHttpAbortFlag(const std::atomic<bool> *flag);
