@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class MacUpdateThread;
+class QAction;
+class QWidget;
+class UpdateBranchCache;
+class VYNUpdater;
+typedef struct config_data config_t;
+
+// The main window's update checks: one check thread at a time, whose branch result goes to the
+// run's one updater.
+class UpdateChecker : public QObject {
+	Q_OBJECT
+
+public:
+	// global and branches must outlive the checker.
+	UpdateChecker(QWidget *mainWindow, QAction *checkForUpdatesAction, config_t *global,
+		      UpdateBranchCache &branches);
+	~UpdateChecker() override;
+
+	// Disables the action and starts a check, unless one runs already.
+	void CheckForUpdates(bool manual);
+	// Ends a check under way early and waits for it; for the main window's shutdown.
+	void WaitForThread();
+
+	MacUpdateThread *Thread() const { return thread.get(); }
+	// The run's updater, created by the first branch result; null before.
+	static VYNUpdater *Updater();
+
+public slots:
+	void OnUpdateBranchResolved(const QString &branch, bool manual);
+
+private:
+	QPointer<QWidget> mainWindow;
+	QPointer<QAction> checkForUpdatesAction;
+	config_t *global;
+	UpdateBranchCache &branches;
+	std::unique_ptr<MacUpdateThread> thread;
+};
