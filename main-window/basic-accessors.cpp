@@ -1,6 +1,7 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "outputs/vyn-basic-stats.hpp"
+#include "preview/vyn-projector.hpp"
 #include "shell/global-config.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/locale-text.hpp"
@@ -9,6 +10,8 @@
 #include "wizard/auto-config.hpp"
 
 #include <vyn-platform.hpp>
+
+#include <QApplication>
 #include <util/config-file.h>
 
 #include <cstdio>
@@ -36,6 +39,31 @@ const char *VYNBasic::GetCurrentOutputPath()
 	if (type && strcmp(type, "FFmpeg") == 0)
 		return config_get_string(config, "AdvOut", "FFFilePath");
 	return config_get_string(config, "AdvOut", "RecFilePath");
+}
+
+namespace {
+
+QList<VYNProjector *> OpenProjectors()
+{
+	QList<VYNProjector *> projectors;
+	for (QWidget *window : QApplication::topLevelWidgets())
+		if (auto *projector = qobject_cast<VYNProjector *>(window))
+			projectors << projector;
+	return projectors;
+}
+
+} // namespace
+
+void VYNBasic::UpdateProjectorHideCursor()
+{
+	for (VYNProjector *projector : OpenProjectors())
+		projector->SetHideCursor();
+}
+
+void VYNBasic::UpdateProjectorAlwaysOnTop(bool top)
+{
+	for (VYNProjector *projector : OpenProjectors())
+		ApplyAlwaysOnTop(projector, top);
 }
 
 void VYNBasic::SetDisplayAffinity(QWindow *window)

@@ -3,6 +3,7 @@
 #include "frontend-api/vyn-studio-api.hpp"
 #include "outputs/vyn-basic-stats.hpp"
 #include "outputs/vyn-basic-status-bar.hpp"
+#include "preview/vyn-projector.hpp"
 #include "services/restream-auth.hpp"
 #include "services/twitch-auth.hpp"
 #include "services/vyn-dock.hpp"
@@ -163,6 +164,9 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	ui->previewDisabledWidget->setContextMenuPolicy(Qt::CustomContextMenu);
 
 	connect(ui->enablePreviewButton, &QPushButton::clicked, this, &VYNBasic::TogglePreview);
+	connect(
+	    ui->scenes, &SceneTree::scenesReordered, this, []() { VYNProjector::UpdateMultiviewProjectors(); },
+	    Qt::DirectConnection);
 
 	auto *listModeGroup = new QActionGroup(this);
 	listModeGroup->addAction(ui->actionSceneGridMode);
@@ -171,6 +175,7 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 
 	UpdatePreviewSafeAreas();
 	UpdatePreviewSpacingHelpers();
+	UpdatePreviewOverflowSettings();
 }
 
 VYNBasic::~VYNBasic()
@@ -252,4 +257,12 @@ void VYNBasic::UpdatePreviewSafeAreas()
 void VYNBasic::UpdatePreviewSpacingHelpers()
 {
 	spacingHelpersShown = config_get_bool(GlobalConfig(), "BasicWindow", "SpacingHelpersEnabled");
+}
+
+void VYNBasic::UpdatePreviewOverflowSettings()
+{
+	config_t *global = GlobalConfig();
+	ui->preview->overflowHidden = config_get_bool(global, "BasicWindow", "OverflowHidden");
+	ui->preview->overflowSelectionHidden = config_get_bool(global, "BasicWindow", "OverflowSelectionHidden");
+	ui->preview->overflowAlwaysVisible = config_get_bool(global, "BasicWindow", "OverflowAlwaysVisible");
 }

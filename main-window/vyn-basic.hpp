@@ -55,6 +55,9 @@ public:
 	QColor GetCropColor() const;
 	QColor GetHoverColor() const;
 	float GetDevicePixelRatio() const { return pixelRatio; }
+	// Settings of every open projector, after the settings dialog changed them.
+	void UpdateProjectorHideCursor();
+	void UpdateProjectorAlwaysOnTop(bool top);
 	// Windows cannot be hidden from screen capture on this platform.
 	void SetDisplayAffinity(QWindow *window);
 
@@ -119,6 +122,7 @@ public slots:
 	// Re-read after the settings dialog saved.
 	void UpdatePreviewSafeAreas();
 	void UpdatePreviewSpacingHelpers();
+	void UpdatePreviewOverflowSettings();
 	// Restarts the counts of every stats window, docked or not.
 	void ResetStatsHotkey();
 

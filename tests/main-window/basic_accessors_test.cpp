@@ -1,5 +1,6 @@
 #include "harness/temp-root.hpp"
 #include "main-window/vyn-basic.hpp"
+#include "preview/vyn-projector.hpp"
 
 #include <util/config-file.h>
 #include <vyn-scene.h>
@@ -7,6 +8,8 @@
 #include <vyn-frontend-api.h>
 
 #include <QPointer>
+
+#include <vyn-platform.hpp>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -172,4 +175,25 @@ TEST_F(AccessorsTest, CurrentSceneSourceIsANewReferenceOrNone)
 	vyn_scene_release(scene);
 	EXPECT_STREQ(vyn_source_get_name(source), "Scene");
 	EXPECT_FALSE(main.GetCurrentSceneSource());
+}
+
+// The settings dialog's projector changes reach every open projector, windowed or not.
+TEST_F(AccessorsTest, ProjectorSettingsReachEveryOpenProjector)
+{
+	VYNBasic main;
+	VYNProjector windowed(nullptr, nullptr, -1, 2);
+	VYNProjector fullScreen(&main, nullptr, 0, 1);
+
+	main.UpdateProjectorAlwaysOnTop(true);
+	EXPECT_TRUE(IsAlwaysOnTop(&windowed));
+	EXPECT_TRUE(IsAlwaysOnTop(&fullScreen));
+	EXPECT_FALSE(IsAlwaysOnTop(&main));
+	main.UpdateProjectorAlwaysOnTop(false);
+	EXPECT_FALSE(IsAlwaysOnTop(&windowed));
+	EXPECT_FALSE(IsAlwaysOnTop(&fullScreen));
+
+	// Without the hide-cursor setting a full-screen projector shows the cursor again.
+	fullScreen.setCursor(Qt::BlankCursor);
+	main.UpdateProjectorHideCursor();
+	EXPECT_EQ(fullScreen.cursor().shape(), Qt::ArrowCursor);
 }

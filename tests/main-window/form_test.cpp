@@ -97,7 +97,7 @@ TEST_F(FormFixture, EveryObjectHasItsNameAndClass)
 	    {"enablePreviewButton", "QPushButton"},
 	    {"previewTextLayout", "QVBoxLayout"},
 	    {"previewLabel", "QLabel"},
-	    {"preview", "VYNQTDisplay"},
+	    {"preview", "VYNBasicPreview"},
 	    {"contextContainer", "QFrame"},
 	    {"horizontalLayout9", "QHBoxLayout"},
 	    {"contextSubContainer", "QFrame"},
