@@ -36,7 +36,7 @@ void UpdateChecker::CheckForUpdates(bool manual)
 {
 	if (checkForUpdatesAction)
 		checkForUpdatesAction->setEnabled(false);
-	if (thread && thread->isRunning())
+	if (stopped || (thread && thread->isRunning()))
 		return;
 
 	auto next = std::make_unique<MacUpdateThread>(manual, global, branches, mainWindow.data());
@@ -48,6 +48,7 @@ void UpdateChecker::CheckForUpdates(bool manual)
 
 void UpdateChecker::WaitForThread()
 {
+	stopped = true;
 	if (!thread)
 		return;
 	thread->Abandon();
@@ -56,6 +57,8 @@ void UpdateChecker::WaitForThread()
 
 void UpdateChecker::OnUpdateBranchResolved(const QString &branch, bool manual)
 {
+	if (stopped)
+		return;
 	std::unique_ptr<VYNUpdater> &updater = RunUpdater();
 	if (!updater) {
 		// The controller starts its updater itself; no check is asked for now.

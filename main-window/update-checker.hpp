@@ -26,7 +26,8 @@ public:
 
 	// Disables the action and starts a check, unless one runs already.
 	void CheckForUpdates(bool manual);
-	// Ends a check under way early and waits for it; for the main window's shutdown.
+	// Ends a check under way early and waits for it; later requests and results are ignored.
+	// For the main window's shutdown.
 	void WaitForThread();
 
 	MacUpdateThread *Thread() const { return thread.get(); }
@@ -42,4 +43,5 @@ private:
 	config_t *global;
 	UpdateBranchCache &branches;
 	std::unique_ptr<MacUpdateThread> thread;
+	bool stopped = false;
 };

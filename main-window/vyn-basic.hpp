@@ -16,12 +16,15 @@
 #include <vector>
 
 class Auth;
+class BrowserPanel;
 class QAction;
 class QTimer;
 class QWindow;
+class UpdateChecker;
 class VolControl;
 class VYNDock;
 class VYNStudioAPI;
+class WhatsNewNotice;
 
 namespace Ui {
 class VYNBasic;
@@ -146,4 +149,20 @@ private:
 
 	// The current profile's basic.ini.
 	ConfigHandle basicConfig;
+
+	// Update checks and the what's-new notice (basic-updates.cpp).
+public:
+	void CheckForUpdates(bool manual);
+	// Start-up's what's-new fetch; the browser panel outlives the window.
+	void StartWhatsNewFetch(BrowserPanel *browser);
+	// Ends update and what's-new work under way and waits for it; for the shutdown.
+	void WaitForUpdateThreads();
+
+private slots:
+	void on_actionShowWhatsNew_triggered();
+	void updateCheckFinished();
+
+private:
+	QPointer<UpdateChecker> updateChecker;
+	QPointer<WhatsNewNotice> whatsNewNotice;
 };

@@ -165,6 +165,8 @@ WhatsNewNotice::~WhatsNewNotice()
 
 void WhatsNewNotice::StartFetch()
 {
+	if (stopped)
+		return;
 	fetchThread = std::make_unique<WhatsNewInfoThread>(global);
 	connect(fetchThread.get(), &WhatsNewInfoThread::Result, this, &WhatsNewNotice::HandleWhatsNewData,
 		Qt::QueuedConnection);
@@ -183,6 +185,7 @@ void WhatsNewNotice::ShowAgain()
 
 void WhatsNewNotice::WaitForThreads()
 {
+	stopped = true;
 	if (fetchThread) {
 		fetchThread->Abandon();
 		fetchThread->wait();
@@ -195,7 +198,7 @@ void WhatsNewNotice::WaitForThreads()
 
 void WhatsNewNotice::HandleWhatsNewData(const QString &text)
 {
-	if (closing && closing())
+	if (stopped || (closing && closing()))
 		return;
 	BrowserPanel *browser = panel ? panel() : nullptr;
 	if (!browser)
@@ -222,7 +225,7 @@ void WhatsNewNotice::HandleWhatsNewData(const QString &text)
 
 void WhatsNewNotice::ShowWhatsNewDialog(const QString &url)
 {
-	if (closing && closing())
+	if (stopped || (closing && closing()))
 		return;
 	BrowserPanel *browser = panel ? panel() : nullptr;
 	if (!browser)

@@ -67,7 +67,8 @@ public:
 	// The Help menu's entry: shows the current announcement again, unless a fetch runs or there is
 	// no browser.
 	void ShowAgain();
-	// Ends a fetch under way early and waits for every worker; for the main window's shutdown.
+	// Ends a fetch under way early and waits for every worker; results that arrive later are
+	// ignored. For the main window's shutdown.
 	void WaitForThreads();
 
 	WhatsNewInfoThread *FetchThread() const { return fetchThread.get(); }
@@ -84,4 +85,5 @@ private:
 	std::function<bool()> closing;
 	std::unique_ptr<WhatsNewInfoThread> fetchThread;
 	std::unique_ptr<WhatsNewBrowserInitThread> initThread;
+	bool stopped = false;
 };

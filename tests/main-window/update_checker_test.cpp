@@ -99,4 +99,10 @@ TEST_F(UpdateCheckerTest, SecondRequestWhileACheckRunsOnlyDisablesTheAction)
 	checker->WaitForThread();
 	EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 	EXPECT_EQ(server.requestCount(), 1u);
+
+	// Results and requests after the shutdown's wait are ignored.
+	checker->OnUpdateBranchResolved("stable", true);
+	EXPECT_EQ(UpdateChecker::Updater(), nullptr);
+	checker->CheckForUpdates(true);
+	EXPECT_EQ(checker->Thread(), running);
 }

@@ -265,4 +265,10 @@ TEST_F(WhatsNewTest, NothingIsShownWhileClosingOrWithoutABrowserWidget)
 	const auto start = std::chrono::steady_clock::now();
 	notice->WaitForThreads();
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+	// After the shutdown's wait, late results change nothing.
+	notice->HandleWhatsNewData(R"([{"version": "30.0", "url": "late", "increment": 9}])");
+	notice->ShowWhatsNewDialog("late");
+	EXPECT_TRUE(Dialogs().isEmpty());
+	EXPECT_EQ(config_get_int(global, "General", "InfoIncrement"), 4);
 }
