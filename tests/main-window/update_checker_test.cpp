@@ -101,8 +101,13 @@ TEST_F(UpdateCheckerTest, SecondRequestWhileACheckRunsOnlyDisablesTheAction)
 	EXPECT_EQ(server.requestCount(), 1u);
 
 	// Results and requests after the shutdown's wait are ignored.
+	VYNUpdater *before = UpdateChecker::Updater();
+	const int interactive = before ? FakeUpdaterController::Last()->InteractiveChecks() : 0;
 	checker->OnUpdateBranchResolved("stable", true);
-	EXPECT_EQ(UpdateChecker::Updater(), nullptr);
+	EXPECT_EQ(UpdateChecker::Updater(), before);
+	if (before) {
+		EXPECT_EQ(FakeUpdaterController::Last()->InteractiveChecks(), interactive);
+	}
 	checker->CheckForUpdates(true);
 	EXPECT_EQ(checker->Thread(), running);
 }

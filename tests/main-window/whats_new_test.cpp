@@ -272,3 +272,24 @@ TEST_F(WhatsNewTest, NothingIsShownWhileClosingOrWithoutABrowserWidget)
 	EXPECT_TRUE(Dialogs().isEmpty());
 	EXPECT_EQ(config_get_int(global, "General", "InfoIncrement"), 4);
 }
+
+TEST_F(WhatsNewTest, NewerAnnouncementWhileTheBrowserStartsReplacesTheWaitingOne)
+{
+	MakeNotice();
+	panel.SetHoldInit(true);
+	notice->HandleWhatsNewData(R"([{"version": "30.0", "url": "first", "increment": 1}])");
+	WhatsNewBrowserInitThread *first = notice->BrowserInitThread();
+	ASSERT_TRUE(QTest::qWaitFor([&] { return panel.WaitCalls() == 1; }, 5000));
+
+	// The first wait still runs: it is kept until it ends and shows nothing.
+	notice->HandleWhatsNewData(R"([{"version": "30.0", "url": "second", "increment": 2}])");
+	ASSERT_NE(notice->BrowserInitThread(), first);
+	QPointer<QThread> retired(first);
+	EXPECT_FALSE(retired.isNull());
+
+	panel.FinishInit();
+	ASSERT_TRUE(QTest::qWaitFor([&] { return Dialogs().size() == 1 && retired.isNull(); }, 5000));
+	ASSERT_EQ(panel.Widgets().size(), 1u);
+	EXPECT_EQ(panel.Widgets()[0]->initialUrl, "second");
+	EXPECT_EQ(config_get_int(global, "General", "InfoIncrement"), 2);
+}
