@@ -7,3 +7,4 @@
 #include "standin/hotkey-control.h"
 #include "standin/runtime-control.h"
 #include "standin/scene-control.h"
+#include "standin/graphics-control.h"

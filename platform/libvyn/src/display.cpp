@@ -1,6 +1,10 @@
-// Displays as state holders: what the system asked of each one is kept for the tests.
+// Displays: what the system asked of each one, its draw callbacks and its frames. Frames are
+// drawn on the graphics thread and handed to the presenter of the display's native window.
+#include "display-internal.hpp"
+#include "graphics-internal.hpp"
 #include "standin-internal.hpp"
 #include "standin/display-control.h"
+#include "standin/graphics-control.h"
 #include "vyn-display.h"
 
 #include <algorithm>
@@ -8,8 +12,13 @@
 #include <mutex>
 #include <vector>
 
+using DrawCallback = std::pair<void (*)(void *, uint32_t, uint32_t), void *>;
+
 struct vyn_display {
-	standin_display_info info{};
+	standin_display_info info{};          // under displaysMutex
+	std::vector<DrawCallback> callbacks;  // under the graphics lock
+	QImage back;                          // frame being drawn, graphics lock
+	std::shared_ptr<standin::graphics::Presentation> presentation;
 };
 
 namespace {
@@ -25,7 +34,82 @@ void resetDisplays()
 
 [[maybe_unused]] const bool registered = (standin::addResetHook(resetDisplays), true);
 
+bool isLive(const vyn_display *display)
+{
+	std::lock_guard lock(displaysMutex);
+	return std::find(liveDisplays.begin(), liveDisplays.end(), display) != liveDisplays.end();
+}
+
+QColor backgroundColor(uint32_t abgr)
+{
+	return QColor(int(abgr & 0xFF), int((abgr >> 8) & 0xFF), int((abgr >> 16) & 0xFF), int(abgr >> 24));
+}
+
+// On the graphics thread, inside the graphics lock.
+void renderFrame(vyn_display *display, uint32_t cx, uint32_t cy)
+{
+	standin_display_info info;
+	{
+		std::lock_guard lock(displaysMutex);
+		info = display->info;
+	}
+	if (!info.enabled)
+		return;
+	const uint32_t w = cx ? cx : info.cx;
+	const uint32_t h = cy ? cy : info.cy;
+	if (!w || !h)
+		return;
+
+	QImage &frame = display->back;
+	if (frame.width() != int(w) || frame.height() != int(h))
+		frame = QImage(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+	frame.fill(backgroundColor(info.background_color));
+
+	standin::graphics::pushTarget(&frame);
+	const std::vector<DrawCallback> callbacks = display->callbacks;
+	for (const DrawCallback &cb : callbacks) {
+		// A callback may remove a later one, or the display itself.
+		if (!isLive(display))
+			break;
+		if (std::find(display->callbacks.begin(), display->callbacks.end(), cb) != display->callbacks.end())
+			cb.first(cb.second, w, h);
+	}
+	standin::graphics::popTarget();
+	if (isLive(display))
+		standin::graphics::presentFrame(display->presentation, display->back);
+}
+
 } // namespace
+
+namespace standin::graphics {
+
+void renderAllDisplays()
+{
+	std::vector<vyn_display *> displays;
+	{
+		std::lock_guard lock(displaysMutex);
+		displays = liveDisplays;
+	}
+	for (vyn_display *display : displays) {
+		Guard guard(standin::graphics::lock());
+		if (isLive(display))
+			renderFrame(display, 0, 0);
+	}
+}
+
+void stopPresenting()
+{
+	std::vector<std::shared_ptr<Presentation>> presentations;
+	{
+		std::lock_guard lock(displaysMutex);
+		for (vyn_display *display : liveDisplays)
+			presentations.push_back(display->presentation);
+	}
+	for (auto &presentation : presentations)
+		closePresentation(presentation);
+}
+
+} // namespace standin::graphics
 
 vyn_display_t *vyn_display_create(const struct gs_init_data *data, uint32_t background_color)
 {
@@ -43,9 +127,13 @@ vyn_display_t *vyn_display_create(const struct gs_init_data *data, uint32_t back
 	info.adapter = data->adapter;
 	info.background_color = background_color;
 	info.enabled = true;
+	display->presentation = standin::graphics::createPresentation(data->window.view);
 
-	std::lock_guard lock(displaysMutex);
-	liveDisplays.push_back(display);
+	{
+		std::lock_guard lock(displaysMutex);
+		liveDisplays.push_back(display);
+	}
+	standin::graphics::ensurePump();
 	return display;
 }
 
@@ -53,10 +141,13 @@ void vyn_display_destroy(vyn_display_t *display)
 {
 	if (!display)
 		return;
+	// A frame of this display that is being drawn finishes first.
+	standin::graphics::Guard guard(standin::graphics::lock());
 	{
 		std::lock_guard lock(displaysMutex);
 		liveDisplays.erase(std::remove(liveDisplays.begin(), liveDisplays.end(), display), liveDisplays.end());
 	}
+	standin::graphics::closePresentation(display->presentation);
 	delete display;
 }
 
@@ -117,6 +208,26 @@ void vyn_display_size(vyn_display_t *display, uint32_t *width, uint32_t *height)
 		*height = cy;
 }
 
+void vyn_display_add_draw_callback(vyn_display_t *display, void (*draw)(void *param, uint32_t cx, uint32_t cy),
+				   void *param)
+{
+	if (!display || !draw)
+		return;
+	standin::graphics::Guard guard(standin::graphics::lock());
+	display->callbacks.emplace_back(draw, param);
+}
+
+void vyn_display_remove_draw_callback(vyn_display_t *display, void (*draw)(void *param, uint32_t cx, uint32_t cy),
+				      void *param)
+{
+	if (!display)
+		return;
+	standin::graphics::Guard guard(standin::graphics::lock());
+	auto it = std::find(display->callbacks.begin(), display->callbacks.end(), DrawCallback(draw, param));
+	if (it != display->callbacks.end())
+		display->callbacks.erase(it);
+}
+
 void standin_display_fail_next_create(void)
 {
 	failNextCreate = true;
@@ -138,4 +249,39 @@ bool standin_display_get_info(const vyn_display_t *display, struct standin_displ
 	if (info)
 		*info = display->info;
 	return true;
+}
+
+void standin_render_frame(vyn_display_t *display, uint32_t cx, uint32_t cy)
+{
+	standin::graphics::onGraphicsThread([display, cx, cy] {
+		standin::graphics::Guard guard(standin::graphics::lock());
+		if (isLive(display))
+			renderFrame(display, cx, cy);
+	});
+}
+
+void standin_render_all_displays(void)
+{
+	standin::graphics::onGraphicsThread([] { standin::graphics::renderAllDisplays(); });
+}
+
+bool standin_display_frame(vyn_display_t *display, uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy)
+{
+	standin::graphics::Guard guard(standin::graphics::lock());
+	if (!isLive(display))
+		return false;
+	return standin::graphics::copyImage(standin::graphics::lastFrame(display->presentation), data, linesize, cx,
+					    cy);
+}
+
+uint32_t standin_display_presented(vyn_display_t *display)
+{
+	standin::graphics::Guard guard(standin::graphics::lock());
+	return isLive(display) ? standin::graphics::presentedCount(display->presentation) : 0;
+}
+
+size_t standin_display_draw_callback_count(vyn_display_t *display)
+{
+	standin::graphics::Guard guard(standin::graphics::lock());
+	return isLive(display) ? display->callbacks.size() : 0;
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+// Shared inside the stand-in: the graphics context, its lock, drawing helpers for the source
+// renderers and the frame pump's hooks.
+
+#include "graphics/graphics.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <vector>
+
+namespace standin::graphics {
+
+// The recursive graphics lock of vyn_enter_graphics; every gs_* call takes it too.
+std::recursive_mutex &lock();
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+// Binds image (premultiplied ARGB32) as the render target with a full viewport, an orthographic
+// projection over its size and an identity matrix; popTarget restores what was bound before.
+void pushTarget(QImage *image);
+void popTarget();
+bool hasTarget();
+
+// Drawing in local coordinates through the current matrix, projection, viewport and blending.
+void fillRect(float cx, float cy, const QColor &color);
+void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
+
+// The call recorder of the tests (off unless a test switches it on).
+bool recording();
+void record(const char *name, std::initializer_list<double> args = {}, const void *object = nullptr,
+	    const char *text = nullptr, const std::vector<vec2> *vertices = nullptr);
+
+// Copies a frame as straight RGBA rows of linesize bytes (data null: only the size).
+bool copyImage(const QImage &frame, uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy);
+// Runs fn on the graphics thread and waits; at once when called there.
+void onGraphicsThread(const std::function<void()> &fn);
+// Size of the program output.
+void canvasSize(uint32_t &cx, uint32_t &cy);
+// Draws the program output (opaque black under channel 0's source) at canvas size.
+void renderProgram();
+// One frame of every enabled display; on the graphics thread.
+void renderAllDisplays();
+// Starts the automatic frame pump when it is wanted and not running yet.
+void ensurePump();
+// Display side of shutdown and reset: frames stop going to native windows.
+void stopPresenting();
+
+// Stops the automatic frame pump and lets every display go of its window; vyn_shutdown calls it.
+void shutdown();
+
+} // namespace standin::graphics

@@ -1,0 +1,232 @@
+// Immediate-mode vertex buffers and the software draws: each draw maps its local coordinates
+// through the current matrix, projection and viewport into the bound target.
+#include "gs-internal.hpp"
+#include "vyn-render.h"
+
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+
+#include <cmath>
+
+namespace standin::graphics {
+
+namespace {
+
+QPainter::CompositionMode compositionMode(const Blend &blend)
+{
+	if (blend.src == GS_BLEND_ONE && blend.dst == GS_BLEND_ZERO)
+		return QPainter::CompositionMode_Source;
+	if (blend.src == GS_BLEND_ZERO && blend.dst == GS_BLEND_ONE)
+		return QPainter::CompositionMode_Destination;
+	return QPainter::CompositionMode_SourceOver;
+}
+
+// Opens a painter on the bound target, clipped to the viewport; false when nothing can show.
+bool beginPainter(QPainter &painter)
+{
+	Context &c = context();
+	if (!c.target || c.target->isNull())
+		return false;
+	const QRect viewport = QRect(c.viewport.x, c.viewport.y, c.viewport.cx, c.viewport.cy).intersected(c.target->rect());
+	const QTransform transform = deviceTransform();
+	if (viewport.isEmpty() || !transform.isInvertible())
+		return false;
+	painter.begin(c.target);
+	painter.setClipRect(viewport);
+	painter.setTransform(transform);
+	painter.setCompositionMode(compositionMode(c.blend));
+	painter.setPen(Qt::NoPen);
+	return true;
+}
+
+QColor randomColor(const gs_effect *effect)
+{
+	auto value = [effect](const char *name) {
+		auto it = effect->params.find(name);
+		return it == effect->params.end() ? vec4{} : it->second->value;
+	};
+	auto unit = [](float v) { return float(std::fmod(std::fabs(v) / 100.0f, 1.0f)); };
+	const vec4 a = value("randomvals1"), b = value("randomvals2");
+	return QColor::fromRgbF(unit(a.x), unit(a.y), unit(b.x), 1.0f);
+}
+
+void drawTiled(const QImage &image, float cx, float cy, const vec4 &scale)
+{
+	QPainter painter;
+	if (image.isNull() || scale.x == 0.0f || scale.y == 0.0f || !beginPainter(painter))
+		return;
+	QBrush brush(image);
+	// scale is the number of repeats across the sprite.
+	brush.setTransform(QTransform::fromScale(cx / (image.width() * scale.x), cy / (image.height() * scale.y)));
+	painter.fillRect(QRectF(0, 0, cx, cy).normalized(), brush);
+}
+
+std::vector<vec2> slice(const gs_vertbuffer_t *vb, uint32_t start, uint32_t count)
+{
+	if (start >= vb->points.size())
+		return {};
+	const size_t end = count ? std::min(vb->points.size(), size_t(start) + count) : vb->points.size();
+	return std::vector<vec2>(vb->points.begin() + start, vb->points.begin() + long(end));
+}
+
+} // namespace
+
+void fillRect(float cx, float cy, const QColor &color)
+{
+	Guard guard(lock());
+	QPainter painter;
+	if (!beginPainter(painter))
+		return;
+	painter.fillRect(QRectF(0, 0, cx, cy).normalized(), color);
+}
+
+void drawImage(const QImage &image, float cx, float cy, uint32_t flip)
+{
+	Guard guard(lock());
+	QPainter painter;
+	if (image.isNull() || !beginPainter(painter))
+		return;
+	QTransform t = painter.transform();
+	QTransform local;
+	if (flip & GS_FLIP_U)
+		local.translate(cx, 0).scale(-1, 1);
+	if (flip & GS_FLIP_V)
+		local.translate(0, cy).scale(1, -1);
+	painter.setTransform(local * t);
+	// Scaled draws are smoothed; unscaled copies stay exact.
+	painter.setRenderHint(QPainter::SmoothPixmapTransform, !(painter.transform().isIdentity() ||
+								(painter.transform().type() <= QTransform::TxTranslate &&
+								 int(cx) == image.width() && int(cy) == image.height())));
+	painter.drawImage(QRectF(0, 0, cx, cy), image);
+}
+
+} // namespace standin::graphics
+
+using namespace standin::graphics;
+
+void gs_render_start(bool b_new)
+{
+	Guard guard(lock());
+	Context &c = context();
+	c.building = true;
+	if (b_new)
+		c.pending.clear();
+	record("gs_render_start", {double(b_new)});
+}
+
+void gs_vertex2f(float x, float y)
+{
+	Guard guard(lock());
+	Context &c = context();
+	if (c.building)
+		c.pending.push_back({x, y});
+}
+
+gs_vertbuffer_t *gs_render_save(void)
+{
+	Guard guard(lock());
+	Context &c = context();
+	if (!c.building)
+		return nullptr;
+	c.building = false;
+	if (c.pending.empty())
+		return nullptr;
+	auto *vb = new gs_vertex_buffer;
+	vb->points.swap(c.pending);
+	record("gs_render_save", {}, vb, nullptr, &vb->points);
+	return vb;
+}
+
+void gs_vertexbuffer_destroy(gs_vertbuffer_t *vertbuffer)
+{
+	if (!vertbuffer)
+		return;
+	Guard guard(lock());
+	if (context().vertexBuffer == vertbuffer)
+		context().vertexBuffer = nullptr;
+	record("gs_vertexbuffer_destroy", {}, vertbuffer);
+	delete vertbuffer;
+}
+
+void gs_load_vertexbuffer(gs_vertbuffer_t *vertbuffer)
+{
+	Guard guard(lock());
+	context().vertexBuffer = vertbuffer;
+	record("gs_load_vertexbuffer", {}, vertbuffer);
+}
+
+void gs_draw(enum gs_draw_mode draw_mode, uint32_t start_vert, uint32_t num_verts)
+{
+	Guard guard(lock());
+	gs_vertbuffer_t *vb = context().vertexBuffer;
+	if (!vb) {
+		record("gs_draw", {double(draw_mode), double(start_vert), double(num_verts)});
+		return;
+	}
+	const std::vector<vec2> points = slice(vb, start_vert, num_verts);
+	record("gs_draw", {double(draw_mode), double(start_vert), double(num_verts)}, vb, nullptr, &points);
+
+	QPainter painter;
+	if (points.empty() || !beginPainter(painter))
+		return;
+	const QColor color = toColor(currentColor());
+	auto at = [&points](size_t i) { return QPointF(points[i].x, points[i].y); };
+	auto triangle = [&](size_t a, size_t b, size_t c) {
+		const QPointF corners[3] = {at(a), at(b), at(c)};
+		painter.drawPolygon(corners, 3);
+	};
+	switch (draw_mode) {
+	case GS_TRISTRIP:
+		painter.setBrush(color);
+		for (size_t i = 0; i + 2 < points.size(); i++)
+			triangle(i, i + 1, i + 2);
+		break;
+	case GS_TRIS:
+		painter.setBrush(color);
+		for (size_t i = 0; i + 2 < points.size(); i += 3)
+			triangle(i, i + 1, i + 2);
+		break;
+	case GS_LINESTRIP:
+	case GS_LINES: {
+		painter.setPen(QPen(color, 0));
+		const size_t step = draw_mode == GS_LINES ? 2 : 1;
+		for (size_t i = 0; i + 1 < points.size(); i += step)
+			painter.drawLine(at(i), at(i + 1));
+		break;
+	}
+	case GS_POINTS:
+		painter.setPen(QPen(color, 0));
+		for (size_t i = 0; i < points.size(); i++)
+			painter.drawPoint(at(i));
+		break;
+	}
+}
+
+void gs_draw_sprite(gs_texture_t *texture, uint32_t flip, uint32_t width, uint32_t height)
+{
+	Guard guard(lock());
+	record("gs_draw_sprite", {double(flip), double(width), double(height)}, texture);
+	const float cx = width ? float(width) : texture ? float(texture->image.width()) : 0.0f;
+	const float cy = height ? float(height) : texture ? float(texture->image.height()) : 0.0f;
+	if (cx == 0.0f || cy == 0.0f)
+		return;
+	gs_technique_t *technique = context().technique;
+	const gs_effect *effect = technique ? technique->effect : nullptr;
+	if (!texture && effect) {
+		auto image = effect->params.find("image");
+		if (image != effect->params.end())
+			texture = image->second->texture;
+	}
+	if (texture && effect && effect->kind == VYN_EFFECT_REPEAT) {
+		auto scale = effect->params.find("scale");
+		drawTiled(texture->image, cx, cy, scale == effect->params.end() ? vec4{1, 1, 0, 0} : scale->second->value);
+	} else if (texture) {
+		drawImage(texture->image, cx, cy, flip);
+	} else if (technique && technique->name == "Random") {
+		fillRect(cx, cy, randomColor(effect));
+	} else {
+		fillRect(cx, cy, toColor(currentColor()));
+	}
+}

@@ -1,0 +1,340 @@
+// The graphics lock, tick and main render callbacks, the main frame and the frame pump that
+// drives them on the graphics thread.
+#include "graphics-internal.hpp"
+#include "standin-internal.hpp"
+#include "standin/graphics-control.h"
+#include "vyn-render.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <thread>
+
+namespace standin::graphics {
+
+namespace {
+
+using TickCallback = std::pair<void (*)(void *, float), void *>;
+using RenderCallback = std::pair<void (*)(void *, uint32_t, uint32_t), void *>;
+
+// Under lock().
+std::vector<TickCallback> tickCallbacks;
+std::vector<RenderCallback> mainRenderCallbacks;
+QImage mainFrame;
+
+std::atomic<int> pumpMode{-1};
+
+void tick(float seconds)
+{
+	Guard guard(lock());
+	const std::vector<TickCallback> callbacks = tickCallbacks;
+	for (const TickCallback &cb : callbacks) {
+		// A callback may have removed a later one.
+		if (std::find(tickCallbacks.begin(), tickCallbacks.end(), cb) != tickCallbacks.end())
+			cb.first(cb.second, seconds);
+	}
+}
+
+void renderMain(uint32_t cx, uint32_t cy)
+{
+	Guard guard(lock());
+	uint32_t w = cx, h = cy;
+	if (!w || !h)
+		canvasSize(w, h);
+	if (!w || !h)
+		return;
+	if (mainFrame.width() != int(w) || mainFrame.height() != int(h))
+		mainFrame = QImage(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+	mainFrame.fill(Qt::transparent);
+	pushTarget(&mainFrame);
+	// The program fills the frame whatever the canvas size is.
+	uint32_t canvasW, canvasH;
+	canvasSize(canvasW, canvasH);
+	gs_ortho(0.0f, float(canvasW), 0.0f, float(canvasH), -100.0f, 100.0f);
+	renderProgram();
+	gs_ortho(0.0f, float(w), 0.0f, float(h), -100.0f, 100.0f);
+	const std::vector<RenderCallback> callbacks = mainRenderCallbacks;
+	for (const RenderCallback &cb : callbacks) {
+		if (std::find(mainRenderCallbacks.begin(), mainRenderCallbacks.end(), cb) != mainRenderCallbacks.end())
+			cb.first(cb.second, w, h);
+	}
+	popTarget();
+}
+
+// Posts one frame to the graphics thread per video frame; a frame still queued is not doubled.
+class FrameClock {
+public:
+	~FrameClock() { stop(); }
+
+	void start()
+	{
+		std::lock_guard guard(mutex);
+		if (thread.joinable())
+			return;
+		stopping = false;
+		thread = std::thread([this] { loop(); });
+	}
+
+	void stop()
+	{
+		{
+			std::lock_guard guard(mutex);
+			stopping = true;
+		}
+		wake.notify_all();
+		if (thread.joinable())
+			thread.join();
+	}
+
+	bool running()
+	{
+		std::lock_guard guard(mutex);
+		return thread.joinable() && !stopping;
+	}
+
+private:
+	void loop()
+	{
+		using clock = std::chrono::steady_clock;
+		auto next = clock::now();
+		auto last = next;
+		std::unique_lock guard(mutex);
+		while (!stopping) {
+			const VideoNameInfo video = currentVideoNameInfo();
+			const double fps = video.fpsDen && video.fpsNum ? double(video.fpsNum) / video.fpsDen : 30.0;
+			next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+			if (next < clock::now())
+				next = clock::now();
+			if (wake.wait_until(guard, next, [this] { return stopping; }))
+				break;
+			if (framePending.exchange(true))
+				continue;
+			const auto now = clock::now();
+			const float seconds = std::chrono::duration<float>(now - last).count();
+			last = now;
+			runOn(STANDIN_GRAPHICS | STANDIN_ASYNC, [this, seconds] {
+				runFrame(seconds);
+				framePending = false;
+			});
+		}
+	}
+
+	static void runFrame(float seconds)
+	{
+		tick(seconds);
+		bool withMain;
+		{
+			Guard guard(lock());
+			withMain = !mainRenderCallbacks.empty();
+		}
+		if (withMain)
+			renderMain(0, 0);
+		renderAllDisplays();
+	}
+
+	std::mutex mutex;
+	std::condition_variable wake;
+	bool stopping = false;
+	std::atomic<bool> framePending{false};
+	std::thread thread;
+};
+
+FrameClock &frameClock()
+{
+	// The graphics thread must outlive the clock that posts to it.
+	static const bool threadFirst = (runOn(STANDIN_GRAPHICS, [] {}), true);
+	(void)threadFirst;
+	static FrameClock clock;
+	return clock;
+}
+
+bool pumpWanted()
+{
+	const int mode = pumpMode;
+	if (mode >= 0)
+		return mode == 1;
+	// Offscreen and minimal platforms have no window to show frames in; tests pump by hand.
+	if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+		return false;
+	const QString platform = QGuiApplication::platformName();
+	return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void resetPump()
+{
+	frameClock().stop();
+	pumpMode = -1;
+	onGraphicsThread([] {});
+	Guard guard(lock());
+	tickCallbacks.clear();
+	mainRenderCallbacks.clear();
+	mainFrame = QImage();
+}
+
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetPump), true);
+
+} // namespace
+
+bool copyImage(const QImage &frame, uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy)
+{
+	if (frame.isNull())
+		return false;
+	if (cx)
+		*cx = uint32_t(frame.width());
+	if (cy)
+		*cy = uint32_t(frame.height());
+	if (!data)
+		return true;
+	if (linesize < uint32_t(frame.width()) * 4)
+		return false;
+	const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+	for (int y = 0; y < rgba.height(); y++)
+		std::memcpy(data + size_t(y) * linesize, rgba.constScanLine(y), size_t(rgba.width()) * 4);
+	return true;
+}
+
+void onGraphicsThread(const std::function<void()> &fn)
+{
+	static std::thread::id graphicsThread = [] {
+		std::thread::id id;
+		runOn(STANDIN_GRAPHICS, [&id] { id = std::this_thread::get_id(); });
+		return id;
+	}();
+	// A control called from a callback on the graphics thread runs at once.
+	if (std::this_thread::get_id() == graphicsThread)
+		fn();
+	else
+		runOn(STANDIN_GRAPHICS, fn);
+}
+
+void canvasSize(uint32_t &cx, uint32_t &cy)
+{
+	const VideoNameInfo video = currentVideoNameInfo();
+	cx = video.baseWidth;
+	cy = video.baseHeight;
+}
+
+void renderProgram()
+{
+	Guard guard(lock());
+	uint32_t cx, cy;
+	canvasSize(cx, cy);
+	fillRect(float(cx), float(cy), Qt::black);
+}
+
+void ensurePump()
+{
+	if (pumpWanted())
+		frameClock().start();
+}
+
+void shutdown()
+{
+	frameClock().stop();
+	onGraphicsThread([] {});
+	stopPresenting();
+	Guard guard(lock());
+	tickCallbacks.clear();
+	mainRenderCallbacks.clear();
+}
+
+} // namespace standin::graphics
+
+using namespace standin::graphics;
+
+void vyn_enter_graphics(void)
+{
+	lock().lock();
+}
+
+void vyn_leave_graphics(void)
+{
+	lock().unlock();
+}
+
+void vyn_add_tick_callback(void (*tick)(void *param, float seconds), void *param)
+{
+	if (!tick)
+		return;
+	{
+		Guard guard(lock());
+		tickCallbacks.emplace_back(tick, param);
+	}
+	ensurePump();
+}
+
+void vyn_remove_tick_callback(void (*tick)(void *param, float seconds), void *param)
+{
+	// Waits for a tick that is running on another thread.
+	Guard guard(lock());
+	auto it = std::find(tickCallbacks.begin(), tickCallbacks.end(), TickCallback(tick, param));
+	if (it != tickCallbacks.end())
+		tickCallbacks.erase(it);
+}
+
+void vyn_add_main_render_callback(void (*draw)(void *param, uint32_t cx, uint32_t cy), void *param)
+{
+	if (!draw)
+		return;
+	{
+		Guard guard(lock());
+		mainRenderCallbacks.emplace_back(draw, param);
+	}
+	ensurePump();
+}
+
+void vyn_remove_main_render_callback(void (*draw)(void *param, uint32_t cx, uint32_t cy), void *param)
+{
+	Guard guard(lock());
+	auto it = std::find(mainRenderCallbacks.begin(), mainRenderCallbacks.end(), RenderCallback(draw, param));
+	if (it != mainRenderCallbacks.end())
+		mainRenderCallbacks.erase(it);
+}
+
+void vyn_render_main_texture(void)
+{
+	Guard guard(lock());
+	record("vyn_render_main_texture");
+	renderProgram();
+}
+
+void vyn_render_main_texture_src_color_only(void)
+{
+	Guard guard(lock());
+	record("vyn_render_main_texture_src_color_only");
+	renderProgram();
+}
+
+void standin_tick(float seconds)
+{
+	onGraphicsThread([seconds] { tick(seconds); });
+}
+
+void standin_render_main(uint32_t cx, uint32_t cy)
+{
+	onGraphicsThread([cx, cy] { renderMain(cx, cy); });
+}
+
+void standin_set_frame_pump(int mode)
+{
+	pumpMode = mode < 0 ? -1 : mode ? 1 : 0;
+	if (pumpWanted())
+		frameClock().start();
+	else
+		frameClock().stop();
+}
+
+bool standin_frame_pump_running(void)
+{
+	return frameClock().running();
+}
+
+bool standin_main_frame(uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy)
+{
+	Guard guard(lock());
+	return copyImage(mainFrame, data, linesize, cx, cy);
+}

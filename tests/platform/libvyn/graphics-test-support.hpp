@@ -1,0 +1,66 @@
+#pragma once
+
+#include <standin-control.h>
+#include <vyn.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+// Pixels of a frame read back from the stand-in, RGBA with straight alpha.
+struct Frame {
+	uint32_t cx = 0, cy = 0;
+	std::vector<uint8_t> bytes;
+
+	uint32_t rgba(uint32_t x, uint32_t y) const
+	{
+		const uint8_t *p = bytes.data() + (size_t(y) * cx + x) * 4;
+		return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+	}
+};
+
+inline Frame displayFrame(vyn_display_t *display)
+{
+	Frame f;
+	if (!standin_display_frame(display, nullptr, 0, &f.cx, &f.cy))
+		return f;
+	f.bytes.resize(size_t(f.cx) * f.cy * 4);
+	standin_display_frame(display, f.bytes.data(), f.cx * 4, &f.cx, &f.cy);
+	return f;
+}
+
+inline Frame mainFrame()
+{
+	Frame f;
+	if (!standin_main_frame(nullptr, 0, &f.cx, &f.cy))
+		return f;
+	f.bytes.resize(size_t(f.cx) * f.cy * 4);
+	standin_main_frame(f.bytes.data(), f.cx * 4, &f.cx, &f.cy);
+	return f;
+}
+
+inline vyn_display_t *makeDisplay(uint32_t cx, uint32_t cy, uint32_t background = 0xFF4C4C4C, void *view = nullptr)
+{
+	gs_init_data init = {};
+	init.window.view = view;
+	init.cx = cx;
+	init.cy = cy;
+	init.format = GS_BGRA;
+	return vyn_display_create(&init, background);
+}
+
+// Fills a w by h rectangle at the origin of the current matrix with a solid colour.
+inline void fillSolid(float w, float h, uint32_t argb)
+{
+	gs_effect_t *solid = vyn_get_base_effect(VYN_EFFECT_SOLID);
+	gs_effect_set_color(gs_effect_get_param_by_name(solid, "color"), argb);
+	while (gs_effect_loop(solid, "Solid"))
+		gs_draw_sprite(nullptr, 0, uint32_t(w), uint32_t(h));
+}
+
+class GraphicsTest : public ::testing::Test {
+protected:
+	void SetUp() override { standin_reset(); }
+	void TearDown() override { standin_reset(); }
+};
