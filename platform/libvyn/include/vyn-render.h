@@ -25,6 +25,12 @@ EXPORT void vyn_remove_main_render_callback(void (*draw)(void *param, uint32_t c
 EXPORT void vyn_render_main_texture(void);
 EXPORT void vyn_render_main_texture_src_color_only(void);
 
+typedef struct vyn_source vyn_source_t;
+
+/* Draws the source's video at its own size, (0, 0) to (width, height), through the current
+ * matrix, projection and viewport into the bound target. */
+EXPORT void vyn_source_video_render(vyn_source_t *source);
+
 enum vyn_base_effect {
 	VYN_EFFECT_DEFAULT = 0,
 	VYN_EFFECT_DEFAULT_RECT = 1,

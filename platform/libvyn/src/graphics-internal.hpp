@@ -25,6 +25,10 @@ void pushTarget(QImage *image);
 void popTarget();
 bool hasTarget();
 
+// Limits drawing to the local rectangle (0, 0)-(cx, cy) until popClip.
+void pushClip(float cx, float cy);
+void popClip();
+
 // Drawing in local coordinates through the current matrix, projection, viewport and blending.
 void fillRect(float cx, float cy, const QColor &color);
 void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);

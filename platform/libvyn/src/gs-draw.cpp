@@ -35,6 +35,8 @@ bool beginPainter(QPainter &painter)
 		return false;
 	painter.begin(c.target);
 	painter.setClipRect(viewport);
+	if (!c.clips.empty())
+		painter.setClipPath(c.clips.back(), Qt::IntersectClip);
 	painter.setTransform(transform);
 	painter.setCompositionMode(compositionMode(c.blend));
 	painter.setPen(Qt::NoPen);

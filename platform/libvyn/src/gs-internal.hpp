@@ -4,6 +4,7 @@
 
 #include "graphics-internal.hpp"
 
+#include <QPainterPath>
 #include <QTransform>
 
 #include <map>
@@ -72,6 +73,7 @@ struct BoundTarget {
 	Projection projection;
 	std::vector<matrix4> matrices;
 	Blend blend;
+	std::vector<QPainterPath> clips;
 };
 
 struct Context {
@@ -85,6 +87,7 @@ struct Context {
 	std::vector<Blend> blends;
 	bool linearSrgb = false;
 	std::vector<BoundTarget> targets;
+	std::vector<QPainterPath> clips; // target pixels; the innermost last
 
 	bool building = false;
 	std::vector<vec2> pending;

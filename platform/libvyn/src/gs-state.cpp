@@ -68,7 +68,8 @@ void pushTarget(QImage *image)
 {
 	Guard guard(lock());
 	Context &c = context();
-	c.targets.push_back({c.target, c.viewport, c.projection, c.matrices, c.blend});
+	c.targets.push_back({c.target, c.viewport, c.projection, c.matrices, c.blend, c.clips});
+	c.clips.clear();
 	c.target = image;
 	c.viewport = {0, 0, image->width(), image->height()};
 	c.projection = {0.0f, float(image->width()), 0.0f, float(image->height()), -100.0f, 100.0f};
@@ -88,7 +89,25 @@ void popTarget()
 	c.projection = previous.projection;
 	c.matrices = std::move(previous.matrices);
 	c.blend = previous.blend;
+	c.clips = std::move(previous.clips);
 	c.targets.pop_back();
+}
+
+void pushClip(float cx, float cy)
+{
+	Guard guard(lock());
+	Context &c = context();
+	QPainterPath area;
+	area.addPolygon(deviceTransform().map(QRectF(0, 0, cx, cy).normalized()));
+	area.closeSubpath();
+	c.clips.push_back(c.clips.empty() ? area : c.clips.back().intersected(area));
+}
+
+void popClip()
+{
+	Guard guard(lock());
+	if (!context().clips.empty())
+		context().clips.pop_back();
 }
 
 bool hasTarget()

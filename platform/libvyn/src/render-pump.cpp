@@ -1,6 +1,7 @@
 // The graphics lock, tick and main render callbacks, the main frame and the frame pump that
 // drives them on the graphics thread.
 #include "graphics-internal.hpp"
+#include "scene-internal.hpp"
 #include "standin-internal.hpp"
 #include "standin/graphics-control.h"
 #include "vyn-render.h"
@@ -175,7 +176,7 @@ void resetPump()
 	mainFrame = QImage();
 }
 
-[[maybe_unused]] const bool registered = (standin::addResetHook(resetPump), true);
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetPump), standin::addShutdownHook(shutdown), true);
 
 } // namespace
 
@@ -213,17 +214,7 @@ void onGraphicsThread(const std::function<void()> &fn)
 
 void canvasSize(uint32_t &cx, uint32_t &cy)
 {
-	const VideoNameInfo video = currentVideoNameInfo();
-	cx = video.baseWidth;
-	cy = video.baseHeight;
-}
-
-void renderProgram()
-{
-	Guard guard(lock());
-	uint32_t cx, cy;
-	canvasSize(cx, cy);
-	fillRect(float(cx), float(cy), Qt::black);
+	scenegraph::canvasSize(cx, cy);
 }
 
 void ensurePump()
