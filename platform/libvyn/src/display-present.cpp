@@ -101,7 +101,8 @@ void presentFrame(const std::shared_ptr<Presentation> &p, QImage &frame)
 		}
 	}
 	if (post)
-		QMetaObject::invokeMethod(guiApp(), [p] { show(p); }, Qt::QueuedConnection);
+		QMetaObject::invokeMethod(
+		    guiApp(), [p] { show(p); }, Qt::QueuedConnection);
 }
 
 void closePresentation(const std::shared_ptr<Presentation> &p)
@@ -113,7 +114,8 @@ void closePresentation(const std::shared_ptr<Presentation> &p)
 	if (onGuiThread()) {
 		p->store.reset();
 	} else if (QCoreApplication *app = QCoreApplication::instance()) {
-		QMetaObject::invokeMethod(app, [p] { p->store.reset(); }, Qt::QueuedConnection);
+		QMetaObject::invokeMethod(
+		    app, [p] { p->store.reset(); }, Qt::QueuedConnection);
 	}
 }
 

@@ -15,9 +15,9 @@
 using DrawCallback = std::pair<void (*)(void *, uint32_t, uint32_t), void *>;
 
 struct vyn_display {
-	standin_display_info info{};          // under displaysMutex
-	std::vector<DrawCallback> callbacks;  // under the graphics lock
-	QImage back;                          // frame being drawn, graphics lock
+	standin_display_info info{};         // under displaysMutex
+	std::vector<DrawCallback> callbacks; // under the graphics lock
+	QImage back;                         // frame being drawn, graphics lock
 	std::shared_ptr<standin::graphics::Presentation> presentation;
 };
 

@@ -29,7 +29,8 @@ bool beginPainter(QPainter &painter)
 	Context &c = context();
 	if (!c.target || c.target->isNull())
 		return false;
-	const QRect viewport = QRect(c.viewport.x, c.viewport.y, c.viewport.cx, c.viewport.cy).intersected(c.target->rect());
+	const QRect viewport =
+	    QRect(c.viewport.x, c.viewport.y, c.viewport.cx, c.viewport.cy).intersected(c.target->rect());
 	const QTransform transform = deviceTransform();
 	if (viewport.isEmpty() || !transform.isInvertible())
 		return false;
@@ -98,9 +99,10 @@ void drawImage(const QImage &image, float cx, float cy, uint32_t flip)
 		local.translate(0, cy).scale(1, -1);
 	painter.setTransform(local * t);
 	// Scaled draws are smoothed; unscaled copies stay exact.
-	painter.setRenderHint(QPainter::SmoothPixmapTransform, !(painter.transform().isIdentity() ||
-								(painter.transform().type() <= QTransform::TxTranslate &&
-								 int(cx) == image.width() && int(cy) == image.height())));
+	painter.setRenderHint(
+	    QPainter::SmoothPixmapTransform,
+	    !(painter.transform().isIdentity() || (painter.transform().type() <= QTransform::TxTranslate &&
+						   int(cx) == image.width() && int(cy) == image.height())));
 	painter.drawImage(QRectF(0, 0, cx, cy), image);
 }
 
@@ -223,7 +225,8 @@ void gs_draw_sprite(gs_texture_t *texture, uint32_t flip, uint32_t width, uint32
 	}
 	if (texture && effect && effect->kind == VYN_EFFECT_REPEAT) {
 		auto scale = effect->params.find("scale");
-		drawTiled(texture->image, cx, cy, scale == effect->params.end() ? vec4{1, 1, 0, 0} : scale->second->value);
+		drawTiled(texture->image, cx, cy,
+			  scale == effect->params.end() ? vec4{1, 1, 0, 0} : scale->second->value);
 	} else if (texture) {
 		drawImage(texture->image, cx, cy, flip);
 	} else if (technique && technique->name == "Random") {

@@ -101,8 +101,8 @@ void gs_effect_set_color(gs_eparam_t *param, uint32_t argb)
 {
 	if (!param)
 		return;
-	const vec4 v{float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f, float(argb & 0xFF) / 255.0f,
-		     float(argb >> 24) / 255.0f};
+	const vec4 v{float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+		     float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f};
 	setValue(param, v, "gs_effect_set_color");
 }
 

@@ -63,8 +63,7 @@ void gs_texrender_destroy(gs_texrender_t *texrender)
 	delete texrender;
 }
 
-bool gs_texrender_begin_with_color_space(gs_texrender_t *texrender, uint32_t cx, uint32_t cy,
-					 enum gs_color_space space)
+bool gs_texrender_begin_with_color_space(gs_texrender_t *texrender, uint32_t cx, uint32_t cy, enum gs_color_space space)
 {
 	if (!texrender)
 		return false;
@@ -168,8 +167,8 @@ void gs_stagesurface_unmap(gs_stagesurf_t *stagesurf)
 void gs_clear(uint32_t clear_flags, const struct vec4 *color, float depth, uint8_t stencil)
 {
 	Guard guard(lock());
-	record("gs_clear", {double(clear_flags), color ? color->x : 0.0, color ? color->y : 0.0,
-			    color ? color->z : 0.0, color ? color->w : 0.0, depth, double(stencil)});
+	record("gs_clear", {double(clear_flags), color ? color->x : 0.0, color ? color->y : 0.0, color ? color->z : 0.0,
+			    color ? color->w : 0.0, depth, double(stencil)});
 	Context &c = context();
 	if ((clear_flags & GS_CLEAR_COLOR) && color && c.target)
 		c.target->fill(toColor(*color));

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <map>
 #include <sstream>
@@ -69,9 +70,8 @@ void renderImage(vyn_source_t *source, vyn_data_t *settings, float cx, float cy)
 	const QFileInfo info(path);
 	const std::string key = path.toStdString() + '|' + std::to_string(info.lastModified().toMSecsSinceEpoch()) +
 				'|' + std::to_string(info.size());
-	const QImage &image = cachedImage(source, key, [&path] {
-		return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-	});
+	const QImage &image = cachedImage(
+	    source, key, [&path] { return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied); });
 	drawImage(image, cx, cy);
 }
 
@@ -126,8 +126,8 @@ void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_
 	vyn_data_t *fontData = vyn_data_get_obj(settings, "font");
 	const char *fontJson = fontData ? vyn_data_get_json(fontData) : "";
 	const std::string key = text + '|' + fontJson + '|' + std::to_string(vyn_data_get_int(settings, "color1")) +
-				'|' + std::to_string(vyn_data_get_bool(settings, "outline")) + '|' + std::to_string(cx) +
-				'x' + std::to_string(cy);
+				'|' + std::to_string(vyn_data_get_bool(settings, "outline")) + '|' +
+				std::to_string(cx) + 'x' + std::to_string(cy);
 	vyn_data_release(fontData);
 	const QImage &image = cachedImage(source, key, [&] { return drawText(text, settings, cx, cy); });
 	drawImage(image, float(cx), float(cy));

@@ -161,7 +161,7 @@ TEST_F(GraphicsDisplay, GraphicsLockHoldsOffTheFramePump)
 	vyn_display_t *display = makeDisplay(8, 8);
 	std::atomic<int> calls{0};
 	vyn_display_add_draw_callback(
-		display, [](void *param, uint32_t, uint32_t) { ++*static_cast<std::atomic<int> *>(param); }, &calls);
+	    display, [](void *param, uint32_t, uint32_t) { ++*static_cast<std::atomic<int> *>(param); }, &calls);
 
 	vyn_enter_graphics();
 	vyn_enter_graphics();
@@ -234,7 +234,7 @@ TEST_F(GraphicsDisplay, PumpStaysOffWithoutAWindowSystemAndCanBeForced)
 	EXPECT_FALSE(standin_frame_pump_running()) << "offscreen tests pump by hand";
 	std::atomic<int> calls{0};
 	vyn_display_add_draw_callback(
-		display, [](void *param, uint32_t, uint32_t) { ++*static_cast<std::atomic<int> *>(param); }, &calls);
+	    display, [](void *param, uint32_t, uint32_t) { ++*static_cast<std::atomic<int> *>(param); }, &calls);
 	standin_set_frame_pump(1);
 	EXPECT_TRUE(standin_frame_pump_running());
 	for (int i = 0; i < 200 && calls < 2; i++)

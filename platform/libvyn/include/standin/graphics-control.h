@@ -28,8 +28,7 @@ EXPORT bool standin_frame_pump_running(void);
 
 /* Copies the last frame of a display (RGBA, 8 bits each, straight alpha) into data when it is
  * large enough (linesize bytes per row) and gives its size; false when it has none. */
-EXPORT bool standin_display_frame(vyn_display_t *display, uint8_t *data, uint32_t linesize, uint32_t *cx,
-				  uint32_t *cy);
+EXPORT bool standin_display_frame(vyn_display_t *display, uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy);
 /* The same for the main frame of standin_render_main. */
 EXPORT bool standin_main_frame(uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy);
 /* Times the display's frame was shown in its native window. */
@@ -39,13 +38,13 @@ EXPORT size_t standin_display_draw_callback_count(vyn_display_t *display);
 /* One recorded gs_* call (and vyn_render_main_texture*). Pointers stay valid until
  * standin_gs_clear or standin_reset. */
 struct standin_gs_command {
-	const char *name;       /* the function's name, e.g. "gs_draw_sprite" */
-	double args[8];         /* numeric arguments in order */
+	const char *name; /* the function's name, e.g. "gs_draw_sprite" */
+	double args[8];   /* numeric arguments in order */
 	size_t arg_count;
-	const void *object;     /* texture, buffer, effect, parameter or technique named */
-	const char *text;       /* name argument (parameter or technique) */
-	struct matrix4 matrix;  /* current matrix */
-	struct vec4 color;      /* current colour */
+	const void *object;          /* texture, buffer, effect, parameter or technique named */
+	const char *text;            /* name argument (parameter or technique) */
+	struct matrix4 matrix;       /* current matrix */
+	struct vec4 color;           /* current colour */
 	const struct vec2 *vertices; /* vertices drawn or saved */
 	size_t vertex_count;
 };

@@ -1,0 +1,234 @@
+#include "graphics-test-support.hpp"
+#include "shell/vyn-qt-display.hpp"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+vyn_source_t *colorSource(const char *name, uint32_t abgr, int cx, int cy)
+{
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_int(settings, "color", abgr);
+	vyn_data_set_int(settings, "width", cx);
+	vyn_data_set_int(settings, "height", cy);
+	vyn_source_t *source = vyn_source_create("color_source", name, settings, nullptr);
+	vyn_data_release(settings);
+	return source;
+}
+
+vyn_sceneitem_t *place(vyn_scene_t *scene, vyn_source_t *source, float x, float y, float scale = 1.0f)
+{
+	vyn_sceneitem_t *item = vyn_scene_add(scene, source);
+	const vec2 pos{x, y};
+	const vec2 s{scale, scale};
+	vyn_sceneitem_set_pos(item, &pos);
+	vyn_sceneitem_set_scale(item, &s);
+	return item;
+}
+
+// What the main preview does: the canvas (1920 x 1080) fitted into the display.
+void drawProgram(void *, uint32_t cx, uint32_t cy)
+{
+	gs_viewport_push();
+	gs_projection_push();
+	gs_ortho(0.0f, 1920.0f, 0.0f, 1080.0f, -100.0f, 100.0f);
+	gs_set_viewport(0, 0, int(cx), int(cy));
+	vyn_render_main_texture();
+	gs_projection_pop();
+	gs_viewport_pop();
+}
+
+// Renders one source into a texture render the way screenshots do and reads it back.
+Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy)
+{
+	Frame f;
+	struct Job {
+		vyn_source_t *source;
+		uint32_t cx, cy;
+		Frame *frame;
+	} job{source, cx, cy, &f};
+	auto tick = [](void *param, float) {
+		auto *j = static_cast<Job *>(param);
+		vyn_enter_graphics();
+		gs_texrender_t *tr = gs_texrender_create(GS_RGBA, GS_ZS_NONE);
+		gs_stagesurf_t *ss = gs_stagesurface_create(j->cx, j->cy, GS_RGBA);
+		if (gs_texrender_begin_with_color_space(tr, j->cx, j->cy, GS_CS_SRGB)) {
+			const vec4 clear{0, 0, 0, 0};
+			gs_clear(GS_CLEAR_COLOR, &clear, 0.0f, 0);
+			gs_ortho(0.0f, float(j->cx), 0.0f, float(j->cy), -100.0f, 100.0f);
+			gs_blend_state_push();
+			gs_blend_function(GS_BLEND_ONE, GS_BLEND_ZERO);
+			vyn_source_video_render(j->source);
+			gs_blend_state_pop();
+			gs_texrender_end(tr);
+		}
+		gs_stage_texture(ss, gs_texrender_get_texture(tr));
+		uint8_t *data = nullptr;
+		uint32_t linesize = 0;
+		if (gs_stagesurface_map(ss, &data, &linesize)) {
+			j->frame->cx = j->cx;
+			j->frame->cy = j->cy;
+			j->frame->bytes.assign(data, data + size_t(linesize) * j->cy);
+			gs_stagesurface_unmap(ss);
+		}
+		gs_stagesurface_destroy(ss);
+		gs_texrender_destroy(tr);
+		vyn_leave_graphics();
+	};
+	vyn_add_tick_callback(tick, &job);
+	standin_tick(0.0f);
+	vyn_remove_tick_callback(tick, &job);
+	return f;
+}
+
+using GraphicsRender = GraphicsTest;
+
+} // namespace
+
+TEST_F(GraphicsRender, DisplayOfAWidgetShowsTheProgramScene)
+{
+	vyn_scene_t *scene = vyn_scene_create("Scene");
+	vyn_source_t *red = colorSource("Red", 0xFF0000FF, 100, 50);
+	vyn_source_t *blue = colorSource("Blue", 0xFFFF0000, 100, 100);
+	place(scene, red, 200, 100, 2.0f);                   // 400 x 200 canvas pixels at (200, 100)
+	vyn_sceneitem_t *top = place(scene, blue, 300, 150); // above red, partly over it
+	vyn_set_output_source(0, vyn_scene_get_source(scene));
+
+	VYNQTDisplay widget;
+	widget.resize(192, 108);
+	widget.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+	QCoreApplication::processEvents();
+	vyn_display_t *display = widget.GetDisplay();
+	ASSERT_NE(display, nullptr);
+	vyn_display_add_draw_callback(display, drawProgram, nullptr);
+
+	standin_render_frame(display, 0, 0);
+	Frame f = displayFrame(display);
+	ASSERT_EQ(f.cx, 192u);
+	ASSERT_EQ(f.cy, 108u);
+	// One display pixel is ten canvas pixels.
+	EXPECT_EQ(f.rgba(20, 10), 0xFF0000FFu) << "red item";
+	EXPECT_EQ(f.rgba(29, 19), 0xFF0000FFu);
+	EXPECT_EQ(f.rgba(35, 17), 0x0000FFFFu) << "blue item drawn above the red one";
+	EXPECT_EQ(f.rgba(39, 24), 0x0000FFFFu);
+	EXPECT_EQ(f.rgba(19, 10), 0x000000FFu) << "the program is black where nothing is";
+	EXPECT_EQ(f.rgba(40, 15), 0x000000FFu);
+
+	// Hiding and cropping show at the next frame.
+	vyn_sceneitem_set_visible(top, false);
+	vyn_sceneitem_t *redItem = vyn_scene_find_source(scene, "Red");
+	vyn_sceneitem_crop crop{};
+	crop.left = 50;
+	vyn_sceneitem_set_crop(redItem, &crop);
+	standin_render_frame(display, 0, 0);
+	f = displayFrame(display);
+	EXPECT_EQ(f.rgba(20, 10), 0xFF0000FFu) << "the cropped item keeps its position";
+	EXPECT_EQ(f.rgba(29, 19), 0xFF0000FFu);
+	EXPECT_EQ(f.rgba(30, 12), 0x000000FFu) << "and is half as wide";
+	EXPECT_EQ(f.rgba(35, 20), 0x000000FFu) << "the hidden item is gone";
+
+	QCoreApplication::processEvents();
+	EXPECT_GE(standin_display_presented(display), 1u);
+
+	vyn_display_remove_draw_callback(display, drawProgram, nullptr);
+	vyn_source_release(red);
+	vyn_source_release(blue);
+	vyn_scene_release(scene);
+}
+
+TEST_F(GraphicsRender, ItemTransformsRotateAndNestScenes)
+{
+	vyn_scene_t *inner = vyn_scene_create("Inner");
+	vyn_source_t *green = colorSource("Green", 0xFF00FF00, 100, 100);
+	place(inner, green, 0, 0);
+	vyn_scene_t *outer = vyn_scene_create("Outer");
+	vyn_sceneitem_t *nested = place(outer, vyn_scene_get_source(inner), 500, 500);
+	vyn_sceneitem_set_rot(nested, 90.0f);
+	vyn_set_output_source(0, vyn_scene_get_source(outer));
+
+	standin_render_main(0, 0);
+	const Frame f = mainFrame();
+	ASSERT_EQ(f.cx, 1920u);
+	// Rotated a quarter turn clockwise about its top-left corner: it now covers x 400..500.
+	EXPECT_EQ(f.rgba(450, 550), 0x00FF00FFu);
+	EXPECT_EQ(f.rgba(550, 550), 0x000000FFu);
+
+	vyn_source_release(green);
+	vyn_scene_release(inner);
+	vyn_scene_release(outer);
+}
+
+TEST_F(GraphicsRender, ScreenshotOfSourcesReadsBackTheirPixels)
+{
+	// A capture source shows its test colour.
+	vyn_source_t *capture = vyn_source_create("window_capture", "Window", nullptr, nullptr);
+	standin_source_set_color(capture, 0x8000FF00);
+	const uint32_t cx = vyn_source_get_base_width(capture), cy = vyn_source_get_base_height(capture);
+	Frame f = screenshot(capture, cx, cy);
+	ASSERT_EQ(f.cx, cx);
+	EXPECT_EQ(f.rgba(0, 0), 0x00FF0080u) << "straight alpha in RGBA order";
+	EXPECT_EQ(f.rgba(cx - 1, cy - 1), 0x00FF0080u);
+
+	// An image source draws its file.
+	QTemporaryDir dir;
+	QImage picture(2, 1, QImage::Format_ARGB32);
+	picture.setPixel(0, 0, 0xFFFF0000);
+	picture.setPixel(1, 0, 0xFF0000FF);
+	const QString path = dir.filePath("two.png");
+	ASSERT_TRUE(picture.save(path));
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_string(settings, "file", path.toUtf8().constData());
+	vyn_source_t *image = vyn_source_create("image_source", "Image", settings, nullptr);
+	vyn_data_release(settings);
+	const uint32_t iw = vyn_source_get_width(image), ih = vyn_source_get_height(image);
+	f = screenshot(image, iw, ih);
+	ASSERT_EQ(f.cx, iw);
+	EXPECT_EQ(f.rgba(iw / 4, ih / 2), 0xFF0000FFu);
+	EXPECT_EQ(f.rgba(iw * 3 / 4, ih / 2), 0x0000FFFFu);
+
+	// Text draws in its colour and leaves the rest transparent.
+	settings = vyn_data_create();
+	vyn_data_set_string(settings, "text", "IIII");
+	vyn_source_t *text = vyn_source_create("text_ft2_source", "Text", settings, nullptr);
+	vyn_data_release(settings);
+	const uint32_t tw = vyn_source_get_width(text), th = vyn_source_get_height(text);
+	ASSERT_GT(tw, 0u);
+	f = screenshot(text, tw, th);
+	size_t lit = 0, clear = 0;
+	for (uint32_t y = 0; y < th; y++)
+		for (uint32_t x = 0; x < tw; x++) {
+			const uint32_t p = f.rgba(x, y);
+			lit += (p & 0xFF) == 0xFF && (p >> 8) == 0xFFFFFFu;
+			clear += (p & 0xFF) == 0;
+		}
+	EXPECT_GT(lit, 20u);
+	EXPECT_GT(clear, size_t(tw) * th / 2);
+
+	vyn_source_release(capture);
+	vyn_source_release(image);
+	vyn_source_release(text);
+}
+
+TEST_F(GraphicsRender, TransitionOnTheProgramChannelShowsItsActiveSource)
+{
+	vyn_scene_t *scene = vyn_scene_create("Scene");
+	vyn_source_t *red = colorSource("Red", 0xFF0000FF, 1920, 1080);
+	place(scene, red, 0, 0);
+	vyn_source_t *fade = vyn_source_create_private("fade_transition", "Fade", nullptr);
+	vyn_transition_set(fade, vyn_scene_get_source(scene));
+	vyn_set_output_source(0, fade);
+
+	standin_render_main(96, 54);
+	const Frame f = mainFrame();
+	ASSERT_EQ(f.cx, 96u);
+	EXPECT_EQ(f.rgba(48, 27), 0xFF0000FFu) << "the main frame is the canvas scaled";
+
+	vyn_set_output_source(0, nullptr);
+	vyn_source_release(fade);
+	vyn_source_release(red);
+	vyn_scene_release(scene);
+}
