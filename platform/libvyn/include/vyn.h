@@ -21,6 +21,7 @@
 #include "vyn-display.h"
 #include "vyn-render.h"
 #include "vyn-remux.h"
+#include "vyn-view.h"
 #include "vyn-hotkeys.h"
 #include "vyn-engine.h"
 #include "vyn-module.h"

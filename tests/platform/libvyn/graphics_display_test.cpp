@@ -244,3 +244,18 @@ TEST_F(GraphicsDisplay, PumpStaysOffWithoutAWindowSystemAndCanBeForced)
 	EXPECT_FALSE(standin_frame_pump_running());
 	vyn_display_destroy(display);
 }
+
+TEST_F(GraphicsDisplay, ShutdownStopsThePumpAndDropsCallbacks)
+{
+	ASSERT_TRUE(vyn_startup("en-US", nullptr, nullptr));
+	int ticks = 0;
+	auto tick = [](void *param, float) { ++*static_cast<int *>(param); };
+	vyn_add_tick_callback(tick, &ticks);
+	standin_set_frame_pump(1);
+	EXPECT_TRUE(standin_frame_pump_running());
+	vyn_shutdown();
+	EXPECT_FALSE(standin_frame_pump_running());
+	const int before = ticks;
+	standin_tick(1.0f);
+	EXPECT_EQ(ticks, before) << "no callback outlives the engine";
+}
