@@ -10,6 +10,12 @@ using namespace scenegraph;
 
 namespace {
 
+void registerType(standin_source_type &def)
+{
+	attachProperties(def);
+	standin_register_source_type(&def);
+}
+
 standin_source_type base(const char *id, const char *unversioned, uint32_t version, vyn_source_type kind,
 			 const char *display, uint32_t flags, vyn_icon_type icon)
 {
@@ -212,21 +218,21 @@ void registerDefaults()
 	standin_source_type def;
 
 	def = base("scene", nullptr, 0, VYN_SOURCE_TYPE_SCENE, "Scene", VYN_SOURCE_VIDEO, VYN_ICON_TYPE_UNKNOWN);
-	standin_register_source_type(&def);
+	registerType(def);
 	def = base("group", nullptr, 0, VYN_SOURCE_TYPE_SCENE, "Group", VYN_SOURCE_VIDEO, VYN_ICON_TYPE_UNKNOWN);
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("image_source", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Image", VYN_SOURCE_VIDEO, VYN_ICON_TYPE_IMAGE);
 	def.get_defaults = imageDefaults;
 	def.width = def.height = 100;
 	def.missing_file_key = "file";
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("color_source_v3", "color_source", 3, VYN_SOURCE_TYPE_INPUT, "Color Source", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_COLOR);
 	def.get_defaults = colorDefaults;
 	def.size_from_settings = true;
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("text_ft2_source_v2", "text_ft2_source", 2, VYN_SOURCE_TYPE_INPUT, "Text", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_TEXT);
@@ -234,7 +240,7 @@ void registerDefaults()
 	def.get_size = textSize;
 	def.missing_file_key = "text_file";
 	def.missing_file_condition = "from_file";
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("ffmpeg_source", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Media Source",
 		   VYN_SOURCE_VIDEO | VYN_SOURCE_AUDIO | VYN_SOURCE_ASYNC | VYN_SOURCE_CONTROLLABLE_MEDIA,
@@ -243,7 +249,7 @@ void registerDefaults()
 	def.media = true;
 	def.missing_file_key = "local_file";
 	def.missing_file_condition = "is_local_file";
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("browser_source", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Browser",
 		   VYN_SOURCE_VIDEO | VYN_SOURCE_AUDIO | VYN_SOURCE_INTERACTION, VYN_ICON_TYPE_BROWSER);
@@ -251,7 +257,7 @@ void registerDefaults()
 	def.size_from_settings = true;
 	def.missing_file_key = "local_file";
 	def.missing_file_condition = "is_local_file";
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("slideshow", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Image Slide Show",
 		   VYN_SOURCE_VIDEO | VYN_SOURCE_CONTROLLABLE_MEDIA, VYN_ICON_TYPE_SLIDESHOW);
@@ -260,89 +266,89 @@ void registerDefaults()
 	def.media = true;
 	def.created = addSlideshow;
 	def.missing_file_list_key = "files";
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("coreaudio_input_capture", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Audio Input Capture",
 		   VYN_SOURCE_AUDIO, VYN_ICON_TYPE_AUDIO_INPUT);
 	def.get_defaults = audioCaptureDefaults;
 	def.created = addActivate;
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("coreaudio_output_capture", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Audio Output Capture",
 		   VYN_SOURCE_AUDIO, VYN_ICON_TYPE_AUDIO_OUTPUT);
 	def.get_defaults = audioCaptureDefaults;
 	def.created = addActivate;
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("av_capture_input_v2", "av_capture_input", 2, VYN_SOURCE_TYPE_INPUT, "Video Capture Device",
 		   VYN_SOURCE_VIDEO | VYN_SOURCE_AUDIO | VYN_SOURCE_ASYNC, VYN_ICON_TYPE_CAMERA);
 	def.created = addActivate;
 	def.width = 1280;
 	def.height = 720;
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("window_capture", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Window Capture", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_WINDOW_CAPTURE);
 	def.get_defaults = showCursorDefaults;
 	def.width = 1280;
 	def.height = 720;
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("display_capture", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Display Capture", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_DESKTOP_CAPTURE);
 	def.get_defaults = showCursorDefaults;
 	def.get_size = canvasSized;
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("monitor_capture", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Display Capture (legacy)", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_DESKTOP_CAPTURE);
 	def.get_defaults = showCursorDefaults;
 	def.get_size = canvasSized;
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("game_capture", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Game Capture", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_GAME_CAPTURE);
 	def.get_defaults = gameDefaults;
 	def.get_size = canvasSized;
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("standin_video_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Video Filter", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_UNKNOWN);
 	def.get_defaults = videoFilterDefaults;
-	standin_register_source_type(&def);
+	registerType(def);
 	def = base("standin_async_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Async Filter",
 		   VYN_SOURCE_VIDEO | VYN_SOURCE_ASYNC, VYN_ICON_TYPE_UNKNOWN);
 	def.get_defaults = asyncFilterDefaults;
-	standin_register_source_type(&def);
+	registerType(def);
 	def = base("standin_audio_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Audio Filter", VYN_SOURCE_AUDIO,
 		   VYN_ICON_TYPE_UNKNOWN);
 	def.get_defaults = audioFilterDefaults;
-	standin_register_source_type(&def);
+	registerType(def);
 	def = base("standin_plain_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Plain Filter", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_UNKNOWN);
-	standin_register_source_type(&def);
+	registerType(def);
 	def = base("standin_deprecated_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Deprecated Filter",
 		   VYN_SOURCE_VIDEO | VYN_SOURCE_DEPRECATED, VYN_ICON_TYPE_UNKNOWN);
-	standin_register_source_type(&def);
+	registerType(def);
 	def = base("standin_disabled_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Disabled Filter",
 		   VYN_SOURCE_VIDEO | VYN_SOURCE_CAP_DISABLED, VYN_ICON_TYPE_UNKNOWN);
-	standin_register_source_type(&def);
+	registerType(def);
 
 	def = base("fade_transition", nullptr, 0, VYN_SOURCE_TYPE_TRANSITION, "Fade", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_UNKNOWN);
-	standin_register_source_type(&def);
+	registerType(def);
 	def = base("cut_transition", nullptr, 0, VYN_SOURCE_TYPE_TRANSITION, "Cut", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_UNKNOWN);
 	def.fixed = true;
-	standin_register_source_type(&def);
+	registerType(def);
 	def = base("vyn_stinger_transition", nullptr, 0, VYN_SOURCE_TYPE_TRANSITION, "Stinger", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_UNKNOWN);
 	def.get_defaults = stingerDefaults;
-	standin_register_source_type(&def);
+	registerType(def);
 	def = base("standin_swipe_transition", nullptr, 0, VYN_SOURCE_TYPE_TRANSITION, "Swipe", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_UNKNOWN);
 	def.get_defaults = swipeDefaults;
-	standin_register_source_type(&def);
+	registerType(def);
 
 	const standin_list_item defaultDevice[] = {{"Default", "default"}};
 	standin_set_capture_devices("coreaudio_input_capture", defaultDevice, 1);

@@ -62,6 +62,7 @@ EXPORT void standin_source_set_active(vyn_source_t *source, bool active, int thr
 EXPORT void standin_source_set_audio_active(vyn_source_t *source, bool active, int thread);
 EXPORT int standin_source_showing_count(vyn_source_t *source);
 EXPORT int standin_source_active_count(vyn_source_t *source);
+EXPORT uint64_t standin_source_render_count(vyn_source_t *source);
 EXPORT void standin_source_set_hidden(vyn_source_t *source, bool hidden);
 EXPORT void standin_source_set_speaker_layout(vyn_source_t *source, int layout);
 /* 0xAARRGGBB filled by rendering; the default derives from the UUID. */
@@ -101,6 +102,9 @@ struct standin_interaction_call {
 EXPORT size_t standin_interaction_count(vyn_source_t *source);
 EXPORT bool standin_interaction_get(vyn_source_t *source, size_t index, struct standin_interaction_call *call);
 EXPORT void standin_interaction_clear(vyn_source_t *source);
+
+/* Presses of the browser type's "refreshnocache" button. */
+EXPORT size_t standin_browser_refresh_presses(void);
 
 /* Drops one reference on the chosen thread, so that "destroy" arrives there. */
 EXPORT void standin_release_from_thread(vyn_source_t *source, int thread);
