@@ -478,7 +478,7 @@ void vyn_sceneitems_add(vyn_scene_t *scene, vyn_data_array_t *items)
 		vyn_data_t *data = vyn_data_array_item(items, i);
 		vyn_source_t *source = resolveItemSource(data);
 		if (source) {
-			Guard guard(graphLock());
+			std::unique_lock guard(graphLock());
 			if (vyn_sceneitem_t *item = addItem(scene, source, -1, after, true)) {
 				const int64_t id = item->id;
 				loadItemState(item, data);
@@ -489,6 +489,7 @@ void vyn_sceneitems_add(vyn_scene_t *scene, vyn_data_array_t *items)
 					item->id = id;
 				scene->idCounter = std::max(scene->idCounter, item->id);
 			}
+			guard.unlock();
 			vyn_source_release(source);
 		}
 		vyn_data_release(data);

@@ -241,3 +241,32 @@ TEST_F(SourceTypesTest, MissingFilesAreFoundAndTheCallbackRewritesThePath)
 	vyn_missing_files_destroy(all);
 	vyn_source_release(image);
 }
+
+TEST_F(SourceTypesTest, OtherPlatformsTypesRegisterOnDemand)
+{
+	EXPECT_EQ(vyn_source_get_display_name("pulse_input_capture"), nullptr);
+	ASSERT_TRUE(standin_register_extra_source_type("pulse_input_capture"));
+	ASSERT_TRUE(standin_register_extra_source_type("dshow_input"));
+	EXPECT_FALSE(standin_register_extra_source_type("no_such_type"));
+	EXPECT_EQ(vyn_get_source_output_flags("pulse_input_capture"), uint32_t(VYN_SOURCE_AUDIO));
+	const standin_list_item devices[] = {{"Headset", "hs"}};
+	standin_set_capture_devices("pulse_input_capture", devices, 1);
+	vyn_properties_t *props = vyn_get_source_properties("pulse_input_capture");
+	EXPECT_EQ(listValues(props, "device_id"), std::vector<std::string>{"hs"});
+	vyn_properties_destroy(props);
+
+	vyn_source_t *camera = vyn_source_create("dshow_input", "Cam", nullptr, nullptr);
+	calldata_t cd;
+	calldata_init(&cd);
+	calldata_set_bool(&cd, "active", false);
+	EXPECT_TRUE(proc_handler_call(vyn_source_get_proc_handler(camera), "activate", &cd));
+	calldata_free(&cd);
+	vyn_data_t *settings = vyn_source_get_settings(camera);
+	EXPECT_FALSE(vyn_data_get_bool(settings, "active"));
+	vyn_data_release(settings);
+	vyn_source_release(camera);
+
+	// A reset forgets them again.
+	standin_reset();
+	EXPECT_EQ(vyn_source_get_display_name("dshow_input"), nullptr);
+}

@@ -42,6 +42,10 @@ struct standin_source_type {
 /* Replaces a type of the same id. */
 EXPORT void standin_register_source_type(const struct standin_source_type *def);
 EXPORT void standin_unregister_source_type(const char *id);
+/* Registers one of the other platforms' capture and text types ("pulse_input_capture",
+ * "wasapi_output_capture", "xcomposite_input", "xshm_input", "dshow_input", "text_gdiplus", ...) on
+ * the template of the built-in ones; false for an id it does not know. */
+EXPORT bool standin_register_extra_source_type(const char *id);
 /* Puts the built-in types back (also part of standin_reset). */
 EXPORT void standin_register_default_source_types(void);
 
