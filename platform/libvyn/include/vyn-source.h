@@ -174,8 +174,6 @@ EXPORT uint32_t vyn_source_get_width(vyn_source_t *source);
 EXPORT uint32_t vyn_source_get_height(vyn_source_t *source);
 EXPORT uint32_t vyn_source_get_base_width(vyn_source_t *source);
 EXPORT uint32_t vyn_source_get_base_height(vyn_source_t *source);
-/* Graphics thread: draws the source into the current render target. */
-EXPORT void vyn_source_video_render(vyn_source_t *source);
 EXPORT int vyn_source_get_deinterlace_mode(const vyn_source_t *source);
 EXPORT void vyn_source_set_deinterlace_mode(vyn_source_t *source, int mode);
 EXPORT int vyn_source_get_deinterlace_field_order(const vyn_source_t *source);

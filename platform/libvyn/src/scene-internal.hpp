@@ -132,7 +132,6 @@ struct vyn_source : vyn_object {
 	bool hidden = false;
 	std::atomic<int> activeCount{0};
 	std::atomic<int> showingCount{0};
-	std::atomic<uint64_t> renderCount{0};
 	std::atomic<bool> audioActive{false};
 	int sizeOverrideW = -1;
 	int sizeOverrideH = -1;
@@ -256,10 +255,6 @@ void loadSceneSettings(vyn_scene_t *scene, vyn_data_t *settings, After &after);
 // --- filters (filter.cpp) ---
 void attachFilter(vyn_source_t *parent, vyn_source_t *filter, After &after);
 vyn_source_t *duplicateFilter(vyn_source_t *filter, const char *name);
-
-// --- drawing: the graphics layer installs the hook that fills a source's pixels ---
-using VideoRenderHook = void (*)(vyn_source_t *source);
-void setVideoRenderHook(VideoRenderHook hook);
 
 // --- built-in types (source-type-properties.cpp) ---
 // Gives a default type its property builder, by id.

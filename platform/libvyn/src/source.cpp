@@ -97,8 +97,6 @@ void emitActive(vyn_source_t *source, bool active)
 			   [source](calldata_t *cd) { calldata_set_data(cd, "source", source); });
 }
 
-std::atomic<VideoRenderHook> renderHook{nullptr};
-
 } // namespace
 
 vyn_source::vyn_source() : vyn_object(ObjectKind::Source, new vyn_weak_source) {}
@@ -243,11 +241,6 @@ void publishSource(vyn_source_t *source)
 	if (duplicateName)
 		blog(LOG_WARNING, "[standin] source name '%s' is already in use", source->name.c_str());
 	emitGlobal("source_create", [source](calldata_t *cd) { calldata_set_data(cd, "source", source); });
-}
-
-void setVideoRenderHook(VideoRenderHook hook)
-{
-	renderHook = hook;
 }
 
 void runUpdateHook(vyn_source_t *source)
@@ -536,15 +529,6 @@ uint32_t vyn_source_get_base_height(vyn_source_t *source)
 	return vyn_source_get_height(source);
 }
 
-void vyn_source_video_render(vyn_source_t *source)
-{
-	if (!source)
-		return;
-	source->renderCount++;
-	if (VideoRenderHook hook = renderHook.load())
-		hook(source);
-}
-
 int vyn_source_get_deinterlace_mode(const vyn_source_t *source)
 {
 	return source ? source->deinterlaceMode : 0;
@@ -583,11 +567,6 @@ int standin_source_showing_count(vyn_source_t *source)
 int standin_source_active_count(vyn_source_t *source)
 {
 	return source ? source->activeCount.load() : 0;
-}
-
-uint64_t standin_source_render_count(vyn_source_t *source)
-{
-	return source ? source->renderCount.load() : 0;
 }
 
 void standin_source_set_hidden(vyn_source_t *source, bool hidden)

@@ -66,7 +66,6 @@ EXPORT void standin_source_set_active(vyn_source_t *source, bool active, int thr
 EXPORT void standin_source_set_audio_active(vyn_source_t *source, bool active, int thread);
 EXPORT int standin_source_showing_count(vyn_source_t *source);
 EXPORT int standin_source_active_count(vyn_source_t *source);
-EXPORT uint64_t standin_source_render_count(vyn_source_t *source);
 EXPORT void standin_source_set_hidden(vyn_source_t *source, bool hidden);
 EXPORT void standin_source_set_speaker_layout(vyn_source_t *source, int layout);
 /* 0xAARRGGBB filled by rendering; the default derives from the UUID. */
