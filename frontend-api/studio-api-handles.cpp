@@ -1,17 +1,27 @@
 #include "frontend-api/vyn-studio-api.hpp"
 
+#include "main-window/vyn-basic.hpp"
+#include "shell/vyn-app.hpp"
+
+#include <util/bmem.h>
+
+#include <QMainWindow>
+
+#include <string>
+
 // Window handles, configuration, screenshots and undo.
 
 void *VYNStudioAPI::vyn_frontend_get_main_window()
 {
-	return nullptr;
+	return static_cast<QMainWindow *>(main);
 }
 
 void *VYNStudioAPI::vyn_frontend_get_main_window_handle()
 {
-	return nullptr;
+	return main ? reinterpret_cast<void *>(main->winId()) : nullptr;
 }
 
+// The tray icon comes with the main window's tray set-up.
 void *VYNStudioAPI::vyn_frontend_get_system_tray()
 {
 	return nullptr;
@@ -19,29 +29,44 @@ void *VYNStudioAPI::vyn_frontend_get_system_tray()
 
 config_t *VYNStudioAPI::vyn_frontend_get_profile_config()
 {
-	return nullptr;
+	return main ? main->Config() : nullptr;
 }
 
 config_t *VYNStudioAPI::vyn_frontend_get_global_config()
 {
-	return nullptr;
+	return App() ? App()->GetGlobalConfig() : nullptr;
 }
 
-void VYNStudioAPI::vyn_frontend_take_screenshot() {}
+void VYNStudioAPI::vyn_frontend_take_screenshot()
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "Screenshot");
+}
 
-void VYNStudioAPI::vyn_frontend_take_source_screenshot(vyn_source_t *) {}
+void VYNStudioAPI::vyn_frontend_take_source_screenshot(vyn_source_t *source)
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "Screenshot", Q_ARG(VYNSource, VYNSource(source)));
+}
 
 bool VYNStudioAPI::vyn_frontend_is_theme_dark()
 {
-	return false;
+	return App() && App()->IsThemeDark();
 }
 
 char *VYNStudioAPI::vyn_frontend_get_last_screenshot()
 {
-	return nullptr;
+	return bstrdup("");
 }
 
-void VYNStudioAPI::vyn_frontend_add_undo_redo_action(const char *, const vyn_frontend_undo_redo_cb,
-						     const vyn_frontend_undo_redo_cb, const char *, const char *, bool)
+void VYNStudioAPI::vyn_frontend_add_undo_redo_action(const char *name, const vyn_frontend_undo_redo_cb undo,
+						     const vyn_frontend_undo_redo_cb redo, const char *undo_data,
+						     const char *redo_data, bool repeatable)
 {
+	if (!main)
+		return;
+	auto undoCall = [undo](const std::string &data) { undo(data.c_str()); };
+	auto redoCall = [redo](const std::string &data) { redo(data.c_str()); };
+	main->undo_s.add_action(QString::fromUtf8(name ? name : ""), undoCall, redoCall, undo_data ? undo_data : "",
+				redo_data ? redo_data : "", repeatable);
 }

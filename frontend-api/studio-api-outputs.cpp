@@ -1,46 +1,91 @@
 #include "frontend-api/vyn-studio-api.hpp"
 
-// Outputs and the streaming service.
+#include "main-window/vyn-basic.hpp"
+#include "outputs/basic-output-handler.hpp"
 
-void VYNStudioAPI::vyn_frontend_streaming_start() {}
+#include <util/bmem.h>
 
-void VYNStudioAPI::vyn_frontend_streaming_stop() {}
+// Outputs and the streaming service. Starts and stops go through the main window's slots, so
+// the same checks apply as for its buttons; the active queries read the flags the output
+// callbacks keep.
+
+namespace {
+
+void CallSlot(VYNBasic *main, const char *slot)
+{
+	if (main)
+		QMetaObject::invokeMethod(main, slot);
+}
+
+} // namespace
+
+void VYNStudioAPI::vyn_frontend_streaming_start()
+{
+	CallSlot(main, "StartStreaming");
+}
+
+void VYNStudioAPI::vyn_frontend_streaming_stop()
+{
+	CallSlot(main, "StopStreaming");
+}
 
 bool VYNStudioAPI::vyn_frontend_streaming_active()
 {
-	return false;
+	return streamingActiveFlag.load(std::memory_order_acquire);
 }
 
-void VYNStudioAPI::vyn_frontend_recording_start() {}
+void VYNStudioAPI::vyn_frontend_recording_start()
+{
+	CallSlot(main, "StartRecording");
+}
 
-void VYNStudioAPI::vyn_frontend_recording_stop() {}
+void VYNStudioAPI::vyn_frontend_recording_stop()
+{
+	CallSlot(main, "StopRecording");
+}
 
 bool VYNStudioAPI::vyn_frontend_recording_active()
 {
-	return false;
+	return recordingActiveFlag.load(std::memory_order_acquire);
 }
 
-void VYNStudioAPI::vyn_frontend_recording_pause(bool) {}
+void VYNStudioAPI::vyn_frontend_recording_pause(bool pause)
+{
+	CallSlot(main, pause ? "PauseRecording" : "UnpauseRecording");
+}
 
 bool VYNStudioAPI::vyn_frontend_recording_paused()
 {
-	return false;
+	return recordingPausedFlag.load(std::memory_order_acquire);
 }
 
+// Only a running, unpaused recording can split; the file output itself decides beyond that,
+// and the engine offers no file output yet.
 bool VYNStudioAPI::vyn_frontend_recording_split_file()
 {
+	if (!recordingActiveFlag.load(std::memory_order_acquire) || recordingPausedFlag.load(std::memory_order_acquire))
+		return false;
 	return false;
 }
 
-void VYNStudioAPI::vyn_frontend_replay_buffer_start() {}
+void VYNStudioAPI::vyn_frontend_replay_buffer_start()
+{
+	CallSlot(main, "StartReplayBuffer");
+}
 
-void VYNStudioAPI::vyn_frontend_replay_buffer_save() {}
+void VYNStudioAPI::vyn_frontend_replay_buffer_save()
+{
+	CallSlot(main, "ReplayBufferSave");
+}
 
-void VYNStudioAPI::vyn_frontend_replay_buffer_stop() {}
+void VYNStudioAPI::vyn_frontend_replay_buffer_stop()
+{
+	CallSlot(main, "StopReplayBuffer");
+}
 
 bool VYNStudioAPI::vyn_frontend_replay_buffer_active()
 {
-	return false;
+	return replayBufferActiveFlag.load(std::memory_order_acquire);
 }
 
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_streaming_output()
@@ -72,13 +117,19 @@ vyn_output_t *VYNStudioAPI::vyn_frontend_get_virtualcam_output()
 	return nullptr;
 }
 
-void VYNStudioAPI::vyn_frontend_start_virtualcam() {}
+void VYNStudioAPI::vyn_frontend_start_virtualcam()
+{
+	CallSlot(main, "StartVirtualCam");
+}
 
-void VYNStudioAPI::vyn_frontend_stop_virtualcam() {}
+void VYNStudioAPI::vyn_frontend_stop_virtualcam()
+{
+	CallSlot(main, "StopVirtualCam");
+}
 
 bool VYNStudioAPI::vyn_frontend_virtualcam_active()
 {
-	return false;
+	return virtualCamActiveFlag.load(std::memory_order_acquire);
 }
 
 int VYNStudioAPI::vyn_frontend_reset_video()
@@ -88,15 +139,16 @@ int VYNStudioAPI::vyn_frontend_reset_video()
 
 char *VYNStudioAPI::vyn_frontend_get_current_record_output_path()
 {
-	return nullptr;
+	const char *path = main ? main->GetCurrentOutputPath() : nullptr;
+	return path ? bstrdup(path) : nullptr;
 }
 
 char *VYNStudioAPI::vyn_frontend_get_last_recording()
 {
-	return nullptr;
+	return bstrdup("");
 }
 
 char *VYNStudioAPI::vyn_frontend_get_last_replay()
 {
-	return nullptr;
+	return bstrdup("");
 }

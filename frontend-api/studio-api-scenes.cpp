@@ -1,15 +1,50 @@
 #include "frontend-api/vyn-studio-api.hpp"
 
-// Scenes, transitions and studio mode: answered once the main window's scene handling exists.
+#include "main-window/vyn-basic.hpp"
 
+#include <vyn.h>
+
+#include <QThread>
+
+// Scenes, transitions and studio mode.
+
+namespace {
+
+// Runs at once on the UI thread, else waits for the UI thread to run it.
+Qt::ConnectionType DirectOrBlocking(QObject *target)
+{
+	return QThread::currentThread() == target->thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
+}
+
+} // namespace
+
+// The scene list's entries come with the main window's scene handling.
 void VYNStudioAPI::vyn_frontend_get_scenes(struct vyn_frontend_source_list *) {}
 
 vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_scene()
 {
-	return nullptr;
+	if (!main)
+		return nullptr;
+	if (main->studioModeOn.load()) {
+		VYNSource program = Adopt(vyn_get_output_source(0));
+		if (program && vyn_source_get_type(program) == VYN_SOURCE_TYPE_TRANSITION)
+			return vyn_transition_get_active_source(program);
+		return program.Detach();
+	}
+	return main->GetCurrentSceneSource().Detach();
 }
 
-void VYNStudioAPI::vyn_frontend_set_current_scene(vyn_source_t *) {}
+void VYNStudioAPI::vyn_frontend_set_current_scene(vyn_source_t *scene)
+{
+	if (!main)
+		return;
+	VYNSource source(scene);
+	if (main->studioModeOn.load())
+		QMetaObject::invokeMethod(main, "TransitionToScene", DirectOrBlocking(main), Q_ARG(VYNSource, source));
+	else
+		QMetaObject::invokeMethod(main, "SetCurrentScene", DirectOrBlocking(main), Q_ARG(VYNSource, source),
+					  Q_ARG(bool, false));
+}
 
 void VYNStudioAPI::vyn_frontend_get_transitions(struct vyn_frontend_source_list *) {}
 
@@ -18,7 +53,11 @@ vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_transition()
 	return nullptr;
 }
 
-void VYNStudioAPI::vyn_frontend_set_current_transition(vyn_source_t *) {}
+void VYNStudioAPI::vyn_frontend_set_current_transition(vyn_source_t *transition)
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "SetTransition", Q_ARG(VYNSource, VYNSource(transition)));
+}
 
 int VYNStudioAPI::vyn_frontend_get_transition_duration()
 {
@@ -27,34 +66,53 @@ int VYNStudioAPI::vyn_frontend_get_transition_duration()
 
 void VYNStudioAPI::vyn_frontend_set_transition_duration(int) {}
 
-void VYNStudioAPI::vyn_frontend_release_tbar() {}
+void VYNStudioAPI::vyn_frontend_release_tbar()
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "TBarReleased");
+}
 
 int VYNStudioAPI::vyn_frontend_get_tbar_position()
 {
 	return 0;
 }
 
-void VYNStudioAPI::vyn_frontend_set_tbar_position(int) {}
+void VYNStudioAPI::vyn_frontend_set_tbar_position(int position)
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "TBarChanged", Q_ARG(int, position));
+}
 
 bool VYNStudioAPI::vyn_frontend_preview_program_mode_active()
 {
-	return false;
+	return main && main->studioModeOn.load();
 }
 
 void VYNStudioAPI::vyn_frontend_set_preview_program_mode(bool) {}
 
-void VYNStudioAPI::vyn_frontend_preview_program_trigger_transition() {}
+void VYNStudioAPI::vyn_frontend_preview_program_trigger_transition()
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "TransitionClicked");
+}
 
 bool VYNStudioAPI::vyn_frontend_preview_enabled()
 {
-	return false;
+	return main && main->previewDisplayOn;
 }
 
 void VYNStudioAPI::vyn_frontend_set_preview_enabled(bool) {}
 
 vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_preview_scene()
 {
-	return nullptr;
+	if (!main || !main->studioModeOn.load())
+		return nullptr;
+	return main->GetCurrentSceneSource().Detach();
 }
 
-void VYNStudioAPI::vyn_frontend_set_current_preview_scene(vyn_source_t *) {}
+void VYNStudioAPI::vyn_frontend_set_current_preview_scene(vyn_source_t *scene)
+{
+	if (main && main->studioModeOn.load())
+		QMetaObject::invokeMethod(main, "SetCurrentScene", Q_ARG(VYNSource, VYNSource(scene)),
+					  Q_ARG(bool, false));
+}

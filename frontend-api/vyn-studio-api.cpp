@@ -1,5 +1,6 @@
 #include "frontend-api/vyn-studio-api.hpp"
 
+#include "main-window/vyn-basic.hpp"
 #include "shell/app-locale.hpp"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ void VYNStudioAPI::CallbackList<Callback>::Deliver(Call call) const
 
 bool VYNStudioAPI::EventsHeld() const
 {
-	return false;
+	return main && main->saveHoldCount.load() != 0;
 }
 
 void VYNStudioAPI::vyn_frontend_add_event_callback(vyn_frontend_event_cb callback, void *private_data)

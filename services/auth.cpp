@@ -1,5 +1,9 @@
 #include "services/auth.hpp"
 
+#include "main-window/vyn-basic.hpp"
+
+#include <util/config-file.h>
+
 #include <utility>
 
 namespace {
@@ -55,6 +59,45 @@ bool Auth::External(const std::string &service)
 	return info ? info->def.externalLogin : false;
 }
 
-void Auth::Load() {}
+namespace {
 
-void Auth::Save() {}
+void ResetBroadcastButton(VYNBasic *main, bool enabled)
+{
+	QMetaObject::invokeMethod(main, "ResetBroadcastButtonState", Qt::DirectConnection, Q_ARG(bool, enabled));
+}
+
+} // namespace
+
+void Auth::Load()
+{
+	VYNBasic *main = VYNBasic::Get();
+	if (!main || !main->Config())
+		return;
+	const char *type = config_get_string(main->Config(), "Auth", "Type");
+	main->account = Create(type ? type : "");
+	if (!main->account) {
+		ResetBroadcastButton(main, false);
+		return;
+	}
+	if (!main->account->LoadInternal())
+		return;
+	main->account->LoadUI();
+	ResetBroadcastButton(main, main->account->broadcastFlow());
+}
+
+void Auth::Save()
+{
+	VYNBasic *main = VYNBasic::Get();
+	config_t *config = main ? main->Config() : nullptr;
+	if (!config)
+		return;
+	if (main->account) {
+		config_set_string(config, "Auth", "Type", main->account->service().c_str());
+		main->account->SaveInternal();
+	} else if (config_has_user_value(config, "Auth", "Type")) {
+		config_remove_value(config, "Auth", "Type");
+	} else {
+		return;
+	}
+	config_save_safe(config, "tmp", nullptr);
+}

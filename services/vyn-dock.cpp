@@ -1,7 +1,42 @@
 #include "services/vyn-dock.hpp"
 
+#include "main-window/vyn-basic.hpp"
+#include "shell/locale-text.hpp"
+#include "shell/vyn-app.hpp"
+
+#include <util/config-file.h>
+
+#include <QCheckBox>
+#include <QMessageBox>
+
+namespace {
+
+void ShowDockCloseWarning()
+{
+	QMessageBox box(VYNBasic::Get());
+	box.setWindowTitle(LocaleText("DockCloseWarning.Title"));
+	box.setText(LocaleText("DockCloseWarning.Text"));
+	box.setIcon(QMessageBox::Information);
+	box.addButton(QMessageBox::Ok);
+	auto *check = new QCheckBox(LocaleText("DoNotShowAgain"));
+	box.setCheckBox(check);
+	box.exec();
+
+	config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+	if (check->isChecked() && global) {
+		config_set_bool(global, "General", "WarnedAboutClosingDocks", true);
+		config_save_safe(global, "tmp", nullptr);
+	}
+}
+
+} // namespace
+
 void VYNDock::closeEvent(QCloseEvent *event)
 {
+	// The warning comes once the close has finished.
+	config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+	if (global && !config_get_bool(global, "General", "WarnedAboutClosingDocks"))
+		QMetaObject::invokeMethod(App(), "Exec", Qt::QueuedConnection, Q_ARG(VoidFunc, ShowDockCloseWarning));
 	QDockWidget::closeEvent(event);
 }
 

@@ -1,4 +1,8 @@
 #include "preview/vyn-basic-preview.hpp"
+#include "preview/vyn-projector.hpp"
+
+#include <standin-control.h>
+#include <vyn.h>
 
 #include <gtest/gtest.h>
 
@@ -45,4 +49,33 @@ TEST(BasicPreview, ScalingAmountLeavesTheLevelAndResetClearsTheOffset)
 	preview.ResetScrollingOffset();
 	EXPECT_EQ(preview.scrollOffset.x, 0.0f);
 	EXPECT_EQ(preview.scrollOffset.y, 0.0f);
+}
+
+TEST(Projector, KeepsItsTypeMonitorAndAlwaysOnTopState)
+{
+	standin_reset();
+	VYNSource source = Adopt(vyn_source_create("color_source", "Shown", nullptr, nullptr));
+	{
+		VYNProjector projector(nullptr, source, -1, 0);
+		EXPECT_EQ(projector.GetProjectorType(), 0);
+		EXPECT_EQ(projector.GetMonitor(), -1);
+		EXPECT_EQ(projector.GetSource(), source.operator vyn_source_t *());
+		EXPECT_FALSE(projector.IsAlwaysOnTopOverridden());
+
+		projector.SetAlwaysOnTopState(true, true);
+		EXPECT_TRUE(projector.IsAlwaysOnTop());
+		EXPECT_TRUE(projector.IsAlwaysOnTopOverridden());
+		EXPECT_TRUE(VYNProjector::MultiviewProjectors().isEmpty());
+
+		// Only multiview projectors are listed for the multiview refresh.
+		auto *multiview = new VYNProjector(nullptr, nullptr, -1, 4);
+		EXPECT_EQ(VYNProjector::MultiviewProjectors(), (QList<VYNProjector *>{multiview}));
+		EXPECT_FALSE(multiview->GetSource());
+		VYNProjector::UpdateMultiviewProjectors();
+		delete multiview;
+		EXPECT_TRUE(VYNProjector::MultiviewProjectors().isEmpty());
+	}
+	source = VYNSource();
+	standin_reset();
+	vyn_wait_for_destroy_queue();
 }

@@ -1,8 +1,13 @@
 #include "widgets/mute-check-box.hpp"
+#include "widgets/vol-control.hpp"
 #include "widgets/volume-accessible-interface.hpp"
 #include "widgets/volume-meter-timer.hpp"
 #include "widgets/volume-meter.hpp"
 
+#include <standin-control.h>
+#include <vyn.h>
+
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -72,4 +77,59 @@ TEST(VolumeAccessibleInterface, LevelText)
 	QWidget slider;
 	VolumeAccessibleInterface accessible(&slider);
 	EXPECT_EQ(accessible.role(), QAccessible::Slider);
+}
+
+namespace {
+
+struct VolControlTest : ::testing::Test {
+	void SetUp() override { standin_reset(); }
+	void TearDown() override
+	{
+		standin_reset();
+		vyn_wait_for_destroy_queue();
+	}
+};
+
+} // namespace
+
+TEST_F(VolControlTest, MuteBoxFollowsTheSourceAndTheUnassignedRule)
+{
+	VYNSource source = Adopt(vyn_source_create("color_source", "Mic", nullptr, nullptr));
+	vyn_source_set_audio_mixers(source, 0x1);
+	{
+		VolControl strip(source, true, false);
+		EXPECT_EQ(strip.objectName(), "Mic");
+		EXPECT_EQ(strip.GetName(), "Mic");
+		EXPECT_EQ(strip.GetSource(), source.operator vyn_source_t *());
+		EXPECT_EQ(strip.MuteBox()->checkState(), Qt::Unchecked);
+		EXPECT_FALSE(strip.Meter()->muted);
+
+		// The user's click mutes the engine source.
+		strip.MuteBox()->click();
+		EXPECT_TRUE(vyn_source_muted(source));
+		EXPECT_TRUE(strip.Meter()->muted);
+
+		// The engine's own change reaches the box.
+		vyn_source_set_muted(source, false);
+		EXPECT_EQ(strip.MuteBox()->checkState(), Qt::Unchecked);
+
+		// No track and no monitoring: shown partly checked, and the meter greys out.
+		vyn_source_set_audio_mixers(source, 0);
+		QCoreApplication::processEvents();
+		EXPECT_EQ(strip.MuteBox()->checkState(), Qt::PartiallyChecked);
+		EXPECT_TRUE(strip.Meter()->muted);
+
+		strip.SetName("Renamed");
+		EXPECT_EQ(strip.GetName(), "Renamed");
+		strip.SetMeterDecayRate(23.53);
+		EXPECT_DOUBLE_EQ(strip.Meter()->GetPeakDecayRate(), 23.53);
+		strip.SetPeakMeterType(1);
+		EXPECT_DOUBLE_EQ(strip.Meter()->GetWarningLevel(), -13.0);
+		EXPECT_DOUBLE_EQ(strip.Meter()->GetErrorLevel(), -2.0);
+		strip.SetPeakMeterType(0);
+		EXPECT_DOUBLE_EQ(strip.Meter()->GetWarningLevel(), -20.0);
+		EXPECT_DOUBLE_EQ(strip.Meter()->GetErrorLevel(), -9.0);
+	}
+	// The strip's signal connections went with it.
+	vyn_source_set_muted(source, true);
 }

@@ -1,4 +1,9 @@
 #include "widgets/scene-tree.hpp"
+#include "widgets/source-tree-model.hpp"
+#include "widgets/source-tree.hpp"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -25,4 +30,25 @@ TEST(SceneTree, GridModeLaysOutEqualTilesAndListModeClearsThem)
 	EXPECT_EQ(tree->viewMode(), QListView::ListMode);
 	EXPECT_FALSE(tree->gridSize().isValid());
 	EXPECT_FALSE(tree->item(0)->sizeHint().isValid());
+}
+
+TEST(SourceTreeModel, ClearResetsAndRowsOutOfRangeHaveNoItem)
+{
+	SourceTree tree;
+	SourceTreeModel *model = tree.GetStm();
+	ASSERT_NE(model, nullptr);
+	QAbstractItemModelTester tester(model);
+	QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+
+	model->Clear();
+	EXPECT_EQ(resets.count(), 1);
+	EXPECT_FALSE(model->HasGroups());
+	EXPECT_EQ(model->rowCount(), 0);
+	for (int row : {-1, 0, 5})
+		EXPECT_FALSE(model->Get(row)) << row;
+
+	// Hiding the icons rebuilds the rows.
+	tree.SetIconsVisible(false);
+	EXPECT_FALSE(tree.IconsVisible());
+	EXPECT_EQ(resets.count(), 2);
 }
