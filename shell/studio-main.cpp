@@ -1,5 +1,6 @@
 #include "shell/studio-main.hpp"
 
+#include "shell/builtin-resources.hpp"
 #include "shell/http-request.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/log-file.hpp"
@@ -176,6 +177,7 @@ int StudioMain(int argc, char *argv[])
 	auto runSection = std::make_unique<ScopedProfile>("run_program_init");
 
 	QCoreApplication::addLibraryPath(QStringLiteral("."));
+	InitBuiltinResources();
 	InstallApplicationClass();
 	EnsureMultithreaded();
 

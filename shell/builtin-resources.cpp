@@ -1,0 +1,9 @@
+#include "shell/builtin-resources.hpp"
+
+#include <QtGlobal>
+
+void InitBuiltinResources()
+{
+	Q_INIT_RESOURCE(vyn_images);
+	Q_INIT_RESOURCE(vyn_settings_icons);
+}
