@@ -9,6 +9,7 @@
 #include "shell/profile-upgrades.hpp"
 #include "shell/profiler-data.hpp"
 #include "shell/vyn-app.hpp"
+#include "shell/vyn-permissions.hpp"
 #include "shell/volume-accessible-factory.hpp"
 #include "shell/vyn-translator.hpp"
 
@@ -123,11 +124,11 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 
 	qInstallMessageHandler(QtMessageToLog);
 
-	CheckMacPermission(MacPermission::Microphone, false);
-	CheckMacPermission(MacPermission::Camera, false);
-	CheckMacPermission(MacPermission::Accessibility, false);
-	CheckMacPermission(MacPermission::ScreenCapture, false);
-	// The permissions dialog is not part of the program yet; the states above are only logged.
+	const MacPermissionStatus audio = CheckMacPermission(MacPermission::Microphone, false);
+	const MacPermissionStatus video = CheckMacPermission(MacPermission::Camera, false);
+	const MacPermissionStatus accessibility = CheckMacPermission(MacPermission::Accessibility, false);
+	const MacPermissionStatus capture = CheckMacPermission(MacPermission::ScreenCapture, false);
+	VYNPermissions::ShowAtStartup(app.GetGlobalConfig(), capture, video, audio, accessibility);
 
 	LogCommandLine(argc, argv);
 

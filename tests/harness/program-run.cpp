@@ -1,6 +1,28 @@
 #include "program-run.hpp"
 
+#include <util/config-file.h>
+
+#include <QDir>
 #include <QProcess>
+
+namespace {
+
+void MarkPermissionsDialogSeen(const QString &configRoot)
+{
+	const QString folder = configRoot + "/vyn-studio";
+	if (configRoot.isEmpty() || !QDir().mkpath(folder))
+		return;
+	const QByteArray path = (folder + "/global.ini").toUtf8();
+	config_t *config = nullptr;
+	if (config_open(&config, path.constData(), CONFIG_OPEN_ALWAYS) == CONFIG_SUCCESS &&
+	    config_get_int(config, "General", "MacOSPermissionsDialogLastShown") < 1) {
+		config_set_int(config, "General", "MacOSPermissionsDialogLastShown", 1);
+		config_save(config);
+	}
+	config_close(config);
+}
+
+} // namespace
 
 ProgramResult RunProgram(const ProgramRun &run)
 {
@@ -11,6 +33,8 @@ ProgramResult RunProgram(const ProgramRun &run)
 		env.insert("HOME", run.home);
 		env.insert("XDG_CONFIG_HOME", run.home + "/.config");
 	}
+	if (run.permissionsDialogSeen)
+		MarkPermissionsDialogSeen(env.value("XDG_CONFIG_HOME"));
 	if (!env.contains("QT_QPA_PLATFORM"))
 		env.insert("QT_QPA_PLATFORM", "offscreen");
 	process.setProcessEnvironment(env);

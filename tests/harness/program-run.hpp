@@ -22,6 +22,9 @@ struct ProgramRun {
 	QString home;
 	QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 	int timeoutMs = 60000;
+	// Records in the run's global.ini that the start-up permissions dialog was once left with
+	// Continue, so that the run does not stop at it.
+	bool permissionsDialogSeen = true;
 	// Called once the process runs (for example to send it a signal); may be empty.
 	std::function<void(qint64 pid)> whileRunning;
 };
