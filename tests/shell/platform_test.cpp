@@ -62,6 +62,8 @@ TEST_F(ShellPlatformTest, BinaryMovedOutOfItsBundleLogsAndEndsWithMinusOne)
 
 	ProgramRun run = Run();
 	run.program = moved;
+	// The run ends before any configuration exists, so nothing may be put there for it.
+	run.permissionsDialogSeen = false;
 	run.env.remove("VYN_BUNDLE_PATH");
 	run.env.insert("LD_LIBRARY_PATH", QStringLiteral(VYN_BUNDLE_DIR) + "/Contents/Frameworks");
 	ProgramResult result = RunProgram(run);
