@@ -30,3 +30,6 @@
 #include "vyn-source.h"
 #include "vyn-scene.h"
 #include "vyn-transition.h"
+#include "vyn-output.h"
+#include "vyn-encoder.h"
+#include "vyn-service.h"

@@ -1,10 +1,14 @@
-// Hotkey injection as a recorder, and the native key table shared with the tests.
+// Hotkey injection, key names and their texts, and the native key table shared with the tests.
+#include "runtime-internal.hpp"
 #include "standin-internal.hpp"
+#include "util/dstr.h"
 #include "standin/hotkey-control.h"
 #include "vyn-hotkeys.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,13 +57,258 @@ constexpr VirtualKey virtualKeys[] = {
     {0x7C, VYN_KEY_RIGHT},    {0x7D, VYN_KEY_DOWN},       {0x7E, VYN_KEY_UP},
 };
 
+struct KeyName {
+	vyn_key_t key;
+	const char *name;
+};
+
+constexpr KeyName keyNames[] = {
+    {VYN_KEY_RETURN, "VYN_KEY_RETURN"},
+    {VYN_KEY_ENTER, "VYN_KEY_ENTER"},
+    {VYN_KEY_ESCAPE, "VYN_KEY_ESCAPE"},
+    {VYN_KEY_TAB, "VYN_KEY_TAB"},
+    {VYN_KEY_BACKSPACE, "VYN_KEY_BACKSPACE"},
+    {VYN_KEY_INSERT, "VYN_KEY_INSERT"},
+    {VYN_KEY_DELETE, "VYN_KEY_DELETE"},
+    {VYN_KEY_PAUSE, "VYN_KEY_PAUSE"},
+    {VYN_KEY_HOME, "VYN_KEY_HOME"},
+    {VYN_KEY_END, "VYN_KEY_END"},
+    {VYN_KEY_LEFT, "VYN_KEY_LEFT"},
+    {VYN_KEY_UP, "VYN_KEY_UP"},
+    {VYN_KEY_RIGHT, "VYN_KEY_RIGHT"},
+    {VYN_KEY_DOWN, "VYN_KEY_DOWN"},
+    {VYN_KEY_PAGEUP, "VYN_KEY_PAGEUP"},
+    {VYN_KEY_PAGEDOWN, "VYN_KEY_PAGEDOWN"},
+    {VYN_KEY_SHIFT, "VYN_KEY_SHIFT"},
+    {VYN_KEY_CONTROL, "VYN_KEY_CONTROL"},
+    {VYN_KEY_META, "VYN_KEY_META"},
+    {VYN_KEY_ALT, "VYN_KEY_ALT"},
+    {VYN_KEY_CAPSLOCK, "VYN_KEY_CAPSLOCK"},
+    {VYN_KEY_NUMLOCK, "VYN_KEY_NUMLOCK"},
+    {VYN_KEY_SCROLLLOCK, "VYN_KEY_SCROLLLOCK"},
+    {VYN_KEY_HELP, "VYN_KEY_HELP"},
+    {VYN_KEY_F1, "VYN_KEY_F1"},
+    {VYN_KEY_F2, "VYN_KEY_F2"},
+    {VYN_KEY_F3, "VYN_KEY_F3"},
+    {VYN_KEY_F4, "VYN_KEY_F4"},
+    {VYN_KEY_F5, "VYN_KEY_F5"},
+    {VYN_KEY_F6, "VYN_KEY_F6"},
+    {VYN_KEY_F7, "VYN_KEY_F7"},
+    {VYN_KEY_F8, "VYN_KEY_F8"},
+    {VYN_KEY_F9, "VYN_KEY_F9"},
+    {VYN_KEY_F10, "VYN_KEY_F10"},
+    {VYN_KEY_F11, "VYN_KEY_F11"},
+    {VYN_KEY_F12, "VYN_KEY_F12"},
+    {VYN_KEY_F13, "VYN_KEY_F13"},
+    {VYN_KEY_F14, "VYN_KEY_F14"},
+    {VYN_KEY_F15, "VYN_KEY_F15"},
+    {VYN_KEY_F16, "VYN_KEY_F16"},
+    {VYN_KEY_F17, "VYN_KEY_F17"},
+    {VYN_KEY_F18, "VYN_KEY_F18"},
+    {VYN_KEY_F19, "VYN_KEY_F19"},
+    {VYN_KEY_F20, "VYN_KEY_F20"},
+    {VYN_KEY_F21, "VYN_KEY_F21"},
+    {VYN_KEY_F22, "VYN_KEY_F22"},
+    {VYN_KEY_F23, "VYN_KEY_F23"},
+    {VYN_KEY_F24, "VYN_KEY_F24"},
+    {VYN_KEY_SPACE, "VYN_KEY_SPACE"},
+    {VYN_KEY_APOSTROPHE, "VYN_KEY_APOSTROPHE"},
+    {VYN_KEY_PLUS, "VYN_KEY_PLUS"},
+    {VYN_KEY_COMMA, "VYN_KEY_COMMA"},
+    {VYN_KEY_MINUS, "VYN_KEY_MINUS"},
+    {VYN_KEY_PERIOD, "VYN_KEY_PERIOD"},
+    {VYN_KEY_SLASH, "VYN_KEY_SLASH"},
+    {VYN_KEY_0, "VYN_KEY_0"},
+    {VYN_KEY_1, "VYN_KEY_1"},
+    {VYN_KEY_2, "VYN_KEY_2"},
+    {VYN_KEY_3, "VYN_KEY_3"},
+    {VYN_KEY_4, "VYN_KEY_4"},
+    {VYN_KEY_5, "VYN_KEY_5"},
+    {VYN_KEY_6, "VYN_KEY_6"},
+    {VYN_KEY_7, "VYN_KEY_7"},
+    {VYN_KEY_8, "VYN_KEY_8"},
+    {VYN_KEY_9, "VYN_KEY_9"},
+    {VYN_KEY_SEMICOLON, "VYN_KEY_SEMICOLON"},
+    {VYN_KEY_EQUAL, "VYN_KEY_EQUAL"},
+    {VYN_KEY_A, "VYN_KEY_A"},
+    {VYN_KEY_B, "VYN_KEY_B"},
+    {VYN_KEY_C, "VYN_KEY_C"},
+    {VYN_KEY_D, "VYN_KEY_D"},
+    {VYN_KEY_E, "VYN_KEY_E"},
+    {VYN_KEY_F, "VYN_KEY_F"},
+    {VYN_KEY_G, "VYN_KEY_G"},
+    {VYN_KEY_H, "VYN_KEY_H"},
+    {VYN_KEY_I, "VYN_KEY_I"},
+    {VYN_KEY_J, "VYN_KEY_J"},
+    {VYN_KEY_K, "VYN_KEY_K"},
+    {VYN_KEY_L, "VYN_KEY_L"},
+    {VYN_KEY_M, "VYN_KEY_M"},
+    {VYN_KEY_N, "VYN_KEY_N"},
+    {VYN_KEY_O, "VYN_KEY_O"},
+    {VYN_KEY_P, "VYN_KEY_P"},
+    {VYN_KEY_Q, "VYN_KEY_Q"},
+    {VYN_KEY_R, "VYN_KEY_R"},
+    {VYN_KEY_S, "VYN_KEY_S"},
+    {VYN_KEY_T, "VYN_KEY_T"},
+    {VYN_KEY_U, "VYN_KEY_U"},
+    {VYN_KEY_V, "VYN_KEY_V"},
+    {VYN_KEY_W, "VYN_KEY_W"},
+    {VYN_KEY_X, "VYN_KEY_X"},
+    {VYN_KEY_Y, "VYN_KEY_Y"},
+    {VYN_KEY_Z, "VYN_KEY_Z"},
+    {VYN_KEY_BRACKETLEFT, "VYN_KEY_BRACKETLEFT"},
+    {VYN_KEY_BACKSLASH, "VYN_KEY_BACKSLASH"},
+    {VYN_KEY_BRACKETRIGHT, "VYN_KEY_BRACKETRIGHT"},
+    {VYN_KEY_ASCIITILDE, "VYN_KEY_ASCIITILDE"},
+    {VYN_KEY_NUM0, "VYN_KEY_NUM0"},
+    {VYN_KEY_NUM1, "VYN_KEY_NUM1"},
+    {VYN_KEY_NUM2, "VYN_KEY_NUM2"},
+    {VYN_KEY_NUM3, "VYN_KEY_NUM3"},
+    {VYN_KEY_NUM4, "VYN_KEY_NUM4"},
+    {VYN_KEY_NUM5, "VYN_KEY_NUM5"},
+    {VYN_KEY_NUM6, "VYN_KEY_NUM6"},
+    {VYN_KEY_NUM7, "VYN_KEY_NUM7"},
+    {VYN_KEY_NUM8, "VYN_KEY_NUM8"},
+    {VYN_KEY_NUM9, "VYN_KEY_NUM9"},
+    {VYN_KEY_NUMASTERISK, "VYN_KEY_NUMASTERISK"},
+    {VYN_KEY_NUMPLUS, "VYN_KEY_NUMPLUS"},
+    {VYN_KEY_NUMMINUS, "VYN_KEY_NUMMINUS"},
+    {VYN_KEY_NUMPERIOD, "VYN_KEY_NUMPERIOD"},
+    {VYN_KEY_NUMSLASH, "VYN_KEY_NUMSLASH"},
+    {VYN_KEY_NUMEQUAL, "VYN_KEY_NUMEQUAL"},
+    {VYN_KEY_NUMCLEAR, "VYN_KEY_NUMCLEAR"},
+    {VYN_KEY_MOUSE1, "VYN_KEY_MOUSE1"},
+    {VYN_KEY_MOUSE1, "VYN_KEY_MOUSE1"},
+    {VYN_KEY_MOUSE2, "VYN_KEY_MOUSE2"},
+    {VYN_KEY_MOUSE3, "VYN_KEY_MOUSE3"},
+    {VYN_KEY_MOUSE4, "VYN_KEY_MOUSE4"},
+    {VYN_KEY_MOUSE5, "VYN_KEY_MOUSE5"},
+    {VYN_KEY_MOUSE6, "VYN_KEY_MOUSE6"},
+    {VYN_KEY_MOUSE7, "VYN_KEY_MOUSE7"},
+    {VYN_KEY_MOUSE8, "VYN_KEY_MOUSE8"},
+    {VYN_KEY_MOUSE9, "VYN_KEY_MOUSE9"},
+    {VYN_KEY_MOUSE10, "VYN_KEY_MOUSE10"},
+    {VYN_KEY_MOUSE11, "VYN_KEY_MOUSE11"},
+    {VYN_KEY_MOUSE12, "VYN_KEY_MOUSE12"},
+    {VYN_KEY_MOUSE13, "VYN_KEY_MOUSE13"},
+    {VYN_KEY_MOUSE14, "VYN_KEY_MOUSE14"},
+    {VYN_KEY_MOUSE15, "VYN_KEY_MOUSE15"},
+    {VYN_KEY_MOUSE16, "VYN_KEY_MOUSE16"},
+    {VYN_KEY_MOUSE17, "VYN_KEY_MOUSE17"},
+    {VYN_KEY_MOUSE18, "VYN_KEY_MOUSE18"},
+    {VYN_KEY_MOUSE19, "VYN_KEY_MOUSE19"},
+    {VYN_KEY_MOUSE20, "VYN_KEY_MOUSE20"},
+    {VYN_KEY_MOUSE21, "VYN_KEY_MOUSE21"},
+    {VYN_KEY_MOUSE22, "VYN_KEY_MOUSE22"},
+    {VYN_KEY_MOUSE23, "VYN_KEY_MOUSE23"},
+    {VYN_KEY_MOUSE24, "VYN_KEY_MOUSE24"},
+    {VYN_KEY_MOUSE25, "VYN_KEY_MOUSE25"},
+    {VYN_KEY_MOUSE26, "VYN_KEY_MOUSE26"},
+    {VYN_KEY_MOUSE27, "VYN_KEY_MOUSE27"},
+    {VYN_KEY_MOUSE28, "VYN_KEY_MOUSE28"},
+    {VYN_KEY_MOUSE29, "VYN_KEY_MOUSE29"},
+};
+
+std::mutex translationsMutex;
+std::vector<std::string> translations(38);
+bool haveTranslations = false;
+// Descriptions of the engine's own source hotkeys: mute, unmute, push-to-mute, push-to-talk,
+// show and hide of scene items.
+const char *const defaultObjectTexts[] = {"Mute", "Unmute", "Push-to-mute", "Push-to-talk", "Show", "Hide"};
+std::string objectTexts[6] = {"Mute", "Unmute", "Push-to-mute", "Push-to-talk", "Show", "Hide"};
+standin::TextList objectTextList;
+
+// The translated name of a key, when the front end gave one.
+std::string translated(vyn_key_t key)
+{
+	std::lock_guard lock(translationsMutex);
+	if (!haveTranslations)
+		return {};
+	auto entry = [](int n) { return translations[size_t(n - 1)]; };
+	switch (key) {
+	case VYN_KEY_INSERT:
+		return entry(1);
+	case VYN_KEY_DELETE:
+		return entry(2);
+	case VYN_KEY_HOME:
+		return entry(3);
+	case VYN_KEY_END:
+		return entry(4);
+	case VYN_KEY_PAGEUP:
+		return entry(5);
+	case VYN_KEY_PAGEDOWN:
+		return entry(6);
+	case VYN_KEY_NUMLOCK:
+		return entry(7);
+	case VYN_KEY_SCROLLLOCK:
+		return entry(8);
+	case VYN_KEY_CAPSLOCK:
+		return entry(9);
+	case VYN_KEY_BACKSPACE:
+		return entry(10);
+	case VYN_KEY_TAB:
+		return entry(11);
+	case VYN_KEY_PAUSE:
+		return entry(13);
+	case VYN_KEY_LEFT:
+		return entry(14);
+	case VYN_KEY_RIGHT:
+		return entry(15);
+	case VYN_KEY_UP:
+		return entry(16);
+	case VYN_KEY_DOWN:
+		return entry(17);
+	case VYN_KEY_META:
+		return entry(21);
+	case VYN_KEY_SPACE:
+		return entry(23);
+	case VYN_KEY_NUMSLASH:
+		return entry(31);
+	case VYN_KEY_NUMASTERISK:
+		return entry(32);
+	case VYN_KEY_NUMMINUS:
+		return entry(33);
+	case VYN_KEY_NUMPLUS:
+		return entry(34);
+	case VYN_KEY_NUMPERIOD:
+		return entry(35);
+	case VYN_KEY_NUMEQUAL:
+		return entry(36);
+	case VYN_KEY_ESCAPE:
+		return entry(38);
+	default:
+		break;
+	}
+	// Numbered keys: the record's text followed by the number, or with "%1" replaced by it.
+	auto numbered = [](const std::string &pattern, int n) {
+		if (pattern.empty())
+			return std::string();
+		std::string text = pattern;
+		const size_t at = text.find("%1");
+		if (at == std::string::npos)
+			return text + " " + std::to_string(n);
+		return text.replace(at, 2, std::to_string(n));
+	};
+	if (key >= VYN_KEY_NUM0 && key <= VYN_KEY_NUM9)
+		return numbered(entry(30), int(key - VYN_KEY_NUM0));
+	if (key >= VYN_KEY_MOUSE1 && key <= VYN_KEY_MOUSE29)
+		return numbered(entry(37), int(key - VYN_KEY_MOUSE1) + 1);
+	return {};
+}
+
 std::mutex injectedMutex;
 std::vector<standin_injected_event> injected;
 
 void resetHotkeys()
 {
-	std::lock_guard lock(injectedMutex);
-	injected.clear();
+	{
+		std::lock_guard lock(injectedMutex);
+		injected.clear();
+	}
+	std::lock_guard lock(translationsMutex);
+	translations.assign(38, std::string());
+	haveTranslations = false;
+	std::copy(std::begin(defaultObjectTexts), std::end(defaultObjectTexts), std::begin(objectTexts));
 }
 
 [[maybe_unused]] const bool registered = (standin::addResetHook(resetHotkeys), true);
@@ -76,8 +325,68 @@ vyn_key_t vyn_key_from_virtual_key(int code)
 
 void vyn_hotkey_inject_event(vyn_key_combination_t hotkey, bool pressed)
 {
-	std::lock_guard lock(injectedMutex);
-	injected.push_back({hotkey, pressed});
+	{
+		std::lock_guard lock(injectedMutex);
+		injected.push_back({hotkey, pressed});
+	}
+	// Bound hotkeys are pressed on the hotkey thread, as a real key press would be.
+	standin_press_combination(hotkey, pressed, STANDIN_HOTKEY | STANDIN_ASYNC);
+}
+
+vyn_key_t vyn_key_from_name(const char *name)
+{
+	if (!name)
+		return VYN_KEY_NONE;
+	for (const KeyName &entry : keyNames)
+		if (std::strcmp(entry.name, name) == 0)
+			return entry.key;
+	return VYN_KEY_NONE;
+}
+
+const char *vyn_key_to_name(vyn_key_t key)
+{
+	for (const KeyName &entry : keyNames)
+		if (entry.key == key)
+			return entry.name;
+	return key == VYN_KEY_NONE ? "VYN_KEY_NONE" : nullptr;
+}
+
+void vyn_hotkeys_set_translations_s(struct vyn_hotkeys_translations *record, size_t size)
+{
+	if (!record)
+		return;
+	const size_t count = std::min(size, sizeof(*record)) / sizeof(const char *);
+	const char *const *entries = reinterpret_cast<const char *const *>(record);
+	std::lock_guard lock(translationsMutex);
+	translations.assign(38, std::string());
+	for (size_t i = 0; i < count; ++i)
+		translations[i] = entries[i] ? entries[i] : "";
+	haveTranslations = true;
+}
+
+void vyn_key_combination_to_str(vyn_key_combination_t combination, struct dstr *str)
+{
+	if (!str)
+		return;
+	std::string text;
+	if (combination.modifiers & VYN_MOD_CONTROL)
+		text += "Ctrl + ";
+	if (combination.modifiers & VYN_MOD_ALT)
+		text += "Alt + ";
+	if (combination.modifiers & VYN_MOD_SHIFT)
+		text += "Shift + ";
+	if (combination.modifiers & VYN_MOD_COMMAND)
+		text += "Cmd + ";
+	const vyn_key_t key = vyn_key_t(combination.key);
+	if (key != VYN_KEY_NONE) {
+		std::string name = translated(key);
+		if (name.empty()) {
+			const char *raw = vyn_key_to_name(key);
+			name = raw ? raw + 8 : "";
+		}
+		text += name;
+	}
+	dstr_copy(str, text.c_str());
 }
 
 size_t standin_injected_events(struct standin_injected_event *events, size_t capacity)
@@ -90,7 +399,37 @@ size_t standin_injected_events(struct standin_injected_event *events, size_t cap
 
 void standin_clear_injected_events(void)
 {
-	resetHotkeys();
+	std::lock_guard lock(injectedMutex);
+	injected.clear();
+}
+
+void vyn_hotkeys_set_audio_hotkeys_translations(const char *mute, const char *unmute, const char *push_to_mute,
+						const char *push_to_talk)
+{
+	std::lock_guard lock(translationsMutex);
+	const char *texts[] = {mute, unmute, push_to_mute, push_to_talk};
+	for (size_t i = 0; i < 4; ++i)
+		if (texts[i])
+			objectTexts[i] = texts[i];
+}
+
+void vyn_hotkeys_set_sceneitem_hotkeys_translations(const char *show, const char *hide)
+{
+	std::lock_guard lock(translationsMutex);
+	if (show)
+		objectTexts[4] = show;
+	if (hide)
+		objectTexts[5] = hide;
+}
+
+size_t standin_object_hotkey_texts(const char *const **texts)
+{
+	std::vector<std::string> copy;
+	{
+		std::lock_guard lock(translationsMutex);
+		copy.assign(std::begin(objectTexts), std::end(objectTexts));
+	}
+	return objectTextList.publish(std::move(copy), texts);
 }
 
 int standin_virtual_key_for(vyn_key_t key)

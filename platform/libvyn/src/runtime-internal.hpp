@@ -37,3 +37,134 @@ void unloadModules();
 void videoOutputActivated(bool active);
 
 } // namespace standin
+
+#include "vyn-data.h"
+#include "vyn-hotkeys.h"
+
+namespace standin {
+
+// Hotkeys of engine objects (sources, outputs, encoders, services). The registry keeps the
+// weak reference and gives it back with release when the hotkey goes.
+vyn_hotkey_id registerObjectHotkey(vyn_hotkey_registerer_type type, const void *owner, void *weak,
+				   void (*releaseWeak)(void *), const char *name, const char *description,
+				   vyn_hotkey_func func, void *data);
+void unregisterObjectHotkeys(const void *owner);
+// {hotkey name: bindings} of the owner's hotkeys; new reference.
+vyn_data_t *saveObjectHotkeys(const void *owner);
+// Loads the bindings saved under each of the owner's hotkey names.
+void loadObjectHotkeys(const void *owner, vyn_data_t *data);
+
+} // namespace standin
+
+#include <atomic>
+
+namespace standin {
+
+// Strong and weak counts of an engine object. The object owns one weak count until its last
+// strong reference goes; the block itself lives until the last weak one.
+template <class T> struct RefBlock {
+	std::atomic<long> strong{1};
+	std::atomic<long> weak{1};
+	T *object = nullptr;
+};
+
+template <class T> T *addStrong(RefBlock<T> *block)
+{
+	if (!block)
+		return nullptr;
+	long n = block->strong.load();
+	while (n > 0)
+		if (block->strong.compare_exchange_weak(n, n + 1))
+			return block->object;
+	return nullptr;
+}
+
+template <class T> void releaseWeak(RefBlock<T> *block)
+{
+	if (block && --block->weak == 0)
+		delete block;
+}
+
+// True when this was the last strong reference: the caller destroys the object, then calls
+// releaseWeak.
+template <class T> bool releaseStrong(RefBlock<T> *block)
+{
+	return block && --block->strong == 0;
+}
+
+template <class T> RefBlock<T> *addWeak(RefBlock<T> *block)
+{
+	if (block)
+		++block->weak;
+	return block;
+}
+
+} // namespace standin
+
+#include <functional>
+#include <optional>
+
+#include "callback/proc.h"
+#include "vyn-properties.h"
+
+struct vyn_encoder;
+struct vyn_service;
+
+namespace standin {
+
+struct OutputType {
+	std::string id;
+	uint32_t flags = 0;
+	std::string protocols;                               // ";"-separated
+	std::optional<std::string> videoCodecs, audioCodecs; // none: any
+	vyn_properties_t *(*properties)(void *data) = nullptr;
+	void *propertiesData = nullptr;
+	std::string procedures; // ";"-separated: "save", "get_last_replay", "split_file"
+};
+std::optional<OutputType> findOutputType(const std::string &id);
+
+// Encoders in use by an active output.
+void encoderActivated(vyn_encoder *encoder, bool active);
+
+// Procedure calls of the runtime's own procedures, for standin_proc_calls.
+void recordProcCall(proc_handler_t *ph, const std::string &name);
+void forgetProcCalls(proc_handler_t *ph);
+
+} // namespace standin
+
+namespace standin {
+
+struct EncoderType {
+	std::string id;
+	int type = 0; // enum vyn_encoder_type
+	std::string codec;
+	std::string displayName;
+	uint32_t caps = 0;
+	std::string defaultsJson;
+	vyn_properties_t *(*properties)(void *data, vyn_data_t *settings) = nullptr;
+	void *propertiesData = nullptr;
+};
+std::optional<EncoderType> findEncoderType(const std::string &id);
+// Settings with the type's defaults set as defaults; new reference.
+vyn_data_t *encoderDefaults(const EncoderType &type);
+
+} // namespace standin
+
+namespace standin {
+
+// One entry of the "rtmp_common" catalogue.
+struct ServiceEntry {
+	std::string name;
+	bool common = false;
+	std::string protocol;
+	std::vector<std::pair<std::string, std::string>> servers; // name, URL
+	std::string streamKeyLink, moreInfoLink;
+	int maxFps = 0, maxVideoBitrate = 0, maxAudioBitrate = 0, keyintSec = 0;
+	std::vector<std::pair<int32_t, int32_t>> resolutions;
+	std::optional<std::vector<std::string>> videoCodecs, audioCodecs;
+	std::string preferredOutput;
+};
+std::optional<ServiceEntry> findServiceEntry(const std::string &name);
+vyn_properties_t *rtmpCommonProperties();
+
+} // namespace standin

@@ -1,0 +1,603 @@
+// The registry of hotkeys and their bindings; presses go to the hotkey's callback, or through
+// the routing function when rerouting is on.
+#include "runtime-internal.hpp"
+#include "standin-internal.hpp"
+
+#include "callback/signal.h"
+#include "standin/hotkey-control.h"
+#include "util/base.h"
+#include "vyn-hotkeys.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct vyn_hotkey_binding {
+	vyn_key_combination_t combination;
+	vyn_hotkey_id id;
+	vyn_hotkey_t *hotkey;
+};
+
+struct vyn_hotkey {
+	vyn_hotkey_id id = VYN_INVALID_HOTKEY_ID;
+	std::string name;
+	std::string description;
+	vyn_hotkey_registerer_type type = VYN_HOTKEY_REGISTERER_FRONTEND;
+	const void *owner = nullptr;
+	void *weak = nullptr;
+	void (*releaseWeak)(void *) = nullptr;
+	vyn_hotkey_func func = nullptr;
+	void *data = nullptr;
+	// Pair halves.
+	vyn_hotkey_pair_id pairId = VYN_INVALID_HOTKEY_PAIR_ID;
+	vyn_hotkey_id partner = VYN_INVALID_HOTKEY_ID;
+	vyn_hotkey_active_func pairFunc = nullptr;
+	std::vector<vyn_hotkey_binding> bindings;
+};
+
+namespace {
+
+std::recursive_mutex registryMutex;
+std::vector<std::unique_ptr<vyn_hotkey>> hotkeys; // registration order
+std::map<vyn_hotkey_pair_id, std::pair<vyn_hotkey_id, vyn_hotkey_id>> pairs;
+vyn_hotkey_id nextId = 0;
+vyn_hotkey_pair_id nextPairId = 0;
+bool rerouting = false;
+vyn_hotkey_callback_router_func router = nullptr;
+void *routerData = nullptr;
+std::atomic<bool> backgroundPress{false};
+
+signal_handler_t *globalSignals()
+{
+	signal_handler_t *sh = vyn_get_signal_handler();
+	static std::once_flag once;
+	std::call_once(once, [sh] {
+		signal_handler_add(sh, "void hotkey_register(ptr key)");
+		signal_handler_add(sh, "void hotkey_unregister(ptr key)");
+		signal_handler_add(sh, "void hotkey_bindings_changed(ptr key)");
+		signal_handler_add(sh, "void hotkey_layout_change()");
+	});
+	return sh;
+}
+
+void emitKey(const char *signal, vyn_hotkey_t *key)
+{
+	calldata_t cd;
+	calldata_init(&cd);
+	calldata_set_data(&cd, "key", key);
+	signal_handler_signal(globalSignals(), signal, &cd);
+	calldata_free(&cd);
+}
+
+vyn_hotkey *findLocked(vyn_hotkey_id id)
+{
+	for (auto &h : hotkeys)
+		if (h->id == id)
+			return h.get();
+	return nullptr;
+}
+
+vyn_hotkey *add(std::unique_ptr<vyn_hotkey> h)
+{
+	std::lock_guard lock(registryMutex);
+	h->id = nextId++;
+	hotkeys.push_back(std::move(h));
+	return hotkeys.back().get();
+}
+
+std::unique_ptr<vyn_hotkey> takeLocked(vyn_hotkey_id id)
+{
+	auto it = std::find_if(hotkeys.begin(), hotkeys.end(), [id](const auto &h) { return h->id == id; });
+	if (it == hotkeys.end())
+		return nullptr;
+	std::unique_ptr<vyn_hotkey> gone = std::move(*it);
+	hotkeys.erase(it);
+	return gone;
+}
+
+// Outside the registry lock (unless the caller holds it in vyn_hotkey_update_atomic).
+void finishRemoval(std::vector<std::unique_ptr<vyn_hotkey>> gone)
+{
+	for (auto &h : gone) {
+		if (!h)
+			continue;
+		emitKey("hotkey_unregister", h.get());
+		if (h->releaseWeak && h->weak)
+			h->releaseWeak(h->weak);
+	}
+}
+
+// Runs the hotkey's own callback on the calling thread.
+void runCallback(vyn_hotkey_id id, bool pressed)
+{
+	vyn_hotkey *h;
+	vyn_hotkey_func func;
+	vyn_hotkey_active_func pairFunc;
+	void *data;
+	vyn_hotkey_pair_id pairId;
+	{
+		std::lock_guard lock(registryMutex);
+		h = findLocked(id);
+		if (!h)
+			return;
+		func = h->func;
+		pairFunc = h->pairFunc;
+		data = h->data;
+		pairId = h->pairId;
+	}
+	if (pairFunc)
+		pairFunc(data, pairId, h, pressed);
+	else if (func)
+		func(data, id, h, pressed);
+}
+
+void press(vyn_hotkey_id id, bool pressed)
+{
+	vyn_hotkey_callback_router_func route = nullptr;
+	void *routeData = nullptr;
+	{
+		std::lock_guard lock(registryMutex);
+		if (!findLocked(id))
+			return;
+		if (rerouting) {
+			route = router;
+			routeData = routerData;
+		}
+	}
+	if (route)
+		route(routeData, id, pressed);
+	else if (!rerouting)
+		runCallback(id, pressed);
+}
+
+bool sameCombination(vyn_key_combination_t a, vyn_key_combination_t b)
+{
+	return a.modifiers == b.modifiers && a.key == b.key;
+}
+
+vyn_data_array_t *saveLocked(const vyn_hotkey &h)
+{
+	vyn_data_array_t *array = vyn_data_array_create();
+	for (const auto &b : h.bindings) {
+		vyn_data_t *item = vyn_data_create();
+		vyn_data_set_string(item, "key", vyn_key_to_name(vyn_key_t(b.combination.key)));
+		const std::pair<uint32_t, const char *> mods[] = {
+		    {VYN_MOD_SHIFT, "shift"},
+		    {VYN_MOD_CONTROL, "control"},
+		    {VYN_MOD_ALT, "alt"},
+		    {VYN_MOD_COMMAND, "command"},
+		};
+		for (const auto &[flag, name] : mods)
+			if (b.combination.modifiers & flag)
+				vyn_data_set_bool(item, name, true);
+		vyn_data_array_push_back(array, item);
+		vyn_data_release(item);
+	}
+	return array;
+}
+
+std::vector<vyn_key_combination_t> parseBindings(vyn_data_array_t *array)
+{
+	std::vector<vyn_key_combination_t> out;
+	const size_t n = vyn_data_array_count(array);
+	for (size_t i = 0; i < n; ++i) {
+		vyn_data_t *item = vyn_data_array_item(array, i);
+		if (!item)
+			continue;
+		const vyn_key_t key = vyn_key_from_name(vyn_data_get_string(item, "key"));
+		if (key != VYN_KEY_NONE) {
+			vyn_key_combination_t c{0, uint32_t(key)};
+			if (vyn_data_get_bool(item, "shift"))
+				c.modifiers |= VYN_MOD_SHIFT;
+			if (vyn_data_get_bool(item, "control"))
+				c.modifiers |= VYN_MOD_CONTROL;
+			if (vyn_data_get_bool(item, "alt"))
+				c.modifiers |= VYN_MOD_ALT;
+			if (vyn_data_get_bool(item, "command"))
+				c.modifiers |= VYN_MOD_COMMAND;
+			out.push_back(c);
+		}
+		vyn_data_release(item);
+	}
+	return out;
+}
+
+void setBindings(vyn_hotkey_id id, const std::vector<vyn_key_combination_t> &combos)
+{
+	vyn_hotkey *h;
+	{
+		std::lock_guard lock(registryMutex);
+		h = findLocked(id);
+		if (!h)
+			return;
+		h->bindings.clear();
+		for (const auto &c : combos)
+			h->bindings.push_back({c, id, h});
+	}
+	// Synchronous, also inside vyn_hotkey_update_atomic.
+	emitKey("hotkey_bindings_changed", h);
+}
+
+void resetRegistry()
+{
+	std::vector<std::unique_ptr<vyn_hotkey>> gone;
+	{
+		std::lock_guard lock(registryMutex);
+		gone.swap(hotkeys);
+		pairs.clear();
+		nextId = 0;
+		nextPairId = 0;
+		rerouting = false;
+		router = nullptr;
+		routerData = nullptr;
+		backgroundPress = false;
+	}
+	for (auto &h : gone)
+		if (h->releaseWeak && h->weak)
+			h->releaseWeak(h->weak);
+}
+
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetRegistry), true);
+
+} // namespace
+
+namespace standin {
+
+vyn_hotkey_id registerObjectHotkey(vyn_hotkey_registerer_type type, const void *owner, void *weak,
+				   void (*releaseWeak)(void *), const char *name, const char *description,
+				   vyn_hotkey_func func, void *data)
+{
+	auto h = std::make_unique<vyn_hotkey>();
+	h->name = name ? name : "";
+	h->description = description ? description : "";
+	h->type = type;
+	h->owner = owner;
+	h->weak = weak;
+	h->releaseWeak = releaseWeak;
+	h->func = func;
+	h->data = data;
+	vyn_hotkey *added = add(std::move(h));
+	emitKey("hotkey_register", added);
+	return added->id;
+}
+
+void unregisterObjectHotkeys(const void *owner)
+{
+	if (!owner)
+		return;
+	std::vector<std::unique_ptr<vyn_hotkey>> gone;
+	{
+		std::lock_guard lock(registryMutex);
+		std::vector<vyn_hotkey_id> ids;
+		for (auto &h : hotkeys)
+			if (h->owner == owner)
+				ids.push_back(h->id);
+		for (auto id : ids)
+			gone.push_back(takeLocked(id));
+	}
+	finishRemoval(std::move(gone));
+}
+
+vyn_data_t *saveObjectHotkeys(const void *owner)
+{
+	if (!owner)
+		return nullptr;
+	vyn_data_t *data = vyn_data_create();
+	std::lock_guard lock(registryMutex);
+	for (auto &h : hotkeys) {
+		if (h->owner != owner)
+			continue;
+		vyn_data_array_t *array = saveLocked(*h);
+		vyn_data_set_array(data, h->name.c_str(), array);
+		vyn_data_array_release(array);
+	}
+	return data;
+}
+
+void loadObjectHotkeys(const void *owner, vyn_data_t *data)
+{
+	if (!owner || !data)
+		return;
+	std::vector<std::pair<vyn_hotkey_id, std::string>> mine;
+	{
+		std::lock_guard lock(registryMutex);
+		for (auto &h : hotkeys)
+			if (h->owner == owner)
+				mine.emplace_back(h->id, h->name);
+	}
+	for (const auto &[id, name] : mine) {
+		vyn_data_array_t *array = vyn_data_get_array(data, name.c_str());
+		if (!array)
+			continue;
+		setBindings(id, parseBindings(array));
+		vyn_data_array_release(array);
+	}
+}
+
+} // namespace standin
+
+extern "C" {
+
+vyn_hotkey_id vyn_hotkey_register_frontend(const char *name, const char *description, vyn_hotkey_func func, void *data)
+{
+	return standin::registerObjectHotkey(VYN_HOTKEY_REGISTERER_FRONTEND, nullptr, nullptr, nullptr, name,
+					     description, func, data);
+}
+
+vyn_hotkey_pair_id vyn_hotkey_pair_register_frontend(const char *name0, const char *description0, const char *name1,
+						     const char *description1, vyn_hotkey_active_func func0,
+						     vyn_hotkey_active_func func1, void *data0, void *data1)
+{
+	vyn_hotkey *halves[2];
+	vyn_hotkey_pair_id pairId;
+	{
+		std::lock_guard lock(registryMutex);
+		pairId = nextPairId++;
+		const char *names[2] = {name0, name1};
+		const char *descriptions[2] = {description0, description1};
+		vyn_hotkey_active_func funcs[2] = {func0, func1};
+		void *datas[2] = {data0, data1};
+		for (int i = 0; i < 2; ++i) {
+			auto h = std::make_unique<vyn_hotkey>();
+			h->name = names[i] ? names[i] : "";
+			h->description = descriptions[i] ? descriptions[i] : "";
+			h->pairId = pairId;
+			h->pairFunc = funcs[i];
+			h->data = datas[i];
+			halves[i] = add(std::move(h));
+		}
+		halves[0]->partner = halves[1]->id;
+		halves[1]->partner = halves[0]->id;
+		pairs[pairId] = {halves[0]->id, halves[1]->id};
+	}
+	emitKey("hotkey_register", halves[0]);
+	emitKey("hotkey_register", halves[1]);
+	return pairId;
+}
+
+void vyn_hotkey_unregister(vyn_hotkey_id id)
+{
+	std::vector<std::unique_ptr<vyn_hotkey>> gone;
+	{
+		std::lock_guard lock(registryMutex);
+		gone.push_back(takeLocked(id));
+	}
+	finishRemoval(std::move(gone));
+}
+
+void vyn_hotkey_pair_unregister(vyn_hotkey_pair_id id)
+{
+	std::vector<std::unique_ptr<vyn_hotkey>> gone;
+	{
+		std::lock_guard lock(registryMutex);
+		auto it = pairs.find(id);
+		if (it == pairs.end())
+			return;
+		const auto [first, second] = it->second;
+		pairs.erase(it);
+		gone.push_back(takeLocked(first));
+		gone.push_back(takeLocked(second));
+	}
+	finishRemoval(std::move(gone));
+}
+
+void vyn_hotkey_set_description(vyn_hotkey_id id, const char *description)
+{
+	std::lock_guard lock(registryMutex);
+	if (vyn_hotkey *h = findLocked(id))
+		h->description = description ? description : "";
+}
+
+vyn_data_array_t *vyn_hotkey_save(vyn_hotkey_id id)
+{
+	std::lock_guard lock(registryMutex);
+	vyn_hotkey *h = findLocked(id);
+	return h ? saveLocked(*h) : nullptr;
+}
+
+void vyn_hotkey_load(vyn_hotkey_id id, vyn_data_array_t *data)
+{
+	setBindings(id, parseBindings(data));
+}
+
+void vyn_hotkey_pair_load(vyn_hotkey_pair_id id, vyn_data_array_t *data0, vyn_data_array_t *data1)
+{
+	std::pair<vyn_hotkey_id, vyn_hotkey_id> halves;
+	{
+		std::lock_guard lock(registryMutex);
+		auto it = pairs.find(id);
+		if (it == pairs.end())
+			return;
+		halves = it->second;
+	}
+	setBindings(halves.first, parseBindings(data0));
+	setBindings(halves.second, parseBindings(data1));
+}
+
+void vyn_hotkey_load_bindings(vyn_hotkey_id id, vyn_key_combination_t *combinations, size_t num)
+{
+	std::vector<vyn_key_combination_t> combos;
+	for (size_t i = 0; combinations && i < num; ++i)
+		combos.push_back(combinations[i]);
+	setBindings(id, combos);
+}
+
+void vyn_hotkey_update_atomic(vyn_hotkey_atomic_update_func func, void *data)
+{
+	if (!func)
+		return;
+	std::lock_guard lock(registryMutex);
+	func(data);
+}
+
+void vyn_enum_hotkeys(vyn_hotkey_enum_func func, void *data)
+{
+	if (!func)
+		return;
+	std::vector<vyn_hotkey *> list;
+	{
+		std::lock_guard lock(registryMutex);
+		for (auto &h : hotkeys)
+			list.push_back(h.get());
+	}
+	for (vyn_hotkey *h : list)
+		if (!func(data, h->id, h))
+			break;
+}
+
+void vyn_enum_hotkey_bindings(vyn_hotkey_binding_enum_func func, void *data)
+{
+	if (!func)
+		return;
+	// A copy, so that the callback may change bindings.
+	std::vector<vyn_hotkey_binding> list;
+	{
+		std::lock_guard lock(registryMutex);
+		for (auto &h : hotkeys)
+			list.insert(list.end(), h->bindings.begin(), h->bindings.end());
+	}
+	for (size_t i = 0; i < list.size(); ++i)
+		if (!func(data, i, &list[i]))
+			break;
+}
+
+vyn_key_combination_t vyn_hotkey_binding_get_key_combination(vyn_hotkey_binding_t *binding)
+{
+	return binding ? binding->combination : vyn_key_combination_t{0, 0};
+}
+
+vyn_hotkey_id vyn_hotkey_binding_get_hotkey_id(vyn_hotkey_binding_t *binding)
+{
+	return binding ? binding->id : VYN_INVALID_HOTKEY_ID;
+}
+
+vyn_hotkey_t *vyn_hotkey_binding_get_hotkey(vyn_hotkey_binding_t *binding)
+{
+	return binding ? binding->hotkey : nullptr;
+}
+
+vyn_hotkey_id vyn_hotkey_get_id(const vyn_hotkey_t *key)
+{
+	return key ? key->id : VYN_INVALID_HOTKEY_ID;
+}
+
+const char *vyn_hotkey_get_name(const vyn_hotkey_t *key)
+{
+	return key ? key->name.c_str() : nullptr;
+}
+
+const char *vyn_hotkey_get_description(const vyn_hotkey_t *key)
+{
+	return key ? key->description.c_str() : nullptr;
+}
+
+enum vyn_hotkey_registerer_type vyn_hotkey_get_registerer_type(const vyn_hotkey_t *key)
+{
+	return key ? key->type : VYN_HOTKEY_REGISTERER_FRONTEND;
+}
+
+void *vyn_hotkey_get_registerer(const vyn_hotkey_t *key)
+{
+	return key ? key->weak : nullptr;
+}
+
+vyn_hotkey_id vyn_hotkey_get_pair_partner_id(const vyn_hotkey_t *key)
+{
+	return key ? key->partner : VYN_INVALID_HOTKEY_ID;
+}
+
+vyn_data_t *vyn_hotkeys_save_output(struct vyn_output *output)
+{
+	return standin::saveObjectHotkeys(output);
+}
+
+vyn_data_t *vyn_hotkeys_save_service(struct vyn_service *service)
+{
+	return standin::saveObjectHotkeys(service);
+}
+
+void vyn_hotkey_enable_background_press(bool enable)
+{
+	backgroundPress = enable;
+}
+
+void vyn_hotkey_enable_callback_rerouting(bool enable)
+{
+	std::lock_guard lock(registryMutex);
+	rerouting = enable;
+}
+
+void vyn_hotkey_set_callback_routing_func(vyn_hotkey_callback_router_func func, void *data)
+{
+	std::lock_guard lock(registryMutex);
+	router = func;
+	routerData = func ? data : nullptr;
+}
+
+void vyn_hotkey_trigger_routed_callback(vyn_hotkey_id id, bool pressed)
+{
+	runCallback(id, pressed);
+}
+
+// Controls.
+
+void standin_press_hotkey(vyn_hotkey_id id, bool pressed, int thread)
+{
+	if ((thread & ~STANDIN_ASYNC) == STANDIN_CALLER)
+		thread |= STANDIN_HOTKEY;
+	standin::runOn(thread, [=] { press(id, pressed); });
+}
+
+void standin_press_pair(vyn_hotkey_pair_id id, int half, bool pressed, int thread)
+{
+	vyn_hotkey_id target = VYN_INVALID_HOTKEY_ID;
+	{
+		std::lock_guard lock(registryMutex);
+		auto it = pairs.find(id);
+		if (it != pairs.end())
+			target = half ? it->second.second : it->second.first;
+	}
+	if (target != VYN_INVALID_HOTKEY_ID)
+		standin_press_hotkey(target, pressed, thread);
+}
+
+void standin_press_combination(vyn_key_combination_t combination, bool pressed, int thread)
+{
+	std::vector<vyn_hotkey_id> bound;
+	{
+		std::lock_guard lock(registryMutex);
+		for (auto &h : hotkeys)
+			for (const auto &b : h->bindings)
+				if (sameCombination(b.combination, combination)) {
+					bound.push_back(h->id);
+					break;
+				}
+	}
+	if ((thread & ~STANDIN_ASYNC) == STANDIN_CALLER)
+		thread |= STANDIN_HOTKEY;
+	standin::runOn(thread, [bound, pressed] {
+		for (auto id : bound)
+			press(id, pressed);
+	});
+}
+
+bool standin_background_press_enabled(void)
+{
+	return backgroundPress;
+}
+
+void standin_hotkey_layout_changed(int thread)
+{
+	standin::runOn(thread, [] {
+		calldata_t cd;
+		calldata_init(&cd);
+		signal_handler_signal(globalSignals(), "hotkey_layout_change", &cd);
+		calldata_free(&cd);
+	});
+}
+
+} // extern "C"
