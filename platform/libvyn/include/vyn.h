@@ -33,3 +33,4 @@
 #include "vyn-output.h"
 #include "vyn-encoder.h"
 #include "vyn-service.h"
+#include "vyn-audio-controls.h"

@@ -4,6 +4,9 @@
 #include "standin-internal.hpp"
 
 #include "callback/signal.h"
+#include "scene-internal.hpp"
+#include "vyn-object.h"
+#include "vyn-source.h"
 #include "standin/hotkey-control.h"
 #include "util/base.h"
 #include "vyn-hotkeys.h"
@@ -206,6 +209,8 @@ std::vector<vyn_key_combination_t> parseBindings(vyn_data_array_t *array)
 	return out;
 }
 
+void storeSourceBindings(vyn_hotkey *h);
+
 void setBindings(vyn_hotkey_id id, const std::vector<vyn_key_combination_t> &combos)
 {
 	vyn_hotkey *h;
@@ -217,6 +222,8 @@ void setBindings(vyn_hotkey_id id, const std::vector<vyn_key_combination_t> &com
 		h->bindings.clear();
 		for (const auto &c : combos)
 			h->bindings.push_back({c, id, h});
+		if (h->type == VYN_HOTKEY_REGISTERER_SOURCE && h->owner)
+			storeSourceBindings(h);
 	}
 	// Synchronous, also inside vyn_hotkey_update_atomic.
 	emitKey("hotkey_bindings_changed", h);
@@ -242,6 +249,27 @@ void resetRegistry()
 }
 
 [[maybe_unused]] const bool registered = (standin::addResetHook(resetRegistry), true);
+
+void sourceGone(void *data, calldata_t *)
+{
+	standin::unregisterObjectHotkeys(data);
+}
+
+void releaseWeakSource(void *weak)
+{
+	vyn_weak_source_release(static_cast<vyn_weak_source_t *>(weak));
+}
+
+// Bindings of a source's hotkeys travel in the source's saved "hotkeys" object.
+void storeSourceBindings(vyn_hotkey *h)
+{
+	auto *source = const_cast<vyn_source *>(static_cast<const vyn_source *>(h->owner));
+	if (!source->hotkeys)
+		source->hotkeys = vyn_data_create();
+	vyn_data_array_t *array = saveLocked(*h);
+	vyn_data_set_array(source->hotkeys, h->name.c_str(), array);
+	vyn_data_array_release(array);
+}
 
 } // namespace
 
@@ -326,6 +354,26 @@ vyn_hotkey_id vyn_hotkey_register_frontend(const char *name, const char *descrip
 {
 	return standin::registerObjectHotkey(VYN_HOTKEY_REGISTERER_FRONTEND, nullptr, nullptr, nullptr, name,
 					     description, func, data);
+}
+
+vyn_hotkey_id vyn_hotkey_register_source(struct vyn_source *source, const char *name, const char *description,
+					 vyn_hotkey_func func, void *data)
+{
+	if (!source)
+		return VYN_INVALID_HOTKEY_ID;
+	const vyn_hotkey_id id =
+	    standin::registerObjectHotkey(VYN_HOTKEY_REGISTERER_SOURCE, source, vyn_source_get_weak_source(source),
+					  releaseWeakSource, name, description, func, data);
+	signal_handler_disconnect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
+	signal_handler_connect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
+	if (source->hotkeys && name) {
+		vyn_data_array_t *saved = vyn_data_get_array(source->hotkeys, name);
+		if (saved) {
+			setBindings(id, parseBindings(saved));
+			vyn_data_array_release(saved);
+		}
+	}
+	return id;
 }
 
 vyn_hotkey_pair_id vyn_hotkey_pair_register_frontend(const char *name0, const char *description0, const char *name1,

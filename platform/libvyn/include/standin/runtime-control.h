@@ -9,6 +9,7 @@
 #include "../vyn-output.h"
 #include "../vyn-encoder.h"
 #include "../vyn-service.h"
+#include "../vyn-audio-controls.h"
 #include "thread-choice.h"
 
 VYN_EXTERN_C_BEGIN
@@ -174,5 +175,20 @@ typedef void (*standin_service_apply_func)(vyn_service_t *service, vyn_data_t *v
 EXPORT void standin_service_apply_hook(standin_service_apply_func func);
 /* Creating services of the type fails from now on (null: none fails). */
 EXPORT void standin_service_fail_create(const char *type);
+
+/* Audio monitoring: availability and the device list (name, id, name, id, ..., null). */
+EXPORT void standin_set_monitoring(bool available, const char *const *names_ids);
+/* What vyn_set_audio_monitoring_device received last; false when nothing. */
+EXPORT bool standin_last_monitoring_device(const char **name, const char **id);
+EXPORT void standin_set_monitoring_device_result(bool ok);
+/* Levels (dBFS, 8 channels) for one meter, or for every meter of a source; thread
+ * STANDIN_CALLER means the audio thread. */
+EXPORT void standin_volmeter_levels(void *meter_or_source, const float magnitude[8], const float peak[8],
+				    const float input_peak[8], int thread);
+EXPORT void standin_volmeter_set_channels(vyn_volmeter_t *volmeter, int channels);
+EXPORT int standin_volmeter_peak_meter_type(vyn_volmeter_t *volmeter);
+/* While the engine runs, meters of the capture devices hear a test tone and other sources
+ * silence, every 50 ms on the audio thread; tests that count level callbacks switch it off. */
+EXPORT void standin_set_automatic_levels(bool enabled);
 
 VYN_EXTERN_C_END

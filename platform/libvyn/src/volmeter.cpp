@@ -1,0 +1,523 @@
+// Volume meters, faders, monitoring devices and dB maths. Meters of the stand-in's capture
+// devices hear a steady test tone while the engine runs; other sources are silent.
+#include "runtime-internal.hpp"
+#include "standin-internal.hpp"
+
+#include "standin/runtime-control.h"
+#include "vyn-audio-controls.h"
+#include "vyn-engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr float minusInf = -std::numeric_limits<float>::infinity();
+
+std::mutex metersMutex; // guards the meter list and every meter's fields
+std::vector<vyn_volmeter *> meters;
+
+} // namespace
+
+struct vyn_fader {
+	std::mutex mutex;
+	vyn_source_t *source = nullptr; // weak: detached on "destroy"
+	float db = 0.0f;
+	std::vector<std::pair<vyn_fader_changed_t, void *>> callbacks;
+};
+
+struct vyn_volmeter {
+	vyn_source_t *source = nullptr;
+	std::vector<std::pair<vyn_volmeter_updated_t, void *>> callbacks;
+	int channels = 0;
+	int peakType = VYN_SAMPLE_PEAK_METER;
+};
+
+namespace {
+
+float dbToDeflection(float db)
+{
+	if (db == minusInf)
+		return 0.0f;
+	if (db >= 0.0f)
+		return 1.0f;
+	return std::clamp(1.0f - std::sqrt(-db / 96.0f), 0.0f, 1.0f);
+}
+
+void faderNotify(vyn_fader *fader, float db)
+{
+	std::vector<std::pair<vyn_fader_changed_t, void *>> callbacks;
+	{
+		std::lock_guard lock(fader->mutex);
+		fader->db = db;
+		callbacks = fader->callbacks;
+	}
+	for (auto &[cb, data] : callbacks)
+		cb(data, db);
+}
+
+void faderVolumeChanged(void *data, calldata_t *cd)
+{
+	faderNotify(static_cast<vyn_fader *>(data), vyn_mul_to_db(float(calldata_get_float(cd, "volume"))));
+}
+
+void faderSourceGone(void *data, calldata_t *)
+{
+	vyn_fader_detach_source(static_cast<vyn_fader *>(data));
+}
+
+void meterSourceGone(void *data, calldata_t *)
+{
+	vyn_volmeter_detach_source(static_cast<vyn_volmeter *>(data));
+}
+
+void deliver(vyn_volmeter *meter, const float *magnitude, const float *peak, const float *inputPeak)
+{
+	std::vector<std::pair<vyn_volmeter_updated_t, void *>> callbacks;
+	{
+		std::lock_guard lock(metersMutex);
+		if (std::find(meters.begin(), meters.end(), meter) == meters.end())
+			return;
+		callbacks = meter->callbacks;
+	}
+	for (auto &[cb, data] : callbacks)
+		cb(data, magnitude, peak, inputPeak);
+}
+
+struct Monitoring {
+	bool available = true;
+	std::vector<std::pair<std::string, std::string>> devices{{"Default", "default"}};
+	bool result = true;
+	std::optional<std::pair<std::string, std::string>> last;
+};
+std::mutex monitoringMutex;
+Monitoring monitoring;
+
+// The pump that gives meters their levels while the engine runs.
+class LevelPump {
+public:
+	~LevelPump() { stop(); }
+
+	void ensureRunning()
+	{
+		std::lock_guard lock(mutex);
+		if (thread.joinable() || !enabled)
+			return;
+		stopping = false;
+		thread = std::thread([this] { loop(); });
+	}
+
+	void stop()
+	{
+		{
+			std::lock_guard lock(mutex);
+			stopping = true;
+		}
+		cv.notify_all();
+		std::thread old;
+		{
+			std::lock_guard lock(mutex);
+			old = std::move(thread);
+		}
+		if (old.joinable())
+			old.join();
+	}
+
+	void setEnabled(bool on)
+	{
+		{
+			std::lock_guard lock(mutex);
+			enabled = on;
+		}
+		if (!on)
+			stop();
+	}
+
+private:
+	void loop()
+	{
+		std::unique_lock lock(mutex);
+		while (!cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; })) {
+			lock.unlock();
+			if (vyn_initialized())
+				standin::runOn(STANDIN_AUDIO | STANDIN_ASYNC, tick);
+			lock.lock();
+		}
+	}
+
+	static void tick()
+	{
+		struct Level {
+			vyn_volmeter *meter;
+			float db;
+		};
+		std::vector<Level> levels;
+		{
+			std::lock_guard lock(metersMutex);
+			for (vyn_volmeter *m : meters) {
+				if (!m->source)
+					continue;
+				const char *id = vyn_source_get_id(m->source);
+				const bool device = id && (std::strcmp(id, "coreaudio_input_capture") == 0 ||
+							   std::strcmp(id, "coreaudio_output_capture") == 0 ||
+							   std::strncmp(id, "av_capture_input", 16) == 0);
+				const float volume = vyn_source_get_volume(m->source);
+				float db = minusInf;
+				if (device && !vyn_source_muted(m->source) && volume > 0.0f)
+					db = -20.0f + vyn_mul_to_db(volume);
+				levels.push_back({m, db});
+			}
+		}
+		for (const auto &l : levels) {
+			float magnitude[MAX_AUDIO_CHANNELS], peak[MAX_AUDIO_CHANNELS];
+			for (int c = 0; c < MAX_AUDIO_CHANNELS; ++c) {
+				magnitude[c] = l.db == minusInf ? minusInf : l.db - 3.0f;
+				peak[c] = l.db;
+			}
+			deliver(l.meter, magnitude, peak, peak);
+		}
+	}
+
+	std::mutex mutex;
+	std::condition_variable cv;
+	std::thread thread;
+	bool stopping = false;
+	bool enabled = true;
+};
+
+LevelPump &pump()
+{
+	static LevelPump p;
+	return p;
+}
+
+void stopPump()
+{
+	pump().stop();
+}
+
+void resetAudioControls()
+{
+	pump().stop();
+	pump().setEnabled(true);
+	std::lock_guard lock(monitoringMutex);
+	monitoring = Monitoring{};
+}
+
+[[maybe_unused]] const bool registered =
+    (standin::addResetHook(resetAudioControls), standin::addShutdownHook(stopPump), true);
+
+} // namespace
+
+extern "C" {
+
+float vyn_mul_to_db(float mul)
+{
+	return mul <= 0.0f ? minusInf : 20.0f * std::log10(mul);
+}
+
+float vyn_db_to_mul(float db)
+{
+	return db == minusInf ? 0.0f : std::pow(10.0f, db / 20.0f);
+}
+
+vyn_fader_t *vyn_fader_create(enum vyn_fader_type type)
+{
+	return type == VYN_FADER_LOG ? new vyn_fader : nullptr;
+}
+
+void vyn_fader_destroy(vyn_fader_t *fader)
+{
+	if (!fader)
+		return;
+	vyn_fader_detach_source(fader);
+	delete fader;
+}
+
+bool vyn_fader_attach_source(vyn_fader_t *fader, vyn_source_t *source)
+{
+	if (!fader || !source)
+		return false;
+	vyn_fader_detach_source(fader);
+	signal_handler_t *sh = vyn_source_get_signal_handler(source);
+	signal_handler_connect(sh, "volume", faderVolumeChanged, fader);
+	signal_handler_connect(sh, "destroy", faderSourceGone, fader);
+	{
+		std::lock_guard lock(fader->mutex);
+		fader->source = source;
+		fader->db = vyn_mul_to_db(vyn_source_get_volume(source));
+	}
+	return true;
+}
+
+void vyn_fader_detach_source(vyn_fader_t *fader)
+{
+	if (!fader)
+		return;
+	vyn_source_t *source;
+	{
+		std::lock_guard lock(fader->mutex);
+		source = std::exchange(fader->source, nullptr);
+	}
+	if (!source)
+		return;
+	signal_handler_t *sh = vyn_source_get_signal_handler(source);
+	signal_handler_disconnect(sh, "volume", faderVolumeChanged, fader);
+	signal_handler_disconnect(sh, "destroy", faderSourceGone, fader);
+}
+
+void vyn_fader_add_callback(vyn_fader_t *fader, vyn_fader_changed_t callback, void *data)
+{
+	if (!fader || !callback)
+		return;
+	std::lock_guard lock(fader->mutex);
+	fader->callbacks.emplace_back(callback, data);
+}
+
+void vyn_fader_remove_callback(vyn_fader_t *fader, vyn_fader_changed_t callback, void *data)
+{
+	if (!fader)
+		return;
+	std::lock_guard lock(fader->mutex);
+	std::erase(fader->callbacks, std::make_pair(callback, data));
+}
+
+bool vyn_fader_set_db(vyn_fader_t *fader, float db)
+{
+	if (!fader)
+		return false;
+	vyn_source_t *source;
+	{
+		std::lock_guard lock(fader->mutex);
+		source = fader->source;
+	}
+	if (source)
+		vyn_source_set_volume(source, vyn_db_to_mul(db)); // "volume" reaches the callbacks
+	else
+		faderNotify(fader, db);
+	std::lock_guard lock(fader->mutex);
+	fader->db = db;
+	return true;
+}
+
+bool vyn_fader_set_deflection(vyn_fader_t *fader, float def)
+{
+	def = std::clamp(def, 0.0f, 1.0f);
+	const float db = def == 0.0f ? minusInf : -96.0f * (1.0f - def) * (1.0f - def);
+	return vyn_fader_set_db(fader, db);
+}
+
+float vyn_fader_get_deflection(const vyn_fader_t *fader)
+{
+	return fader ? dbToDeflection(vyn_fader_get_db(fader)) : 0.0f;
+}
+
+float vyn_fader_get_db(const vyn_fader_t *fader)
+{
+	if (!fader)
+		return 0.0f;
+	std::lock_guard lock(const_cast<vyn_fader *>(fader)->mutex);
+	return fader->db;
+}
+
+vyn_volmeter_t *vyn_volmeter_create(enum vyn_fader_type type)
+{
+	if (type != VYN_FADER_LOG)
+		return nullptr;
+	auto *meter = new vyn_volmeter;
+	std::lock_guard lock(metersMutex);
+	meters.push_back(meter);
+	return meter;
+}
+
+void vyn_volmeter_destroy(vyn_volmeter_t *volmeter)
+{
+	if (!volmeter)
+		return;
+	vyn_volmeter_detach_source(volmeter);
+	{
+		std::lock_guard lock(metersMutex);
+		std::erase(meters, volmeter);
+	}
+	// A level already on its way finds the meter gone (deliver checks the list).
+	delete volmeter;
+}
+
+bool vyn_volmeter_attach_source(vyn_volmeter_t *volmeter, vyn_source_t *source)
+{
+	if (!volmeter || !source)
+		return false;
+	vyn_volmeter_detach_source(volmeter);
+	signal_handler_connect(vyn_source_get_signal_handler(source), "destroy", meterSourceGone, volmeter);
+	{
+		std::lock_guard lock(metersMutex);
+		volmeter->source = source;
+	}
+	if (vyn_initialized())
+		pump().ensureRunning();
+	return true;
+}
+
+void vyn_volmeter_detach_source(vyn_volmeter_t *volmeter)
+{
+	if (!volmeter)
+		return;
+	vyn_source_t *source;
+	{
+		std::lock_guard lock(metersMutex);
+		source = std::exchange(volmeter->source, nullptr);
+	}
+	if (source)
+		signal_handler_disconnect(vyn_source_get_signal_handler(source), "destroy", meterSourceGone, volmeter);
+}
+
+void vyn_volmeter_add_callback(vyn_volmeter_t *volmeter, vyn_volmeter_updated_t callback, void *data)
+{
+	if (!volmeter || !callback)
+		return;
+	std::lock_guard lock(metersMutex);
+	volmeter->callbacks.emplace_back(callback, data);
+}
+
+void vyn_volmeter_remove_callback(vyn_volmeter_t *volmeter, vyn_volmeter_updated_t callback, void *data)
+{
+	if (!volmeter)
+		return;
+	std::lock_guard lock(metersMutex);
+	std::erase(volmeter->callbacks, std::make_pair(callback, data));
+}
+
+int vyn_volmeter_get_nr_channels(vyn_volmeter_t *volmeter)
+{
+	if (!volmeter)
+		return 0;
+	{
+		std::lock_guard lock(metersMutex);
+		if (volmeter->channels > 0)
+			return volmeter->channels;
+	}
+	vyn_audio_info2 ai{};
+	return vyn_get_audio_info(&ai) && ai.speakers == SPEAKERS_MONO ? 1 : 2;
+}
+
+void vyn_volmeter_set_peak_meter_type(vyn_volmeter_t *volmeter, enum vyn_peak_meter_type type)
+{
+	if (!volmeter)
+		return;
+	std::lock_guard lock(metersMutex);
+	volmeter->peakType = type;
+}
+
+bool vyn_audio_monitoring_available(void)
+{
+	std::lock_guard lock(monitoringMutex);
+	return monitoring.available;
+}
+
+void vyn_enum_audio_monitoring_devices(vyn_enum_audio_device_cb cb, void *data)
+{
+	if (!cb)
+		return;
+	std::vector<std::pair<std::string, std::string>> devices;
+	{
+		std::lock_guard lock(monitoringMutex);
+		devices = monitoring.devices;
+	}
+	for (const auto &[name, id] : devices)
+		if (!cb(data, name.c_str(), id.c_str()))
+			break;
+}
+
+bool vyn_set_audio_monitoring_device(const char *name, const char *id)
+{
+	std::lock_guard lock(monitoringMutex);
+	monitoring.last = std::make_pair(std::string(name ? name : ""), std::string(id ? id : ""));
+	return monitoring.result;
+}
+
+// Controls.
+
+void standin_set_monitoring(bool available, const char *const *names_ids)
+{
+	std::lock_guard lock(monitoringMutex);
+	monitoring.available = available;
+	monitoring.devices.clear();
+	for (auto *p = names_ids; p && p[0] && p[1]; p += 2)
+		monitoring.devices.emplace_back(p[0], p[1]);
+}
+
+bool standin_last_monitoring_device(const char **name, const char **id)
+{
+	std::lock_guard lock(monitoringMutex);
+	if (!monitoring.last)
+		return false;
+	if (name)
+		*name = monitoring.last->first.c_str();
+	if (id)
+		*id = monitoring.last->second.c_str();
+	return true;
+}
+
+void standin_set_monitoring_device_result(bool ok)
+{
+	std::lock_guard lock(monitoringMutex);
+	monitoring.result = ok;
+}
+
+void standin_volmeter_levels(void *meter_or_source, const float magnitude[8], const float peak[8],
+			     const float input_peak[8], int thread)
+{
+	if (!meter_or_source || !magnitude || !peak || !input_peak)
+		return;
+	std::vector<vyn_volmeter *> targets;
+	{
+		std::lock_guard lock(metersMutex);
+		for (vyn_volmeter *m : meters)
+			if (m == meter_or_source || m->source == meter_or_source)
+				targets.push_back(m);
+	}
+	std::array<float, 8> mag, pk, in;
+	std::copy_n(magnitude, 8, mag.begin());
+	std::copy_n(peak, 8, pk.begin());
+	std::copy_n(input_peak, 8, in.begin());
+	if ((thread & ~STANDIN_ASYNC) == STANDIN_CALLER)
+		thread |= STANDIN_AUDIO;
+	standin::runOn(thread, [targets, mag, pk, in] {
+		for (vyn_volmeter *m : targets)
+			deliver(m, mag.data(), pk.data(), in.data());
+	});
+}
+
+void standin_volmeter_set_channels(vyn_volmeter_t *volmeter, int channels)
+{
+	if (!volmeter)
+		return;
+	std::lock_guard lock(metersMutex);
+	volmeter->channels = channels;
+}
+
+int standin_volmeter_peak_meter_type(vyn_volmeter_t *volmeter)
+{
+	if (!volmeter)
+		return -1;
+	std::lock_guard lock(metersMutex);
+	return volmeter->peakType;
+}
+
+void standin_set_automatic_levels(bool enabled)
+{
+	pump().setEnabled(enabled);
+}
+
+} // extern "C"
