@@ -23,6 +23,7 @@ class QWindow;
 class UpdateChecker;
 class VolControl;
 class VYNDock;
+class VYNLogViewer;
 class VYNStudioAPI;
 class WhatsNewNotice;
 
@@ -162,7 +163,12 @@ private slots:
 	void on_actionShowWhatsNew_triggered();
 	void updateCheckFinished();
 
+	// Child windows opened from the menus (basic-dialogs.cpp).
+	void on_actionViewCurrentLog_triggered();
+	void on_actionShowMacPermissions_triggered();
+
 private:
 	QPointer<UpdateChecker> updateChecker;
 	QPointer<WhatsNewNotice> whatsNewNotice;
+	QPointer<VYNLogViewer> logView;
 };
