@@ -29,5 +29,5 @@ void VYNApp::DisableHotkeys()
 
 void VYNApp::ApplyHotkeyFocusState(Qt::ApplicationState state)
 {
-	(void)hotkeyFocus.BackgroundPresses(state);
+	vyn_hotkey_enable_background_press(hotkeyFocus.BackgroundPresses(state));
 }
