@@ -1,4 +1,5 @@
 #include "harness/program-run.hpp"
+#include "harness/run-logs.hpp"
 #include "harness/temp-root.hpp"
 #include "shell/studio-main.hpp"
 
@@ -14,29 +15,6 @@
 #include <thread>
 
 namespace {
-
-// Every log file of the run's home, oldest first.
-QString LogTexts(const TempRoot &root)
-{
-	QDir logs(root.userPath("logs"));
-	QString text;
-	for (const QString &name : logs.entryList({"*.txt"}, QDir::Files, QDir::Name))
-		text += QString::fromUtf8(TempRoot::readFile(logs.filePath(name)));
-	return text;
-}
-
-// Polls until the logs hold the text count times; false after the time-out.
-bool WaitForLog(const TempRoot &root, const QString &text, int count = 1, int timeoutMs = 30000)
-{
-	QElapsedTimer timer;
-	timer.start();
-	while (LogTexts(root).count(text) < count) {
-		if (timer.elapsed() > timeoutMs)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	return true;
-}
 
 // Logged by the application object once the engine runs and the main window is made.
 const QString kReady = QStringLiteral("Portable mode: ");

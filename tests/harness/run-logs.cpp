@@ -1,0 +1,28 @@
+#include "run-logs.hpp"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <thread>
+
+QString LogTexts(const TempRoot &root)
+{
+	QDir logs(root.userPath("logs"));
+	QString text;
+	for (const QString &name : logs.entryList({"*.txt"}, QDir::Files, QDir::Name))
+		text += QString::fromUtf8(TempRoot::readFile(logs.filePath(name)));
+	return text;
+}
+
+bool WaitForLog(const TempRoot &root, const QString &text, int count, int timeoutMs)
+{
+	QElapsedTimer timer;
+	timer.start();
+	while (LogTexts(root).count(text) < count) {
+		if (timer.elapsed() > timeoutMs)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	return true;
+}
