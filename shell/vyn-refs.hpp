@@ -5,8 +5,11 @@
 // goes out of scope.
 
 #include <vyn-data.h>
+#include <vyn-encoder.h>
 #include <vyn-object.h>
+#include <vyn-output.h>
 #include <vyn-scene.h>
+#include <vyn-service.h>
 #include <callback/signal.h>
 #include <util/config-file.h>
 
@@ -140,6 +143,11 @@ public:
 	using VYNRefBase::VYNRefBase;
 	using VYNRefBase::operator=;
 };
+
+// Outputs, encoders and services can be on their way out on another thread: always safe references.
+using VYNOutput = VYNSafeRef<vyn_output_t *, vyn_output_get_ref, vyn_output_release>;
+using VYNEncoder = VYNSafeRef<vyn_encoder_t *, vyn_encoder_get_ref, vyn_encoder_release>;
+using VYNService = VYNSafeRef<vyn_service_t *, vyn_service_get_ref, vyn_service_release>;
 
 using VYNWeakSource = VYNRef<vyn_weak_source_t *, vyn_weak_source_addref, vyn_weak_source_release>;
 using VYNWeakObject = VYNAdoptedRef<vyn_weak_object_t *, vyn_weak_object_release>;

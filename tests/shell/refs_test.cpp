@@ -259,3 +259,23 @@ TEST(ConfigHandleTest, OpeningAgainClosesTheFirstFile)
 }
 
 } // namespace
+
+TEST_F(EngineRefsTest, OutputEncoderAndServiceReferencesReleaseOnScopeExit)
+{
+	VYNOutput output = Adopt(vyn_output_create("rtmp_output", "refs_stream", nullptr, nullptr));
+	VYNEncoder encoder = Adopt(vyn_video_encoder_create("vyn_x264", "refs_video", nullptr, nullptr));
+	VYNService service = Adopt(vyn_service_create("rtmp_common", "refs_service", nullptr, nullptr));
+	ASSERT_TRUE(output && encoder && service);
+
+	vyn_weak_output_t *weak = vyn_output_get_weak_output(output);
+	{
+		VYNOutput copy = output;
+		EXPECT_EQ(copy.Get(), output.Get());
+	}
+	output = nullptr;
+	// The copy went with its scope, the last reference with the assignment.
+	vyn_output_t *gone = vyn_weak_output_get_output(weak);
+	EXPECT_EQ(gone, nullptr);
+	vyn_output_release(gone);
+	vyn_weak_output_release(weak);
+}
