@@ -1,5 +1,6 @@
 // JSON text and files of data objects, and the frame-rate items stored in them.
 #include "data-internal.hpp"
+#include "standin-internal.hpp"
 #include "standin/data-control.h"
 #include "util/base.h"
 
@@ -163,46 +164,18 @@ std::string withExt(const char *path, const char *ext)
 	return result + ext;
 }
 
+// Extensions may be given with or without their dot.
+const char *bareExt(const char *ext)
+{
+	return ext && *ext == '.' ? ext + 1 : ext;
+}
+
 bool saveSafe(const char *path, const std::string &text, const char *temp_ext, const char *backup_ext)
 {
 	if (!path || !*path)
 		return false;
-	std::string temp = withExt(path, temp_ext && *temp_ext ? temp_ext : "tmp");
-	if (standin_write_fails(path) || standin_write_fails(temp.c_str())) {
-		blog(LOG_WARNING, "[standin] Failed to write '%s' (write failure injected)", path);
-		return false;
-	}
-
-	{
-		std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-		out.write(text.data(), static_cast<std::streamsize>(text.size()));
-		out.close();
-		if (!out) {
-			blog(LOG_WARNING, "[standin] Failed to write '%s'", temp.c_str());
-			std::error_code ec;
-			fs::remove(temp, ec);
-			return false;
-		}
-	}
-
-	std::error_code ec;
-	std::string backup;
-	if (backup_ext && *backup_ext && fs::exists(path, ec)) {
-		backup = withExt(path, backup_ext);
-		fs::rename(path, backup, ec);
-		if (ec) {
-			blog(LOG_WARNING, "[standin] Failed to keep a backup of '%s': %s", path, ec.message().c_str());
-			fs::remove(temp, ec);
-			return false;
-		}
-	}
-	fs::rename(temp, path, ec);
-	if (ec) {
-		blog(LOG_WARNING, "[standin] Failed to replace '%s': %s", path, ec.message().c_str());
-		std::error_code ignored;
-		if (!backup.empty())
-			fs::rename(backup, path, ignored);
-		fs::remove(temp, ignored);
+	if (!standin::writeFileSafe(path, text, bareExt(temp_ext), bareExt(backup_ext))) {
+		blog(LOG_WARNING, "[standin] Failed to write '%s'", path);
 		return false;
 	}
 	return true;
