@@ -1,12 +1,17 @@
 #pragma once
 
+#include "harness/http-test-server.hpp"
 #include "harness/temp-root.hpp"
+#include "shell/http-request.hpp"
 #include "shell/signed-update-file.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <util/config-file.h>
+
 #include <QByteArray>
+#include <QDir>
 
 #include <string>
 
@@ -60,4 +65,25 @@ private:
 	~UpdateTestSigner() { EVP_PKEY_free(key); }
 
 	EVP_PKEY *key;
+};
+
+// A test home whose update service is a local server that signs with the test key.
+class UpdateServiceTest : public TempRootTest {
+protected:
+	void SetUp() override
+	{
+		InitHttpGlobal();
+		UpdateTestSigner::Get().Install(root);
+		SetUpdateServiceUrl(server.url(""));
+		QDir().mkpath(root.userPath("updates"));
+		config_open(&global, root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
+	}
+	void TearDown() override
+	{
+		config_close(global);
+		SetUpdateServiceUrl(std::string());
+	}
+
+	HttpTestServer server;
+	config_t *global = nullptr;
 };

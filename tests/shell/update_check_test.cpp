@@ -27,22 +27,8 @@ namespace {
 
 const char *const BranchesPath = "/update_studio/branches.json";
 
-class UpdateCheckTest : public TempRootTest {
+class UpdateCheckTest : public UpdateServiceTest {
 protected:
-	void SetUp() override
-	{
-		InitHttpGlobal();
-		UpdateTestSigner::Get().Install(root);
-		SetUpdateServiceUrl(server.url(""));
-		QDir().mkpath(root.userPath("updates"));
-		config_open(&global, root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
-	}
-	void TearDown() override
-	{
-		config_close(global);
-		SetUpdateServiceUrl(std::string());
-	}
-
 	void ServeBranches(const std::string &body)
 	{
 		HttpTestServer::Response response;
@@ -62,8 +48,6 @@ protected:
 		return results;
 	}
 
-	HttpTestServer server;
-	config_t *global = nullptr;
 	UpdateBranchCache branches;
 	QWidget window;
 };

@@ -22,20 +22,11 @@ namespace {
 const char *const CachedFile = "vyn-studio/updates/branches.json";
 const char *const FilePath = "/update_studio/branches.json";
 
-class SignedUpdateFileTest : public TempRootTest {
+class SignedUpdateFileTest : public UpdateServiceTest {
 protected:
-	void SetUp() override
-	{
-		InitHttpGlobal();
-		UpdateTestSigner::Get().Install(root);
-		SetUpdateServiceUrl(server.url(""));
-		QDir().mkpath(root.userPath("updates"));
-		config_open(&global, root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
-	}
 	void TearDown() override
 	{
-		config_close(global);
-		SetUpdateServiceUrl(std::string());
+		UpdateServiceTest::TearDown();
 		SetHttpTimeoutUnit(1000ms);
 		standin_clear_write_failures();
 	}
@@ -77,9 +68,6 @@ protected:
 		digest.Update(data.data(), data.size());
 		return digest.FinalHex().value_or("");
 	}
-
-	HttpTestServer server;
-	config_t *global = nullptr;
 };
 
 } // namespace
