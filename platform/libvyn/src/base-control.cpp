@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -130,6 +132,18 @@ bool writeFileSafe(const std::string &path, const std::function<std::string()> &
 	if (!ok)
 		::unlink(temp.c_str());
 	return ok;
+}
+
+std::optional<std::string> readFile(const char *path)
+{
+	std::ifstream in(path, std::ios::binary);
+	if (!in)
+		return std::nullopt;
+	std::ostringstream text;
+	text << in.rdbuf();
+	if (in.bad())
+		return std::nullopt;
+	return std::move(text).str();
 }
 
 std::string configRoot()

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -252,14 +251,10 @@ int config_open(config_t **config, const char *path, enum config_open_type open_
 	} else {
 		if (!S_ISREG(st.st_mode))
 			return CONFIG_ERROR;
-		std::ifstream in(path, std::ios::binary);
-		if (!in)
+		const auto text = standin::readFile(path);
+		if (!text)
 			return CONFIG_ERROR;
-		std::ostringstream text;
-		text << in.rdbuf();
-		if (in.bad())
-			return CONFIG_ERROR;
-		data->load(text.str());
+		data->load(*text);
 	}
 	*config = data.release();
 	return CONFIG_SUCCESS;

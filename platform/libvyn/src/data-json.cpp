@@ -9,10 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 
 using namespace vyndata;
 namespace fs = std::filesystem;
@@ -144,18 +142,6 @@ Value fromNode(const nlohmann::ordered_json &node)
 	}
 }
 
-std::optional<std::string> readFile(const char *path)
-{
-	std::ifstream in(path, std::ios::binary);
-	if (!in)
-		return std::nullopt;
-	std::ostringstream text;
-	text << in.rdbuf();
-	if (in.bad())
-		return std::nullopt;
-	return std::move(text).str();
-}
-
 std::string withExt(const char *path, const char *ext)
 {
 	std::string result(path);
@@ -263,7 +249,7 @@ vyn_data_t *vyn_data_create_from_json_file(const char *path)
 {
 	if (!path)
 		return nullptr;
-	auto text = readFile(path);
+	auto text = standin::readFile(path);
 	return text ? fromJson(text->c_str()) : nullptr;
 }
 

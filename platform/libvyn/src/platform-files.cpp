@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -199,14 +198,10 @@ char *os_quick_read_utf8_file(const char *path)
 {
 	if (!path || isDirectory(path))
 		return nullptr;
-	std::ifstream in(path, std::ios::binary);
-	if (!in)
+	auto read = standin::readFile(path);
+	if (!read)
 		return nullptr;
-	std::ostringstream buffer;
-	buffer << in.rdbuf();
-	if (in.bad())
-		return nullptr;
-	std::string text = buffer.str();
+	std::string text = std::move(*read);
 	if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
 		text.erase(0, 3);
 	return bstrdup_n(text.data(), text.size());

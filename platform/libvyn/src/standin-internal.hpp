@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ namespace standin {
 // form builds the data while the path is held, so that the last save always writes the
 // latest state.
 bool writeFileSafe(const std::string &path, std::string_view data, const char *tempExt, const char *backupExt);
+// The whole file's bytes, unchanged; none when it cannot be read.
+std::optional<std::string> readFile(const char *path);
 bool writeFileSafe(const std::string &path, const std::function<std::string()> &produce, const char *tempExt,
 		   const char *backupExt);
 

@@ -1,6 +1,7 @@
 #include "util/text-lookup.h"
 
-#include <fstream>
+#include "standin-internal.hpp"
+
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -53,14 +54,10 @@ bool addFile(text_lookup *lookup, const char *path)
 {
 	if (!path)
 		return false;
-	std::ifstream in(path, std::ios::binary);
-	if (!in)
+	auto read = standin::readFile(path);
+	if (!read)
 		return false;
-	std::ostringstream buffer;
-	buffer << in.rdbuf();
-	if (in.bad())
-		return false;
-	std::string text = buffer.str();
+	std::string text = std::move(*read);
 	if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
 		text.erase(0, 3);
 
