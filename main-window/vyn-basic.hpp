@@ -171,4 +171,34 @@ private:
 	QPointer<UpdateChecker> updateChecker;
 	QPointer<WhatsNewNotice> whatsNewNotice;
 	QPointer<VYNLogViewer> logView;
+
+	// ---- Profile configuration, streaming service, video and audio reset, engine signals (basic-config.cpp,
+	// basic-service.cpp, basic-reset.cpp, basic-signals.cpp).
+	// ---- end of section 1.
+
+	// ---- Scene-collection file, deferred saving, scene-data clearing (basic-collection-file.cpp,
+	// basic-deferred-save.cpp, basic-scene-data.cpp).
+	// ---- end of section 2.
+
+	// ---- Scene and source commands, transitions, projectors, outputs, accounts and browser docks
+	// (basic-scene-commands.cpp, preview/basic-*.cpp, outputs/basic-*.cpp, services/basic-*.cpp).
+	// ---- end of section 3.
+
+	// ---- Initialisation, browser panel, docks (basic-init.cpp, basic-browser-panel.cpp, basic-docks.cpp).
+	// ---- end of section 4.
+
+	// ---- Shutdown, child dialogs and menu openers, hotkeys (basic-shutdown.cpp, basic-dialogs.cpp,
+	// basic-hotkeys.cpp).
+	// ---- end of section 5.
+
+	// ---- Scene collections, profiles, browser cookie stores (basic-collections.cpp, basic-profiles.cpp,
+	// basic-cookies.cpp).
+	// ---- end of section 6.
+
+	// ---- Context bar, broadcast button, interface toggles and preview scaling (basic-context-bar.cpp,
+	// basic-broadcast.cpp, basic-toggles.cpp).
+	// ---- end of section 7.
+
+	// ---- About dialog, log upload, Help menu (basic-log-upload.cpp, basic-help.cpp).
+	// ---- end of section 8.
 };
