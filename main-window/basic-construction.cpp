@@ -178,12 +178,6 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	UpdatePreviewOverflowSettings();
 }
 
-VYNBasic::~VYNBasic()
-{
-	if (cpuUsageInfo)
-		os_cpu_usage_info_destroy(cpuUsageInfo);
-}
-
 void VYNBasic::CopyToolbarActionProperties()
 {
 	for (QToolBar *toolbar : {ui->scenesToolbar, ui->sourcesToolbar, ui->mixerToolbar}) {

@@ -19,3 +19,24 @@ void VYNBasic::on_actionShowMacPermissions_triggered()
 	VYNPermissions dialog(this, capture, video, audio, accessibility, GlobalConfig());
 	dialog.exec();
 }
+
+// TODO(stub): the bodies below are replaced in the next stage.
+void VYNBasic::CloseDialogs() {}
+
+void VYNBasic::CollectVisibleDialogs() {}
+
+void VYNBasic::ToggleShowHide() {}
+
+void VYNBasic::EnablePreviewDisplay(bool) {}
+
+void VYNBasic::on_actionShow_Recordings_triggered() {}
+
+void VYNBasic::on_actionRemux_triggered() {}
+
+void VYNBasic::on_action_Settings_triggered() {}
+
+void VYNBasic::on_actionShowMissingFiles_triggered() {}
+
+void VYNBasic::on_actionMixerToolbarAdvAudio_triggered() {}
+
+void VYNBasic::on_actionMixerToolbarMenu_triggered() {}

@@ -5,9 +5,12 @@
 #include "shell/vyn-refs.hpp"
 
 #include <util/platform.h>
+#include <vyn-hotkeys.h>
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
+#include <QPoint>
 #include <QPointer>
 
 #include <atomic>
@@ -24,6 +27,9 @@ class UpdateChecker;
 class VolControl;
 class VYNDock;
 class VYNLogViewer;
+class VYNRemux;
+class QDialog;
+class QMessageBox;
 class VYNStudioAPI;
 class WhatsNewNotice;
 
@@ -189,6 +195,63 @@ private:
 
 	// ---- Shutdown, child dialogs and menu openers, hotkeys (basic-shutdown.cpp, basic-dialogs.cpp,
 	// basic-hotkeys.cpp).
+public:
+	// Closes every dialog that descends from the window, then the stats window and the remux dialog.
+	void CloseDialogs();
+	// Refills the lists of visible dialogs, modal dialogs and visible message boxes.
+	void CollectVisibleDialogs();
+
+	// Translations and routing of hotkeys (once, before modules load).
+	void InitHotkeys();
+	// Registers the main window's own hotkeys and loads their bindings from the profile.
+	void CreateHotkeys();
+	void UnregisterHotkeys();
+	// Given to the engine; runs on its hotkey thread and only posts to ProcessHotkey.
+	static void RouteHotkeyToMainWindow(void *data, vyn_hotkey_id id, bool pressed);
+
+	// Set once the shutdown has begun.
+	bool closing = false;
+
+public slots:
+	void ProcessHotkey(vyn_hotkey_id id, bool pressed);
+	void SetShowing(bool showing);
+	void ToggleShowHide();
+	void EnablePreviewDisplay(bool enable);
+
+private slots:
+	void on_actionShow_Recordings_triggered();
+	void on_actionRemux_triggered();
+	void on_action_Settings_triggered();
+	void on_actionShowMissingFiles_triggered();
+	void on_actionMixerToolbarAdvAudio_triggered();
+	void on_actionMixerToolbarMenu_triggered();
+
+protected:
+	void closeEvent(QCloseEvent *event) override;
+	void changeEvent(QEvent *event) override;
+	bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+	QPointer<VYNRemux> remux;
+	QList<QDialog *> visibleDialogs;
+	QList<QDialog *> modalDialogs;
+	QList<QMessageBox *> visibleMsgBoxes;
+	QList<QPoint> visibleDialogPositions;
+
+	vyn_hotkey_pair_id streamingHotkeys = VYN_INVALID_HOTKEY_PAIR_ID;
+	vyn_hotkey_pair_id recordingHotkeys = VYN_INVALID_HOTKEY_PAIR_ID;
+	vyn_hotkey_pair_id pauseHotkeys = VYN_INVALID_HOTKEY_PAIR_ID;
+	vyn_hotkey_pair_id replayBufHotkeys = VYN_INVALID_HOTKEY_PAIR_ID;
+	vyn_hotkey_pair_id vcamHotkeys = VYN_INVALID_HOTKEY_PAIR_ID;
+	vyn_hotkey_pair_id togglePreviewHotkeys = VYN_INVALID_HOTKEY_PAIR_ID;
+	vyn_hotkey_pair_id togglePreviewProgramHotkeys = VYN_INVALID_HOTKEY_PAIR_ID;
+	vyn_hotkey_pair_id contextBarHotkeys = VYN_INVALID_HOTKEY_PAIR_ID;
+	vyn_hotkey_id forceStreamingStopHotkey = VYN_INVALID_HOTKEY_ID;
+	vyn_hotkey_id splitFileHotkey = VYN_INVALID_HOTKEY_ID;
+	vyn_hotkey_id transitionHotkey = VYN_INVALID_HOTKEY_ID;
+	vyn_hotkey_id statsHotkey = VYN_INVALID_HOTKEY_ID;
+	vyn_hotkey_id screenshotHotkey = VYN_INVALID_HOTKEY_ID;
+	vyn_hotkey_id sourceScreenshotHotkey = VYN_INVALID_HOTKEY_ID;
 	// ---- end of section 5.
 
 	// ---- Scene collections, profiles, browser cookie stores (basic-collections.cpp, basic-profiles.cpp,
