@@ -148,6 +148,7 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	// Every dock stays hidden until the start-up restores or resets the layout.
 	for (QDockWidget *dock : {ui->scenesDock, ui->sourcesDock, ui->mixerDock, ui->transitionsDock, ui->controlsDock,
 				  statsDock.data()}) {
+		WireDockToggleAction(dock);
 		ui->menuDocks->addAction(dock->toggleViewAction());
 		dock->setVisible(false);
 	}

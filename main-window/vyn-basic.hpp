@@ -191,6 +191,61 @@ private:
 	// ---- end of section 3.
 
 	// ---- Initialisation, browser panel, docks (basic-init.cpp, basic-browser-panel.cpp, basic-docks.cpp).
+public:
+	// Adds a dock the caller made. Without extraBrowser the window shares its ownership; an
+	// extra browser dock stays owned by the browser-dock list. A dock without object name is ignored.
+	void AddDockWidget(class QDockWidget *dock, Qt::DockWidgetArea area, bool extraBrowser = false);
+	// A plug-in dock of the old add-dock call; returns its new Docks-menu action.
+	QAction *AddOldDockWidget(QDockWidget *dock);
+	// A plug-in dock whose object name is the plug-in's id.
+	void AddCustomDockWidget(QDockWidget *dock);
+	// Removes a managed or custom dock by object name.
+	void RemoveDockWidget(const QString &name);
+	bool IsDockObjectNameUsed(const QString &name) const;
+	class YouTubeAppDock *GetYouTubeAppDock() const;
+	void DeleteYouTubeAppDock();
+	// Applies the tray settings; true only once, from the start-up.
+	void SystemTray(bool firstStarted);
+	// Replaces the YouTube control-panel dock, at most once every five seconds.
+	void NewYouTubeAppDock();
+	// The start-up's last step: the finished-loading event and what follows it.
+	void OnFirstLoad();
+	// Replaces Qt's show/hide of a dock's toggle-view action, which is disabled for docks
+	// without a close button, so every dock stays reachable from the Docks menu.
+	static void WireDockToggleAction(QDockWidget *dock);
+	// Module sources of the start-up: the built-in allow-list in safe or bundled-only mode,
+	// otherwise the environment's and the user's plug-in paths.
+	static void AddModuleSources(bool safeMode, bool bundledOnly, bool portableMode);
+
+	QPointer<class VYNBasicStats> statsWindow;
+	QPointer<YouTubeAppDock> youtubeAppDock;
+	uint64_t youtubeAppDockCreatedNs = 0;
+	bool virtualCamAvailable = false;
+
+public slots:
+	void on_resetDocks_triggered(bool force = false);
+	void on_lockDocks_toggled(bool lock);
+	void on_sideDocks_toggled(bool side);
+	void on_stats_triggered();
+	void on_VYNBasic_customContextMenuRequested(const QPoint &pos);
+
+private slots:
+	void RepairOldExtraDockName();
+	void RepairCustomExtraDockName();
+
+private:
+	// Looks the browser module's panel up once; see browser-panel-interface.hpp.
+	void InitBrowserPanel();
+	void LoadModules(struct vyn_module_failure_info *failures);
+	void PurgeLegacyApiDocks();
+
+	QList<QPointer<QDockWidget>> legacyApiDocks;
+	QStringList legacyApiDockNames;
+	QList<std::shared_ptr<QDockWidget>> managedDocks;
+	QStringList managedDockNames;
+	QList<QPointer<QDockWidget>> pluginCustomDocks;
+	QStringList pluginCustomDockNames;
+	QPointer<QAction> browserDockSeparator;
 	// ---- end of section 4.
 
 	// ---- Shutdown, child dialogs and menu openers, hotkeys (basic-shutdown.cpp, basic-dialogs.cpp,
