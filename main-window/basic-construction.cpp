@@ -110,6 +110,8 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 
 	UpdateTitleBar();
 
+	connect(ui->scenes->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, &VYNBasic::SceneNameEdited);
+
 	cpuUsageInfo = os_cpu_usage_info_start();
 	cpuUsageTimer = new QTimer(this);
 	connect(cpuUsageTimer.data(), &QTimer::timeout, ui->statusbar, &VYNBasicStatusBar::UpdateCPUUsage);
@@ -119,9 +121,11 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 
 	renameSceneAction = new QAction(LocaleText("Rename"), ui->scenesDock);
 	renameSceneAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+	connect(renameSceneAction.data(), &QAction::triggered, this, &VYNBasic::EditSceneName);
 	ui->scenesDock->addAction(renameSceneAction);
 	renameSourceAction = new QAction(LocaleText("Rename"), ui->sourcesDock);
 	renameSourceAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+	connect(renameSourceAction.data(), &QAction::triggered, this, &VYNBasic::EditSceneItemName);
 	ui->sourcesDock->addAction(renameSourceAction);
 
 	renameSceneAction->setShortcut({Qt::Key_Return});
@@ -192,12 +196,15 @@ void VYNBasic::CopyToolbarActionProperties()
 	}
 }
 
-void VYNBasic::AddNudgeAction(const char *keys, int, int)
+void VYNBasic::AddNudgeAction(const char *keys, int direction, int distance)
 {
 	auto *action = new QAction(ui->preview);
 	action->setShortcut(QKeySequence(QString::fromUtf8(keys)));
 	action->setShortcutContext(Qt::WidgetShortcut);
 	ui->preview->addAction(action);
+	connect(
+	    action, &QAction::triggered, this, [this, distance, direction]() { Nudge(distance, direction); },
+	    Qt::DirectConnection);
 }
 
 void VYNBasic::MeasurePixelRatio()

@@ -188,6 +188,95 @@ private:
 
 	// ---- Scene and source commands, transitions, projectors, outputs, accounts and browser docks
 	// (basic-scene-commands.cpp, preview/basic-*.cpp, outputs/basic-*.cpp, services/basic-*.cpp).
+	// Scene and source commands, lists and mixer (basic-scene-commands.cpp, basic-sources.cpp,
+	// basic-mixer.cpp, basic-drop.cpp).
+public:
+	QIcon GetSceneIcon() const;
+	QIcon GetGroupIcon() const;
+	// The theme's icon for the engine's icon type of a source type.
+	QIcon GetSourceIcon(const char *id) const;
+	// Row of the first selected source, -1 when none is selected.
+	int GetSelectedSourceRow();
+	// Moves the preview's selected items; direction 0 up, 1 down, 2 left, 3 right.
+	void Nudge(int dist, int dir);
+	void ResizeOutputSizeOfSource();
+	void ToggleMixerLayout();
+	void UpdateEditMenu();
+	void UpdateSourceActions();
+	void UpdateVolumeControlsDecayRate();
+	void UpdateContextBarDeferred(bool force = false);
+	QPointer<QTimer> nudgeTimer;
+
+public slots:
+	void ActivateAudioSource(VYNSource source);
+	void DeactivateAudioSource(VYNSource source);
+	void AddScene(VYNSource source);
+	void RemoveScene(VYNSource source);
+	void RenameSources(VYNSource source, QString newName, QString prevName);
+	void EditSceneName();
+	void EditSceneItemName();
+	void SceneNameEdited(QWidget *editor);
+	void OpenFilters(VYNSource source = VYNSource());
+	void Screenshot(VYNSource source = VYNSource());
+	void ScreenshotSelectedSource();
+	void StackedMixerAreaContextMenuRequested();
+	void UnhideAllAudioControls();
+
+	void on_actionAdvAudioProperties_triggered();
+	void on_actionInteract_triggered();
+	void on_actionMainRedo_triggered();
+	void on_actionMainUndo_triggered();
+	void on_actionSourceProperties_triggered();
+
+	void SetSceneIcon(const QIcon &icon);
+	void SetGroupIcon(const QIcon &icon);
+	void SetImageIcon(const QIcon &icon);
+	void SetColorIcon(const QIcon &icon);
+	void SetSlideshowIcon(const QIcon &icon);
+	void SetAudioInputIcon(const QIcon &icon);
+	void SetAudioOutputIcon(const QIcon &icon);
+	void SetDesktopCapIcon(const QIcon &icon);
+	void SetWindowCapIcon(const QIcon &icon);
+	void SetGameCapIcon(const QIcon &icon);
+	void SetCameraIcon(const QIcon &icon);
+	void SetTextIcon(const QIcon &icon);
+	void SetMediaIcon(const QIcon &icon);
+	void SetBrowserIcon(const QIcon &icon);
+	void SetDefaultIcon(const QIcon &icon);
+	void SetAudioProcessOutputIcon(const QIcon &icon);
+
+protected:
+	void dragEnterEvent(QDragEnterEvent *event) override;
+	void dragLeaveEvent(QDragLeaveEvent *event) override;
+	void dragMoveEvent(QDragMoveEvent *event) override;
+	void dropEvent(QDropEvent *event) override;
+
+private:
+	// The item selected in the source list; null when none.
+	VYNSceneItem SelectedSceneItem();
+	// Refills the source list from the current scene.
+	void ReloadSourceList();
+	// A mixer strip for the source, in the current layout.
+	void InsertMixerStrip(VYNSource source);
+
+	QIcon sceneIcon;
+	QIcon groupIcon;
+	QIcon imageIcon;
+	QIcon colorIcon;
+	QIcon slideshowIcon;
+	QIcon audioInputIcon;
+	QIcon audioOutputIcon;
+	QIcon desktopCapIcon;
+	QIcon windowCapIcon;
+	QIcon gameCapIcon;
+	QIcon cameraIcon;
+	QIcon textIcon;
+	QIcon mediaIcon;
+	QIcon browserIcon;
+	QIcon defaultIcon;
+	QIcon audioProcessOutputIcon;
+	QPointer<class VYNBasicAdvAudio> advAudioWindow;
+	// End of scene and source commands, lists and mixer.
 	// ---- end of section 3.
 
 	// ---- Initialisation, browser panel, docks (basic-init.cpp, basic-browser-panel.cpp, basic-docks.cpp).
