@@ -21,6 +21,7 @@
 class Auth;
 class BrowserPanel;
 class QAction;
+class QDialog;
 class QTimer;
 class QWindow;
 class UpdateChecker;
@@ -184,6 +185,46 @@ private:
 
 	// ---- Scene-collection file, deferred saving, scene-data clearing (basic-collection-file.cpp,
 	// basic-deferred-save.cpp, basic-scene-data.cpp).
+public:
+	// Writes the whole collection to the absolute path; a failure is only logged.
+	void Save(const char *file);
+	// Builds the collection from the file (or its backup), else the default collection.
+	void Load(const char *file);
+	// Builds the collection from a parsed document; takes the document over.
+	void LoadData(vyn_data_t *data, const char *file);
+	vyn_data_array_t *SaveSceneListOrder();
+	vyn_data_array_t *SaveProjectors();
+	void LoadSceneListOrder(vyn_data_array_t *array);
+	void LoadSavedProjectors(vyn_data_array_t *array);
+	void LogScenes();
+	// Takes the list over.
+	void ShowMissingFiles(vyn_missing_files_t *files);
+
+	// Writes the collection at once unless saving is held.
+	void SaveProjectNow();
+
+	void ClearSceneData();
+	void CreateDefaultScene(bool firstStart);
+	void CreateFirstRunSources();
+	// Sets, changes or clears the global audio device on one engine output channel.
+	void ResetAudioDevice(const char *sourceId, const char *deviceId, const char *deviceName, int channel);
+
+	// Set for good once sources survived a clearing: nothing is saved or loaded any more.
+	bool clearLeakDetected = false;
+
+public slots:
+	void DeferSaveBegin();
+	void DeferSaveEnd();
+	void SaveProjectDeferred();
+	void SaveProject();
+	void ClearContextBar();
+
+private:
+	// The file's "modules" object, kept in runs that load only some plug-ins so that the other
+	// plug-ins' data is written back.
+	VYNData keptModuleData;
+	QPointer<QDialog> missingFilesDialog;
+
 	// ---- end of section 2.
 
 	// ---- Scene and source commands, transitions, projectors, outputs, accounts and browser docks
