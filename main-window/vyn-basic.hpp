@@ -445,6 +445,42 @@ private:
 
 	// ---- Context bar, broadcast button, interface toggles and preview scaling (basic-context-bar.cpp,
 	// basic-broadcast.cpp, basic-toggles.cpp).
+public:
+	// Sets the broadcast button enabled and visible as given, checked as broadcastPrepared, idle.
+	void ResetBroadcastButtonState(bool enabled);
+	// Checks the scaling entry that matches the preview's fixed scaling and its amount.
+	void UpdatePreviewScalingMenu();
+
+public slots:
+	// Rebuilds the context bar for the selected source; without force it does nothing while the
+	// bar is hidden and keeps a toolbar that already shows the selected source.
+	void UpdateContextBar(bool force = false);
+	void ShowContextBar();
+	void HideContextBar();
+	void BroadcastButtonClicked();
+	// Runs the broadcast dialog; its result prepares the broadcast and may start the stream.
+	void SetupBroadcast();
+	// Rebuilds what depends on the theme, then tells plug-ins.
+	void ThemeChanged();
+
+	void on_resetUI_triggered();
+	void on_multiviewProjectorWindowed_triggered();
+	void on_toggleListboxToolbars_toggled(bool visible);
+	void on_toggleContextBar_toggled(bool visible);
+	void on_toggleStatusBar_toggled(bool visible);
+	void on_toggleSourceIcons_toggled(bool visible);
+	void on_actionLockPreview_triggered();
+	void on_scalingMenu_aboutToShow();
+	void on_actionScaleWindow_triggered();
+	void on_actionScaleCanvas_triggered();
+	void on_actionScaleOutput_triggered();
+
+	void on_sourcePropertiesButton_clicked();
+	void on_sourceFiltersButton_clicked();
+	void on_sourceInteractButton_clicked();
+
+private:
+	void ClearContextBar();
 	// ---- end of section 7.
 
 	// ---- About dialog, log upload, Help menu (basic-log-upload.cpp, basic-help.cpp).

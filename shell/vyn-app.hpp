@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -102,6 +103,22 @@ public:
 	std::string GetRenderModule() const;
 
 	bool notify(QObject *receiver, QEvent *event) override;
+
+	// Themes (vyn-app-theme.cpp). A theme is "themes/<name>.qss", in the user's vyn-studio
+	// folder first, else among the bundle's data files.
+	// Installs the application style and applies General/CurrentTheme3, falling back to "System".
+	bool LoadInitialTheme();
+	// The name becomes the current theme name even when no file is found (then false).
+	bool ApplyTheme(const QString &name, const QString &path = QString());
+	// The given path when not empty, else the theme file found by name, else empty after an
+	// error box.
+	QString FindThemeFile(const QString &name, const QString &path) const;
+	// The parent's file after applying its palette over the default one; empty when missing.
+	QString ApplyParentTheme(const QString &parent);
+	// Applies the file's palette blocks to the application palette.
+	void ReadThemePalette(const QString &path);
+	// Sets one role's solid colour (low 24 bits) in group 0, 1 or 2, else in all three.
+	static void AddExtraThemeColor(QPalette &palette, int group, const char *name, uint32_t color);
 
 public slots:
 	void Exec(VoidFunc func);

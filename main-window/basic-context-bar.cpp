@@ -1,0 +1,9 @@
+#include "main-window/vyn-basic.hpp"
+
+// Stubs: replaced by the context bar.
+void VYNBasic::UpdateContextBar(bool) {}
+void VYNBasic::ClearContextBar() {}
+void VYNBasic::on_sourcePropertiesButton_clicked() {}
+void VYNBasic::on_sourceFiltersButton_clicked() {}
+void VYNBasic::on_sourceInteractButton_clicked() {}
+void VYNBasic::ThemeChanged() {}
