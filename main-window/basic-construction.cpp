@@ -81,6 +81,7 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	qRegisterMetaType<VYNScene>("VYNScene");
 	qRegisterMetaType<VYNSceneItem>("VYNSceneItem");
 	qRegisterMetaType<VYNSource>("VYNSource");
+	qRegisterMetaType<SavedProjectorInfo *>("SavedProjectorInfo *");
 
 	ui->scenes->setAttribute(Qt::WA_MacShowFocusRect, false);
 	ui->sources->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -118,6 +119,7 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	cpuUsageTimer->start(3000);
 
 	diskSpaceTimer = new QTimer(this);
+	connect(diskSpaceTimer.data(), &QTimer::timeout, this, &VYNBasic::CheckDiskSpaceRemaining);
 
 	renameSceneAction = new QAction(LocaleText("Rename"), ui->scenesDock);
 	renameSceneAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);

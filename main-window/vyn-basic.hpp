@@ -1,6 +1,10 @@
 #pragma once
 
 #include "main-window/vyn-main-window.hpp"
+#include "outputs/basic-output-handler.hpp"
+#include "outputs/vcam-config.hpp"
+#include "preview/quick-transition.hpp"
+#include "preview/saved-projector-info.hpp"
 #include "shell/undo-stack.hpp"
 #include "shell/vyn-refs.hpp"
 
@@ -12,6 +16,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 #include <atomic>
 #include <cstdint>
@@ -22,15 +27,21 @@ class Auth;
 class BrowserPanel;
 class QAction;
 class QDialog;
+class QDockWidget;
+class QMenu;
+class QPushButton;
 class QTimer;
 class QWindow;
 class UpdateChecker;
 class VolControl;
 class VYNDock;
+class VYNExtraBrowsers;
 class VYNLogViewer;
 class VYNRemux;
 class QDialog;
 class QMessageBox;
+class VYNProjector;
+class VYNQTDisplay;
 class VYNStudioAPI;
 class WhatsNewNotice;
 
@@ -318,6 +329,125 @@ private:
 	QIcon audioProcessOutputIcon;
 	QPointer<class VYNBasicAdvAudio> advAudioWindow;
 	// End of scene and source commands, lists and mixer.
+	// Transitions, projectors, outputs, browser docks (preview/basic-transitions.cpp,
+	// preview/basic-studio-mode.cpp, preview/basic-projectors.cpp, preview/basic-preview-draw.cpp,
+	// outputs/basic-outputs.cpp, outputs/basic-tray.cpp, services/basic-browser-docks.cpp).
+public:
+	// Transitions: the combo box lists them; the current one feeds output channel 0.
+	void InitDefaultTransitions();
+	// A transition of the combo box by name; no new reference.
+	vyn_source_t *FindTransition(const char *name);
+	VYNSource GetCurrentTransition() const;
+	vyn_data_array_t *SaveTransitions();
+	void LoadTransitions(vyn_data_array_t *transitions, vyn_load_source_cb cb, void *private_data);
+	void ClearTransitions();
+
+	void InitTransition(vyn_source_t *transition);
+	void CreateDefaultQuickTransitions();
+	void ClearQuickTransitions();
+	void RefreshQuickTransitions();
+	vyn_data_array_t *SaveQuickTransitions();
+	void LoadQuickTransitions(vyn_data_array_t *array);
+	QuickTransition *GetQuickTransition(int id);
+
+	void SetCurrentScene(vyn_scene_t *scene, bool force = false);
+	void UpdatePreviewProgramLabels();
+	bool IsPreviewProgramMode() const { return studioModeOn.load(); }
+
+	// Preview and studio-mode program view geometry, from the display and canvas sizes.
+	void ResizePreview(uint32_t cx, uint32_t cy);
+	void ResizeProgram(uint32_t cx, uint32_t cy);
+	// Engine draw callback of the main preview; runs on the graphics thread.
+	static void DrawMainPreview(void *data, uint32_t cx, uint32_t cy);
+
+	// Projectors.
+	static void AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot);
+	VYNProjector *OpenProjector(vyn_source_t *source, int monitor, int type);
+	void OpenSavedProjector(SavedProjectorInfo *info);
+	void UpdateMultiviewProjectorMenu();
+	void DeleteProjector(VYNProjector *projector);
+	std::vector<QPointer<VYNProjector>> projectors;
+	std::vector<SavedProjectorInfo *> savedProjectorsArray;
+
+	// Outputs.
+	void ResetOutputs();
+	void CreateVirtualCamButtons();
+	void OnDeactivate();
+	void OnActivate(bool force = false);
+	bool OutputPathValid();
+	bool Active() const;
+	void SystemTrayInit();
+	void SysTrayNotify(const QString &text, QSystemTrayIcon::MessageIcon icon);
+
+	std::unique_ptr<BasicOutputHandler> outputHandler;
+	VCamConfig vcamConfig;
+	std::unique_ptr<QSystemTrayIcon> trayIcon;
+	QPointer<QAction> trayShowHideAction;
+	QPointer<QMenu> trayMenu;
+	QPointer<QPushButton> vcamButton;
+	QPointer<QPushButton> vcamConfigButton;
+	QPointer<QPushButton> replayBufferButton;
+
+	// Extra browser docks.
+	void ClearExtraBrowserDocks();
+	void LoadExtraBrowserDocks();
+	void SaveExtraBrowserDocks();
+	void ManageExtraBrowserDocks();
+	void AddExtraBrowserDock(const QString &title, const QString &url, const QString &uuid, bool firstCreate);
+	std::vector<QPointer<QDockWidget>> extraBrowserDocks;
+	std::vector<QString> extraBrowserDockNames;
+	std::vector<QString> extraBrowserDockUrls;
+	std::vector<QString> extraBrowserDockUuids;
+	QPointer<VYNExtraBrowsers> extraBrowsers;
+
+	// The three scene references that switching and transitions remember.
+	VYNWeakSource lastScene;
+	VYNWeakSource swapScene;
+	VYNWeakSource programScene;
+	VYNWeakSource lastProgramScene;
+	QPointer<VYNQTDisplay> program;
+
+public slots:
+	void SetCurrentScene(VYNSource scene, bool force = false);
+	void SetTransition(VYNSource transition);
+	void TransitionToScene(VYNSource scene, bool force = false, bool quickTransition = false, int quickDuration = 0,
+			       bool black = false, bool manual = false);
+	void TransitionClicked();
+	void TransitionStopped();
+	void TransitionFullyStopped();
+	void SetPreviewProgramMode(bool enabled);
+	void OpenMultiviewProjector();
+
+	void StartStreaming();
+	void StopStreaming();
+	void ForceStopStreaming();
+	void StartRecording();
+	void StopRecording();
+	void PauseRecording();
+	void UnpauseRecording();
+	void StartReplayBuffer();
+	void StopReplayBuffer();
+	void StartVirtualCam();
+	void StopVirtualCam();
+	void CheckDiskSpaceRemaining();
+
+private:
+	VYNSource fadeTransition;
+	VYNSource cutTransition;
+	std::vector<QuickTransition> quickTransitions;
+	int quickTransitionIdCounter = 1;
+	bool overridingTransition = false;
+
+	bool streamingStopping = false;
+	bool recordingStopping = false;
+	bool replayBufferStopping = false;
+
+	int previewX = 0, previewY = 0;
+	int previewCX = 0, previewCY = 0;
+	float previewScale = 0.0f;
+	int programX = 0, programY = 0;
+	int programCX = 0, programCY = 0;
+	float programScale = 0.0f;
 	// ---- end of section 3.
 
 	// ---- Initialisation, browser panel, docks (basic-init.cpp, basic-browser-panel.cpp, basic-docks.cpp).
