@@ -32,10 +32,12 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class QWindow;
+class RemoteTextThread;
 class UpdateChecker;
 class VolControl;
 class VYNDock;
 class VYNExtraBrowsers;
+class VYNAbout;
 class VYNLogViewer;
 class VYNRemux;
 class QDialog;
@@ -614,5 +616,44 @@ private:
 	// ---- end of section 7.
 
 	// ---- About dialog, log upload, Help menu (basic-log-upload.cpp, basic-help.cpp).
+public:
+	// The contributors list the about window shows; empty until a fetch succeeded.
+	QByteArray patronJson;
+	// The run's one contributors request; it stays after it ended, so the list is asked for once.
+	QPointer<RemoteTextThread> patronJsonThread;
+	void SetPatronJsonThread(RemoteTextThread *thread);
+	// Reads a log file below the user configuration folder and uploads it on its own thread.
+	void SendLogFile(const char *subdir, const char *file, bool crash);
+	// Ends the about window's and the log upload's requests and waits for them; for the shutdown.
+	void WaitForHelpRequests();
+
+public slots:
+	void UpdatePatronJson(const QString &text, const QString &error);
+
+private slots:
+	void on_actionShowAbout_triggered();
+	void logUploadFinished(const QString &text, const QString &error);
+	void crashUploadFinished(const QString &text, const QString &error);
+	void openLogDialog(const QString &text, bool crash);
+	void on_actionShowLogs_triggered();
+	void on_actionUploadCurrentLog_triggered();
+	void on_actionUploadLastLog_triggered();
+	void on_actionShowCrashLogs_triggered();
+	void on_actionUploadLastCrashLog_triggered();
+	void on_actionCheckForUpdates_triggered();
+	void on_actionRepair_triggered();
+	void on_actionRestartSafe_triggered();
+	void on_actionHelpPortal_triggered();
+	void on_actionWebsite_triggered();
+	void on_actionDiscord_triggered();
+	void on_actionReleaseNotes_triggered();
+	void on_actionShowSettingsFolder_triggered();
+	void on_actionShowProfileFolder_triggered();
+
+private:
+	// Opens a folder below the user configuration folder in the file manager.
+	void OpenUserFolder(const char *name);
+	QPointer<VYNAbout> about;
+	QPointer<RemoteTextThread> logUploadThread;
 	// ---- end of section 8.
 };
