@@ -22,4 +22,3 @@ void VYNBasic::ShowMissingFiles(vyn_missing_files_t *files)
 {
 	vyn_missing_files_destroy(files);
 }
-void VYNBasic::ClearContextBar() {}

@@ -230,7 +230,6 @@ public slots:
 	void DeferSaveEnd();
 	void SaveProjectDeferred();
 	void SaveProject();
-	void ClearContextBar();
 
 private:
 	// The file's "modules" object, kept in runs that load only some plug-ins so that the other
