@@ -201,4 +201,18 @@ TEST_F(AboutTest, MenuEntryReplacesAnOpenAboutWindow)
 	EXPECT_EQ(main->findChildren<VYNAbout *>().size(), 1);
 }
 
+TEST_F(AboutTest, ARunningRequestIsWaitedForWhenTheMainWindowGoes)
+{
+	server.respond("/patreon/about-box.json",
+		       HttpTestServer::Response{200, {}, "[]", std::chrono::milliseconds(300)});
+	new VYNAbout(main.get());
+	QPointer<RemoteTextThread> thread = main->patronJsonThread;
+	ASSERT_TRUE(thread);
+	EXPECT_TRUE(thread->isRunning());
+	main.reset();
+	EXPECT_FALSE(thread);
+	EXPECT_EQ(server.requestCount(), 1u);
+	main = std::make_unique<VYNBasic>();
+}
+
 #include "about_test.moc"
