@@ -2,7 +2,6 @@
 
 // Stubs: replaced by the context bar.
 void VYNBasic::UpdateContextBar(bool) {}
-void VYNBasic::ClearContextBar() {}
 void VYNBasic::on_sourcePropertiesButton_clicked() {}
 void VYNBasic::on_sourceFiltersButton_clicked() {}
 void VYNBasic::on_sourceInteractButton_clicked() {}

@@ -609,9 +609,6 @@ public slots:
 	void on_sourcePropertiesButton_clicked();
 	void on_sourceFiltersButton_clicked();
 	void on_sourceInteractButton_clicked();
-
-private:
-	void ClearContextBar();
 	// ---- end of section 7.
 
 	// ---- About dialog, log upload, Help menu (basic-log-upload.cpp, basic-help.cpp).
