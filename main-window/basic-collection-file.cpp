@@ -1,24 +1,120 @@
 #include "main-window/vyn-basic.hpp"
 
-// Stubs, replaced by the real collection writer and reader.
-void VYNBasic::Save(const char *) {}
-void VYNBasic::Load(const char *) {}
-void VYNBasic::LoadData(vyn_data_t *data, const char *)
+#include "importers/vyn-missing-files.hpp"
+#include "main-window/collection-channels.hpp"
+#include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
+#include "ui_VYNBasic.h"
+
+#include <util/base.h>
+#include <vyn-scene.h>
+#include <vyn-source.h>
+
+#include <QTimer>
+
+#include <string>
+
+namespace {
+
+const char *const Separator = "------------------------------------------------";
+
+const char *MonitoringText(enum vyn_monitoring_type type)
 {
-	vyn_data_release(data);
+	return type == VYN_MONITORING_TYPE_MONITOR_ONLY ? "monitor only" : "monitor and output";
 }
-vyn_data_array_t *VYNBasic::SaveSceneListOrder()
+
+std::string Indent(int depth)
 {
-	return vyn_data_array_create();
+	return std::string(size_t(depth) * 4, ' ');
 }
-vyn_data_array_t *VYNBasic::SaveProjectors()
+
+void LogFilter(vyn_source_t *, vyn_source_t *filter, void *param)
 {
-	return vyn_data_array_create();
+	const int depth = *static_cast<int *>(param);
+	blog(LOG_INFO, "%s- filter: '%s' (%s)", Indent(depth).c_str(), vyn_source_get_name(filter),
+	     vyn_source_get_id(filter));
 }
-void VYNBasic::LoadSceneListOrder(vyn_data_array_t *) {}
-void VYNBasic::LoadSavedProjectors(vyn_data_array_t *) {}
-void VYNBasic::LogScenes() {}
+
+void LogFilters(vyn_source_t *source, int depth)
+{
+	vyn_source_enum_filters(source, LogFilter, &depth);
+}
+
+bool LogSceneItem(vyn_scene_t *, vyn_sceneitem_t *item, void *param)
+{
+	const int depth = *static_cast<int *>(param);
+	const std::string indent = Indent(depth);
+	vyn_source_t *source = vyn_sceneitem_get_source(item);
+
+	blog(LOG_INFO, "%s- source: '%s' (%s)", indent.c_str(), vyn_source_get_name(source), vyn_source_get_id(source));
+
+	const enum vyn_monitoring_type monitoring = vyn_source_get_monitoring_type(source);
+	if (monitoring != VYN_MONITORING_TYPE_NONE)
+		blog(LOG_INFO, "    %s- monitoring: %s", indent.c_str(), MonitoringText(monitoring));
+
+	LogFilters(source, depth + 1);
+
+	if (vyn_source_t *show = vyn_sceneitem_get_transition(item, true))
+		blog(LOG_INFO, "    %s- show: '%s' (%s)", indent.c_str(), vyn_source_get_name(show),
+		     vyn_source_get_id(show));
+	if (vyn_source_t *hide = vyn_sceneitem_get_transition(item, false))
+		blog(LOG_INFO, "    %s- hide: '%s' (%s)", indent.c_str(), vyn_source_get_name(hide),
+		     vyn_source_get_id(hide));
+
+	if (vyn_sceneitem_is_group(item)) {
+		int childDepth = depth + 1;
+		vyn_sceneitem_group_enum_items(item, LogSceneItem, &childDepth);
+	}
+	return true;
+}
+
+} // namespace
+
+void LogGlobalAudioDevice(vyn_source_t *source)
+{
+	blog(LOG_INFO, "[Loaded global audio device]: '%s'", vyn_source_get_name(source));
+	LogFilters(source, 1);
+	const enum vyn_monitoring_type monitoring = vyn_source_get_monitoring_type(source);
+	if (monitoring != VYN_MONITORING_TYPE_NONE)
+		blog(LOG_INFO, "    - monitoring: %s", MonitoringText(monitoring));
+}
+
+void VYNBasic::LogScenes()
+{
+	blog(LOG_INFO, "%s", Separator);
+	blog(LOG_INFO, "Loaded scenes:");
+
+	for (int i = 0; i < ui->scenes->count(); i++) {
+		VYNScene scene = ui->scenes->item(i)->data(Qt::UserRole).value<VYNScene>();
+		if (!scene)
+			continue;
+		vyn_source_t *source = vyn_scene_get_source(scene);
+		blog(LOG_INFO, "- scene '%s':", vyn_source_get_name(source));
+
+		int depth = 1;
+		vyn_scene_enum_items(scene, LogSceneItem, &depth);
+		LogFilters(source, 1);
+	}
+
+	blog(LOG_INFO, "%s", Separator);
+}
+
 void VYNBasic::ShowMissingFiles(vyn_missing_files_t *files)
 {
-	vyn_missing_files_destroy(files);
+	if (vyn_missing_files_count(files) == 0) {
+		vyn_missing_files_destroy(files);
+		if (saveHoldCount.load() == 0)
+			InformationBox(this, LocaleText("MissingFiles.NoMissing.Title"),
+				       LocaleText("MissingFiles.NoMissing.Text"));
+		return;
+	}
+
+	// Shown once the load is back in the event loop, after the window has its collection.
+	QTimer::singleShot(0, this, [this, files] {
+		auto *dialog = new VYNMissingFiles(files, this);
+		dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+		missingFilesDialog = dialog;
+		dialog->show();
+		dialog->raise();
+	});
 }
