@@ -69,7 +69,7 @@ void VYNBasic::SaveProjectDeferred()
 		return;
 
 	collectionDirty = false;
-	std::string path = CurrentCollectionPath(GlobalConfig());
+	std::string path = CurrentCollectionPath(CollectionGlobalConfig());
 	if (!path.empty())
 		Save(path.c_str());
 }
@@ -80,7 +80,7 @@ void VYNBasic::SaveProjectNow()
 		return;
 
 	collectionDirty = false;
-	std::string path = CurrentCollectionPath(GlobalConfig());
+	std::string path = CurrentCollectionPath(CollectionGlobalConfig());
 	if (!path.empty())
 		Save(path.c_str());
 }

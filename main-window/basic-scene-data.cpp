@@ -1,6 +1,8 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "frontend-api/vyn-studio-api.hpp"
+#include "outputs/basic-output-handler.hpp"
+#include "preview/vyn-projector.hpp"
 #include "shell/list-item-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/vyn-app.hpp"
@@ -43,18 +45,35 @@ void VYNBasic::ClearSceneData()
 	saveHoldCount++;
 	setCursor(Qt::WaitCursor);
 
+	CloseDialogs();
+
 	for (VolControl *strip : mixerStrips)
 		delete strip;
 	mixerStrips.clear();
 
 	ClearListWidget(ui->scenes);
 	ui->sources->GetStm()->Clear();
+	ClearQuickTransitions();
 	ui->transitions->clear();
+
+	for (QPointer<VYNProjector> &projector : projectors)
+		delete projector.data();
+	projectors.clear();
 
 	for (uint32_t channel = 0; channel < OutputChannelCount; channel++)
 		vyn_set_output_source(channel, nullptr);
 
+	if (virtualCamAvailable) {
+		vcamConfig.type = ProgramView;
+		if (outputHandler)
+			outputHandler->UpdateVirtualCamOutputSource();
+	}
+
 	keptModuleData = nullptr;
+	lastScene = nullptr;
+	swapScene = nullptr;
+	programScene = nullptr;
+	lastProgramScene = nullptr;
 
 	auto removeSource = [](void *, vyn_source_t *source) {
 		vyn_source_remove(source);
@@ -103,14 +122,18 @@ void VYNBasic::CreateDefaultScene(bool firstStart)
 {
 	saveHoldCount++;
 	ClearSceneData();
+	InitDefaultTransitions();
+	CreateDefaultQuickTransitions();
 
 	ui->transitionDuration->setValue(300);
+	SetTransition(fadeTransition);
 
 	vyn_scene_t *scene = vyn_scene_create(LocaleText("Basic.Scene").toUtf8().constData());
 
 	if (firstStart)
 		CreateFirstRunSources();
 
+	SetCurrentScene(VYNSource(vyn_scene_get_source(scene)), true);
 	vyn_scene_release(scene);
 	saveHoldCount--;
 }

@@ -231,6 +231,10 @@ public slots:
 	void SaveProjectDeferred();
 	void SaveProject();
 
+protected:
+	// The global configuration that names the current collection; tests give their own.
+	virtual config_t *CollectionGlobalConfig() const { return GlobalConfig(); }
+
 private:
 	// The file's "modules" object, kept in runs that load only some plug-ins so that the other
 	// plug-ins' data is written back.
