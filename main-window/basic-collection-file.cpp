@@ -10,6 +10,7 @@
 #include <vyn-scene.h>
 #include <vyn-source.h>
 
+#include <QLayout>
 #include <QTimer>
 
 #include <string>
@@ -117,4 +118,16 @@ void VYNBasic::ShowMissingFiles(vyn_missing_files_t *files)
 		dialog->show();
 		dialog->raise();
 	});
+}
+
+void VYNBasic::ClearContextBar()
+{
+	QLayout *layout = ui->emptySpace->layout();
+	if (!layout)
+		return;
+	QLayoutItem *item = layout->takeAt(0);
+	if (!item)
+		return;
+	delete item->widget();
+	delete item;
 }

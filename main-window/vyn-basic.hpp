@@ -230,6 +230,8 @@ public slots:
 	void DeferSaveEnd();
 	void SaveProjectDeferred();
 	void SaveProject();
+	// Removes the context bar's current toolbar.
+	void ClearContextBar();
 
 protected:
 	// The global configuration that names the current collection; tests give their own.
