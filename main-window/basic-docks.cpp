@@ -7,6 +7,7 @@
 #include "ui_VYNBasic.h"
 
 #include <util/base.h>
+#include <util/config-file.h>
 
 #include <QDockWidget>
 #include <QSignalBlocker>
@@ -91,13 +92,17 @@ void VYNBasic::on_resetDocks_triggered(bool force)
 	statsDock->setVisible(false);
 	statsDock->setFloating(true);
 
-	const int w = width();
-	const int h = height();
-	const int s = w * 225 / 1000;
-	resizeDocks(formDocks, QList<int>(formDocks.size(), h * 225 / 1000), Qt::Vertical);
-	resizeDocks(formDocks, {s, s, w - w / 20 - w * 21 / 100 - 2 * s, w / 20, w * 21 / 100}, Qt::Horizontal);
+	const DefaultDockSizes sizes = DefaultDockSizesFor(width(), height());
+	resizeDocks(formDocks, QList<int>(formDocks.size(), sizes.height), Qt::Vertical);
+	resizeDocks(formDocks, sizes.widths, Qt::Horizontal);
 
 	activateWindow();
+}
+
+VYNBasic::DefaultDockSizes VYNBasic::DefaultDockSizesFor(int w, int h)
+{
+	const int s = w * 225 / 1000;
+	return {h * 225 / 1000, {s, s, w - w / 20 - w * 21 / 100 - 2 * s, w / 20, w * 21 / 100}};
 }
 
 void VYNBasic::on_lockDocks_toggled(bool lock)
@@ -285,4 +290,30 @@ void VYNBasic::DeleteYouTubeAppDock()
 	if (youtubeAppDock)
 		RemoveDockWidget(youtubeAppDock->objectName());
 	youtubeAppDock = nullptr;
+}
+
+void VYNBasic::RestoreDockLayout(config_t *global)
+{
+	const char *dockState = config_get_string(global, "BasicWindow", "DockState");
+	if (!dockState || !*dockState || !restoreState(QByteArray::fromBase64(QByteArray(dockState))))
+		on_resetDocks_triggered(true);
+
+	if (config_get_bool(global, "General", "Pre23Defaults") &&
+	    !config_get_bool(global, "General", "ResetDockLock23")) {
+		config_set_bool(global, "General", "ResetDockLock23", true);
+		config_remove_value(global, "BasicWindow", "DocksLocked");
+		config_save_safe(global, "tmp", nullptr);
+	}
+
+	const bool locked = config_get_bool(global, "BasicWindow", "DocksLocked");
+	on_lockDocks_toggled(locked);
+	{
+		QSignalBlocker block(ui->lockDocks);
+		ui->lockDocks->setChecked(locked);
+	}
+
+	const bool side = config_get_bool(global, "BasicWindow", "SideDocks");
+	on_sideDocks_toggled(side);
+	QSignalBlocker block(ui->sideDocks);
+	ui->sideDocks->setChecked(side);
 }

@@ -483,6 +483,15 @@ public:
 	// Module sources of the start-up: the built-in allow-list in safe or bundled-only mode,
 	// otherwise the environment's and the user's plug-in paths.
 	static void AddModuleSources(bool safeMode, bool bundledOnly, bool portableMode);
+	// The start-up's dock layout: the stored state (else the default one), the one-time lock reset
+	// of old configurations, the lock and the side corners.
+	void RestoreDockLayout(config_t *global);
+	struct DefaultDockSizes {
+		int height;
+		QList<int> widths; // scenes, sources, mixer, transitions, controls
+	};
+	// What the reset asks of the form's docks in a window of this inner size.
+	static DefaultDockSizes DefaultDockSizesFor(int width, int height);
 
 	QPointer<class VYNBasicStats> statsWindow;
 	QPointer<YouTubeAppDock> youtubeAppDock;
