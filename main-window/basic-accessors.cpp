@@ -172,8 +172,10 @@ void VYNBasic::ResetStatsHotkey()
 
 void VYNBasic::on_autoConfigure_triggered()
 {
-	AutoConfig wizard(this);
-	wizard.setModal(true);
-	wizard.show();
-	wizard.exec();
+	// On the heap: closing the main window while the wizard runs deletes it with its parent.
+	QPointer<AutoConfig> wizard = new AutoConfig(this);
+	wizard->setModal(true);
+	wizard->show();
+	wizard->exec();
+	delete wizard.data();
 }

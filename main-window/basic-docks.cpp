@@ -67,7 +67,8 @@ void VYNBasic::on_resetDocks_triggered(bool force)
 {
 	PurgeLegacyApiDocks();
 
-	const bool hasExtraDocks = !legacyApiDocks.isEmpty() || !managedDocks.isEmpty() || !pluginCustomDocks.isEmpty();
+	const bool hasExtraDocks = !legacyApiDocks.isEmpty() || !managedDocks.isEmpty() ||
+				   !pluginCustomDocks.isEmpty() || !extraBrowserDocks.empty();
 	if (!force && hasExtraDocks &&
 	    QuestionBox(this, LocaleText("ResetUIWarning.Title"), LocaleText("ResetUIWarning.Text")) !=
 		QMessageBox::Yes)
@@ -82,6 +83,9 @@ void VYNBasic::on_resetDocks_triggered(bool force)
 	for (qsizetype i = pluginCustomDocks.size() - 1; i >= 0; --i)
 		if (pluginCustomDocks[i])
 			FloatOverWindow(pluginCustomDocks[i], this);
+	for (auto it = extraBrowserDocks.rbegin(); it != extraBrowserDocks.rend(); ++it)
+		if (*it)
+			FloatOverWindow(*it, this);
 
 	restoreState(defaultDockState);
 
@@ -120,6 +124,9 @@ void VYNBasic::on_lockDocks_toggled(bool lock)
 	for (qsizetype i = pluginCustomDocks.size() - 1; i >= 0; --i)
 		if (pluginCustomDocks[i])
 			pluginCustomDocks[i]->setFeatures(features);
+	for (auto it = extraBrowserDocks.rbegin(); it != extraBrowserDocks.rend(); ++it)
+		if (*it)
+			(*it)->setFeatures(features);
 	for (qsizetype i = legacyApiDocks.size() - 1; i >= 0; --i) {
 		if (legacyApiDocks[i]) {
 			legacyApiDocks[i]->setFeatures(features);
@@ -275,7 +282,8 @@ void VYNBasic::on_VYNBasic_customContextMenuRequested(const QPoint &pos)
 		emit ui->scenes->customContextMenuRequested(globalPos);
 	else if (name == "sourcesDock")
 		emit ui->sources->customContextMenuRequested(globalPos);
-	// The mixer dock's menu comes with the mixer.
+	else if (name == "mixerDock")
+		StackedMixerAreaContextMenuRequested();
 }
 
 YouTubeAppDock *VYNBasic::GetYouTubeAppDock() const

@@ -514,6 +514,11 @@ private:
 	void InitBrowserPanel();
 	void LoadModules(struct vyn_module_failure_info *failures);
 	void PurgeLegacyApiDocks();
+	// The global interface toggles, each applied through its own slot.
+	void ApplyInterfaceToggles(config_t *global);
+	void PreviewDisplayCreated(class VYNQTDisplay *display);
+	// What this platform does not offer leaves the form.
+	void RemoveUnsupportedActions();
 
 	QList<QPointer<QDockWidget>> legacyApiDocks;
 	QStringList legacyApiDockNames;
