@@ -592,6 +592,56 @@ private:
 
 	// ---- Scene collections, profiles, browser cookie stores (basic-collections.cpp, basic-profiles.cpp,
 	// basic-cookies.cpp).
+public:
+	// Rebuilds the collection entries of the Scene Collection menu.
+	void RefreshSceneCollections();
+	// Rebuilds the profile entries of the Profile menu.
+	void RefreshProfiles();
+	// Applies a newly current profile: video, service, outputs, hotkeys and monitoring device.
+	void ResetForProfile();
+	// Replaces simple-mode hardware encoders that the engine does not offer by "x264".
+	void FallBackSimpleEncoders();
+	// Waits for the browser engine when needed, then opens the current profile's cookie store.
+	static void InitBrowserPanelSafeBlock();
+
+public slots:
+	// A new empty collection (create_new) or a duplicate of the current one; an empty name asks
+	// the user for one.
+	bool AddSceneCollection(bool create_new, const QString &name = QString());
+	// Connected to each collection entry of the menu: switches to the sender's collection.
+	void ChangeSceneCollection();
+	// Connected to each profile entry of the menu: switches to the sender's profile.
+	void ChangeProfile();
+
+	bool NewProfile(const QString &name);
+	bool DuplicateProfile(const QString &name);
+	void DeleteProfile(const QString &profileName);
+
+private slots:
+	void on_actionNewSceneCollection_triggered();
+	void on_actionDupSceneCollection_triggered();
+	void on_actionRenameSceneCollection_triggered();
+	void on_actionRemoveSceneCollection_triggered();
+	void on_actionImportSceneCollection_triggered();
+	void on_actionExportSceneCollection_triggered();
+
+	void on_actionNewProfile_triggered();
+	void on_actionDupProfile_triggered();
+	void on_actionRenameProfile_triggered();
+	void on_actionRemoveProfile_triggered(bool skipConfirmation = false);
+	void on_actionImportProfile_triggered();
+	void on_actionExportProfile_triggered();
+
+private:
+	// Prompts until a usable profile name is given (false when cancelled), then MakeProfile.
+	bool RequestProfileName(bool createNew, const QString &title, const QString &text, const char *initialText,
+				bool rename);
+	// Creates the profile folder and makes it current.
+	bool MakeProfile(const char *name, bool createNew, bool wizard, bool rename);
+	// Asks for a restart after a switch whose audio format differs; listed names the settings.
+	void PromptRestartForProfile(const QString &listed);
+	// Passes a front-end event on while the front-end API object exists.
+	void EmitFrontendEvent(int event);
 	// ---- end of section 6.
 
 	// ---- Context bar, broadcast button, interface toggles and preview scaling (basic-context-bar.cpp,

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+// Calls cb (display name, absolute path) for each collection file below
+// "vyn-studio/basic/scenes", in listing order, until it returns false.
+void EnumSceneCollections(const std::function<bool(const char *name, const char *path)> &cb);
+
+// True when a collection with exactly that display name exists (case-sensitive).
+bool SceneCollectionExists(const char *findName);
+
+// The name prompt for a new or renamed collection: true with a new, unused name and file name
+// (without ".json"); false when cancelled or when no file name can be made.
+bool GetSceneCollectionName(QWidget *parent, std::string &name, std::string &file, const char *oldName = nullptr);
