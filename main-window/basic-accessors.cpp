@@ -22,10 +22,22 @@ config_t *VYNBasic::Config() const
 	return basicConfig;
 }
 
+namespace {
+// What Get() and GlobalConfig() answer while no application object runs (tests).
+QPointer<VYNBasic> standaloneMain;
+config_t *standaloneGlobal = nullptr;
+} // namespace
+
+void VYNBasic::SetStandaloneInstance(VYNBasic *main, config_t *global)
+{
+	standaloneMain = main;
+	standaloneGlobal = global;
+}
+
 config_t *VYNBasic::GlobalConfig()
 {
 	VYNApp *app = App();
-	return app ? app->GetGlobalConfig() : nullptr;
+	return app ? app->GetGlobalConfig() : standaloneGlobal;
 }
 
 const char *VYNBasic::GetCurrentOutputPath()
@@ -76,7 +88,7 @@ void VYNBasic::SetDisplayAffinity(QWindow *window)
 VYNBasic *VYNBasic::Get()
 {
 	VYNApp *app = App();
-	return app ? qobject_cast<VYNBasic *>(app->GetMainWindow()) : nullptr;
+	return app ? qobject_cast<VYNBasic *>(app->GetMainWindow()) : standaloneMain.data();
 }
 
 int VYNBasic::GetProfilePath(char *path, size_t size, const char *file) const

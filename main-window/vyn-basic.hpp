@@ -603,6 +603,8 @@ public:
 	void FallBackSimpleEncoders();
 	// Waits for the browser engine when needed, then opens the current profile's cookie store.
 	static void InitBrowserPanelSafeBlock();
+	// Without an application object (tests), Get() and the global configuration answer with these.
+	static void SetStandaloneInstance(VYNBasic *main, config_t *global);
 
 public slots:
 	// A new empty collection (create_new) or a duplicate of the current one; an empty name asks
