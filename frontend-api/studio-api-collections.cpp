@@ -1,12 +1,65 @@
 #include "frontend-api/vyn-studio-api.hpp"
 
-// Scene collections, profiles and saving.
+#include "main-window/vyn-basic.hpp"
+#include "shell/global-config.hpp"
+#include "shell/vyn-app.hpp"
 
-void VYNStudioAPI::vyn_frontend_get_scene_collections(std::vector<std::string> &) {}
+#include <util/bmem.h>
+#include <util/config-file.h>
+#include <vyn.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+// Scene collections, profiles and saving. The lists are read from the configuration folders:
+// a collection is a ".json" file of the scenes folder named by its "name", a profile a folder
+// of the profiles folder whose basic.ini names it.
+
+namespace {
+
+QString UserFolder(const char *name)
+{
+	char path[512];
+	if (GetUserConfigPath(path, sizeof(path), name) <= 0)
+		return QString();
+	return QString::fromUtf8(path);
+}
+
+config_t *Global()
+{
+	return App() ? App()->GetGlobalConfig() : nullptr;
+}
+
+char *CopyGlobal(const char *section, const char *key)
+{
+	const char *value = Global() ? config_get_string(Global(), section, key) : nullptr;
+	return value ? bstrdup(value) : nullptr;
+}
+
+} // namespace
+
+void VYNStudioAPI::vyn_frontend_get_scene_collections(std::vector<std::string> &names)
+{
+	QDir folder(UserFolder("vyn-studio/basic/scenes"));
+	const QStringList files = folder.entryList({"*.json"}, QDir::Files, QDir::Name);
+	for (const QString &file : files) {
+		QFile in(folder.filePath(file));
+		if (!in.open(QIODevice::ReadOnly))
+			continue;
+		const nlohmann::json document = nlohmann::json::parse(in.readAll().toStdString(), nullptr, false);
+		if (!document.is_object() || !document.contains("name") || !document["name"].is_string())
+			continue;
+		names.push_back(document["name"].get<std::string>());
+	}
+}
 
 char *VYNStudioAPI::vyn_frontend_get_current_scene_collection()
 {
-	return nullptr;
+	return CopyGlobal("Basic", "SceneCollection");
 }
 
 void VYNStudioAPI::vyn_frontend_set_current_scene_collection(const char *) {}
@@ -16,16 +69,33 @@ bool VYNStudioAPI::vyn_frontend_add_scene_collection(const char *)
 	return false;
 }
 
-void VYNStudioAPI::vyn_frontend_get_profiles(std::vector<std::string> &) {}
+void VYNStudioAPI::vyn_frontend_get_profiles(std::vector<std::string> &names)
+{
+	QDir folder(UserFolder("vyn-studio/basic/profiles"));
+	const QStringList profiles = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+	for (const QString &profile : profiles) {
+		const QByteArray ini = QFile::encodeName(folder.filePath(profile + "/basic.ini"));
+		config_t *config = nullptr;
+		if (config_open(&config, ini.constData(), CONFIG_OPEN_EXISTING) != CONFIG_SUCCESS)
+			continue;
+		const char *name = config_get_string(config, "General", "Name");
+		if (name)
+			names.emplace_back(name);
+		config_close(config);
+	}
+}
 
 char *VYNStudioAPI::vyn_frontend_get_current_profile()
 {
-	return nullptr;
+	return CopyGlobal("Basic", "Profile");
 }
 
 char *VYNStudioAPI::vyn_frontend_get_current_profile_path()
 {
-	return nullptr;
+	char path[512];
+	if (!main || main->GetProfilePath(path, sizeof(path), "") <= 0)
+		return nullptr;
+	return bstrdup(path);
 }
 
 void VYNStudioAPI::vyn_frontend_set_current_profile(const char *) {}
@@ -36,8 +106,20 @@ void VYNStudioAPI::vyn_frontend_duplicate_profile(const char *) {}
 
 void VYNStudioAPI::vyn_frontend_delete_profile(const char *) {}
 
-void VYNStudioAPI::vyn_frontend_save() {}
+void VYNStudioAPI::vyn_frontend_save()
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "SaveProject");
+}
 
-void VYNStudioAPI::vyn_frontend_defer_save_begin() {}
+void VYNStudioAPI::vyn_frontend_defer_save_begin()
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "DeferSaveBegin");
+}
 
-void VYNStudioAPI::vyn_frontend_defer_save_end() {}
+void VYNStudioAPI::vyn_frontend_defer_save_end()
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "DeferSaveEnd");
+}

@@ -1,36 +1,122 @@
 #include "frontend-api/vyn-studio-api.hpp"
 
+#include "main-window/vyn-basic.hpp"
+#include "preview/saved-projector-info.hpp"
+#include "services/vyn-dock.hpp"
+#include "ui_VYNBasic.h"
+
+#include <util/base.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+
+#include <cstring>
+
 // Docks, menus, projectors and the source dialogs.
 
-void *VYNStudioAPI::vyn_frontend_add_tools_menu_qaction(const char *)
+namespace {
+
+// Projector type of a plug-in's request by its name; anything else asks for the preview.
+int ProjectorType(const char *type)
 {
-	return nullptr;
+	static const struct {
+		const char *name;
+		int type;
+	} types[] = {{"Source", 0}, {"Scene", 1}, {"Preview", 2}, {"StudioProgram", 3}, {"Multiview", 4}};
+	for (const auto &entry : types) {
+		if (type && strcmp(type, entry.name) == 0)
+			return entry.type;
+	}
+	return 2;
 }
 
-void VYNStudioAPI::vyn_frontend_add_tools_menu_item(const char *, vyn_frontend_cb, void *) {}
+} // namespace
 
-void *VYNStudioAPI::vyn_frontend_add_dock(void *)
+void *VYNStudioAPI::vyn_frontend_add_tools_menu_qaction(const char *name)
 {
-	return nullptr;
+	if (!main)
+		return nullptr;
+	main->ui->menuTools->setEnabled(true);
+	return main->ui->menuTools->addAction(QString::fromUtf8(name));
 }
 
-bool VYNStudioAPI::vyn_frontend_add_dock_by_id(const char *, const char *, void *)
+void VYNStudioAPI::vyn_frontend_add_tools_menu_item(const char *name, vyn_frontend_cb callback, void *private_data)
 {
-	return false;
+	if (!main || !callback)
+		return;
+	main->ui->menuTools->setEnabled(true);
+	QAction *action = main->ui->menuTools->addAction(QString::fromUtf8(name));
+	QObject::connect(action, &QAction::triggered, action, [callback, private_data] { callback(private_data); });
 }
 
-void VYNStudioAPI::vyn_frontend_remove_dock(const char *) {}
-
-bool VYNStudioAPI::vyn_frontend_add_custom_qdock(const char *, void *)
+void *VYNStudioAPI::vyn_frontend_add_dock(void *dock)
 {
-	return false;
+	if (!main || !dock)
+		return nullptr;
+	return main->AddOldDockWidget(static_cast<QDockWidget *>(dock));
 }
 
-void VYNStudioAPI::vyn_frontend_open_projector(const char *, int, const char *, const char *) {}
+bool VYNStudioAPI::vyn_frontend_add_dock_by_id(const char *id, const char *title, void *widget)
+{
+	if (!main || !id || !*id || !widget)
+		return false;
+	const QString name = QString::fromUtf8(id);
+	if (main->IsDockObjectNameUsed(name)) {
+		blog(LOG_WARNING, "Dock id '%s' is already in use", id);
+		return false;
+	}
+	auto *dock = new VYNDock(main);
+	dock->setObjectName(name);
+	dock->setWindowTitle(QString::fromUtf8(title ? title : id));
+	dock->setWidget(static_cast<QWidget *>(widget));
+	dock->setFloating(true);
+	dock->setVisible(false);
+	main->AddDockWidget(dock, Qt::RightDockWidgetArea);
+	return true;
+}
+
+void VYNStudioAPI::vyn_frontend_remove_dock(const char *id)
+{
+	if (main && id)
+		main->RemoveDockWidget(QString::fromUtf8(id));
+}
+
+bool VYNStudioAPI::vyn_frontend_add_custom_qdock(const char *id, void *dock)
+{
+	if (!main || !id || !*id || !dock)
+		return false;
+	const QString name = QString::fromUtf8(id);
+	if (main->IsDockObjectNameUsed(name)) {
+		blog(LOG_WARNING, "Dock id '%s' is already in use", id);
+		return false;
+	}
+	auto *custom = static_cast<QDockWidget *>(dock);
+	custom->setObjectName(name);
+	main->AddCustomDockWidget(custom);
+	return true;
+}
+
+void VYNStudioAPI::vyn_frontend_open_projector(const char *type, int monitor, const char *geometry, const char *name)
+{
+	if (!main)
+		return;
+	SavedProjectorInfo info;
+	info.type = ProjectorType(type);
+	info.monitor = monitor;
+	info.geometry = geometry ? geometry : "";
+	info.name = name ? name : "";
+	VYNBasic *window = main;
+	QMetaObject::invokeMethod(window, [window, info]() mutable { window->OpenSavedProjector(&info); });
+}
 
 void VYNStudioAPI::vyn_frontend_open_source_properties(vyn_source_t *) {}
 
-void VYNStudioAPI::vyn_frontend_open_source_filters(vyn_source_t *) {}
+void VYNStudioAPI::vyn_frontend_open_source_filters(vyn_source_t *source)
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "OpenFilters", Q_ARG(VYNSource, VYNSource(source)));
+}
 
 void VYNStudioAPI::vyn_frontend_open_source_interaction(vyn_source_t *) {}
 

@@ -4,6 +4,7 @@
 #include "outputs/basic-output-handler.hpp"
 
 #include <util/bmem.h>
+#include <vyn.h>
 
 // Outputs and the streaming service. Starts and stops go through the main window's slots, so
 // the same checks apply as for its buttons; the active queries read the flags the output
@@ -88,19 +89,20 @@ bool VYNStudioAPI::vyn_frontend_replay_buffer_active()
 	return replayBufferActiveFlag.load(std::memory_order_acquire);
 }
 
+// New references; none while the handler has no such output.
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_streaming_output()
 {
-	return nullptr;
+	return main && main->outputHandler ? vyn_output_get_ref(main->outputHandler->streamOutput) : nullptr;
 }
 
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_recording_output()
 {
-	return nullptr;
+	return main && main->outputHandler ? vyn_output_get_ref(main->outputHandler->recordOutput) : nullptr;
 }
 
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_replay_buffer_output()
 {
-	return nullptr;
+	return main && main->outputHandler ? vyn_output_get_ref(main->outputHandler->replayOutput) : nullptr;
 }
 
 vyn_service_t *VYNStudioAPI::vyn_frontend_get_streaming_service()
@@ -114,7 +116,7 @@ void VYNStudioAPI::vyn_frontend_save_streaming_service() {}
 
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_virtualcam_output()
 {
-	return nullptr;
+	return main && main->outputHandler ? vyn_output_get_ref(main->outputHandler->virtualCamOutput) : nullptr;
 }
 
 void VYNStudioAPI::vyn_frontend_start_virtualcam()
@@ -145,7 +147,7 @@ char *VYNStudioAPI::vyn_frontend_get_current_record_output_path()
 
 char *VYNStudioAPI::vyn_frontend_get_last_recording()
 {
-	return bstrdup("");
+	return bstrdup(main && main->outputHandler ? main->outputHandler->lastRecordingPath.c_str() : "");
 }
 
 char *VYNStudioAPI::vyn_frontend_get_last_replay()

@@ -1,7 +1,9 @@
 #include "frontend-api/vyn-studio-api.hpp"
 
 #include "main-window/vyn-basic.hpp"
+#include "ui_VYNBasic.h"
 
+#include <util/bmem.h>
 #include <vyn.h>
 
 #include <QThread>
@@ -16,10 +18,38 @@ Qt::ConnectionType DirectOrBlocking(QObject *target)
 	return QThread::currentThread() == target->thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
 }
 
+// Takes over one reference.
+void Append(vyn_frontend_source_list *list, vyn_source_t *source)
+{
+	if (list->num == list->capacity) {
+		list->capacity = list->capacity ? list->capacity * 2 : 8;
+		list->array =
+		    static_cast<vyn_source_t **>(brealloc(list->array, list->capacity * sizeof(*list->array)));
+	}
+	list->array[list->num++] = source;
+}
+
+// Runs on the UI thread, where the lists live; other threads wait for it.
+template <typename Fn> void OnUiThread(QObject *target, Fn fn)
+{
+	QMetaObject::invokeMethod(target, fn, DirectOrBlocking(target));
+}
+
 } // namespace
 
-// The scene list's entries come with the main window's scene handling.
-void VYNStudioAPI::vyn_frontend_get_scenes(struct vyn_frontend_source_list *) {}
+void VYNStudioAPI::vyn_frontend_get_scenes(struct vyn_frontend_source_list *sources)
+{
+	if (!main || !sources)
+		return;
+	OnUiThread(main, [this, sources] {
+		for (int row = 0; row < main->ui->scenes->count(); row++) {
+			VYNScene scene = main->ui->scenes->item(row)->data(Qt::UserRole).value<VYNScene>();
+			vyn_source_t *source = vyn_source_get_ref(vyn_scene_get_source(scene));
+			if (source)
+				Append(sources, source);
+		}
+	});
+}
 
 vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_scene()
 {
@@ -46,11 +76,22 @@ void VYNStudioAPI::vyn_frontend_set_current_scene(vyn_source_t *scene)
 					  Q_ARG(bool, false));
 }
 
-void VYNStudioAPI::vyn_frontend_get_transitions(struct vyn_frontend_source_list *) {}
+void VYNStudioAPI::vyn_frontend_get_transitions(struct vyn_frontend_source_list *sources)
+{
+	if (!main || !sources)
+		return;
+	OnUiThread(main, [this, sources] {
+		for (int i = 0; i < main->ui->transitions->count(); i++) {
+			VYNSource transition = main->ui->transitions->itemData(i).value<VYNSource>();
+			if (transition)
+				Append(sources, transition.Detach());
+		}
+	});
+}
 
 vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_transition()
 {
-	return nullptr;
+	return vyn_get_output_source(0);
 }
 
 void VYNStudioAPI::vyn_frontend_set_current_transition(vyn_source_t *transition)
@@ -61,10 +102,17 @@ void VYNStudioAPI::vyn_frontend_set_current_transition(vyn_source_t *transition)
 
 int VYNStudioAPI::vyn_frontend_get_transition_duration()
 {
-	return 0;
+	int duration = 0;
+	if (main)
+		OnUiThread(main, [this, &duration] { duration = main->ui->transitionDuration->value(); });
+	return duration;
 }
 
-void VYNStudioAPI::vyn_frontend_set_transition_duration(int) {}
+void VYNStudioAPI::vyn_frontend_set_transition_duration(int duration)
+{
+	if (main)
+		QMetaObject::invokeMethod(main->ui->transitionDuration, "setValue", Q_ARG(int, duration));
+}
 
 void VYNStudioAPI::vyn_frontend_release_tbar()
 {
@@ -88,7 +136,11 @@ bool VYNStudioAPI::vyn_frontend_preview_program_mode_active()
 	return main && main->studioModeOn.load();
 }
 
-void VYNStudioAPI::vyn_frontend_set_preview_program_mode(bool) {}
+void VYNStudioAPI::vyn_frontend_set_preview_program_mode(bool enable)
+{
+	if (main)
+		QMetaObject::invokeMethod(main, "SetPreviewProgramMode", Q_ARG(bool, enable));
+}
 
 void VYNStudioAPI::vyn_frontend_preview_program_trigger_transition()
 {
@@ -101,7 +153,11 @@ bool VYNStudioAPI::vyn_frontend_preview_enabled()
 	return main && main->previewDisplayOn;
 }
 
-void VYNStudioAPI::vyn_frontend_set_preview_enabled(bool) {}
+void VYNStudioAPI::vyn_frontend_set_preview_enabled(bool enable)
+{
+	if (main && main->previewDisplayOn != enable)
+		QMetaObject::invokeMethod(main, "EnablePreviewDisplay", Q_ARG(bool, enable));
+}
 
 vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_preview_scene()
 {

@@ -19,6 +19,7 @@
 #include <QSystemTrayIcon>
 
 #include <atomic>
+#include <list>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +27,7 @@
 class Auth;
 class BrowserPanel;
 class QAction;
+class QLabel;
 class QDialog;
 class QDockWidget;
 class QMenu;
@@ -356,6 +358,8 @@ public:
 	vyn_data_array_t *SaveQuickTransitions();
 	void LoadQuickTransitions(vyn_data_array_t *array);
 	QuickTransition *GetQuickTransition(int id);
+	// Id 0 takes the next free id.
+	QuickTransition &AddQuickTransition(vyn_source_t *source, int duration, bool fadeToBlack, int id = 0);
 
 	void SetCurrentScene(vyn_scene_t *scene, bool force = false);
 	void UpdatePreviewProgramLabels();
@@ -382,6 +386,9 @@ public:
 	void OnDeactivate();
 	void OnActivate(bool force = false);
 	bool OutputPathValid();
+	// The recording folder has less free space than a recording needs.
+	bool LowDiskSpace();
+	void DisplayStreamStartError();
 	bool Active() const;
 	void SystemTrayInit();
 	void SysTrayNotify(const QString &text, QSystemTrayIcon::MessageIcon icon);
@@ -390,6 +397,10 @@ public:
 	VCamConfig vcamConfig;
 	std::unique_ptr<QSystemTrayIcon> trayIcon;
 	QPointer<QAction> trayShowHideAction;
+	QPointer<QAction> sysTrayStream;
+	QPointer<QAction> sysTrayRecord;
+	QPointer<QAction> sysTrayReplayBuffer;
+	QPointer<QAction> sysTrayVirtualCam;
 	QPointer<QMenu> trayMenu;
 	QPointer<QPushButton> vcamButton;
 	QPointer<QPushButton> vcamConfigButton;
@@ -401,10 +412,10 @@ public:
 	void SaveExtraBrowserDocks();
 	void ManageExtraBrowserDocks();
 	void AddExtraBrowserDock(const QString &title, const QString &url, const QString &uuid, bool firstCreate);
-	std::vector<QPointer<QDockWidget>> extraBrowserDocks;
+	// Parallel lists; releasing a dock's entry deletes it.
+	std::vector<std::shared_ptr<QDockWidget>> extraBrowserDocks;
 	std::vector<QString> extraBrowserDockNames;
 	std::vector<QString> extraBrowserDockUrls;
-	std::vector<QString> extraBrowserDockUuids;
 	QPointer<VYNExtraBrowsers> extraBrowsers;
 
 	// The three scene references that switching and transitions remember.
@@ -424,6 +435,7 @@ public slots:
 	void TransitionFullyStopped();
 	void SetPreviewProgramMode(bool enabled);
 	void OpenMultiviewProjector();
+	void TriggerQuickTransition(int id);
 
 	void StartStreaming();
 	void StopStreaming();
@@ -438,12 +450,25 @@ public slots:
 	void StopVirtualCam();
 	void CheckDiskSpaceRemaining();
 
+private slots:
+	void on_transitions_currentIndexChanged(int index);
+	void on_transitionDuration_valueChanged(int value);
+	void on_modeSwitch_clicked();
+	void on_streamButton_clicked();
+	void on_recordButton_clicked();
+
 private:
 	VYNSource fadeTransition;
 	VYNSource cutTransition;
-	std::vector<QuickTransition> quickTransitions;
+	std::vector<VYNSignal> transitionSignals;
+	// A list: the hotkeys hold the entries' addresses.
+	std::list<QuickTransition> quickTransitions;
 	int quickTransitionIdCounter = 1;
-	bool overridingTransition = false;
+	// The transition to go back to once a quick transition has run.
+	VYNSource overridingTransition;
+	QPointer<QWidget> quickTransitionsPanel;
+	QPointer<QWidget> programPanel;
+	QPointer<QLabel> programLabel;
 
 	bool streamingStopping = false;
 	bool recordingStopping = false;

@@ -1,45 +1,353 @@
 #include "main-window/vyn-basic.hpp"
 
-// Stub bodies; replaced by the output controls.
+#include "frontend-api/vyn-studio-api.hpp"
+#include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
+#include "shell/vyn-app.hpp"
+#include "ui_VYNBasic.h"
 
-void VYNBasic::ResetOutputs() {}
+#include <util/base.h>
+#include <util/config-file.h>
+#include <util/platform.h>
+#include <vyn.h>
 
-void VYNBasic::CreateVirtualCamButtons() {}
+#include <QPushButton>
+#include <QTimer>
 
-void VYNBasic::OnDeactivate() {}
+#include <cstring>
 
-void VYNBasic::OnActivate(bool) {}
+// The main window's output controls: the stream, record, replay-buffer and virtual-camera
+// buttons and the paths they start. The handler reports back through the engine's signals.
 
-bool VYNBasic::OutputPathValid()
+namespace {
+
+// Below this much free space a recording is refused or stopped.
+constexpr uint64_t MinimumFreeDiskSpace = 52428800;
+
+void SendEvent(VYNStudioAPI *api, vyn_frontend_event event)
 {
-	return true;
+	if (api)
+		api->on_event(event);
 }
+
+} // namespace
 
 bool VYNBasic::Active() const
 {
 	return outputHandler && outputHandler->Active();
 }
 
-void VYNBasic::StartStreaming() {}
+void VYNBasic::ResetOutputs()
+{
+	if (outputHandler && outputHandler->Active())
+		return;
 
-void VYNBasic::StopStreaming() {}
+	const char *mode = config_get_string(Config(), "Output", "Mode");
+	const bool advanced = mode && astrcmpi(mode, "Advanced") == 0;
+	outputHandler.reset();
+	outputHandler.reset(advanced ? CreateAdvancedOutputHandler(this) : CreateSimpleOutputHandler(this));
 
-void VYNBasic::ForceStopStreaming() {}
+	delete replayBufferButton.data();
+	if (outputHandler->replayOutput) {
+		auto *button = new QPushButton(LocaleText("Basic.Main.StartReplayBuffer"), ui->controlsDockContents);
+		button->setObjectName("replayBufferButton");
+		button->setCheckable(true);
+		button->setProperty("themeID", "replayBufferButton");
+		connect(button, &QPushButton::clicked, this, [this] {
+			if (outputHandler && outputHandler->ReplayBufferActive())
+				StopReplayBuffer();
+			else
+				StartReplayBuffer();
+		});
+		ui->buttonsVLayout->insertWidget(2, button);
+		replayBufferButton = button;
+	}
+}
 
-void VYNBasic::StartRecording() {}
+void VYNBasic::CreateVirtualCamButtons()
+{
+	auto *button = new QPushButton(LocaleText("Basic.Main.StartVirtualCam"), ui->controlsDockContents);
+	button->setObjectName("vcamButton");
+	button->setCheckable(true);
+	button->setProperty("themeID", "vcamButton");
+	connect(button, &QPushButton::clicked, this, [this] {
+		if (outputHandler && outputHandler->VirtualCamActive())
+			StopVirtualCam();
+		else
+			StartVirtualCam();
+	});
+	ui->buttonsVLayout->insertWidget(2, button);
+	vcamButton = button;
 
-void VYNBasic::StopRecording() {}
+	auto *config = new QPushButton(ui->controlsDockContents);
+	config->setObjectName("vcamConfigButton");
+	config->setProperty("themeID", "configIconSmall");
+	config->setToolTip(LocaleText("Basic.Main.VirtualCamConfig"));
+	ui->buttonsVLayout->insertWidget(3, config);
+	vcamConfigButton = config;
+}
 
-void VYNBasic::PauseRecording() {}
+// Outputs that are running keep the window from changing profiles and video settings.
+void VYNBasic::OnActivate(bool)
+{
+	ui->profileMenu->setEnabled(false);
+	ui->autoConfigure->setEnabled(false);
+}
 
-void VYNBasic::UnpauseRecording() {}
+void VYNBasic::OnDeactivate()
+{
+	if (Active())
+		return;
+	ui->profileMenu->setEnabled(true);
+	ui->autoConfigure->setEnabled(true);
+}
 
-void VYNBasic::StartReplayBuffer() {}
+void VYNBasic::StartStreaming()
+{
+	if (!outputHandler || outputHandler->StreamingActive() || outputsLockCount != 0)
+		return;
 
-void VYNBasic::StopReplayBuffer() {}
+	vyn_service_t *service = nullptr;
+	if (!outputHandler->PrepareStreaming(service)) {
+		DisplayStreamStartError();
+		return;
+	}
 
-void VYNBasic::StartVirtualCam() {}
+	SendEvent(frontendApi, VYN_FRONTEND_EVENT_STREAMING_STARTING);
+	SaveProject();
 
-void VYNBasic::StopVirtualCam() {}
+	ui->streamButton->setEnabled(false);
+	ui->streamButton->setChecked(false);
+	ui->streamButton->setText(LocaleText("Basic.Main.Connecting"));
 
-void VYNBasic::CheckDiskSpaceRemaining() {}
+	if (!outputHandler->StartStreaming(service)) {
+		DisplayStreamStartError();
+		return;
+	}
+
+	config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+	if (global && config_get_bool(global, "BasicWindow", "RecordWhenStreaming"))
+		StartRecording();
+	if (global && config_get_bool(global, "BasicWindow", "ReplayBufferWhileStreaming"))
+		StartReplayBuffer();
+}
+
+void VYNBasic::DisplayStreamStartError()
+{
+	const std::string &error = outputHandler ? outputHandler->lastStreamError : std::string();
+	const QString message = error.empty() ? LocaleText("Output.StartFailedGeneric") : LocaleText(error.c_str());
+	ui->streamButton->setText(LocaleText("Basic.Main.StartStreaming"));
+	ui->streamButton->setEnabled(true);
+	ui->streamButton->setChecked(false);
+	CriticalBox(this, LocaleText("Output.StartStreamFailed"), message);
+}
+
+void VYNBasic::StopStreaming()
+{
+	SaveProject();
+
+	if (outputHandler && outputHandler->StreamingActive())
+		outputHandler->StopStreaming(streamingStopping);
+
+	if (!broadcastStartsWithStream && !broadcastLive) {
+		broadcastStartsWithStream = true;
+		broadcastStopsWithStream = true;
+		broadcastLive = false;
+		broadcastPrepared = false;
+	}
+	if (broadcastStopsWithStream) {
+		broadcastLive = false;
+		broadcastPrepared = false;
+	}
+
+	OnDeactivate();
+
+	config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+	const bool keepRecording = global && config_get_bool(global, "BasicWindow", "KeepRecordingWhenStreamStops");
+	const bool keepReplay = global && config_get_bool(global, "BasicWindow", "KeepReplayBufferStreamStops");
+	if (global && config_get_bool(global, "BasicWindow", "RecordWhenStreaming") && !keepRecording)
+		StopRecording();
+	if (global && config_get_bool(global, "BasicWindow", "ReplayBufferWhileStreaming") && !keepReplay)
+		StopReplayBuffer();
+}
+
+void VYNBasic::ForceStopStreaming()
+{
+	SaveProject();
+	if (outputHandler && outputHandler->StreamingActive())
+		outputHandler->StopStreaming(true);
+	OnDeactivate();
+}
+
+bool VYNBasic::OutputPathValid()
+{
+	const char *mode = config_get_string(Config(), "Output", "Mode");
+	if (mode && strcmp(mode, "Advanced") == 0) {
+		const char *type = config_get_string(Config(), "AdvOut", "RecType");
+		if (type && strcmp(type, "FFmpeg") == 0 && !config_get_bool(Config(), "AdvOut", "FFOutputToFile"))
+			return true;
+	}
+	const char *path = GetCurrentOutputPath();
+	return path && *path && os_file_exists(path);
+}
+
+bool VYNBasic::LowDiskSpace()
+{
+	const char *path = GetCurrentOutputPath();
+	if (!path)
+		return false;
+	const int64_t free = os_get_free_disk_space(path);
+	return free >= 0 && uint64_t(free) < MinimumFreeDiskSpace;
+}
+
+void VYNBasic::StartRecording()
+{
+	if (!outputHandler || outputHandler->RecordingActive() || outputsLockCount != 0)
+		return;
+
+	if (!OutputPathValid()) {
+		blog(LOG_ERROR, "Recording stopped because of bad output path");
+		CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.BadPath.Text"));
+		ui->recordButton->setChecked(false);
+		return;
+	}
+	if (LowDiskSpace()) {
+		blog(LOG_ERROR, "Recording stopped because of low disk space");
+		CriticalBox(this, LocaleText("Output.RecordNoSpace.Title"), LocaleText("Output.RecordNoSpace.Msg"));
+		ui->recordButton->setChecked(false);
+		return;
+	}
+
+	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_STARTING);
+	SaveProject();
+
+	if (!outputHandler->StartRecording()) {
+		ui->recordButton->setChecked(false);
+		return;
+	}
+	if (diskSpaceTimer && !diskSpaceTimer->isActive())
+		diskSpaceTimer->start(1000);
+}
+
+void VYNBasic::StopRecording()
+{
+	SaveProject();
+	if (outputHandler && outputHandler->RecordingActive())
+		outputHandler->StopRecording(recordingStopping);
+	if (diskSpaceTimer)
+		diskSpaceTimer->stop();
+	OnDeactivate();
+}
+
+void VYNBasic::PauseRecording()
+{
+	if (!outputHandler || !outputHandler->recordOutput || recordingPausedFlag.load())
+		return;
+	if (!vyn_output_pause(outputHandler->recordOutput, true))
+		return;
+	recordingPausedFlag = true;
+	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_PAUSED);
+}
+
+void VYNBasic::UnpauseRecording()
+{
+	if (!outputHandler || !outputHandler->recordOutput || !recordingPausedFlag.load())
+		return;
+	if (!vyn_output_pause(outputHandler->recordOutput, false))
+		return;
+	recordingPausedFlag = false;
+	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_UNPAUSED);
+}
+
+void VYNBasic::StartReplayBuffer()
+{
+	if (!outputHandler || !outputHandler->replayOutput || outputHandler->ReplayBufferActive() ||
+	    outputsLockCount != 0)
+		return;
+	if (!OutputPathValid()) {
+		blog(LOG_ERROR, "Recording stopped because of bad output path");
+		CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.BadPath.Text"));
+		if (replayBufferButton)
+			replayBufferButton->setChecked(false);
+		return;
+	}
+
+	SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_STARTING);
+	SaveProject();
+	if (!outputHandler->StartReplayBuffer() && replayBufferButton)
+		replayBufferButton->setChecked(false);
+}
+
+void VYNBasic::StopReplayBuffer()
+{
+	SaveProject();
+	if (outputHandler && outputHandler->ReplayBufferActive())
+		outputHandler->StopReplayBuffer(replayBufferStopping);
+	OnDeactivate();
+}
+
+void VYNBasic::StartVirtualCam()
+{
+	if (!outputHandler || outputHandler->VirtualCamActive() || outputsLockCount != 0)
+		return;
+	SaveProject();
+	if (!outputHandler->StartVirtualCam() && vcamButton)
+		vcamButton->setChecked(false);
+}
+
+void VYNBasic::StopVirtualCam()
+{
+	SaveProject();
+	if (outputHandler && outputHandler->VirtualCamActive())
+		outputHandler->StopVirtualCam();
+	OnDeactivate();
+}
+
+void VYNBasic::CheckDiskSpaceRemaining()
+{
+	if (!LowDiskSpace())
+		return;
+	StopRecording();
+	StopReplayBuffer();
+	blog(LOG_ERROR, "Recording stopped because of low disk space");
+	CriticalBox(this, LocaleText("Output.RecordNoSpace.Title"), LocaleText("Output.RecordNoSpace.Msg"));
+}
+
+void VYNBasic::on_streamButton_clicked()
+{
+	if (outputHandler && outputHandler->StreamingActive()) {
+		config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+		if (isVisible() && global && config_get_bool(global, "BasicWindow", "WarnBeforeStoppingStream") &&
+		    QuestionBox(this, LocaleText("ConfirmStop.Title"), LocaleText("ConfirmStop.Text"),
+				QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No) {
+			ui->streamButton->setChecked(true);
+			return;
+		}
+		StopStreaming();
+		return;
+	}
+	config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+	if (isVisible() && global && config_get_bool(global, "BasicWindow", "WarnBeforeStartingStream") &&
+	    QuestionBox(this, LocaleText("ConfirmStart.Title"), LocaleText("ConfirmStart.Text"),
+			QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No) {
+		ui->streamButton->setChecked(false);
+		return;
+	}
+	StartStreaming();
+}
+
+void VYNBasic::on_recordButton_clicked()
+{
+	if (outputHandler && outputHandler->RecordingActive()) {
+		config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+		if (isVisible() && global && config_get_bool(global, "BasicWindow", "WarnBeforeStoppingRecord") &&
+		    QuestionBox(this, LocaleText("ConfirmStopRecord.Title"), LocaleText("ConfirmStopRecord.Text"),
+				QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No) {
+			ui->recordButton->setChecked(true);
+			return;
+		}
+		StopRecording();
+		return;
+	}
+	StartRecording();
+}

@@ -1,17 +1,131 @@
+#include "main-window/browser-panel-interface.hpp"
 #include "main-window/vyn-basic.hpp"
 
+#include "services/browser-dock.hpp"
 #include "services/vyn-extra-browsers.hpp"
+#include "shell/vyn-app.hpp"
+
+#include <util/config-file.h>
+#include <util/platform.h>
+#include <vyn-module.h>
 
 #include <QDockWidget>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUuid>
 
-// Stub bodies; replaced by the extra browser docks.
+#include <nlohmann/json.hpp>
 
-void VYNBasic::ClearExtraBrowserDocks() {}
+#include <cmath>
+#include <string>
 
-void VYNBasic::LoadExtraBrowserDocks() {}
+// The user's own browser docks, kept in the global configuration as a JSON array.
 
-void VYNBasic::SaveExtraBrowserDocks() {}
+namespace {
 
-void VYNBasic::ManageExtraBrowserDocks() {}
+int BrowserPanelVersion()
+{
+	static const int version = [] {
+		vyn_module_t *module = vyn_get_module("vyn-browser");
+		void *lib = module ? vyn_get_module_lib(module) : nullptr;
+		auto get =
+		    lib ? reinterpret_cast<int (*)()>(os_dlsym(lib, "vyn_browser_qcef_version_export")) : nullptr;
+		return get ? get() : 0;
+	}();
+	return version;
+}
 
-void VYNBasic::AddExtraBrowserDock(const QString &, const QString &, const QString &, bool) {}
+config_t *Global()
+{
+	return App() ? App()->GetGlobalConfig() : nullptr;
+}
+
+} // namespace
+
+void VYNBasic::AddExtraBrowserDock(const QString &title, const QString &url, const QString &uuid, bool firstCreate)
+{
+	const int version = BrowserPanelVersion();
+
+	auto *dock = new BrowserDock(title);
+	QString id = uuid.isEmpty() ? QUuid::createUuid().toString() : uuid;
+	id.replace(QRegularExpression("[{}-]"), "");
+	dock->setProperty("uuid", id);
+	dock->setObjectName(title + "_extraBrowser");
+	dock->resize(460, 600);
+	dock->setMinimumSize(80, 80);
+	dock->setWindowTitle(title);
+	dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+
+	BrowserWidget *browser =
+	    browserPanelInterface ? browserPanelInterface->CreateWidget(dock, url.toStdString(), nullptr) : nullptr;
+	if (browser && version > 0)
+		browser->SetUserDockFlag(true);
+	dock->setWidget(browser);
+
+	AddDockWidget(dock, Qt::RightDockWidgetArea, true);
+	extraBrowserDocks.push_back(std::shared_ptr<QDockWidget>(dock));
+	extraBrowserDockNames.push_back(title);
+	extraBrowserDockUrls.push_back(url);
+
+	if (firstCreate) {
+		dock->setFloating(true);
+		auto half = [](int size) { return int(std::lround(size / 2.0)); };
+		const QPoint centre = pos() + QPoint(half(width()), half(height()));
+		dock->move(centre - QPoint(half(dock->width()), half(dock->height())));
+		dock->setVisible(true);
+	}
+}
+
+void VYNBasic::LoadExtraBrowserDocks()
+{
+	const char *text = Global() ? config_get_string(Global(), "BasicWindow", "ExtraBrowserDocks") : nullptr;
+	if (!text)
+		return;
+	QJsonParseError error;
+	const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text), &error);
+	if (error.error != QJsonParseError::NoError || !document.isArray())
+		return;
+	for (const QJsonValue &value : document.array()) {
+		const QJsonObject entry = value.toObject();
+		AddExtraBrowserDock(entry["title"].toString(), entry["url"].toString(), entry["uuid"].toString(),
+				    false);
+	}
+}
+
+void VYNBasic::SaveExtraBrowserDocks()
+{
+	if (!Global())
+		return;
+	// One line, ", " between members and elements and ": " after each key.
+	auto quoted = [](const QString &text) { return nlohmann::json(text.toStdString()).dump(); };
+	std::string text = "[";
+	for (size_t i = 0; i < extraBrowserDocks.size(); i++) {
+		if (i > 0)
+			text += ", ";
+		text += "{\"title\": " + quoted(extraBrowserDockNames[i]) +
+			", \"url\": " + quoted(extraBrowserDockUrls[i]) +
+			", \"uuid\": " + quoted(extraBrowserDocks[i]->property("uuid").toString()) + "}";
+	}
+	text += "]";
+	config_set_string(Global(), "BasicWindow", "ExtraBrowserDocks", text.c_str());
+}
+
+void VYNBasic::ClearExtraBrowserDocks()
+{
+	extraBrowserDockUrls.clear();
+	extraBrowserDockNames.clear();
+	extraBrowserDocks.clear();
+}
+
+void VYNBasic::ManageExtraBrowserDocks()
+{
+	if (extraBrowsers) {
+		extraBrowsers->show();
+		extraBrowsers->raise();
+		return;
+	}
+	extraBrowsers = new VYNExtraBrowsers(this);
+	extraBrowsers->show();
+}
