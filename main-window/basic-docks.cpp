@@ -85,7 +85,7 @@ void VYNBasic::on_resetDocks_triggered(bool force)
 			FloatOverWindow(pluginCustomDocks[i], this);
 	for (auto it = extraBrowserDocks.rbegin(); it != extraBrowserDocks.rend(); ++it)
 		if (*it)
-			FloatOverWindow(*it, this);
+			FloatOverWindow(it->get(), this);
 
 	restoreState(defaultDockState);
 
