@@ -8,6 +8,7 @@
 #include "shell/undo-stack.hpp"
 #include "shell/vyn-refs.hpp"
 
+#include <graphics/graphics.h>
 #include <util/platform.h>
 #include <vyn-hotkeys.h>
 
@@ -196,6 +197,73 @@ private:
 
 	// ---- Profile configuration, streaming service, video and audio reset, engine signals (basic-config.cpp,
 	// basic-service.cpp, basic-reset.cpp, basic-signals.cpp).
+public:
+	// Opens the current profile's basic.ini and gives it its defaults; false after an error box.
+	bool InitBasicConfig();
+	// Migrations, defaults and the cookie-store identifier of the open profile configuration;
+	// false only without any screen.
+	bool InitBasicConfigDefaults();
+	// Rewrites the section's recording format to its current name; true when it wrote.
+	bool MigrateRecFormat(const char *section);
+	// The encoder defaults; only once the engine's modules are loaded.
+	void InitEncoderDefaults();
+
+	// The canvas a new profile gets on a primary screen of this many device pixels, and the
+	// scaled output size for a canvas.
+	static void DefaultBaseSize(uint32_t screenCX, uint32_t screenCY, bool pre19Defaults, uint32_t &cx,
+				    uint32_t &cy);
+	static void DefaultOutputSize(uint32_t baseCX, uint32_t baseCY, uint32_t &cx, uint32_t &cy);
+
+	// The streaming service: never null, an unnamed "rtmp_common" one is made when none is held.
+	vyn_service_t *GetService();
+	// Holds a new reference to service; null is ignored.
+	void SetService(vyn_service_t *service);
+	void SaveService();
+	bool LoadService();
+	// LoadService, falling back to an empty "rtmp_common" service; true when one is held.
+	bool InitService();
+
+	bool ResetAudio();
+	// 0, or the engine's negative video reset code (-4 while an output is active).
+	int ResetVideo();
+	void GetFPSCommon(uint32_t &num, uint32_t &den) const;
+	// The profile's frame rate by its FPSType.
+	void GetConfigFPS(uint32_t &num, uint32_t &den) const;
+
+	// Connects the engine's global source signals to the slots they reach by name.
+	void InitVYNCallbacks();
+	// Builds the preview's shared vertex buffers inside the graphics context.
+	void InitPrimitives();
+
+	std::vector<VYNSignal> engineSignals;
+
+	gs_vertbuffer_t *unitBoxStrip = nullptr;
+	gs_vertbuffer_t *unitBoxLeftEdge = nullptr;
+	gs_vertbuffer_t *unitBoxTopEdge = nullptr;
+	gs_vertbuffer_t *unitBoxRightEdge = nullptr;
+	gs_vertbuffer_t *unitBoxBottomEdge = nullptr;
+	gs_vertbuffer_t *unitCircleOutline = nullptr;
+	gs_vertbuffer_t *actionSafeFrame = nullptr;
+	gs_vertbuffer_t *graphicsSafeFrame = nullptr;
+	gs_vertbuffer_t *fourByThreeSafeFrame = nullptr;
+	gs_vertbuffer_t *leftCentreTick = nullptr;
+	gs_vertbuffer_t *topCentreTick = nullptr;
+	gs_vertbuffer_t *rightCentreTick = nullptr;
+
+protected:
+	// global.ini as the profile code reads it; tests give their own.
+	virtual config_t *ProfileGlobalConfig() const;
+
+private:
+	static void SourceCreated(void *data, calldata_t *params);
+	static void SourceRemoved(void *data, calldata_t *params);
+	static void SourceActivated(void *data, calldata_t *params);
+	static void SourceDeactivated(void *data, calldata_t *params);
+	static void SourceAudioActivated(void *data, calldata_t *params);
+	static void SourceAudioDeactivated(void *data, calldata_t *params);
+	static void SourceRenamed(void *data, calldata_t *params);
+
+	VYNService service;
 	// ---- end of section 1.
 
 	// ---- Scene-collection file, deferred saving, scene-data clearing (basic-collection-file.cpp,
