@@ -229,6 +229,8 @@ public:
 	void GetFPSCommon(uint32_t &num, uint32_t &den) const;
 	// The profile's frame rate by its FPSType.
 	void GetConfigFPS(uint32_t &num, uint32_t &den) const;
+	// The start-up's failure text for a video reset result other than 0.
+	static const char *VideoResetFailureText(int code);
 
 	// Connects the engine's global source signals to the slots they reach by name.
 	void InitVYNCallbacks();

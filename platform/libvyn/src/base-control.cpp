@@ -71,7 +71,7 @@ bool keepBackup(const std::string &path, const std::string &backup)
 	if (!in)
 		return false;
 	FILE *out = std::fopen(backup.c_str(), "wb");
-	bool ok = out != nullptr;
+	bool ok = out != nullptr && ::fchmod(fileno(out), st.st_mode & 0777) == 0;
 	char buffer[65536];
 	size_t n;
 	while (ok && (n = std::fread(buffer, 1, sizeof(buffer), in)) > 0)
@@ -119,10 +119,14 @@ bool writeFileSafe(const std::string &path, const std::function<std::string()> &
 	std::lock_guard pathLock(pathMutex(path));
 	const std::string data = produce();
 
-	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	// A replaced file keeps its access rights: a file the user keeps private stays private.
+	struct stat target;
+	const bool replacing = ::stat(path.c_str(), &target) == 0;
+	const mode_t mode = replacing ? (target.st_mode & 0777) : 0644;
+	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
 	if (fd < 0)
 		return false;
-	bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+	bool ok = (!replacing || ::fchmod(fd, mode) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
 	if (::close(fd) != 0)
 		ok = false;
 	if (ok && backupExt && *backupExt)

@@ -1,0 +1,45 @@
+#include "main-window/owner-only-file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+constexpr mode_t ownerOnly = S_IRUSR | S_IWUSR;
+
+bool RestrictOne(const char *path)
+{
+	struct stat st;
+	if (::lstat(path, &st) != 0)
+		return errno == ENOENT;
+	// A link could point anywhere: its target is not ours to change.
+	if (!S_ISREG(st.st_mode))
+		return false;
+	return (st.st_mode & 07777) == ownerOnly || ::chmod(path, ownerOnly) == 0;
+}
+
+} // namespace
+
+bool RestrictToOwner(const char *path)
+{
+	if (!path || !*path)
+		return false;
+	const bool ok = RestrictOne(path);
+	return RestrictOne((std::string(path) + ".bak").c_str()) && ok;
+}
+
+bool MakeOwnerOnlyFile(const char *path)
+{
+	if (!path || !*path)
+		return false;
+	const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly);
+	if (fd >= 0) {
+		::close(fd);
+		return true;
+	}
+	return errno == EEXIST && RestrictToOwner(path);
+}
