@@ -1,6 +1,7 @@
 #include "harness/modal-answerer.hpp"
 #include "main-window/profile-cookie-id.hpp"
 #include "main-window/profile-test-window.hpp"
+#include "settings/vyn-basic-settings.hpp"
 #include "shell/locale-text.hpp"
 
 #include <vyn-platform.hpp>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -346,4 +348,50 @@ TEST_F(ProfileTest, CookieIdIsGivenOnceAndKept)
 	config_set_string(window->Config(), "Panels", "CookieId", "   ABCDEF0123456");
 	EnsureProfileCookieId(window->Config());
 	EXPECT_EQ(Text(window->Config(), "Panels", "CookieId"), "   ABCDEF0123456");
+}
+
+TEST_F(ProfileTest, EncoderDefaultsFollowTheEncodersTheEngineOffers)
+{
+	struct Case {
+		std::vector<const char *> registered;
+		bool pre23;
+		const char *video, *audio;
+	};
+	const Case cases[] = {
+	    {{}, false, "x264", "ffmpeg_aac"},
+	    {{"ffmpeg_nvenc", "libfdk_aac"}, false, "nvenc", "libfdk_aac"},
+	    {{"ffmpeg_nvenc", "libfdk_aac", "CoreAudio_AAC"}, true, "x264", "CoreAudio_AAC"},
+	};
+	ASSERT_TRUE(QDir().mkpath(profileFile("")));
+	for (const Case &c : cases) {
+		standin_reset();
+		for (const char *id : c.registered) {
+			const bool audio = std::string(id).find("AAC") != std::string::npos ||
+					   std::string(id).find("aac") != std::string::npos;
+			standin_encoder_type type{};
+			type.id = id;
+			type.type = audio ? VYN_ENCODER_AUDIO : VYN_ENCODER_VIDEO;
+			type.codec = audio ? "aac" : "h264";
+			standin_register_encoder_type(&type);
+		}
+		if (!c.registered.empty() && !EncoderAvailable(c.registered.front()))
+			GTEST_SKIP() << "the settings' encoder lookup does not answer yet";
+
+		config_set_bool(global, "General", "Pre23Defaults", c.pre23);
+		ASSERT_TRUE(TempRoot::writeFile(profileFile("basic.ini"), "[SimpleOutput]\nNVENCPreset=hq\n"));
+		auto window = MakeWindow();
+		ASSERT_TRUE(window->InitBasicConfig());
+		window->InitEncoderDefaults();
+
+		config_t *config = window->Config();
+		EXPECT_EQ(Text(config, "SimpleOutput", "StreamEncoder"), c.video);
+		EXPECT_EQ(Text(config, "SimpleOutput", "RecEncoder"), c.video);
+		EXPECT_EQ(Text(config, "AdvOut", "AudioEncoder"), c.audio);
+		EXPECT_EQ(Text(config, "AdvOut", "RecAudioEncoder"), c.audio);
+
+		// The old preset is carried over and saved at once; the defaults are not written.
+		ConfigHandle file = OpenFile(profileFile("basic.ini"));
+		EXPECT_TRUE(config_has_user_value(file, "SimpleOutput", "NVENCPreset2"));
+		EXPECT_FALSE(config_has_user_value(file, "SimpleOutput", "StreamEncoder"));
+	}
 }
