@@ -229,6 +229,22 @@ TEST_F(ProfileTest, OldKeysAreMigratedOnceAndAgainNothingIsWritten)
 	EXPECT_EQ(TempRoot::readFile(profileFile("basic.ini")), once);
 }
 
+// A track number outside 1 to 63 cannot be shifted into a mask: it means the first track.
+TEST_F(ProfileTest, OutOfRangeTrackNumbersMigrateToTheFirstTrack)
+{
+	ASSERT_TRUE(QDir().mkpath(profileFile("")));
+	for (const char *track : {"0", "-3", "64", "1"}) {
+		ASSERT_TRUE(TempRoot::writeFile(profileFile("basic.ini"), QByteArray("[AdvOut]\nFFAudioTrack=") +
+									      track + "\nRecTrackIndex=" + track +
+									      "\n"));
+		auto window = MakeWindow();
+		ASSERT_TRUE(window->InitBasicConfig());
+		ConfigHandle file = OpenFile(profileFile("basic.ini"));
+		EXPECT_EQ(Text(file, "AdvOut", "FFAudioMixes"), "1") << track;
+		EXPECT_EQ(Text(file, "AdvOut", "RecTracks"), "1") << track;
+	}
+}
+
 TEST_F(ProfileTest, RecordingFormatMigration)
 {
 	struct Case {
