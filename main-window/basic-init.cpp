@@ -89,7 +89,7 @@ void VYNBasic::VYNInit()
 	if (virtualCamAvailable)
 		CreateVirtualCamButtons();
 
-	//@@EncoderDefaults
+	FallBackSimpleEncoders();
 
 	blog(LOG_INFO, "==== Startup complete ===============================================");
 
@@ -130,7 +130,8 @@ void VYNBasic::VYNInit()
 					  Q_ARG(bool, studioModeOn.load()));
 	}
 
-	//@@RefreshMenus
+	RefreshSceneCollections();
+	RefreshProfiles();
 
 	--saveHoldCount;
 

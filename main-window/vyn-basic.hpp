@@ -578,6 +578,8 @@ public:
 	// Module sources of the start-up: the built-in allow-list in safe or bundled-only mode,
 	// otherwise the environment's and the user's plug-in paths.
 	static void AddModuleSources(bool safeMode, bool bundledOnly, bool portableMode);
+	// Looks the browser module's panel up; see browser-panel-interface.hpp.
+	static void InitBrowserPanel();
 	// The start-up's dock layout: the stored state (else the default one), the one-time lock reset
 	// of old configurations, the lock and the side corners.
 	void RestoreDockLayout(config_t *global);
@@ -605,8 +607,6 @@ private slots:
 	void RepairCustomExtraDockName();
 
 private:
-	// Looks the browser module's panel up once; see browser-panel-interface.hpp.
-	void InitBrowserPanel();
 	void LoadModules(struct vyn_module_failure_info *failures);
 	void PurgeLegacyApiDocks();
 	// The global interface toggles, each applied through its own slot.

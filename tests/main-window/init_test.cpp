@@ -1,0 +1,191 @@
+#include "harness/program-run.hpp"
+#include "harness/run-logs.hpp"
+#include "harness/temp-root.hpp"
+#include "main-window/browser-panel-interface.hpp"
+#include "main-window/vyn-basic.hpp"
+#include "outputs/vyn-basic-stats.hpp"
+#include "services/youtube-app-dock.hpp"
+#include "ui_VYNBasic.h"
+
+#include <standin-control.h>
+#include <standin/fake-browser-panel.hpp>
+#include <util/config-file.h>
+#include <vyn-module.h>
+#include <vyn-frontend-api.h>
+
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <memory>
+
+namespace {
+
+const QString finishedLoading = QString("event-logger: event %1\n").arg(int(VYN_FRONTEND_EVENT_FINISHED_LOADING));
+
+// Puts the event-logging plug-in where a user's plug-ins live.
+bool InstallEventLogger(const TempRoot &root)
+{
+	const QString folder = root.userPath("plugins/event-logger.plugin/Contents/MacOS");
+	return QDir().mkpath(folder) && QFile::copy(VYN_EVENT_LOGGER_PLUGIN, folder + "/event-logger.so");
+}
+
+// Runs the program until plug-ins heard that loading finished, then closes it as Ctrl+C does.
+ProgramResult RunUntilLoaded(const TempRoot &root, bool &loaded, QStringList args = {})
+{
+	ProgramRun run;
+	run.home = root.home();
+	run.args = args;
+	run.whileRunning = [&](qint64 pid) {
+		loaded = WaitForLog(root, finishedLoading);
+		kill(pid_t(pid), SIGINT);
+	};
+	return RunProgram(run);
+}
+
+// Asserts that the texts appear in the log in this order, each after the one before.
+void ExpectInOrder(const QString &log, const QStringList &texts)
+{
+	qsizetype at = 0;
+	for (const QString &text : texts) {
+		const qsizetype found = log.indexOf(text, at);
+		EXPECT_GE(found, 0) << "missing or out of order: " << text.toStdString();
+		if (found >= 0)
+			at = found + text.size();
+	}
+}
+
+config_t *OpenGlobal(const TempRoot &root)
+{
+	config_t *config = nullptr;
+	const QByteArray path = root.userPath("global.ini").toUtf8();
+	config_open(&config, path.constData(), CONFIG_OPEN_ALWAYS);
+	return config;
+}
+
+} // namespace
+
+TEST_F(TempRootTest, FirstStartLoadsEverythingAndEndsWithTheFinishedLoadingEvent)
+{
+	ASSERT_TRUE(InstallEventLogger(root));
+	bool loaded = false;
+	const ProgramResult result = RunUntilLoaded(root, loaded);
+	ASSERT_FALSE(result.timedOut) << result.err.toStdString();
+	ASSERT_TRUE(loaded) << LogTexts(root).toStdString();
+	EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+	const QString log = LogTexts(root);
+	const QString hyphens = QString(33, '-') + "\n";
+	// The user's plug-in loads between the hyphen lines, hears nothing before the start-up is
+	// complete and gets the finished-loading event once.
+	ExpectInOrder(log,
+		      {hyphens, hyphens, "event-logger: load\n", hyphens, hyphens,
+		       "==== Startup complete ===============================================\n", finishedLoading});
+	EXPECT_EQ(log.count(finishedLoading), 1);
+	const QString beforeComplete = log.left(log.indexOf("==== Startup complete"));
+	EXPECT_FALSE(beforeComplete.contains("event-logger: event")) << beforeComplete.toStdString();
+
+	// The profiler's sections, in the order they were first opened.
+	QStringList sections;
+	for (const char *name :
+	     {"run_program_init", "VYNApp::AppInit", "VYNApp::VYNInit", "VYNBasic::VYNInit", "VYNBasic::Load"})
+		sections << QString("profiler: %1: 1 calls").arg(name);
+	ExpectInOrder(log, sections);
+
+	// The first run is noted.
+	config_t *global = OpenGlobal(root);
+	EXPECT_TRUE(config_get_bool(global, "General", "FirstRun"));
+	config_close(global);
+}
+
+TEST(BrowserPanelLookup, FindsThePanelAndItsVersionOrLeavesBrowserFeaturesOut)
+{
+	struct Case {
+		const char *name;
+		int version; // 0: no panel offered
+		bool moduleLoads;
+		bool exports;
+		bool found;
+		bool current;
+	};
+	const Case cases[] = {
+	    {"current panel", 3, true, true, true, true},
+	    {"old panel", 2, true, true, true, false},
+	    {"no panel", 0, true, true, false, false},
+	    {"module without exports", 3, true, false, false, false},
+	    {"module not loaded", 3, false, true, false, false},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		standin_reset();
+		FakeBrowserPanel *panel = c.version ? FakeBrowserPanel::Install(c.version) : nullptr;
+		const char *const failing[] = {"vyn-browser", nullptr};
+		if (!c.moduleLoads)
+			standin_set_module_load_failures(failing);
+		vyn_module_failure_info failures = {};
+		vyn_load_all_modules2(&failures);
+		vyn_module_failure_info_free(&failures);
+		if (!c.exports)
+			standin_register_module("vyn-browser", nullptr, nullptr);
+		browserPanelCurrent = !c.current;
+
+		VYNBasic::InitBrowserPanel();
+
+		EXPECT_EQ(browserPanelInterface, c.found ? panel : nullptr);
+		EXPECT_EQ(browserPanelCurrent, c.current);
+		delete panel;
+	}
+	browserPanelInterface = nullptr;
+	browserPanelCurrent = false;
+	standin_reset();
+}
+
+TEST_F(TempRootTest, StatsWindowAndYouTubeDockAreMadeOnce)
+{
+	auto main = std::make_unique<VYNBasic>();
+
+	main->on_stats_triggered();
+	QPointer<VYNBasicStats> stats = main->statsWindow;
+	ASSERT_TRUE(stats);
+	EXPECT_TRUE(stats->isVisible());
+	EXPECT_EQ(stats->parent(), nullptr);
+	stats->hide();
+	main->on_stats_triggered();
+	EXPECT_EQ(main->statsWindow, stats);
+	EXPECT_TRUE(stats->isVisible());
+	delete stats.data();
+	main->on_stats_triggered();
+	EXPECT_TRUE(main->statsWindow);
+	delete main->statsWindow.data();
+
+	// Without a current browser panel there is no control-panel dock.
+	browserPanelCurrent = false;
+	main->NewYouTubeAppDock();
+	EXPECT_FALSE(main->youtubeAppDock);
+
+	browserPanelCurrent = true;
+	standin_clock_set_ns(100000000000ULL);
+	main->NewYouTubeAppDock();
+	QPointer<YouTubeAppDock> first = main->youtubeAppDock;
+	ASSERT_TRUE(first);
+	EXPECT_EQ(first->windowTitle(), "YouTube Live Control Panel");
+	standin_clock_advance_ns(4999999999ULL);
+	main->NewYouTubeAppDock();
+	EXPECT_EQ(main->youtubeAppDock, first);
+	standin_clock_advance_ns(1);
+	main->NewYouTubeAppDock();
+	EXPECT_TRUE(main->youtubeAppDock);
+	EXPECT_NE(main->youtubeAppDock, first);
+
+	main->DeleteYouTubeAppDock();
+	EXPECT_FALSE(main->youtubeAppDock);
+	delete first.data();
+	browserPanelCurrent = false;
+	main.reset();
+	vyn_frontend_set_callbacks_internal(nullptr);
+	standin_reset();
+}
