@@ -66,7 +66,26 @@ void VYNBasic::VYNInit()
 	if (GetUserConfigPath(collectionPath, sizeof(collectionPath), relativePath) <= 0)
 		throw "Failed to get scene collection json file path";
 
-	//@@ProfileAndReset
+	if (!InitBasicConfig())
+		throw "Failed to load basic.ini";
+	if (!ResetAudio())
+		throw "Failed to initialize audio";
+	switch (ResetVideo()) {
+	case 0:
+		break;
+	case -2:
+		throw "Failed to initialize video:\n\nRequired graphics API functionality not found.  Your GPU may not "
+		      "be "
+		      "supported.";
+	case -3:
+		throw "Failed to initialize video:  Invalid parameters";
+	case -5:
+		throw "Failed to initialize video:  Graphics module not found";
+	default:
+		throw "Failed to initialize video.  Your GPU may not be supported, or your graphics drivers may need "
+		      "to be "
+		      "updated.";
+	}
 
 	if (vyn_audio_monitoring_available() && Config()) {
 		const char *deviceName = config_get_string(Config(), "Audio", "MonitoringDeviceName");
@@ -76,7 +95,7 @@ void VYNBasic::VYNInit()
 		     deviceId ? deviceId : "");
 	}
 
-	//@@Callbacks
+	InitVYNCallbacks();
 	InitHotkeys();
 
 	vyn_module_failure_info failures = {};
@@ -89,15 +108,17 @@ void VYNBasic::VYNInit()
 	if (virtualCamAvailable)
 		CreateVirtualCamButtons();
 
+	InitEncoderDefaults();
 	FallBackSimpleEncoders();
 
 	blog(LOG_INFO, "==== Startup complete ===============================================");
 
-	//@@Service
+	if (!InitService())
+		throw "Failed to initialize service";
 
 	ResetOutputs();
 	CreateHotkeys();
-	//@@Primitives
+	InitPrimitives();
 
 	sceneDuplicationMode = config_get_bool(global, "BasicWindow", "SceneDuplicationMode");
 	swapScenesMode = config_get_bool(global, "BasicWindow", "SwapScenesMode");

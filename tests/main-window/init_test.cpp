@@ -92,11 +92,14 @@ TEST_F(TempRootTest, FirstStartLoadsEverythingAndEndsWithTheFinishedLoadingEvent
 	// The profiler's sections, in the order they were first opened.
 	QStringList sections;
 	for (const char *name :
-	     {"run_program_init", "VYNApp::AppInit", "VYNApp::VYNInit", "VYNBasic::VYNInit", "VYNBasic::Load"})
+	     {"run_program_init", "VYNApp::AppInit", "VYNApp::VYNInit", "VYNBasic::VYNInit", "VYNBasic::ResetAudio",
+	      "VYNBasic::ResetVideo", "VYNBasic::InitVYNCallbacks", "VYNBasic::InitPrimitives", "VYNBasic::Load"})
 		sections << QString("profiler: %1: 1 calls").arg(name);
 	ExpectInOrder(log, sections);
 
-	// The first run is noted.
+	// A new user's profile and scene collection, and the first run noted.
+	EXPECT_TRUE(QFile::exists(root.userPath("basic/profiles/Untitled/basic.ini")));
+	EXPECT_TRUE(QFile::exists(root.userPath("basic/scenes/Untitled.json")));
 	config_t *global = OpenGlobal(root);
 	EXPECT_TRUE(config_get_bool(global, "General", "FirstRun"));
 	config_close(global);
