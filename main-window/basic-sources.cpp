@@ -1,16 +1,82 @@
 #include "main-window/vyn-basic.hpp"
 
+#include "shell/dialog-utils.hpp"
+#include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
 #include "widgets/source-tree-model.hpp"
 
+#include <util/base.h>
+#include <vyn.h>
+
+#include <QTimer>
+
 // Source list commands, source-type icons and nudging.
 
-VYNSceneItem VYNBasic::SelectedSceneItem()
+namespace {
+
+struct NudgeOffset {
+	float dx;
+	float dy;
+};
+
+NudgeOffset OffsetFor(int dist, int dir)
 {
-	return ui->sources->GetStm()->Get(GetSelectedSourceRow());
+	const auto d = float(dist);
+	switch (dir) {
+	case 0:
+		return {0.0f, -d};
+	case 1:
+		return {0.0f, d};
+	case 2:
+		return {-d, 0.0f};
+	case 3:
+		return {d, 0.0f};
+	default:
+		return {0.0f, 0.0f};
+	}
 }
 
-void VYNBasic::ReloadSourceList() {}
+bool NudgeItem(vyn_scene_t *, vyn_sceneitem_t *item, void *param)
+{
+	const auto *offset = static_cast<const NudgeOffset *>(param);
+	if (vyn_sceneitem_locked(item))
+		return true;
+
+	if (vyn_sceneitem_selected(item)) {
+		vec2 pos;
+		vyn_sceneitem_get_pos(item, &pos);
+		pos.x += offset->dx;
+		pos.y += offset->dy;
+		vyn_sceneitem_set_pos(item, &pos);
+	} else if (vyn_sceneitem_is_group(item)) {
+		// Inside a rotated or scaled group the key still moves along the screen's axes.
+		matrix4 transform;
+		vyn_sceneitem_get_draw_transform(item, &transform);
+		vec4_set(&transform.t, 0.0f, 0.0f, 0.0f, 1.0f);
+		matrix4 inverse;
+		matrix4_inv(&inverse, &transform);
+		vec3 delta;
+		vec3_set(&delta, offset->dx, offset->dy, 0.0f);
+		vec3_transform(&delta, &delta, &inverse);
+		NudgeOffset inner{delta.x, delta.y};
+		vyn_sceneitem_group_enum_items(item, NudgeItem, &inner);
+	}
+	return true;
+}
+
+std::string TransformStates(vyn_scene_t *scene)
+{
+	VYNData states = Adopt(vyn_scene_save_transform_states(scene, true));
+	const char *json = states ? vyn_data_get_json(states) : nullptr;
+	return json ? json : "";
+}
+
+void RestoreTransformStates(const std::string &data)
+{
+	vyn_scene_load_transform_states(data.c_str());
+}
+
+} // namespace
 
 int VYNBasic::GetSelectedSourceRow()
 {
@@ -18,18 +84,190 @@ int VYNBasic::GetSelectedSourceRow()
 	return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-QIcon VYNBasic::GetSourceIcon(const char *) const
+VYNSceneItem VYNBasic::GetCurrentSceneItem()
 {
-	return defaultIcon;
+	return ui->sources->GetStm()->Get(GetSelectedSourceRow());
 }
 
-void VYNBasic::EditSceneItemName() {}
+void VYNBasic::AddSceneItem(VYNSceneItem item)
+{
+	vyn_scene_t *scene = vyn_sceneitem_get_scene(item);
+	if (scene && scene == GetCurrentScene())
+		ui->sources->GetStm()->Add(item);
 
-void VYNBasic::Nudge(int, int) {}
+	SaveProject();
+	if (saveHoldCount != 0)
+		return;
+
+	vyn_source_t *source = vyn_sceneitem_get_source(item);
+	blog(LOG_INFO, "User added source '%s' (%s) to scene '%s'", vyn_source_get_name(source),
+	     vyn_source_get_id(source), vyn_source_get_name(vyn_scene_get_source(scene)));
+
+	// The new item becomes the only selected one, groups' content included.
+	struct Select {
+		static bool Walk(vyn_scene_t *, vyn_sceneitem_t *each, void *param)
+		{
+			auto *added = static_cast<vyn_sceneitem_t *>(param);
+			if (vyn_sceneitem_is_group(each))
+				vyn_sceneitem_group_enum_items(each, Walk, param);
+			vyn_sceneitem_select(each, each == added);
+			return true;
+		}
+	};
+	vyn_scene_enum_items(scene, Select::Walk, item.Get());
+	ui->sources->GetStm()->SyncSelection();
+}
+
+void VYNBasic::ReorderSources(VYNScene scene)
+{
+	if (scene != GetCurrentScene() || ui->sources->IgnoreReorder())
+		return;
+	ui->sources->GetStm()->ReorderItems();
+	SaveProject();
+}
+
+void VYNBasic::RefreshSources(VYNScene scene)
+{
+	if (scene != GetCurrentScene() || ui->sources->IgnoreReorder())
+		return;
+	ui->sources->GetStm()->Reload();
+	SaveProject();
+}
+
+QIcon VYNBasic::GetSourceIcon(const char *id) const
+{
+	switch (vyn_source_get_icon_type(id)) {
+	case VYN_ICON_TYPE_IMAGE:
+		return imageIcon;
+	case VYN_ICON_TYPE_COLOR:
+		return colorIcon;
+	case VYN_ICON_TYPE_SLIDESHOW:
+		return slideshowIcon;
+	case VYN_ICON_TYPE_AUDIO_INPUT:
+		return audioInputIcon;
+	case VYN_ICON_TYPE_AUDIO_OUTPUT:
+		return audioOutputIcon;
+	case VYN_ICON_TYPE_DESKTOP_CAPTURE:
+		return desktopCapIcon;
+	case VYN_ICON_TYPE_WINDOW_CAPTURE:
+		return windowCapIcon;
+	case VYN_ICON_TYPE_GAME_CAPTURE:
+		return gameCapIcon;
+	case VYN_ICON_TYPE_CAMERA:
+		return cameraIcon;
+	case VYN_ICON_TYPE_TEXT:
+		return textIcon;
+	case VYN_ICON_TYPE_MEDIA:
+		return mediaIcon;
+	case VYN_ICON_TYPE_BROWSER:
+		return browserIcon;
+	case VYN_ICON_TYPE_PROCESS_AUDIO_OUTPUT:
+		return audioProcessOutputIcon;
+	default:
+		return defaultIcon;
+	}
+}
+
+void VYNBasic::EditSceneItemName()
+{
+	ui->sources->Edit(GetSelectedSourceRow());
+}
+
+void VYNBasic::Nudge(int dist, int dir)
+{
+	if (ui->preview->editingLocked)
+		return;
+
+	NudgeOffset offset = OffsetFor(dist, dir);
+
+	if (nudgeInProgress && !nudgeTimer) {
+		blog(LOG_ERROR, "No nudge timer!");
+		// The burst lost its timer; a fresh one records from here on.
+		nudgeInProgress = false;
+	}
+
+	if (!nudgeInProgress) {
+		nudgeInProgress = true;
+		const std::string before = TransformStates(GetCurrentScene());
+		auto *timer = new QTimer(this);
+		nudgeTimer = timer;
+		connect(
+		    timer, &QTimer::timeout, this,
+		    [this, before]() {
+			    const std::string after = TransformStates(GetCurrentScene());
+			    const QString name = QString::fromUtf8(vyn_source_get_name(GetCurrentSceneSource()));
+			    undo_s.add_action(LocaleText("Undo.Transform").arg(name), RestoreTransformStates,
+					      RestoreTransformStates, before, after, false);
+			    nudgeInProgress = false;
+		    },
+		    Qt::DirectConnection);
+		connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
+		timer->setSingleShot(true);
+	}
+
+	nudgeTimer->start(1000);
+	vyn_scene_enum_items(GetCurrentScene(), NudgeItem, &offset);
+}
 
 void VYNBasic::ResizeOutputSizeOfSource() {}
 
-void VYNBasic::UpdateSourceActions() {}
+void VYNBasic::UpdateSourceActions()
+{
+	VYNSceneItem item = GetCurrentSceneItem();
+	vyn_source_t *source = item ? vyn_sceneitem_get_source(item) : nullptr;
+
+	ui->actionSourceProperties->setEnabled(source && vyn_source_configurable(source));
+	ui->actionRemoveSource->setEnabled(bool(item));
+	ui->actionSourceUp->setEnabled(bool(item));
+	ui->actionSourceDown->setEnabled(bool(item));
+	RepolishToolBar(ui->sourcesToolbar);
+}
+
+void VYNBasic::UpdateEditMenu()
+{
+	const QModelIndexList rows = ui->sources->selectionModel()->selectedIndexes();
+	const int selected = int(rows.size());
+	SourceTreeModel *stm = ui->sources->GetStm();
+
+	size_t filterCount = 0;
+	if (selected == 1) {
+		VYNSceneItem item = stm->Get(rows.first().row());
+		if (item)
+			filterCount = vyn_source_filter_count(vyn_sceneitem_get_source(item));
+	}
+
+	bool firstHasVideo = false;
+	bool transformable = false;
+	for (const QModelIndex &index : rows) {
+		VYNSceneItem item = stm->Get(index.row());
+		if (!item)
+			continue;
+		const bool video =
+		    (vyn_source_get_output_flags(vyn_sceneitem_get_source(item)) & VYN_SOURCE_VIDEO) != 0;
+		if (index == rows.first())
+			firstHasVideo = video;
+		if (video && !vyn_sceneitem_locked(item))
+			transformable = true;
+	}
+
+	ui->actionCopySource->setEnabled(selected > 0);
+	ui->actionEditTransform->setEnabled(selected == 1 && firstHasVideo);
+	ui->actionCopyTransform->setEnabled(selected == 1 && firstHasVideo);
+	// Nothing can be pasted before a copy exists.
+	ui->actionPasteTransform->setEnabled(false);
+	ui->actionCopyFilters->setEnabled(filterCount != 0);
+	ui->actionPasteFilters->setEnabled(false);
+	ui->actionPasteRef->setEnabled(false);
+	ui->actionPasteDup->setEnabled(false);
+
+	for (QAction *action : {ui->actionMoveUp, ui->actionMoveDown, ui->actionMoveToTop, ui->actionMoveToBottom})
+		action->setEnabled(selected > 0);
+	for (QAction *action :
+	     {ui->actionResetTransform, ui->actionRotate90CW, ui->actionRotate90CCW, ui->actionRotate180,
+	      ui->actionFlipHorizontal, ui->actionFlipVertical, ui->actionFitToScreen, ui->actionStretchToScreen,
+	      ui->actionCenterToScreen, ui->actionVerticalCenter, ui->actionHorizontalCenter})
+		action->setEnabled(transformable);
+}
 
 void VYNBasic::OpenFilters(VYNSource) {}
 
@@ -95,6 +333,16 @@ void VYNBasic::SetMediaIcon(const QIcon &icon)
 void VYNBasic::SetBrowserIcon(const QIcon &icon)
 {
 	browserIcon = icon;
+}
+
+void VYNBasic::SetGroupIcon(const QIcon &icon)
+{
+	groupIcon = icon;
+}
+
+void VYNBasic::SetSceneIcon(const QIcon &icon)
+{
+	sceneIcon = icon;
 }
 
 void VYNBasic::SetDefaultIcon(const QIcon &icon)

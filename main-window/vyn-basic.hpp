@@ -321,9 +321,42 @@ private:
 	// (basic-scene-commands.cpp, preview/basic-*.cpp, outputs/basic-*.cpp, services/basic-*.cpp).
 	// Scene and source commands, lists and mixer (basic-scene-commands.cpp, basic-sources.cpp,
 	// basic-mixer.cpp, basic-drop.cpp).
+	Q_PROPERTY(QIcon imageIcon READ GetImageIcon WRITE SetImageIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon colorIcon READ GetColorIcon WRITE SetColorIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon slideshowIcon READ GetSlideshowIcon WRITE SetSlideshowIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon audioInputIcon READ GetAudioInputIcon WRITE SetAudioInputIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon audioOutputIcon READ GetAudioOutputIcon WRITE SetAudioOutputIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon desktopCapIcon READ GetDesktopCapIcon WRITE SetDesktopCapIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon windowCapIcon READ GetWindowCapIcon WRITE SetWindowCapIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon gameCapIcon READ GetGameCapIcon WRITE SetGameCapIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon cameraIcon READ GetCameraIcon WRITE SetCameraIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon textIcon READ GetTextIcon WRITE SetTextIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon mediaIcon READ GetMediaIcon WRITE SetMediaIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon browserIcon READ GetBrowserIcon WRITE SetBrowserIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon groupIcon READ GetGroupIcon WRITE SetGroupIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon sceneIcon READ GetSceneIcon WRITE SetSceneIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon defaultIcon READ GetDefaultIcon WRITE SetDefaultIcon DESIGNABLE true)
+	Q_PROPERTY(
+	    QIcon audioProcessOutputIcon READ GetAudioProcessOutputIcon WRITE SetAudioProcessOutputIcon DESIGNABLE true)
+
 public:
-	QIcon GetSceneIcon() const;
-	QIcon GetGroupIcon() const;
+	// Source-type icons, set by the theme's style sheet; empty until then.
+	QIcon GetImageIcon() const { return imageIcon; }
+	QIcon GetColorIcon() const { return colorIcon; }
+	QIcon GetSlideshowIcon() const { return slideshowIcon; }
+	QIcon GetAudioInputIcon() const { return audioInputIcon; }
+	QIcon GetAudioOutputIcon() const { return audioOutputIcon; }
+	QIcon GetDesktopCapIcon() const { return desktopCapIcon; }
+	QIcon GetWindowCapIcon() const { return windowCapIcon; }
+	QIcon GetGameCapIcon() const { return gameCapIcon; }
+	QIcon GetCameraIcon() const { return cameraIcon; }
+	QIcon GetTextIcon() const { return textIcon; }
+	QIcon GetMediaIcon() const { return mediaIcon; }
+	QIcon GetBrowserIcon() const { return browserIcon; }
+	QIcon GetGroupIcon() const { return groupIcon; }
+	QIcon GetSceneIcon() const { return sceneIcon; }
+	QIcon GetDefaultIcon() const { return defaultIcon; }
+	QIcon GetAudioProcessOutputIcon() const { return audioProcessOutputIcon; }
 	// The theme's icon for the engine's icon type of a source type.
 	QIcon GetSourceIcon(const char *id) const;
 	// Row of the first selected source, -1 when none is selected.
@@ -336,13 +369,33 @@ public:
 	void UpdateSourceActions();
 	void UpdateVolumeControlsDecayRate();
 	void UpdateContextBarDeferred(bool force = false);
+	// The item selected in the source list; null when none.
+	VYNSceneItem GetCurrentSceneItem();
+
+	// What a dropped object becomes.
+	enum DropType {
+		DropType_RawText,
+		DropType_TextFile,
+		DropType_Image,
+		DropType_Media,
+		DropType_Html,
+		DropType_Url,
+	};
+	// A new source of the current scene from dropped data, as one undo step.
+	void AddDropSource(const char *data, DropType image);
+	// Asks before a web link becomes a browser source.
+	void AskAddDroppedUrl(const QString &url);
 	QPointer<QTimer> nudgeTimer;
+	bool nudgeInProgress = false;
 
 public slots:
 	void ActivateAudioSource(VYNSource source);
 	void DeactivateAudioSource(VYNSource source);
 	void AddScene(VYNSource source);
 	void RemoveScene(VYNSource source);
+	void AddSceneItem(VYNSceneItem item);
+	void ReorderSources(VYNScene scene);
+	void RefreshSources(VYNScene scene);
 	void RenameSources(VYNSource source, QString newName, QString prevName);
 	void EditSceneName();
 	void EditSceneItemName();
@@ -382,13 +435,13 @@ protected:
 	void dragMoveEvent(QDragMoveEvent *event) override;
 	void dropEvent(QDropEvent *event) override;
 
+private slots:
+	void on_scenes_currentItemChanged(class QListWidgetItem *current, class QListWidgetItem *prev);
+
 private:
-	// The item selected in the source list; null when none.
-	VYNSceneItem SelectedSceneItem();
-	// Refills the source list from the current scene.
-	void ReloadSourceList();
-	// A mixer strip for the source, in the current layout.
-	void InsertMixerStrip(VYNSource source);
+	void NotifyFrontend(int event);
+	// A strip for the source when it is active, audible and shown, in the given orientation.
+	void InsertMixerStrip(VYNSource source, bool vertical);
 
 	QIcon sceneIcon;
 	QIcon groupIcon;

@@ -1,8 +1,81 @@
 #include "widgets/source-tree-model.hpp"
 
+#include "main-window/vyn-basic.hpp"
 #include "widgets/source-tree.hpp"
 
-SourceTreeModel::SourceTreeModel(SourceTree *tree) : QAbstractListModel(tree), tree(tree) {}
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+namespace {
+
+bool CollectItem(vyn_scene_t *, vyn_sceneitem_t *item, void *param)
+{
+	auto *list = static_cast<QList<VYNSceneItem> *>(param);
+	if (vyn_source_removed(vyn_sceneitem_get_source(item)))
+		return true;
+	if (vyn_sceneitem_is_group(item)) {
+		VYNData priv = Adopt(vyn_sceneitem_get_private_settings(item));
+		if (!vyn_data_get_bool(priv, "collapsed"))
+			vyn_scene_enum_items(vyn_sceneitem_group_get_scene(item), CollectItem, param);
+	}
+	list->prepend(VYNSceneItem(item));
+	return true;
+}
+
+vyn_scene_t *CurrentScene(const QWidget *tree)
+{
+	auto *main = qobject_cast<VYNBasic *>(tree->window());
+	if (!main)
+		main = VYNBasic::Get();
+	return main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+}
+
+} // namespace
+
+SourceTreeModel::SourceTreeModel(SourceTree *tree) : QAbstractListModel(tree), tree(tree)
+{
+	vyn_frontend_add_event_callback(OnFrontendEvent, this);
+}
+
+SourceTreeModel::~SourceTreeModel()
+{
+	// A model that goes before the program ends must not be called again.
+	vyn_frontend_remove_event_callback(OnFrontendEvent, this);
+}
+
+void SourceTreeModel::OnFrontendEvent(enum vyn_frontend_event event, void *param)
+{
+	auto *stm = static_cast<SourceTreeModel *>(param);
+	switch (event) {
+	case VYN_FRONTEND_EVENT_EXIT:
+		stm->Clear();
+		vyn_frontend_remove_event_callback(OnFrontendEvent, stm);
+		break;
+	case VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP:
+		stm->Clear();
+		break;
+	case VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED:
+		stm->Reload();
+		break;
+	default:
+		break;
+	}
+}
+
+QList<VYNSceneItem> SourceTreeModel::Collect(vyn_scene_t *scene)
+{
+	QList<VYNSceneItem> list;
+	if (scene)
+		vyn_scene_enum_items(scene, CollectItem, &list);
+	return list;
+}
+
+bool SourceTreeModel::AnyGroups() const
+{
+	return std::any_of(items.begin(), items.end(),
+			   [](const VYNSceneItem &item) { return vyn_sceneitem_is_group(item); });
+}
 
 int SourceTreeModel::rowCount(const QModelIndex &parent) const
 {
@@ -12,9 +85,26 @@ int SourceTreeModel::rowCount(const QModelIndex &parent) const
 QVariant SourceTreeModel::data(const QModelIndex &index, int role) const
 {
 	VYNSceneItem item = Get(index.row());
-	if (!item || role != Qt::DisplayRole)
+	// Rows have no widgets of their own yet, so the name is also what the row shows.
+	if (!item || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
 		return QVariant();
 	return QString::fromUtf8(vyn_source_get_name(vyn_sceneitem_get_source(item)));
+}
+
+Qt::ItemFlags SourceTreeModel::flags(const QModelIndex &index) const
+{
+	if (!index.isValid())
+		return QAbstractListModel::flags(index) | Qt::ItemIsDropEnabled;
+	Qt::ItemFlags flags = QAbstractListModel::flags(index) | Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+	VYNSceneItem item = Get(index.row());
+	if (item && vyn_sceneitem_is_group(item))
+		flags |= Qt::ItemIsDropEnabled;
+	return flags;
+}
+
+Qt::DropActions SourceTreeModel::supportedDropActions() const
+{
+	return QAbstractListModel::supportedDropActions() | Qt::MoveAction;
 }
 
 VYNSceneItem SourceTreeModel::Get(int idx) const
@@ -29,11 +119,92 @@ void SourceTreeModel::Clear()
 	beginResetModel();
 	items.clear();
 	endResetModel();
+	removalSignals.clear();
 	hasGroups = false;
+}
+
+void SourceTreeModel::ItemGone(void *param, calldata_t *)
+{
+	QMetaObject::invokeMethod(static_cast<SourceTreeModel *>(param), "Reload", Qt::QueuedConnection);
+}
+
+void SourceTreeModel::WatchRemoval(vyn_sceneitem_t *item)
+{
+	removalSignals.emplace_back(vyn_source_get_signal_handler(vyn_sceneitem_get_source(item)), "remove", ItemGone,
+				    this);
 }
 
 void SourceTreeModel::Reload()
 {
+	vyn_scene_t *scene = CurrentScene(tree);
 	beginResetModel();
+	items = Collect(scene);
 	endResetModel();
+	hasGroups = AnyGroups();
+
+	removalSignals.clear();
+	if (scene)
+		removalSignals.emplace_back(vyn_source_get_signal_handler(vyn_scene_get_source(scene)), "item_remove",
+					    ItemGone, this);
+	for (const VYNSceneItem &item : items)
+		WatchRemoval(item);
+	SyncSelection();
+}
+
+void SourceTreeModel::SyncSelection()
+{
+	if (QItemSelectionModel *selection = tree->selectionModel()) {
+		for (int row = 0; row < int(items.size()); row++) {
+			const QModelIndex idx = index(row, 0);
+			selection->select(idx, vyn_sceneitem_selected(items[row]) ? QItemSelectionModel::Select
+										  : QItemSelectionModel::Deselect);
+		}
+	}
+}
+
+void SourceTreeModel::ReorderItems()
+{
+	QList<VYNSceneItem> fresh = Collect(CurrentScene(tree));
+	if (fresh.size() != items.size()) {
+		Reload();
+		return;
+	}
+
+	const int size = int(items.size());
+	for (;;) {
+		int i = 0;
+		while (i < size && items[i] == fresh[i])
+			i++;
+		if (i == size)
+			return;
+
+		int j = i + 1;
+		while (j < size && fresh[j] != items[i])
+			j++;
+		if (j == size) {
+			Reload();
+			return;
+		}
+
+		int count = 1;
+		while (j + count < size && items[i + count] == fresh[j + count])
+			count++;
+
+		beginMoveRows(QModelIndex(), i, i + count - 1, QModelIndex(), j + count);
+		for (int k = 0; k < count; k++)
+			items.move(i, j + count - 1);
+		endMoveRows();
+	}
+}
+
+void SourceTreeModel::Add(VYNSceneItem item)
+{
+	if (vyn_sceneitem_is_group(item)) {
+		Reload();
+		return;
+	}
+	beginInsertRows(QModelIndex(), 0, 0);
+	items.prepend(item);
+	endInsertRows();
+	WatchRemoval(item);
 }

@@ -23,3 +23,12 @@ void SourceTree::UpdateIcons()
 	if (SourceTreeModel *stm = GetStm())
 		stm->Reload();
 }
+
+bool SourceTree::Edit(int row)
+{
+	SourceTreeModel *stm = GetStm();
+	if (!stm || row < 0 || row >= stm->rowCount())
+		return false;
+	edit(stm->index(row, 0));
+	return true;
+}

@@ -18,6 +18,13 @@ public:
 	// Rebuilds the rows so that their icons follow the current theme.
 	void UpdateIcons();
 
+	// Starts editing the name of a row; false for a row that does not exist.
+	bool Edit(int row);
+
+	// Set while the tree itself reorders the scene, whose reorder notices it then ignores.
+	bool IgnoreReorder() const { return ignoreReorder; }
+
 private:
 	bool iconsVisible = true;
+	bool ignoreReorder = false;
 };
