@@ -17,3 +17,5 @@ bool GetProfileDir(const char *findName, std::string &folder);
 // True when the channel setup or sample rate of newConfig differs from the current profile's;
 // listed names (one per line) every one of the two that both profiles define.
 bool NeedsRestartForProfile(config_t *newConfig, QString &listed);
+// The same against the given current configuration.
+bool NeedsRestartForProfile(config_t *current, config_t *newConfig, QString &listed);

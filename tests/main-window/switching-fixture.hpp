@@ -7,6 +7,7 @@
 #include "shell/vyn-refs.hpp"
 #include "ui_VYNBasic.h"
 
+#include <standin-control.h>
 #include <util/config-file.h>
 #include <vyn-frontend-api.h>
 
@@ -49,6 +50,7 @@ struct SwitchingFixture : ::testing::Test {
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		main.reset();
 		vyn_frontend_set_callbacks_internal(nullptr);
+		standin_reset();
 	}
 
 	static void OnEvent(vyn_frontend_event event, void *data)
@@ -63,6 +65,16 @@ struct SwitchingFixture : ::testing::Test {
 	{
 		QDir().mkpath(root.userPath("basic/profiles/" + folder));
 		ASSERT_TRUE(TempRoot::writeFile(root.userPath("basic/profiles/" + folder + "/basic.ini"), ini));
+	}
+
+	// Makes a profile current the way the start-up does.
+	void OpenCurrent(const char *name, const char *folder)
+	{
+		config_set_string(global, "Basic", "Profile", name);
+		config_set_string(global, "Basic", "ProfileDir", folder);
+		ASSERT_TRUE(main->InitBasicConfig());
+		main->RefreshProfiles();
+		events.clear();
 	}
 
 	std::string GlobalValue(const char *name) const
