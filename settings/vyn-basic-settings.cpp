@@ -2,6 +2,10 @@
 
 #include "shell/locale-text.hpp"
 
+#include <vyn-encoder.h>
+
+#include <cstring>
+
 #include <QDialogButtonBox>
 #include <QVBoxLayout>
 
@@ -17,7 +21,13 @@ VYNBasicSettings::VYNBasicSettings(QWidget *parent) : QDialog(parent)
 	layout->addWidget(buttons);
 }
 
-bool EncoderAvailable(const char *)
+bool EncoderAvailable(const char *encoder)
 {
+	if (!encoder)
+		return false;
+	const char *id = nullptr;
+	for (size_t i = 0; vyn_enum_encoder_types(i, &id); i++)
+		if (id && strcmp(id, encoder) == 0)
+			return true;
 	return false;
 }

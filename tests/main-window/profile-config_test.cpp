@@ -390,8 +390,8 @@ TEST_F(ProfileTest, EncoderDefaultsFollowTheEncodersTheEngineOffers)
 			type.codec = audio ? "aac" : "h264";
 			standin_register_encoder_type(&type);
 		}
-		if (!c.registered.empty() && !EncoderAvailable(c.registered.front()))
-			GTEST_SKIP() << "the settings' encoder lookup does not answer yet";
+		if (!c.registered.empty())
+			ASSERT_TRUE(EncoderAvailable(c.registered.front()));
 
 		config_set_bool(global, "General", "Pre23Defaults", c.pre23);
 		ASSERT_TRUE(TempRoot::writeFile(profileFile("basic.ini"), "[SimpleOutput]\nNVENCPreset=hq\n"));
