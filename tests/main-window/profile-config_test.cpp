@@ -390,8 +390,9 @@ TEST_F(ProfileTest, EncoderDefaultsFollowTheEncodersTheEngineOffers)
 			type.codec = audio ? "aac" : "h264";
 			standin_register_encoder_type(&type);
 		}
-		if (!c.registered.empty())
+		if (!c.registered.empty()) {
 			ASSERT_TRUE(EncoderAvailable(c.registered.front()));
+		}
 
 		config_set_bool(global, "General", "Pre23Defaults", c.pre23);
 		ASSERT_TRUE(TempRoot::writeFile(profileFile("basic.ini"), "[SimpleOutput]\nNVENCPreset=hq\n"));
