@@ -1,3 +1,4 @@
+#include "harness/modal-answerer.hpp"
 #include "harness/program-run.hpp"
 #include "harness/run-logs.hpp"
 #include "harness/temp-root.hpp"
@@ -5,9 +6,14 @@
 #include "main-window/vyn-basic.hpp"
 #include "outputs/vyn-basic-stats.hpp"
 #include "services/youtube-app-dock.hpp"
+#include "shell/app-locale.hpp"
+#include "shell/global-config.hpp"
+#include "shell/launch-state.hpp"
+#include "shell/vyn-refs.hpp"
 #include "ui_VYNBasic.h"
 
 #include <standin-control.h>
+#include <standin/platform-control.h>
 #include <standin/fake-browser-panel.hpp>
 #include <util/config-file.h>
 #include <vyn-module.h>
@@ -17,6 +23,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -191,4 +198,157 @@ TEST_F(TempRootTest, StatsWindowAndYouTubeDockAreMadeOnce)
 	main.reset();
 	vyn_frontend_set_callbacks_internal(nullptr);
 	standin_reset();
+}
+
+namespace {
+
+// A main window over a temporary configuration root whose global.ini has its defaults and names
+// the "Untitled" profile and collection, as the application object leaves it for VYNInit.
+struct InitFixture : ::testing::Test {
+	TempRoot root;
+	ConfigHandle global;
+	std::unique_ptr<VYNBasic> main;
+	LaunchState savedLaunch = Launch();
+
+	void SetUp() override
+	{
+		standin_reset();
+		QDir().mkpath(root.userPath("basic/scenes"));
+		QDir().mkpath(root.userPath("basic/profiles/Untitled"));
+		global.Open(root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
+		GlobalConfig::SetDefaults(global);
+		GlobalConfig::SetProfileDefaults(global, "Untitled");
+		main = std::make_unique<VYNBasic>();
+		VYNBasic::SetStandaloneInstance(main.get(), global);
+	}
+
+	void TearDown() override
+	{
+		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
+		main.reset();
+		vyn_frontend_set_callbacks_internal(nullptr);
+		Launch() = savedLaunch;
+		delete browserPanelInterface;
+		browserPanelInterface = nullptr;
+		browserPanelCurrent = false;
+		standin_reset();
+	}
+
+	// The text VYNInit threw, or empty when it finished.
+	std::string RunInit()
+	{
+		try {
+			main->VYNInit();
+		} catch (const char *text) {
+			return text;
+		}
+		return {};
+	}
+};
+
+} // namespace
+
+TEST_F(InitFixture, StartUpFailuresEndWithTheirTexts)
+{
+	struct Case {
+		int videoResult;
+		const char *text;
+	};
+	for (const Case &c : {
+		 Case{-2, "Failed to initialize video:\n\nRequired graphics API functionality not found.  Your GPU may "
+			  "not be supported."},
+		 Case{-3, "Failed to initialize video:  Invalid parameters"},
+		 Case{-5, "Failed to initialize video:  Graphics module not found"},
+		 Case{-1, "Failed to initialize video.  Your GPU may not be supported, or your graphics drivers may "
+			  "need to be updated."},
+	     }) {
+		standin_set_reset_video_result(c.videoResult);
+		EXPECT_EQ(RunInit(), c.text) << c.videoResult;
+		main = std::make_unique<VYNBasic>();
+		VYNBasic::SetStandaloneInstance(main.get(), global);
+	}
+	standin_set_reset_video_result(0);
+
+	// A global configuration that names no collection.
+	ConfigHandle bare;
+	bare.Open(root.userPath("bare.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
+	VYNBasic::SetStandaloneInstance(main.get(), bare);
+	EXPECT_EQ(RunInit(), "Failed to get scene collection name");
+}
+
+TEST_F(InitFixture, NewUsersStartQueuesTheWizardOnceAndReportsFailedModules)
+{
+	const char *const failing[] = {"vyn-vst", "decklink", nullptr};
+	standin_set_module_load_failures(failing);
+	FakeBrowserPanel::Install(3);
+	Launch().studioMode = true;
+	config_set_bool(global, "BasicWindow", "PreviewProgramMode", false);
+
+	const char *tags[] = {"en-US", nullptr};
+	standin_platform_set_preferred_languages(tags);
+	AppLocale locale;
+	ASSERT_TRUE(locale.InitLocale(global));
+
+	ModalAnswerer answers;
+	answers.reject().reject();
+	ASSERT_EQ(RunInit(), "");
+	// The failed modules are reported once the window shows; the wizard was queued once (the
+	// report's own event loop may already run it).
+	QTest::qWait(50);
+	ASSERT_EQ(answers.seen().size(), 2);
+	QStringList classes;
+	for (const ModalAnswerer::Seen &window : answers.seen()) {
+		classes << window.className;
+		if (window.className == "QMessageBox") {
+			EXPECT_EQ(window.title, "Plugin Load Error");
+			EXPECT_TRUE(window.text.contains("failed to load:\n\ndecklink\nvyn-vst\n\nPlease"))
+			    << window.text.toStdString();
+		}
+	}
+	classes.sort();
+	EXPECT_EQ(classes, QStringList({"AutoConfig", "QMessageBox"}));
+	EXPECT_TRUE(main->isVisible());
+
+	EXPECT_TRUE(main->collectionLoaded);
+	EXPECT_EQ(main->saveHoldCount.load(), 0);
+	EXPECT_TRUE(main->studioModeOn.load());
+	EXPECT_FALSE(Launch().studioMode);
+	EXPECT_EQ(browserPanelInterface, FakeBrowserPanel::Last());
+	EXPECT_TRUE(browserPanelCurrent);
+	EXPECT_EQ(main->statsDock->widget()->metaObject()->className(), std::string("VYNBasicStats"));
+
+	// The custom browser docks entry and a separator come before the scenes dock's entry.
+	const QList<QAction *> docks = main->ui->menuDocks->actions();
+	const qsizetype scenes = docks.indexOf(main->ui->scenesDock->toggleViewAction());
+	ASSERT_GE(scenes, 2);
+	EXPECT_EQ(docks[scenes - 2]->text(), "Custom Browser Docks...");
+	EXPECT_TRUE(docks[scenes - 1]->isSeparator());
+
+	EXPECT_EQ(main->ui->actionRepair, nullptr);
+	EXPECT_EQ(main->ui->menuCrashLogs, nullptr);
+
+	ConfigHandle saved;
+	saved.Open(root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_EXISTING);
+	EXPECT_TRUE(config_get_bool(saved, "General", "FirstRun"));
+}
+
+TEST_F(InitFixture, UpgradedSafeModeStartAsksNothing)
+{
+	config_set_string(global, "General", "LastVersion", "1");
+	config_set_bool(global, "BasicWindow", "PreviewProgramMode", true);
+	Launch().safeMode = true;
+	Launch().updaterDisabled = true;
+
+	ModalAnswerer answers;
+	ASSERT_EQ(RunInit(), "");
+	QApplication::processEvents();
+	EXPECT_TRUE(answers.seen().isEmpty());
+	EXPECT_TRUE(config_get_bool(global, "General", "FirstRun"));
+	EXPECT_TRUE(main->studioModeOn.load());
+	EXPECT_EQ(main->ui->actionRestartSafe->text(), "Basic.MainMenu.Help.RestartNormal");
+	EXPECT_FALSE(main->ui->actionCheckForUpdates->isEnabled());
+	// Without a browser panel, no custom browser docks entry.
+	EXPECT_EQ(browserPanelInterface, nullptr);
+	for (QAction *action : main->ui->menuDocks->actions())
+		EXPECT_NE(action->text(), "Basic.MainMenu.Docks.CustomBrowserDocks");
 }
