@@ -44,6 +44,15 @@ constexpr const char *builtInModuleList =
 // Remote control and front-end tools stay off in safe mode.
 constexpr const char *safeModeExcludedModules[] = {"frontend-kit", "vyn-websocket"};
 
+// Freed on every way out of the start-up, a thrown failure included.
+struct ModuleFailures {
+	vyn_module_failure_info info = {};
+	ModuleFailures() = default;
+	ModuleFailures(const ModuleFailures &) = delete;
+	ModuleFailures &operator=(const ModuleFailures &) = delete;
+	~ModuleFailures() { vyn_module_failure_info_free(&info); }
+};
+
 constexpr const char *hyphenLine = "---------------------------------";
 
 } // namespace
@@ -98,8 +107,8 @@ void VYNBasic::VYNInit()
 	InitVYNCallbacks();
 	InitHotkeys();
 
-	vyn_module_failure_info failures = {};
-	LoadModules(&failures);
+	ModuleFailures failures;
+	LoadModules(&failures.info);
 
 	InitBrowserPanel();
 
@@ -234,15 +243,13 @@ void VYNBasic::VYNInit()
 	if (!hideAtStart)
 		activateWindow();
 
-	if (failures.count) {
+	if (failures.info.count) {
 		QString failed;
-		for (char **name = failures.failed_modules; name && *name; ++name)
+		for (char **name = failures.info.failed_modules; name && *name; ++name)
 			failed += QString::fromUtf8(*name) + "\n";
 		WarningBox(this, LocaleText("PluginsFailedToLoad.Title"),
 			   LocaleText("PluginsFailedToLoad.Text").arg(failed));
 	}
-
-	vyn_module_failure_info_free(&failures);
 }
 
 void VYNBasic::ApplyInterfaceToggles(config_t *global)

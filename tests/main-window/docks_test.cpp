@@ -179,6 +179,26 @@ TEST_F(DocksFixture, ResetAsksOnlyWhenExtraDocksWouldBeHidden)
 	EXPECT_TRUE(managed->isHidden());
 }
 
+TEST_F(DocksFixture, ResetAsksForAnExtraBrowserDockAlone)
+{
+	ModalAnswerer answers;
+	main->AddExtraBrowserDock("Chat", "https://chat.example.invalid/", QString(), false);
+	ASSERT_EQ(main->extraBrowserDocks.size(), 1u);
+	QDockWidget *extra = main->extraBrowserDocks[0].get();
+	extra->show();
+
+	answers.press(QMessageBox::Yes);
+	main->on_resetDocks_triggered(false);
+	EXPECT_EQ(answers.seen().size(), 1);
+	EXPECT_TRUE(extra->isHidden());
+	EXPECT_TRUE(extra->isFloating());
+
+	main->on_lockDocks_toggled(true);
+	EXPECT_EQ(extra->features(), QDockWidget::NoDockWidgetFeatures);
+	main->on_resetDocks_triggered(true);
+	EXPECT_EQ(answers.seen().size(), 1);
+}
+
 TEST_F(DocksFixture, AddedDocksKeepTheirMenuPlaceAndLeaveByName)
 {
 	main->AddDockWidget(NewDock(QString()), Qt::RightDockWidgetArea);
