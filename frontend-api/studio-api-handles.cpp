@@ -21,10 +21,10 @@ void *VYNStudioAPI::vyn_frontend_get_main_window_handle()
 	return main ? reinterpret_cast<void *>(main->winId()) : nullptr;
 }
 
-// The tray icon comes with the main window's tray set-up.
+// Null until the tray set-up has made the icon.
 void *VYNStudioAPI::vyn_frontend_get_system_tray()
 {
-	return nullptr;
+	return main ? main->trayIcon.get() : nullptr;
 }
 
 config_t *VYNStudioAPI::vyn_frontend_get_profile_config()

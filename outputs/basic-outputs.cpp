@@ -3,7 +3,6 @@
 #include "frontend-api/vyn-studio-api.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
-#include "shell/vyn-app.hpp"
 #include "ui_VYNBasic.h"
 
 #include <util/base.h>
@@ -125,7 +124,7 @@ void VYNBasic::StartStreaming()
 		return;
 	}
 
-	config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+	config_t *global = GlobalConfig();
 	if (global && config_get_bool(global, "BasicWindow", "RecordWhenStreaming"))
 		StartRecording();
 	if (global && config_get_bool(global, "BasicWindow", "ReplayBufferWhileStreaming"))
@@ -162,7 +161,7 @@ void VYNBasic::StopStreaming()
 
 	OnDeactivate();
 
-	config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+	config_t *global = GlobalConfig();
 	const bool keepRecording = global && config_get_bool(global, "BasicWindow", "KeepRecordingWhenStreamStops");
 	const bool keepReplay = global && config_get_bool(global, "BasicWindow", "KeepReplayBufferStreamStops");
 	if (global && config_get_bool(global, "BasicWindow", "RecordWhenStreaming") && !keepRecording)
@@ -316,7 +315,7 @@ void VYNBasic::CheckDiskSpaceRemaining()
 void VYNBasic::on_streamButton_clicked()
 {
 	if (outputHandler && outputHandler->StreamingActive()) {
-		config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+		config_t *global = GlobalConfig();
 		if (isVisible() && global && config_get_bool(global, "BasicWindow", "WarnBeforeStoppingStream") &&
 		    QuestionBox(this, LocaleText("ConfirmStop.Title"), LocaleText("ConfirmStop.Text"),
 				QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No) {
@@ -326,7 +325,7 @@ void VYNBasic::on_streamButton_clicked()
 		StopStreaming();
 		return;
 	}
-	config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+	config_t *global = GlobalConfig();
 	if (isVisible() && global && config_get_bool(global, "BasicWindow", "WarnBeforeStartingStream") &&
 	    QuestionBox(this, LocaleText("ConfirmStart.Title"), LocaleText("ConfirmStart.Text"),
 			QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No) {
@@ -339,7 +338,7 @@ void VYNBasic::on_streamButton_clicked()
 void VYNBasic::on_recordButton_clicked()
 {
 	if (outputHandler && outputHandler->RecordingActive()) {
-		config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+		config_t *global = GlobalConfig();
 		if (isVisible() && global && config_get_bool(global, "BasicWindow", "WarnBeforeStoppingRecord") &&
 		    QuestionBox(this, LocaleText("ConfirmStopRecord.Title"), LocaleText("ConfirmStopRecord.Text"),
 				QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No) {

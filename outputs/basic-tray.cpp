@@ -10,8 +10,7 @@
 
 void VYNBasic::SystemTrayInit()
 {
-	trayIcon =
-	    std::make_unique<QSystemTrayIcon>(QIcon::fromTheme("vyn-tray", QIcon(":/res/images/vyn.png")), this);
+	trayIcon = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme("vyn-tray", QIcon(":/res/images/vyn.png")), this);
 	trayIcon->setToolTip(QStringLiteral("VYN Studio"));
 
 	QSystemTrayIcon *icon = trayIcon.get();

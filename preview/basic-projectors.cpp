@@ -56,8 +56,10 @@ VYNProjector *VYNBasic::OpenProjector(vyn_source_t *source, int monitor, int typ
 
 	auto *projector = new VYNProjector(nullptr, source, monitor, type);
 	projector->installEventFilter(shortcutFilter);
-	connect(projector, &QObject::destroyed, this, [this](QObject *) {
-		std::erase_if(projectors, [](const QPointer<VYNProjector> &p) { return p.isNull(); });
+	connect(projector, &QObject::destroyed, this, [this](QObject *gone) {
+		std::erase_if(projectors, [gone](const QPointer<VYNProjector> &p) {
+			return p.isNull() || static_cast<QObject *>(p.data()) == gone;
+		});
 	});
 	projectors.emplace_back(projector);
 

@@ -3,7 +3,6 @@
 
 #include "services/browser-dock.hpp"
 #include "services/vyn-extra-browsers.hpp"
-#include "shell/vyn-app.hpp"
 
 #include <util/config-file.h>
 #include <util/platform.h>
@@ -35,11 +34,6 @@ int BrowserPanelVersion()
 		return get ? get() : 0;
 	}();
 	return version;
-}
-
-config_t *Global()
-{
-	return App() ? App()->GetGlobalConfig() : nullptr;
 }
 
 } // namespace
@@ -80,7 +74,8 @@ void VYNBasic::AddExtraBrowserDock(const QString &title, const QString &url, con
 
 void VYNBasic::LoadExtraBrowserDocks()
 {
-	const char *text = Global() ? config_get_string(Global(), "BasicWindow", "ExtraBrowserDocks") : nullptr;
+	const char *text =
+	    GlobalConfig() ? config_get_string(GlobalConfig(), "BasicWindow", "ExtraBrowserDocks") : nullptr;
 	if (!text)
 		return;
 	QJsonParseError error;
@@ -96,7 +91,7 @@ void VYNBasic::LoadExtraBrowserDocks()
 
 void VYNBasic::SaveExtraBrowserDocks()
 {
-	if (!Global())
+	if (!GlobalConfig())
 		return;
 	// One line, ", " between members and elements and ": " after each key.
 	auto quoted = [](const QString &text) { return nlohmann::json(text.toStdString()).dump(); };
@@ -109,7 +104,7 @@ void VYNBasic::SaveExtraBrowserDocks()
 			", \"uuid\": " + quoted(extraBrowserDocks[i]->property("uuid").toString()) + "}";
 	}
 	text += "]";
-	config_set_string(Global(), "BasicWindow", "ExtraBrowserDocks", text.c_str());
+	config_set_string(GlobalConfig(), "BasicWindow", "ExtraBrowserDocks", text.c_str());
 }
 
 void VYNBasic::ClearExtraBrowserDocks()
