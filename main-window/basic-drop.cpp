@@ -163,16 +163,21 @@ void VYNBasic::AddDropSource(const char *data, DropType image)
 	const std::string sceneUuid = vyn_source_get_uuid(vyn_scene_get_source(scene));
 	const std::string sourceUuid = vyn_source_get_uuid(source);
 
-	auto undo = [sourceUuid](const std::string &) {
+	// Undo and redo show the scene the source was dropped into.
+	auto undo = [this, sceneUuid, sourceUuid](const std::string &) {
 		VYNSource dropped = Adopt(vyn_get_source_by_uuid(sourceUuid.c_str()));
 		if (dropped)
 			vyn_source_remove(dropped);
+		VYNSource sceneSource = Adopt(vyn_get_source_by_uuid(sceneUuid.c_str()));
+		if (sceneSource)
+			SetCurrentScene(sceneSource, true);
 	};
-	auto redoFunc = [sceneUuid](const std::string &data) {
+	auto redoFunc = [this, sceneUuid](const std::string &data) {
 		VYNSource sceneSource = Adopt(vyn_get_source_by_uuid(sceneUuid.c_str()));
 		vyn_scene_t *target = vyn_scene_from_source(sceneSource);
 		if (!target)
 			return;
+		SetCurrentScene(sceneSource, true);
 		VYNData savedSource = Adopt(vyn_data_create_from_json(data.c_str()));
 		VYNSource restored = Adopt(vyn_load_source(savedSource));
 		if (restored)

@@ -6,8 +6,11 @@
 #include "widgets/source-tree-model.hpp"
 
 #include <util/base.h>
+#include <util/config-file.h>
 #include <vyn.h>
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 // Source list commands, source-type icons and nudging.
@@ -209,7 +212,38 @@ void VYNBasic::Nudge(int dist, int dir)
 	vyn_scene_enum_items(GetCurrentScene(), NudgeItem, &offset);
 }
 
-void VYNBasic::ResizeOutputSizeOfSource() {}
+void VYNBasic::ResizeOutputSizeOfSource()
+{
+	if (vyn_video_active())
+		return;
+
+	QMessageBox box(this);
+	box.setIcon(QMessageBox::Warning);
+	box.setWindowTitle(LocaleText("ResizeOutputSizeOfSource"));
+	box.setText(LocaleText("ResizeOutputSizeOfSource.Text") + "\n\n" +
+		    LocaleText("ResizeOutputSizeOfSource.Continue"));
+	QPushButton *yes = box.addButton(LocaleText("Yes"), QMessageBox::YesRole);
+	box.addButton(LocaleText("No"), QMessageBox::NoRole);
+	box.exec();
+	if (box.clickedButton() != yes)
+		return;
+
+	VYNSceneItem item = GetCurrentSceneItem();
+	if (!item)
+		return;
+	VYNSource source(vyn_sceneitem_get_source(item));
+	const uint32_t width = vyn_source_get_width(source);
+	const uint32_t height = vyn_source_get_height(source);
+
+	config_set_uint(Config(), "Video", "BaseCX", width);
+	config_set_uint(Config(), "Video", "BaseCY", height);
+	config_set_uint(Config(), "Video", "OutputCX", width);
+	config_set_uint(Config(), "Video", "OutputCY", height);
+
+	ResetVideo();
+	ResetOutputs();
+	config_save_safe(Config(), "tmp", nullptr);
+}
 
 void VYNBasic::UpdateSourceActions()
 {

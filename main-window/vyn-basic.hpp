@@ -388,6 +388,10 @@ public:
 	QPointer<QTimer> nudgeTimer;
 	bool nudgeInProgress = false;
 
+	// The screenshot being taken, and where the last one was written.
+	QPointer<class ScreenshotObj> pendingScreenshot;
+	std::string lastScreenshotPath;
+
 public slots:
 	void ActivateAudioSource(VYNSource source);
 	void DeactivateAudioSource(VYNSource source);
@@ -403,6 +407,7 @@ public slots:
 	void OpenFilters(VYNSource source = VYNSource());
 	void Screenshot(VYNSource source = VYNSource());
 	void ScreenshotSelectedSource();
+	void ScreenshotScene();
 	void StackedMixerAreaContextMenuRequested();
 	void UnhideAllAudioControls();
 
@@ -437,6 +442,8 @@ protected:
 
 private slots:
 	void on_scenes_currentItemChanged(class QListWidgetItem *current, class QListWidgetItem *prev);
+	void on_hMixerScrollArea_customContextMenuRequested();
+	void on_vMixerScrollArea_customContextMenuRequested();
 
 private:
 	void NotifyFrontend(int event);

@@ -1,5 +1,7 @@
+#include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
+#include "main-window/screenshot-obj.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
@@ -15,6 +17,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -152,14 +155,24 @@ TEST_F(SceneCommandsTest, SourceListShowsTheCurrentScenesItemsTopFirstAndFollows
 	EXPECT_EQ(SourceRows().size(), 6);
 
 	// The engine's order changes move rows rather than rebuild them.
+	QSignalSpy resets(ui().sources->GetStm(), &QAbstractItemModel::modelReset);
+	QSignalSpy moves(ui().sources->GetStm(), &QAbstractItemModel::rowsMoved);
 	vyn_sceneitem_set_order(added, VYN_ORDER_MOVE_BOTTOM);
 	EXPECT_EQ(SourceRows(), (QStringList{"B", "G", "g2", "g1", "A", "C"}));
+	vyn_sceneitem_set_order(vyn_scene_find_source(scene, "A"), VYN_ORDER_MOVE_TOP);
+	EXPECT_EQ(SourceRows(), (QStringList{"A", "B", "G", "g2", "g1", "C"}));
+	EXPECT_EQ(resets.count(), 0);
+	EXPECT_EQ(moves.count(), 2);
+
+	// A removed source leaves the list.
+	vyn_source_remove(c);
+	QTRY_COMPARE(SourceRows(), (QStringList{"A", "B", "G", "g2", "g1"}));
 
 	// A collapsed group shows its own row only.
 	VYNData priv = Adopt(vyn_sceneitem_get_private_settings(group));
 	vyn_data_set_bool(priv, "collapsed", true);
 	main->RefreshSources(scene);
-	EXPECT_EQ(SourceRows(), (QStringList{"B", "G", "A", "C"}));
+	EXPECT_EQ(SourceRows(), (QStringList{"A", "B", "G"}));
 
 	ui().scenes->setCurrentRow(0);
 	EXPECT_EQ(SourceRows(), QStringList{"Elsewhere"});
@@ -531,4 +544,47 @@ TEST_F(SceneCommandsTest, DroppedLinksAskAndCarryTheirLayerSettings)
 	VYNData widget = Adopt(vyn_source_get_settings(vyn_sceneitem_get_source(ui().sources->GetStm()->Get(0))));
 	EXPECT_EQ(vyn_data_get_int(widget, "width"), int64_t(ovi.base_width));
 	EXPECT_EQ(vyn_data_get_int(widget, "height"), 0);
+}
+
+TEST_F(SceneCommandsTest, ScreenshotsRenderTheirTargetsSizeOneAtATime)
+{
+	VYNScene scene = AddScene("Main");
+	ui().scenes->setCurrentRow(0);
+	VYNSource red = AddSource(scene, "Red");
+	standin_source_set_size(red, 64, 48);
+	VYNSource mic = AddSource(scene, "Mic", "coreaudio_input_capture");
+	vyn_video_info ovi = {};
+	vyn_get_video_info(&ovi);
+	LogCapture log;
+
+	struct Case {
+		vyn_source_t *source;
+		QSize size;
+	};
+	for (const Case &c :
+	     {Case{red, QSize(64, 48)}, Case{nullptr, QSize(int(ovi.base_width), int(ovi.base_height))}}) {
+		main->Screenshot(VYNSource(c.source));
+		QPointer<ScreenshotObj> shot = main->pendingScreenshot.data();
+		ASSERT_TRUE(shot);
+		main->Screenshot();
+		EXPECT_EQ(log.count("Cannot take new screenshot, screenshot currently in progress"), 1u);
+		log.clear();
+
+		// Render, stage, copy: one engine tick each.
+		for (int tick = 0; tick < 3; tick++)
+			standin_tick(0.016f);
+		EXPECT_EQ(shot->image.size(), c.size);
+		QTRY_VERIFY(!main->pendingScreenshot);
+	}
+
+	// Audio has no picture.
+	vyn_sceneitem_select(vyn_scene_find_source(scene, "Red"), false);
+	ui().sources->selectionModel()->clearSelection();
+	main->ScreenshotSelectedSource();
+	EXPECT_TRUE(log.contains("Could not take a source screenshot: no source selected"));
+	EXPECT_FALSE(main->pendingScreenshot);
+	main->Screenshot(mic);
+	standin_tick(0.016f);
+	EXPECT_TRUE(log.contains("Cannot screenshot, invalid target size", LOG_WARNING));
+	QTRY_VERIFY(!main->pendingScreenshot);
 }
