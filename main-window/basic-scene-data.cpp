@@ -54,7 +54,8 @@ void VYNBasic::ClearSceneData()
 	ClearListWidget(ui->scenes);
 	ui->sources->GetStm()->Clear();
 	ClearQuickTransitions();
-	ui->transitions->clear();
+	// The transitions go too: the one last shown keeps its scene alive.
+	ClearTransitions();
 
 	for (QPointer<VYNProjector> &projector : projectors)
 		delete projector.data();

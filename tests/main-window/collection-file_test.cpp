@@ -101,6 +101,11 @@ void BuildCollection(VYNBasic &main)
 	main.ResetAudioDevice(OutputAudioSourceId(), "default", "Desktop Audio", 1);
 	main.ResetAudioDevice(InputAudioSourceId(), "mic-2", "Mic/Aux 2", 4);
 
+	main.InitDefaultTransitions();
+	main.SetTransition(main.FindTransition("Cut"));
+	main.ui->transitionDuration->setValue(450);
+	main.SetCurrentScene(second, true);
+
 	vyn_scene_release(first);
 	vyn_scene_release(second);
 }
@@ -159,17 +164,24 @@ TEST_F(CollectionFileTest, SavedCollectionLoadsBackToTheSameEngineStateAndBytes)
 
 	main->Save(CollectionFile().c_str());
 	main->ClearSceneData();
-	ASSERT_TRUE(ReadEngine().sources.empty());
+	for (const auto &[name, what] : ReadEngine().sources)
+		ADD_FAILURE() << name << " " << what;
 	main->vcamConfig = {};
 
 	main->Load(CollectionFile().c_str());
 	EXPECT_EQ(ReadEngine(), built);
+	VYNSource current = main->GetCurrentSceneSource();
+	ASSERT_TRUE(current);
+	EXPECT_STREQ(vyn_source_get_name(current), "Scene B");
+	EXPECT_STREQ(vyn_source_get_name(main->GetCurrentTransition()), "Cut");
+	EXPECT_EQ(main->ui->transitionDuration->value(), 450);
 	EXPECT_EQ(main->vcamConfig.type, SourceOutput);
 	EXPECT_EQ(main->vcamConfig.source, "Colour");
 	EXPECT_EQ(main->saveHoldCount.load(), 0);
 
 	main->Save(CollectionFile("Again").c_str());
-	EXPECT_EQ(TempRoot::readFile(CollectionPath("Again")), TempRoot::readFile(CollectionPath()));
+	EXPECT_EQ(TempRoot::readFile(CollectionPath("Again")).toStdString(),
+		  TempRoot::readFile(CollectionPath()).toStdString());
 }
 
 TEST_F(CollectionFileTest, DocumentKeysComeInTheirOrderWithTheChannelsFirst)
@@ -187,15 +199,24 @@ TEST_F(CollectionFileTest, DocumentKeysComeInTheirOrderWithTheChannelsFirst)
 	    "scaling_off_x",       "scaling_off_y",  "modules"};
 	EXPECT_EQ(TopLevelKeys(doc), expected);
 
-	// No current scene: empty names rather than a failed save.
-	EXPECT_EQ(doc["current_scene"], "");
-	EXPECT_EQ(doc["current_program_scene"], "");
+	EXPECT_EQ(doc["current_scene"], "Scene B");
+	EXPECT_EQ(doc["current_program_scene"], "Scene B");
+	EXPECT_EQ(doc["current_transition"], "Cut");
+	EXPECT_EQ(doc["transition_duration"], 450);
 	EXPECT_EQ(doc["name"], "Untitled");
 	ASSERT_EQ(doc["groups"].size(), 1u);
 	EXPECT_EQ(doc["groups"][0]["name"], "Group");
 	for (const auto &source : doc["sources"])
 		EXPECT_NE(source["name"], "Desktop Audio") << "a channel source is saved only under its channel";
 	EXPECT_EQ(doc["modules"]["loaded-plugin"], "its data");
+
+	// Without a current scene the names are empty rather than the save failing.
+	main->ClearSceneData();
+	main->Save(CollectionFile().c_str());
+	const auto empty = ReadJson(CollectionPath());
+	EXPECT_EQ(empty["current_scene"], "");
+	EXPECT_EQ(empty["current_program_scene"], "");
+	EXPECT_TRUE(empty["sources"].empty());
 }
 
 TEST_F(CollectionFileTest, CorruptFileWithAReadableBackupLoadsTheBackupAndKeepsBoth)
