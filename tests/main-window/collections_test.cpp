@@ -3,6 +3,8 @@
 
 #include <util/base.h>
 #include <vyn-data.h>
+#include <vyn-scene.h>
+#include <vyn-source.h>
 
 #include <QDialog>
 #include <QFile>
@@ -55,6 +57,78 @@ std::function<void(QWidget *)> Choose(const QString &path)
 		QMetaObject::invokeMethod(dialog, "accept");
 	};
 }
+
+// Source name to UUID of a collection file.
+std::map<std::string, std::string> SourceUuids(const QString &path)
+{
+	std::map<std::string, std::string> uuids;
+	VYNData data = Adopt(vyn_data_create_from_json_file(path.toUtf8().constData()));
+	VYNDataArray sources = Adopt(vyn_data_get_array(data, "sources"));
+	for (size_t i = 0; i < vyn_data_array_count(sources); i++) {
+		VYNData item = Adopt(vyn_data_array_item(sources, i));
+		uuids[vyn_data_get_string(item, "name")] = vyn_data_get_string(item, "uuid");
+	}
+	return uuids;
+}
+
+// The collection events among those emitted.
+Events CollectionEvents(const Events &events)
+{
+	Events kept;
+	for (vyn_frontend_event event : events)
+		switch (event) {
+		case VYN_FRONTEND_EVENT_SCENE_COLLECTION_CHANGED:
+		case VYN_FRONTEND_EVENT_SCENE_COLLECTION_LIST_CHANGED:
+		case VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP:
+		case VYN_FRONTEND_EVENT_SCENE_COLLECTION_CHANGING:
+		case VYN_FRONTEND_EVENT_SCENE_COLLECTION_RENAMED:
+			kept.push_back(event);
+			break;
+		default:
+			break;
+		}
+	return kept;
+}
+
+std::string CollectionName(const QString &path)
+{
+	VYNData data = Adopt(vyn_data_create_from_json_file(path.toUtf8().constData()));
+	const char *name = vyn_data_get_string(data, "name");
+	return name ? name : "";
+}
+
+// A collection with a scene and a colour source, loaded and written like the user's own.
+struct LoadedCollectionsTest : CollectionsTest {
+	void SetUp() override
+	{
+		CollectionsTest::SetUp();
+		MakeCurrent("Untitled", "Untitled");
+		// Scenes reach the scene list through the engine's signals, as in the program.
+		main->InitVYNCallbacks();
+		{
+			VYNScene scene = Adopt(vyn_scene_create("Scene A"));
+			VYNSource colour = Adopt(vyn_source_create("color_source", "Colour", nullptr, nullptr));
+			vyn_scene_add(scene, colour);
+		}
+		main->SaveProjectNow();
+		main->Load(ScenePath("Untitled.json").toUtf8().constData());
+		main->RefreshSceneCollections();
+		events.clear();
+	}
+	void TearDown() override
+	{
+		CollectionsTest::TearDown();
+		vyn_wait_for_destroy_queue();
+	}
+
+	void AddUnsavedSource()
+	{
+		VYNSource scene = Adopt(vyn_get_source_by_name("Scene A"));
+		ASSERT_TRUE(scene);
+		VYNSource extra = Adopt(vyn_source_create("color_source", "Unsaved", nullptr, nullptr));
+		vyn_scene_add(vyn_scene_from_source(scene), extra);
+	}
+};
 
 } // namespace
 
@@ -226,4 +300,103 @@ TEST_F(CollectionsTest, ExportWithoutSourcesWritesNothing)
 	QMetaObject::invokeMethod(main.get(), "on_actionExportSceneCollection_triggered");
 	EXPECT_FALSE(QFile::exists(target));
 	EXPECT_TRUE(log.contains("No sources in exported scene collection", LOG_WARNING));
+}
+
+TEST_F(CollectionsTest, RefreshWithNoFileWritesTheCurrentCollectionEvenWhileSavingIsHeld)
+{
+	main->saveHoldCount = 1;
+	main->RefreshSceneCollections();
+	EXPECT_TRUE(QFile::exists(ScenePath("Untitled.json")));
+	EXPECT_EQ(SortedEntries(), (std::vector<std::pair<std::string, bool>>{{"Untitled", true}}));
+	EXPECT_EQ(main->saveHoldCount.load(), 1);
+}
+
+TEST_F(LoadedCollectionsTest, DuplicateKeepsTheSourcesUnderNewUuids)
+{
+	const auto original = SourceUuids(ScenePath("Untitled.json"));
+	ASSERT_EQ(original.count("Colour"), 1u);
+
+	LogCapture log;
+	EXPECT_TRUE(main->AddSceneCollection(false, "Copy"));
+	EXPECT_EQ(CollectionEvents(events), (Events{VYN_FRONTEND_EVENT_SCENE_COLLECTION_CHANGING,
+						    VYN_FRONTEND_EVENT_SCENE_COLLECTION_LIST_CHANGED,
+						    VYN_FRONTEND_EVENT_SCENE_COLLECTION_CHANGED}));
+	EXPECT_TRUE(log.contains("Added scene collection 'Copy' (duplicate, Copy.json)", LOG_INFO));
+	EXPECT_EQ(GlobalValue("SceneCollection"), "Copy");
+	EXPECT_EQ(GlobalValue("SceneCollectionFile"), "Copy");
+
+	const auto copied = SourceUuids(ScenePath("Copy.json"));
+	ASSERT_EQ(copied.size(), original.size());
+	for (const auto &[name, uuid] : original) {
+		ASSERT_EQ(copied.count(name), 1u) << name;
+		EXPECT_NE(copied.at(name), uuid) << name;
+	}
+	EXPECT_EQ(SourceUuids(ScenePath("Untitled.json")), original);
+	EXPECT_EQ(SortedEntries(), (std::vector<std::pair<std::string, bool>>{{"Copy", true}, {"Untitled", false}}));
+}
+
+TEST_F(LoadedCollectionsTest, NewCollectionStartsEmpty)
+{
+	EXPECT_TRUE(main->AddSceneCollection(true, "Fresh Start"));
+	EXPECT_EQ(GlobalValue("SceneCollectionFile"), "Fresh_Start");
+	const auto sources = SourceUuids(ScenePath("Fresh_Start.json"));
+	EXPECT_EQ(sources.count("Colour"), 0u);
+	EXPECT_EQ(CollectionName(ScenePath("Fresh_Start.json")), "Fresh Start");
+	EXPECT_EQ(SourceUuids(ScenePath("Untitled.json")).count("Colour"), 1u);
+}
+
+TEST_F(LoadedCollectionsTest, SwitchSavesTheCurrentOneAndLoadsTheOther)
+{
+	WriteCollection("B.json", R"({"name":"Beta"})");
+	main->RefreshSceneCollections();
+	AddUnsavedSource();
+
+	Entry(main->ui->sceneCollectionMenu, "Beta")->trigger();
+	EXPECT_EQ(CollectionEvents(events),
+		  (Events{VYN_FRONTEND_EVENT_SCENE_COLLECTION_CHANGING, VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP,
+			  VYN_FRONTEND_EVENT_SCENE_COLLECTION_CHANGED}));
+	EXPECT_EQ(GlobalValue("SceneCollection"), "Beta");
+	EXPECT_EQ(GlobalValue("SceneCollectionFile"), "B");
+	EXPECT_EQ(SourceUuids(ScenePath("Untitled.json")).count("Unsaved"), 1u);
+	EXPECT_EQ(SortedEntries(), (std::vector<std::pair<std::string, bool>>{{"Beta", true}, {"Untitled", false}}));
+}
+
+TEST_F(LoadedCollectionsTest, RenameWritesTheNewFileThenDeletesTheOld)
+{
+	ASSERT_TRUE(TempRoot::writeFile(ScenePath("Untitled.json.bak"), "{}"));
+	ModalAnswerer answerer;
+	answerer.then(Type("Renamed"));
+	QMetaObject::invokeMethod(main.get(), "on_actionRenameSceneCollection_triggered");
+
+	EXPECT_EQ(CollectionEvents(events), (Events{VYN_FRONTEND_EVENT_SCENE_COLLECTION_RENAMED}));
+	EXPECT_FALSE(QFile::exists(ScenePath("Untitled.json")));
+	EXPECT_FALSE(QFile::exists(ScenePath("Untitled.json.bak")));
+	EXPECT_EQ(CollectionName(ScenePath("Renamed.json")), "Renamed");
+	EXPECT_EQ(SourceUuids(ScenePath("Renamed.json")).count("Colour"), 1u);
+	EXPECT_EQ(SortedEntries(), (std::vector<std::pair<std::string, bool>>{{"Renamed", true}}));
+}
+
+TEST_F(LoadedCollectionsTest, RemovalKeepsTheLastSavedStateAsBackupAndSwitches)
+{
+	WriteCollection("B.json", R"({"name":"Beta"})");
+	const QByteArray saved = TempRoot::readFile(ScenePath("Untitled.json"));
+	// An edit whose save request is dropped, so the file stays as it was.
+	main->saveHoldCount = 1;
+	AddUnsavedSource();
+	main->saveHoldCount = 0;
+
+	ModalAnswerer answerer;
+	answerer.press(QMessageBox::Yes);
+	QMetaObject::invokeMethod(main.get(), "on_actionRemoveSceneCollection_triggered");
+
+	EXPECT_EQ(
+	    CollectionEvents(events),
+	    (Events{VYN_FRONTEND_EVENT_SCENE_COLLECTION_CHANGING, VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP,
+		    VYN_FRONTEND_EVENT_SCENE_COLLECTION_LIST_CHANGED, VYN_FRONTEND_EVENT_SCENE_COLLECTION_CHANGED}));
+	EXPECT_FALSE(QFile::exists(ScenePath("Untitled.json")));
+	EXPECT_EQ(TempRoot::readFile(ScenePath("Untitled.json.bak")), saved);
+	EXPECT_EQ(SourceUuids(ScenePath("Untitled.json.bak")).count("Colour"), 1u);
+	EXPECT_EQ(GlobalValue("SceneCollectionFile"), "B");
+	EXPECT_EQ(SortedEntries(), (std::vector<std::pair<std::string, bool>>{{"Beta", true}}));
+	EXPECT_FALSE(main->ui->actionRemoveSceneCollection->isEnabled());
 }

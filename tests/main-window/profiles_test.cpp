@@ -1,10 +1,13 @@
 #include "main-window/basic-profiles.hpp"
 #include "main-window/switching-fixture.hpp"
+#include "outputs/advanced-output.hpp"
+#include "outputs/simple-output.hpp"
 #include "shell/launch-state.hpp"
 
 #include <standin/runtime-control.h>
 #include <util/base.h>
 #include <vyn-encoder.h>
+#include <vyn-service.h>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -391,4 +394,27 @@ TEST_F(ProfilesTest, SimpleModeHardwareEncodersFallBackWhenTheEngineLacksThem)
 	ConfigHandle written;
 	written.Open(Path("basic/profiles/Untitled/basic.ini").c_str(), CONFIG_OPEN_EXISTING);
 	EXPECT_STREQ(config_get_string(written, "SimpleOutput", "StreamEncoder"), "x264");
+}
+
+TEST_F(ProfilesTest, SwitchResetsVideoServiceAndOutputsFromTheNewProfile)
+{
+	WriteProfile("Untitled", "[General]\nName=Untitled\n[Output]\nMode=Simple\n[Video]\nBaseCX=1280\nBaseCY=720\n");
+	WriteProfile("Second", "[General]\nName=Second Profile\n[Output]\nMode=Advanced\n"
+			       "[Video]\nBaseCX=1920\nBaseCY=1080\nOutputCX=1920\nOutputCY=1080\n");
+	ASSERT_TRUE(
+	    TempRoot::writeFile(ProfilePath("Second/service.json"),
+				R"({"type":"rtmp_custom","settings":{"server":"rtmp://second.example/live"}})"));
+	OpenCurrent("Untitled", "Untitled");
+	main->ResetOutputs();
+	ASSERT_NE(dynamic_cast<SimpleOutput *>(main->outputHandler.get()), nullptr);
+
+	Entry(main->ui->profileMenu, "Second Profile")->trigger();
+
+	vyn_video_info video = {};
+	ASSERT_TRUE(standin_last_reset_video(&video));
+	EXPECT_EQ(video.base_width, 1920u);
+	EXPECT_EQ(video.base_height, 1080u);
+	VYNData service = Adopt(vyn_service_get_settings(main->GetService()));
+	EXPECT_STREQ(vyn_data_get_string(service, "server"), "rtmp://second.example/live");
+	EXPECT_NE(dynamic_cast<AdvancedOutput *>(main->outputHandler.get()), nullptr);
 }
