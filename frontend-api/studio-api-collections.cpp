@@ -3,6 +3,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "shell/global-config.hpp"
 #include "shell/vyn-app.hpp"
+#include "ui_VYNBasic.h"
 
 #include <util/bmem.h>
 #include <util/config-file.h>
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QThread>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +43,27 @@ char *CopyGlobal(const char *section, const char *key)
 	return value ? bstrdup(value) : nullptr;
 }
 
+// Triggers the menu entry of that name, as a click on it would.
+void TriggerMenuEntry(QMenu *menu, const char *name)
+{
+	if (!name)
+		return;
+	const QString text = QString::fromUtf8(name);
+	for (QAction *action : menu->actions()) {
+		if (!action->isSeparator() && action->text() == text) {
+			action->trigger();
+			return;
+		}
+	}
+}
+
+template <typename Fn> void OnUiThread(QObject *target, Fn fn)
+{
+	QMetaObject::invokeMethod(target, fn,
+				  QThread::currentThread() == target->thread() ? Qt::DirectConnection
+									       : Qt::BlockingQueuedConnection);
+}
+
 } // namespace
 
 void VYNStudioAPI::vyn_frontend_get_scene_collections(std::vector<std::string> &names)
@@ -62,11 +86,22 @@ char *VYNStudioAPI::vyn_frontend_get_current_scene_collection()
 	return CopyGlobal("Basic", "SceneCollection");
 }
 
-void VYNStudioAPI::vyn_frontend_set_current_scene_collection(const char *) {}
-
-bool VYNStudioAPI::vyn_frontend_add_scene_collection(const char *)
+void VYNStudioAPI::vyn_frontend_set_current_scene_collection(const char *collection)
 {
-	return false;
+	if (!main || !collection)
+		return;
+	const std::string name = collection;
+	OnUiThread(main, [this, name] { TriggerMenuEntry(main->ui->sceneCollectionMenu, name.c_str()); });
+}
+
+bool VYNStudioAPI::vyn_frontend_add_scene_collection(const char *name)
+{
+	if (!main || !name || !*name)
+		return false;
+	bool added = false;
+	const QString text = QString::fromUtf8(name);
+	OnUiThread(main, [this, text, &added] { added = main->AddSceneCollection(true, text); });
+	return added;
 }
 
 void VYNStudioAPI::vyn_frontend_get_profiles(std::vector<std::string> &names)
@@ -98,13 +133,31 @@ char *VYNStudioAPI::vyn_frontend_get_current_profile_path()
 	return bstrdup(path);
 }
 
-void VYNStudioAPI::vyn_frontend_set_current_profile(const char *) {}
+void VYNStudioAPI::vyn_frontend_set_current_profile(const char *profile)
+{
+	if (!main || !profile)
+		return;
+	const std::string name = profile;
+	OnUiThread(main, [this, name] { TriggerMenuEntry(main->ui->profileMenu, name.c_str()); });
+}
 
-void VYNStudioAPI::vyn_frontend_create_profile(const char *) {}
+void VYNStudioAPI::vyn_frontend_create_profile(const char *name)
+{
+	if (main && name && *name)
+		QMetaObject::invokeMethod(main, "NewProfile", Q_ARG(QString, QString::fromUtf8(name)));
+}
 
-void VYNStudioAPI::vyn_frontend_duplicate_profile(const char *) {}
+void VYNStudioAPI::vyn_frontend_duplicate_profile(const char *name)
+{
+	if (main && name && *name)
+		QMetaObject::invokeMethod(main, "DuplicateProfile", Q_ARG(QString, QString::fromUtf8(name)));
+}
 
-void VYNStudioAPI::vyn_frontend_delete_profile(const char *) {}
+void VYNStudioAPI::vyn_frontend_delete_profile(const char *profile)
+{
+	if (main && profile && *profile)
+		QMetaObject::invokeMethod(main, "DeleteProfile", Q_ARG(QString, QString::fromUtf8(profile)));
+}
 
 void VYNStudioAPI::vyn_frontend_save()
 {

@@ -105,14 +105,23 @@ vyn_output_t *VYNStudioAPI::vyn_frontend_get_replay_buffer_output()
 	return main && main->outputHandler ? vyn_output_get_ref(main->outputHandler->replayOutput) : nullptr;
 }
 
+// The window keeps the reference; the caller borrows it.
 vyn_service_t *VYNStudioAPI::vyn_frontend_get_streaming_service()
 {
-	return nullptr;
+	return main ? main->GetService() : nullptr;
 }
 
-void VYNStudioAPI::vyn_frontend_set_streaming_service(vyn_service_t *) {}
+void VYNStudioAPI::vyn_frontend_set_streaming_service(vyn_service_t *service)
+{
+	if (main)
+		main->SetService(service);
+}
 
-void VYNStudioAPI::vyn_frontend_save_streaming_service() {}
+void VYNStudioAPI::vyn_frontend_save_streaming_service()
+{
+	if (main)
+		main->SaveService();
+}
 
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_virtualcam_output()
 {
@@ -136,7 +145,7 @@ bool VYNStudioAPI::vyn_frontend_virtualcam_active()
 
 int VYNStudioAPI::vyn_frontend_reset_video()
 {
-	return 0;
+	return main ? main->ResetVideo() : VYN_VIDEO_FAIL;
 }
 
 char *VYNStudioAPI::vyn_frontend_get_current_record_output_path()

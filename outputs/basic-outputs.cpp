@@ -106,7 +106,7 @@ void VYNBasic::StartStreaming()
 	if (!outputHandler || outputHandler->StreamingActive() || outputsLockCount != 0)
 		return;
 
-	vyn_service_t *service = nullptr;
+	vyn_service_t *service = GetService();
 	if (!outputHandler->PrepareStreaming(service)) {
 		DisplayStreamStartError();
 		return;

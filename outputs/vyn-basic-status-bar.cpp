@@ -1,5 +1,9 @@
 #include "outputs/vyn-basic-status-bar.hpp"
 
+#include "main-window/vyn-basic.hpp"
+
+#include <util/platform.h>
+
 #include <QLabel>
 
 VYNBasicStatusBar::VYNBasicStatusBar(QWidget *parent) : QStatusBar(parent), cpuUsage(new QLabel(this))
@@ -11,5 +15,10 @@ VYNBasicStatusBar::VYNBasicStatusBar(QWidget *parent) : QStatusBar(parent), cpuU
 
 void VYNBasicStatusBar::UpdateCPUUsage()
 {
-	// The figure comes with the status bar's engine statistics.
+	VYNBasic *main = qobject_cast<VYNBasic *>(parent());
+	if (!main || !main->cpuUsageInfo)
+		return;
+	const double usage = os_cpu_usage_info_query(main->cpuUsageInfo);
+	// The figure never follows the user's locale.
+	cpuUsage->setText(QStringLiteral("CPU: %1%").arg(QString::number(usage, 'f', 1)));
 }

@@ -1,5 +1,31 @@
 #include "services/youtube-app-dock.hpp"
 
+#include "main-window/browser-panel-interface.hpp"
+#include "main-window/vyn-basic.hpp"
+#include "services/auth.hpp"
+#include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
+#include "shell/vyn-app.hpp"
+
+#include <util/base.h>
+#include <util/config-file.h>
+#include <vyn.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+bool IsYouTubeService(const char *service)
+{
+	return service && std::any_of(youtubeServices.begin(), youtubeServices.end(),
+				      [service](const Auth::Def &def) { return def.service == service; });
+}
+
+} // namespace
+
 YouTubeAppDock::YouTubeAppDock(const QString &title) : BrowserDock(title)
 {
 	setObjectName("youtubeLiveControlPanel");
@@ -7,7 +33,50 @@ YouTubeAppDock::YouTubeAppDock(const QString &title) : BrowserDock(title)
 
 bool YouTubeAppDock::IsYouTubeServiceSelected()
 {
-	return false;
+	VYNBasic *main = VYNBasic::Get();
+	if (!browserPanelCurrent || !main)
+		return false;
+	VYNData settings = Adopt(vyn_service_get_settings(main->GetService()));
+	return IsYouTubeService(vyn_data_get_string(settings, "service"));
 }
 
-void YouTubeAppDock::RemoveLegacyYouTubeDocks() {}
+void YouTubeAppDock::RemoveLegacyYouTubeDocks()
+{
+	if (browserPanelCurrent && App())
+		RemoveLegacyYouTubeDocks(App()->GetGlobalConfig(), VYNBasic::Get());
+}
+
+void YouTubeAppDock::RemoveLegacyYouTubeDocks(config_t *global, QWidget *parent)
+{
+	if (!global || config_get_bool(global, "General", "YtDockCleanupDone"))
+		return;
+	// Done once, whatever the stored docks hold.
+	config_set_bool(global, "General", "YtDockCleanupDone", true);
+
+	const char *stored = config_get_string(global, "BasicWindow", "ExtraBrowserDocks");
+	if (!stored)
+		return;
+	const nlohmann::json docks = nlohmann::json::parse(stored, nullptr, false);
+	if (!docks.is_array())
+		return;
+
+	nlohmann::json kept = nlohmann::json::array();
+	std::string removed;
+	for (const nlohmann::json &dock : docks) {
+		const std::string url = dock.is_object() && dock.contains("url") && dock["url"].is_string()
+					    ? dock["url"].get<std::string>()
+					    : std::string();
+		if (url.find("://studio.youtube.com/video/") != std::string::npos) {
+			blog(LOG_DEBUG, "YT: found legacy url: %s", url.c_str());
+			removed += url + ";\n";
+			continue;
+		}
+		kept.push_back(dock);
+	}
+	if (removed.empty())
+		return;
+
+	WarningBox(parent, LocaleText("YouTube.DocksRemoval.Title"),
+		   LocaleText("YouTube.DocksRemoval.Text").arg(QString::fromStdString(removed)));
+	config_set_string(global, "BasicWindow", "ExtraBrowserDocks", kept.dump().c_str());
+}

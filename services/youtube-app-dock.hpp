@@ -2,6 +2,8 @@
 
 #include "services/browser-dock.hpp"
 
+typedef struct config_data config_t;
+
 // The YouTube control-panel dock.
 class YouTubeAppDock : public BrowserDock {
 	Q_OBJECT
@@ -13,4 +15,6 @@ public:
 	static bool IsYouTubeServiceSelected();
 	// Once per installation, drops extra browser docks that show YouTube pages.
 	static void RemoveLegacyYouTubeDocks();
+	// The same on a given global configuration, the warning shown over parent.
+	static void RemoveLegacyYouTubeDocks(config_t *global, QWidget *parent);
 };
