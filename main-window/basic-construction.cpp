@@ -120,6 +120,11 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 
 	diskSpaceTimer = new QTimer(this);
 	connect(diskSpaceTimer.data(), &QTimer::timeout, this, &VYNBasic::CheckDiskSpaceRemaining);
+	// A bad recording folder is reported in the tray while the window is hidden.
+	SetOutputPathWarningTarget(this, [window = QPointer<VYNBasic>(this)](const QString &text) {
+		if (window)
+			window->SysTrayNotify(text, QSystemTrayIcon::Warning);
+	});
 
 	renameSceneAction = new QAction(LocaleText("Rename"), ui->scenesDock);
 	renameSceneAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -38,10 +39,11 @@ void QuickTransitionHotkey(void *data, vyn_hotkey_id, vyn_hotkey_t *, bool press
 {
 	if (!pressed)
 		return;
-	auto *qt = static_cast<QuickTransition *>(data);
+	// The data is the id, not the entry: a press may arrive after the entry is gone.
+	const int id = int(reinterpret_cast<intptr_t>(data));
 	VYNBasic *main = VYNBasic::Get();
 	if (main)
-		QMetaObject::invokeMethod(main, "TriggerQuickTransition", Qt::QueuedConnection, Q_ARG(int, qt->id));
+		QMetaObject::invokeMethod(main, "TriggerQuickTransition", Qt::QueuedConnection, Q_ARG(int, id));
 }
 
 QString QuickTransitionDescription(const QuickTransition &qt)
@@ -262,7 +264,7 @@ QuickTransition &VYNBasic::AddQuickTransition(vyn_source_t *source, int duration
 	QuickTransition &qt = quickTransitions.emplace_back(source, duration, id, fadeToBlack);
 	const std::string name = "QuickTransition." + std::to_string(id);
 	qt.hotkey = vyn_hotkey_register_frontend(name.c_str(), QuickTransitionDescription(qt).toUtf8().constData(),
-						 QuickTransitionHotkey, &qt);
+						 QuickTransitionHotkey, reinterpret_cast<void *>(intptr_t(id)));
 	return qt;
 }
 
