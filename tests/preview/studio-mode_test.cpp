@@ -13,7 +13,9 @@
 #include <vyn.h>
 
 #include <QGuiApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QListWidget>
 #include <QScreen>
 #include <QSpinBox>
@@ -175,4 +177,35 @@ TEST_F(SceneSwitchTest, SavedProjectorsOpenOnlyWithWhatTheyShow)
 	EXPECT_EQ(main->projectors.size(), 1u) << "a closed projector leaves the list";
 	main->DeleteProjector(windowed);
 	EXPECT_TRUE(main->projectors.empty());
+}
+
+TEST_F(SceneSwitchTest, AQuickTransitionRunsOnceAndTheChosenTransitionComesBack)
+{
+	main->SetCurrentScene(Source(0), true);
+	main->CreateDefaultQuickTransitions();
+	main->SetPreviewProgramMode(true);
+	QStringList buttons;
+	for (QPushButton *button : main->findChild<QWidget *>("quickTransitions")->findChildren<QPushButton *>())
+		if (button->property("id").isValid())
+			buttons << button->text();
+	EXPECT_EQ(buttons, (QStringList{"Quick Transition: Cut (300ms)", "Quick Transition: Fade (300ms)",
+					"Quick Transition: Fade to Black (300ms)"}));
+
+	main->SetCurrentScene(Source(1));
+	vyn_source_t *cut = main->FindTransition("Cut");
+	main->TriggerQuickTransition(1);
+	VYNSource during = Adopt(vyn_get_output_source(0));
+	EXPECT_EQ(during.Get(), cut);
+	standin_transition_call call;
+	ASSERT_TRUE(standin_transition_call_get(cut, standin_transition_call_count(cut) - 1, &call));
+	EXPECT_EQ(call.kind, STANDIN_TRANSITION_START);
+	EXPECT_EQ(call.source, Source(1).Get());
+	EXPECT_EQ(call.duration_ms, 300u);
+
+	standin_transition_finish(cut, STANDIN_GRAPHICS);
+	QCoreApplication::processEvents();
+	VYNSource after = Adopt(vyn_get_output_source(0));
+	EXPECT_STREQ(vyn_source_get_name(after), "Fade");
+	EXPECT_EQ(main->ui->transitions->currentText(), "Fade");
+	main->ClearQuickTransitions();
 }
