@@ -13,6 +13,7 @@
 #include <QLayout>
 #include <QTimer>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -110,9 +111,12 @@ void VYNBasic::ShowMissingFiles(vyn_missing_files_t *files)
 		return;
 	}
 
-	// Shown once the load is back in the event loop, after the window has its collection.
-	QTimer::singleShot(0, this, [this, files] {
-		auto *dialog = new VYNMissingFiles(files, this);
+	// Shown once the load is back in the event loop, after the window has its collection. The
+	// list goes with the timer when the window goes first.
+	auto pending = std::make_shared<std::unique_ptr<vyn_missing_files_t, void (*)(vyn_missing_files_t *)>>(
+	    files, vyn_missing_files_destroy);
+	QTimer::singleShot(0, this, [this, pending] {
+		auto *dialog = new VYNMissingFiles(pending->release(), this);
 		dialog->setAttribute(Qt::WA_DeleteOnClose, true);
 		missingFilesDialog = dialog;
 		dialog->show();

@@ -1,5 +1,6 @@
 #include "collection-fixture.hpp"
 #include "harness/log-capture.hpp"
+#include "harness/modal-answerer.hpp"
 #include "importers/vyn-missing-files.hpp"
 #include "outputs/vcam-config.hpp"
 #include "preview/vyn-projector.hpp"
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+const std::string Dashes(48, '-');
 
 // What a collection leaves in the engine, in a form that compares.
 struct EngineState {
@@ -352,6 +355,13 @@ TEST_F(CollectionFileTest, MissingMediaIsReportedAfterTheLoadUnlessTheCheckIsOff
 	LoadText(json);
 	QCoreApplication::processEvents();
 	EXPECT_FALSE(main->findChild<VYNMissingFiles *>());
+
+	// Asked from the menu, outside a load, an empty list says so.
+	ModalAnswerer answers;
+	answers.pressRole(QMessageBox::AcceptRole);
+	main->ShowMissingFiles(vyn_missing_files_create());
+	ASSERT_EQ(answers.seen().size(), 1);
+	EXPECT_EQ(answers.seen()[0].title, "No Missing Files");
 }
 
 TEST_F(CollectionFileTest, StartOptionsActOnceAndNeverInSafeMode)
@@ -407,4 +417,57 @@ TEST_F(CollectionFileTest, ProjectorsAreWrittenAndReopenedWhenTheSettingAsks)
 		// The source projector's source went with the clearing; only the preview comes back.
 		EXPECT_EQ(types, reopen ? std::vector<int>{2} : std::vector<int>{});
 	}
+}
+
+TEST_F(CollectionFileTest, SceneOrderIsRestoredAndTheScenesAreLogged)
+{
+	LoadText(R"({"sources":[
+		{"id":"scene","name":"One","settings":{}},
+		{"id":"color_source","name":"Red","settings":{},"filters":[{"id":"standin_video_filter","name":"Tint","settings":{}}]},
+		{"id":"scene","name":"Two","settings":{"items":[{"name":"Red","id":1}]}},
+		{"id":"scene","name":"Three","settings":{}}],
+		"scene_order":[{"name":"Three"},{"name":"Gone"},{"name":"One"}]})");
+
+	QStringList rows;
+	for (int i = 0; i < main->ui->scenes->count(); i++)
+		rows << main->ui->scenes->item(i)->text();
+	// "Gone" names no scene and moves nothing; the scenes not named keep their load order.
+	EXPECT_EQ(rows, (QStringList{"Three", "Two", "One"}));
+
+	LogCapture log;
+	main->LogScenes();
+	const std::vector<std::string> expected = {Dashes,
+						   "Loaded scenes:",
+						   "- scene 'Three':",
+						   "- scene 'Two':",
+						   "    - source: 'Red' (color_source_v3)",
+						   "        - filter: 'Tint' (standin_video_filter)",
+						   "- scene 'One':",
+						   Dashes};
+	EXPECT_EQ(log.texts(), expected);
+}
+
+TEST_F(CollectionFileTest, SceneOptionChoosesTheStartScene)
+{
+	const char *json = R"({"sources":[
+		{"id":"scene","name":"A","settings":{}},{"id":"scene","name":"B","settings":{}}],
+		"current_scene":"A","current_program_scene":"A"})";
+	auto current = [this] {
+		VYNSource scene = main->GetCurrentSceneSource();
+		return std::string(scene ? vyn_source_get_name(scene) : "");
+	};
+
+	Launch().startScene = "B";
+	LoadText(json);
+	EXPECT_EQ(current(), "B");
+	EXPECT_TRUE(Launch().startScene.empty());
+
+	// Used once: the next load takes the file's scene.
+	LoadText(json);
+	EXPECT_EQ(current(), "A");
+
+	Launch().startScene = "Missing";
+	LoadText(json);
+	EXPECT_EQ(current(), "A");
+	EXPECT_TRUE(Launch().startScene.empty());
 }

@@ -119,6 +119,12 @@ TEST_F(SceneDataTest, DefaultCollectionWithoutFirstRunHasOneSceneAndNoDevices)
 
 	EXPECT_EQ(SceneNames(), std::vector<std::string>{"Scene"});
 	EXPECT_EQ(main->ui->transitionDuration->value(), 300);
+	EXPECT_STREQ(vyn_source_get_name(main->GetCurrentTransition()), "Fade");
+	VYNDataArray quick = Adopt(main->SaveQuickTransitions());
+	EXPECT_EQ(vyn_data_array_count(quick), 3u);
+	VYNSource current = main->GetCurrentSceneSource();
+	ASSERT_TRUE(current);
+	EXPECT_STREQ(vyn_source_get_name(current), "Scene");
 	for (uint32_t channel = 1; channel <= 6; channel++)
 		EXPECT_FALSE(Channel(channel)) << channel;
 	EXPECT_EQ(main->saveHoldCount.load(), 0);
