@@ -23,6 +23,8 @@ public:
 	int rowCount(const QModelIndex &parent = QModelIndex()) const override;
 	QVariant data(const QModelIndex &index, int role) const override;
 	Qt::ItemFlags flags(const QModelIndex &index) const override;
+	// The name typed into a row's editor renames its source, as one undo step.
+	bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 	Qt::DropActions supportedDropActions() const override;
 
 	// Empties the list and forgets that it held groups.

@@ -2,6 +2,8 @@
 
 #include "widgets/source-tree-model.hpp"
 
+#include <QSignalBlocker>
+
 SourceTree::SourceTree(QWidget *parent) : QListView(parent)
 {
 	setModel(new SourceTreeModel(this));
@@ -31,4 +33,17 @@ bool SourceTree::Edit(int row)
 		return false;
 	edit(stm->index(row, 0));
 	return true;
+}
+
+void SourceTree::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+	{
+		QSignalBlocker block(this);
+		SourceTreeModel *stm = GetStm();
+		for (const QModelIndex &index : selected.indexes())
+			vyn_sceneitem_select(stm->Get(index.row()), true);
+		for (const QModelIndex &index : deselected.indexes())
+			vyn_sceneitem_select(stm->Get(index.row()), false);
+	}
+	QListView::selectionChanged(selected, deselected);
 }

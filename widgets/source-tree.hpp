@@ -24,6 +24,10 @@ public:
 	// Set while the tree itself reorders the scene, whose reorder notices it then ignores.
 	bool IgnoreReorder() const { return ignoreReorder; }
 
+protected:
+	// The engine's selection follows the user's.
+	void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+
 private:
 	bool iconsVisible = true;
 	bool ignoreReorder = false;
