@@ -383,7 +383,11 @@ void VYNBasic::NewYouTubeAppDock()
 
 	if (youtubeAppDock)
 		RemoveDockWidget(youtubeAppDock->objectName());
-	youtubeAppDock = new YouTubeAppDock("YouTube Live Control Panel");
+	auto *dock = new YouTubeAppDock("YouTube Live Control Panel");
+	// The window owns the panel like any service dock, so that replacing or deleting it frees it.
+	if (!managedDockNames.contains(dock->objectName()))
+		AddDockWidget(dock, Qt::RightDockWidgetArea);
+	youtubeAppDock = dock;
 }
 
 void VYNBasic::on_stats_triggered()

@@ -188,12 +188,14 @@ TEST_F(TempRootTest, StatsWindowAndYouTubeDockAreMadeOnce)
 	EXPECT_EQ(main->youtubeAppDock, first);
 	standin_clock_advance_ns(1);
 	main->NewYouTubeAppDock();
-	EXPECT_TRUE(main->youtubeAppDock);
-	EXPECT_NE(main->youtubeAppDock, first);
+	QPointer<YouTubeAppDock> second = main->youtubeAppDock;
+	ASSERT_TRUE(second);
+	EXPECT_TRUE(first.isNull());
+	EXPECT_EQ(main->dockWidgetArea(second), Qt::RightDockWidgetArea);
 
 	main->DeleteYouTubeAppDock();
 	EXPECT_FALSE(main->youtubeAppDock);
-	delete first.data();
+	EXPECT_TRUE(second.isNull());
 	browserPanelCurrent = false;
 	main.reset();
 	vyn_frontend_set_callbacks_internal(nullptr);
