@@ -1,6 +1,126 @@
 #include "main-window/vyn-basic.hpp"
 
-// Stubs: replaced by the broadcast button.
-void VYNBasic::ResetBroadcastButtonState(bool) {}
-void VYNBasic::BroadcastButtonClicked() {}
-void VYNBasic::SetupBroadcast() {}
+#include "services/youtube-api-wrappers.hpp"
+#include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
+#include "ui_VYNBasic.h"
+
+#include <util/base.h>
+#include <util/config-file.h>
+
+#include <QStyle>
+
+namespace {
+
+// Re-evaluates the theme's rules that match the button's broadcastState.
+void SetBroadcastState(QWidget *button, const char *state)
+{
+	button->setProperty("broadcastState", state);
+	button->style()->unpolish(button);
+	button->style()->polish(button);
+}
+
+QString BroadcastErrorText(YoutubeApiWrappers *youtube)
+{
+	QString message = youtube->lastErrorMessage;
+	if (message.isEmpty())
+		message = LocaleText("YouTube.Actions.Error.YouTubeApi");
+	if (!youtube->GetTranslatedError(message))
+		message = LocaleText("YouTube.Actions.Error.BroadcastTransitionFailed")
+			      .arg(message, youtube->GetBroadcastId());
+	return message;
+}
+
+} // namespace
+
+void VYNBasic::ResetBroadcastButtonState(bool enabled)
+{
+	QPushButton *button = ui->broadcastButton;
+	button->setEnabled(enabled);
+	button->setVisible(enabled);
+	button->setChecked(broadcastPrepared);
+	SetBroadcastState(button, "idle");
+	button->setText(LocaleText("Basic.Main.SetupBroadcast"));
+}
+
+void VYNBasic::SetupBroadcast()
+{
+	BroadcastChoice choice;
+	if (runBroadcastDialog)
+		choice = runBroadcastDialog();
+	else
+		blog(LOG_WARNING, "No broadcast dialog is available in this build");
+
+	if (choice.accepted) {
+		broadcastStartsWithStream = choice.startsWithStream;
+		broadcastStopsWithStream = choice.stopsWithStream;
+		broadcastPrepared = true;
+		if (choice.startStream)
+			StartStreaming();
+		return;
+	}
+
+	if (!broadcastPrepared)
+		ui->broadcastButton->setChecked(false);
+}
+
+void VYNBasic::BroadcastButtonClicked()
+{
+	QPushButton *button = ui->broadcastButton;
+	const bool streaming = outputHandler && outputHandler->StreamingActive();
+
+	if (!broadcastPrepared || (!broadcastLive && !streaming)) {
+		SetupBroadcast();
+		if (broadcastPrepared)
+			button->setChecked(true);
+		return;
+	}
+
+	auto *youtube = dynamic_cast<YoutubeApiWrappers *>(account.get());
+
+	if (broadcastStartsWithStream) {
+		// The button is disabled while the broadcast ends with the stream.
+		if (broadcastStopsWithStream)
+			return;
+
+		if (config_get_bool(GlobalConfig(), "BasicWindow", "WarnBeforeStoppingStream") && isVisible()) {
+			const QMessageBox::StandardButton answer =
+			    QuestionBox(this, LocaleText("ConfirmStop.Title"),
+					LocaleText("YouTube.Actions.AutoStopStreamingWarning"),
+					QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+			if (answer == QMessageBox::No) {
+				button->setChecked(true);
+				return;
+			}
+		}
+
+		if (youtube && !youtube->StopLatestBroadcast())
+			WarningBox(this, LocaleText("Output.BroadcastStopFailed"), BroadcastErrorText(youtube), true);
+
+		broadcastPrepared = false;
+		broadcastStopsWithStream = true;
+		broadcastLive = false;
+
+		QMetaObject::invokeMethod(this, "StopStreaming");
+		ResetBroadcastButtonState(true);
+		return;
+	}
+
+	if (youtube && !youtube->StartLatestBroadcast()) {
+		WarningBox(this, LocaleText("Output.BroadcastStartFailed"), BroadcastErrorText(youtube), true);
+		button->setChecked(false);
+		return;
+	}
+
+	broadcastLive = true;
+	broadcastStartsWithStream = true;
+
+	if (broadcastStopsWithStream) {
+		button->setText(LocaleText("Basic.Main.AutoStopEnabled"));
+		button->setEnabled(false);
+	} else {
+		button->setText(LocaleText("Basic.Main.StopBroadcast"));
+	}
+
+	SetBroadcastState(button, "active");
+}

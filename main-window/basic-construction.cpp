@@ -179,6 +179,9 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	connect(
 	    ui->scenes, &SceneTree::scenesReordered, this, []() { VYNProjector::UpdateMultiviewProjectors(); },
 	    Qt::DirectConnection);
+	connect(ui->broadcastButton, &QPushButton::clicked, this, &VYNBasic::BroadcastButtonClicked);
+	if (VYNApp *app = App())
+		connect(app, &VYNApp::StyleChanged, this, &VYNBasic::ThemeChanged);
 
 	auto *listModeGroup = new QActionGroup(this);
 	listModeGroup->addAction(ui->actionSceneGridMode);

@@ -809,6 +809,17 @@ public:
 	// Checks the scaling entry that matches the preview's fixed scaling and its amount.
 	void UpdatePreviewScalingMenu();
 
+	// What the user chose in the broadcast dialog; accepted is false when it was cancelled.
+	struct BroadcastChoice {
+		bool accepted = false;
+		bool startsWithStream = true;
+		bool stopsWithStream = true;
+		bool startStream = false;
+	};
+	// Runs the broadcast dialog modally. This build has no broadcast dialog: unset, nothing is
+	// prepared.
+	std::function<BroadcastChoice()> runBroadcastDialog;
+
 public slots:
 	// Rebuilds the context bar for the selected source; without force it does nothing while the
 	// bar is hidden and keeps a toolbar that already shows the selected source.
@@ -820,6 +831,8 @@ public slots:
 	void SetupBroadcast();
 	// Rebuilds what depends on the theme, then tells plug-ins.
 	void ThemeChanged();
+	// Removes the type toolbar (or media controls) from the context bar.
+	void ClearContextBar();
 
 	void on_resetUI_triggered();
 	void on_multiviewProjectorWindowed_triggered();

@@ -6,4 +6,5 @@ void InitBuiltinResources()
 {
 	Q_INIT_RESOURCE(vyn_images);
 	Q_INIT_RESOURCE(vyn_settings_icons);
+	Q_INIT_RESOURCE(vyn_source_icons);
 }

@@ -29,8 +29,8 @@ void VYNApp::AppInit()
 	if (!appLocale.InitLocale(globalConfig.Get()))
 		throw "Failed to load locale";
 
-	// No theme is loaded yet: the program runs with Qt's own style and the dark-theme flag at its
-	// start value.
+	if (!LoadInitialTheme())
+		throw "Failed to load theme";
 
 	const QByteArray untitled = LocaleText("Untitled").toUtf8();
 	GlobalConfig::SetProfileDefaults(globalConfig.Get(), untitled.constData());
