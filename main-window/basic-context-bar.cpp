@@ -59,16 +59,6 @@ bool ToolbarIsStale(QLayout *layout, vyn_source_t *source)
 
 } // namespace
 
-void VYNBasic::ClearContextBar()
-{
-	QLayout *layout = ui->emptySpace->layout();
-	QLayoutItem *item = layout->takeAt(0);
-	if (!item)
-		return;
-	delete item->widget();
-	delete item;
-}
-
 void VYNBasic::UpdateContextBar(bool force)
 {
 	UpdateSourceActions();

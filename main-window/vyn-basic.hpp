@@ -831,8 +831,6 @@ public slots:
 	void SetupBroadcast();
 	// Rebuilds what depends on the theme, then tells plug-ins.
 	void ThemeChanged();
-	// Removes the type toolbar (or media controls) from the context bar.
-	void ClearContextBar();
 
 	void on_resetUI_triggered();
 	void on_multiviewProjectorWindowed_triggered();
