@@ -71,7 +71,7 @@ void VYNApp::AddExtraThemeColor(QPalette &palette, int group, const char *name, 
 	palette.setBrush(QPalette::Inactive, match->role, brush);
 }
 
-QString VYNApp::FindThemeFile(const QString &name, const QString &path) const
+QString LocateThemeFile(const QString &name, const QString &path)
 {
 	if (!path.isEmpty())
 		return path;
@@ -94,50 +94,75 @@ QString VYNApp::FindThemeFile(const QString &name, const QString &path) const
 	return QString();
 }
 
-void VYNApp::ReadThemePalette(const QString &path)
+void ReadThemePaletteInto(QApplication *app, const QString &path)
 {
 	const QByteArray text = ReadThemeText(path);
-	QPalette pal = palette();
-	if (ParseThemePalette(text.constData(), pal))
-		setPalette(pal);
+	QPalette palette = app->palette();
+	if (ParseThemePalette(text.constData(), palette))
+		app->setPalette(palette);
+}
+
+QString ApplyParentThemePalette(QApplication *app, const QPalette &systemPalette, const QString &parent)
+{
+	const QString path = LocateThemeFile(parent, QString());
+	if (path.isEmpty())
+		return path;
+
+	app->setPalette(systemPalette);
+	ReadThemePaletteInto(app, path);
+	return path;
+}
+
+bool ApplyThemeToApp(QApplication *app, const QPalette &systemPalette, const QString &name, const QString &path,
+		     bool &dark)
+{
+	const QString themePath = LocateThemeFile(name, path);
+	if (themePath.isEmpty())
+		return false;
+
+	app->setStyleSheet(QString());
+
+	std::unique_ptr<ThemeMeta> meta = ReadThemeMeta(themePath);
+	QString parentPath;
+	if (meta && !meta->parent.empty())
+		parentPath = ApplyParentThemePalette(app, systemPalette, QString::fromStdString(meta->parent));
+
+	// A parent gives its palette and its style rules; this theme adds its own palette on top.
+	if (parentPath.isEmpty())
+		app->setPalette(systemPalette);
+	const QString styleSheetPath = parentPath.isEmpty() ? themePath : parentPath;
+
+	ReadThemePaletteInto(app, themePath);
+	app->setStyleSheet(QStringLiteral("file:///") + styleSheetPath);
+
+	dark = meta ? meta->dark : !(app->palette().color(QPalette::Text).redF() < 0.5);
+	return true;
+}
+
+QString VYNApp::FindThemeFile(const QString &name, const QString &path) const
+{
+	return LocateThemeFile(name, path);
+}
+
+void VYNApp::ReadThemePalette(const QString &path)
+{
+	ReadThemePaletteInto(this, path);
 }
 
 QString VYNApp::ApplyParentTheme(const QString &parent)
 {
-	const QString path = FindThemeFile(parent, QString());
-	if (path.isEmpty())
-		return path;
-
-	setPalette(systemPalette);
-	ReadThemePalette(path);
-	return path;
+	return ApplyParentThemePalette(this, systemPalette, parent);
 }
 
 bool VYNApp::ApplyTheme(const QString &name, const QString &path)
 {
 	themeId = name.toStdString();
 
-	const QString themePath = FindThemeFile(name, path);
-	if (themePath.isEmpty())
+	bool dark = darkTheme;
+	if (!ApplyThemeToApp(this, systemPalette, name, path, dark))
 		return false;
 
-	setStyleSheet(QString());
-
-	std::unique_ptr<ThemeMeta> meta = ReadThemeMeta(themePath);
-	QString parentPath;
-	if (meta && !meta->parent.empty())
-		parentPath = ApplyParentTheme(QString::fromStdString(meta->parent));
-
-	if (parentPath.isEmpty())
-		setPalette(systemPalette);
-	const QString styleSheetPath = parentPath.isEmpty() ? themePath : parentPath;
-
-	ReadThemePalette(themePath);
-
-	setStyleSheet(QStringLiteral("file:///") + styleSheetPath);
-
-	darkTheme = meta ? meta->dark : !(palette().color(QPalette::Text).redF() < 0.5);
-
+	darkTheme = dark;
 	SetAppAppearanceDark(darkTheme);
 	emit StyleChanged();
 	return true;
