@@ -213,3 +213,12 @@ TEST_F(TogglesFixture, OutputEntryHidesWhenOutputEqualsCanvas)
 	EXPECT_TRUE(checks.canvas);
 	EXPECT_TRUE(checks.output);
 }
+
+TEST_F(TogglesFixture, ScaleToOutputWithoutACanvasChangesNothing)
+{
+	// No video reset yet: there is no output scale to divide out.
+	ui().actionScaleOutput->trigger();
+	EXPECT_FALSE(ui().preview->fixedZoom);
+	EXPECT_FLOAT_EQ(ui().preview->GetScalingAmount(), 1.0f);
+	EXPECT_EQ(ui().preview->GetScalingLevel(), 0);
+}
