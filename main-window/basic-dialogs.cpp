@@ -1,9 +1,48 @@
 #include "main-window/vyn-basic.hpp"
 
+#include "outputs/vyn-basic-stats.hpp"
+#include "outputs/vyn-remux.hpp"
+#include "settings/vyn-basic-settings.hpp"
+#include "shell/blocking-task.hpp"
+#include "shell/launch-state.hpp"
+#include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
 #include "shell/vyn-log-viewer.hpp"
 #include "shell/vyn-permissions.hpp"
+#include "ui_VYNBasic.h"
 
+#include <util/config-file.h>
 #include <vyn-platform.hpp>
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Process-wide: a second settings dialog is never opened, whichever window asks.
+bool settingsDialogRunning = false;
+
+const char *RecordingsFolder(config_t *profile, bool followRecordingType)
+{
+	const char *mode = config_get_string(profile, "Output", "Mode");
+	if (mode && strcmp(mode, "Advanced") == 0) {
+		const char *type = config_get_string(profile, "AdvOut", "RecType");
+		if (followRecordingType && !(type && strcmp(type, "Standard") == 0))
+			return config_get_string(profile, "AdvOut", "FFFilePath");
+		return config_get_string(profile, "AdvOut", "RecFilePath");
+	}
+	return config_get_string(profile, "SimpleOutput", "FilePath");
+}
+
+} // namespace
 
 void VYNBasic::on_actionViewCurrentLog_triggered()
 {
@@ -20,23 +59,130 @@ void VYNBasic::on_actionShowMacPermissions_triggered()
 	dialog.exec();
 }
 
-// TODO(stub): the bodies below are replaced in the next stage.
-void VYNBasic::CloseDialogs() {}
+void VYNBasic::CloseDialogs()
+{
+	for (QDialog *dialog : findChildren<QDialog *>())
+		dialog->close();
+	if (statsWindow)
+		statsWindow->close();
+	if (remux)
+		remux->close();
+}
 
-void VYNBasic::CollectVisibleDialogs() {}
+void VYNBasic::CollectVisibleDialogs()
+{
+	visibleDialogs.clear();
+	modalDialogs.clear();
+	visibleMsgBoxes.clear();
 
-void VYNBasic::ToggleShowHide() {}
+	for (QDialog *dialog : findChildren<QDialog *>()) {
+		if (dialog->isVisible())
+			visibleDialogs.append(dialog);
+		if (dialog->windowModality() != Qt::NonModal)
+			modalDialogs.append(dialog);
+	}
+	for (QMessageBox *box : findChildren<QMessageBox *>())
+		if (box->isVisible())
+			visibleMsgBoxes.append(box);
+}
 
-void VYNBasic::EnablePreviewDisplay(bool) {}
+void VYNBasic::ToggleShowHide()
+{
+	if (isVisible()) {
+		CollectVisibleDialogs();
+		if (!modalDialogs.isEmpty() || !visibleMsgBoxes.isEmpty())
+			return;
+		SetShowing(false);
+	} else {
+		SetShowing(true);
+	}
+}
 
-void VYNBasic::on_actionShow_Recordings_triggered() {}
+void VYNBasic::EnablePreviewDisplay(bool enable)
+{
+	vyn_display_set_enabled(ui->preview->GetDisplay(), enable);
+	ui->preview->setVisible(enable);
+	ui->previewDisabledWidget->setVisible(!enable);
+}
 
-void VYNBasic::on_actionRemux_triggered() {}
+void VYNBasic::on_actionShow_Recordings_triggered()
+{
+	const char *folder = RecordingsFolder(Config(), true);
+	QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromUtf8(folder ? folder : "")));
+}
 
-void VYNBasic::on_action_Settings_triggered() {}
+void VYNBasic::on_actionRemux_triggered()
+{
+	if (remux) {
+		remux->show();
+		remux->raise();
+		return;
+	}
+	auto *dialog = new VYNRemux(RecordingsFolder(Config(), false), this, false);
+	// Gone once the user closes it, so the next click makes a fresh one.
+	dialog->setAttribute(Qt::WA_DeleteOnClose);
+	dialog->show();
+	remux = dialog;
+}
 
-void VYNBasic::on_actionShowMissingFiles_triggered() {}
+void VYNBasic::on_action_Settings_triggered()
+{
+	// A blocking wait runs a nested event loop; a modal dialog on top of it would stall it.
+	if (BlockingWaitCount.load() > 0) {
+		QTimer::singleShot(retryDelayMs, this, &VYNBasic::on_action_Settings_triggered);
+		return;
+	}
+	if (settingsDialogRunning)
+		return;
+	settingsDialogRunning = true;
+	{
+		VYNBasicSettings settings(this);
+		settings.exec();
+	}
+	settingsDialogRunning = false;
 
-void VYNBasic::on_actionMixerToolbarAdvAudio_triggered() {}
+	LaunchState &launch = Launch();
+	if (!launch.restartRequested)
+		return;
+	if (QuestionBox(this, LocaleText("Restart"), LocaleText("NeedsRestart"), QMessageBox::Yes | QMessageBox::No,
+			QMessageBox::NoButton) == QMessageBox::Yes)
+		close();
+	else
+		launch.restartRequested = false;
+}
 
-void VYNBasic::on_actionMixerToolbarMenu_triggered() {}
+void VYNBasic::on_actionShowMissingFiles_triggered()
+{
+	vyn_missing_files_t *files = vyn_missing_files_create();
+	auto collect = [](void *param, vyn_source_t *source) {
+		auto *list = static_cast<vyn_missing_files_t *>(param);
+		vyn_missing_files_t *found = vyn_source_get_missing_files(source);
+		vyn_missing_files_append(list, found);
+		vyn_missing_files_destroy(found);
+		return true;
+	};
+	vyn_enum_all_sources(collect, files);
+	ShowMissingFiles(files);
+}
+
+void VYNBasic::on_actionMixerToolbarAdvAudio_triggered()
+{
+	on_actionAdvAudioProperties_triggered();
+}
+
+void VYNBasic::on_actionMixerToolbarMenu_triggered()
+{
+	auto unhideAll = std::make_unique<QAction>(LocaleText("UnhideAll"), this);
+	connect(unhideAll.get(), &QAction::triggered, this, &VYNBasic::UnhideAllAudioControls, Qt::DirectConnection);
+
+	auto vertical = std::make_unique<QAction>(LocaleText("VerticalLayout"), this);
+	vertical->setCheckable(true);
+	vertical->setChecked(config_get_bool(GlobalConfig(), "BasicWindow", "VerticalVolControl"));
+	connect(vertical.get(), &QAction::changed, this, &VYNBasic::ToggleMixerLayout);
+
+	QMenu menu;
+	menu.addAction(unhideAll.get());
+	menu.addSeparator();
+	menu.addAction(vertical.get());
+	menu.exec(QCursor::pos());
+}

@@ -1,29 +1,293 @@
 #include "main-window/vyn-basic.hpp"
 
+#include "frontend-api/vyn-studio-api.hpp"
+#include "main-window/browser-panel-interface.hpp"
+#include "main-window/update-checker.hpp"
+#include "main-window/whats-new-notice.hpp"
+#include "outputs/vyn-basic-stats.hpp"
+#include "outputs/vyn-remux.hpp"
+#include "services/auth.hpp"
+#include "services/vyn-extra-browsers.hpp"
+#include "shell/blocking-task.hpp"
+#include "shell/global-config.hpp"
+#include "shell/launch-state.hpp"
+#include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
+#include "shell/vyn-app.hpp"
+#include "shell/vyn-log-viewer.hpp"
+#include "shell/vyn-qt-display.hpp"
 #include "ui_VYNBasic.h"
 
-#include <QCloseEvent>
-#include <QEvent>
+#include <util/base.h>
+#include <util/config-file.h>
+#include <vyn-engine.h>
+#include <vyn-frontend-api.h>
+#include <vyn-platform.hpp>
 
-VYNBasic::~VYNBasic()
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QThread>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+#include <cstdio>
+
+namespace {
+
+void ClearRestartRequests()
 {
-	if (cpuUsageInfo)
-		os_cpu_usage_info_destroy(cpuUsageInfo);
+	Launch().restartRequested = false;
+	Launch().restartSafeRequested = false;
 }
 
-// TODO(stub): replaced by the full shutdown.
+} // namespace
+
+bool VYNBasic::ExitNeedsConfirmation(config_t *global, const BasicOutputHandler *handler, bool clearLeakDetected)
+{
+	if (!config_get_bool(global, "General", "ConfirmOnExit") || !handler || clearLeakDetected)
+		return false;
+	return handler->Active();
+}
+
+void VYNBasic::WaitForWorkerThreads()
+{
+	// What's-new fetch and browser wait, update check, then the help menu's requests. None of them
+	// waits for the UI thread once told to end, so this cannot hang.
+	if (whatsNewNotice)
+		whatsNewNotice->WaitForThreads();
+	if (updateChecker)
+		updateChecker->WaitForThread();
+	// The about window's contributors fetch and the log upload.
+	WaitForHelpRequests();
+}
+
 void VYNBasic::closeEvent(QCloseEvent *event)
 {
+	// A blocking wait runs a nested event loop under this handler: closing now would pull the
+	// window away from under it. Try again once it is over.
+	if (BlockingWaitCount.load() > 0 /*PENDING youtubeStreamCheckThread*/) {
+		QTimer::singleShot(retryDelayMs, this, &QWidget::close);
+		event->ignore();
+		return;
+	}
+
+	config_t *global = WindowGlobalConfig();
+	if (isVisible())
+		config_set_string(global, "BasicWindow", "geometry", saveGeometry().toBase64().constData());
+
+	if (ExitNeedsConfirmation(global, outputHandler.get(), clearLeakDetected)) {
+		SetShowing(true);
+		const QMessageBox::StandardButton answer =
+		    QuestionBox(this, LocaleText("ConfirmExit.Title"), LocaleText("ConfirmExit.Text"),
+				QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+		if (answer != QMessageBox::Yes) {
+			event->ignore();
+			ClearRestartRequests();
+			return;
+		}
+	}
+
+	if (remux && !remux->close()) {
+		event->ignore();
+		ClearRestartRequests();
+		return;
+	}
+
 	VYNMainWindow::closeEvent(event);
+	if (!event->isAccepted())
+		return;
+
+	blog(LOG_INFO, "==== Shutting down ==================================================");
+
+	closing = true;
+
+	ui->preview->DestroyDisplay();
+	if (program)
+		program->DestroyDisplay();
+
+	if (outputHandler && outputHandler->VirtualCamActive())
+		outputHandler->StopVirtualCam();
+
+	WaitForWorkerThreads();
+
+	// What the workers posted arrives before the engine signal connections are cut.
+	QCoreApplication::sendPostedEvents(nullptr, 0);
+
+	/*PENDING engineSignals
+	for (auto it = engineSignals.rbegin(); it != engineSignals.rend(); ++it)
+		it->Disconnect();
+	engineSignals.clear();
+	*/
+
+	Auth::Save();
+
+	if (saveHoldCount == 0) {
+		collectionDirty = false;
+		const char *file = config_get_string(global, "Basic", "SceneCollectionFile");
+		if (file && *file) {
+			char relative[1024];
+			char path[1024];
+			const int len = snprintf(relative, sizeof(relative), "vyn-studio/basic/scenes/%s.json", file);
+			if (len > 0 && size_t(len) < sizeof(relative) &&
+			    GetUserConfigPath(path, sizeof(path), relative) > 0)
+				Save(path);
+		}
+	}
+
+	account.reset();
+
+	delete extraBrowsers.data();
+
+	config_set_string(global, "BasicWindow", "DockState", saveState().toBase64().constData());
+
+	if (browserPanelInterface)
+		SaveExtraBrowserDocks();
+	ClearExtraBrowserDocks();
+
+	if (frontendApi)
+		frontendApi->on_event(VYN_FRONTEND_EVENT_SHUTTING_DOWN);
+
+	// From here on nothing is saved; plug-ins still get the cleanup and exit events.
+	++saveHoldCount;
+	ClearSceneData();
+
+	if (frontendApi)
+		frontendApi->on_event(VYN_FRONTEND_EVENT_EXIT);
+
+	vyn_frontend_set_callbacks_internal(nullptr);
+	frontendApi = nullptr;
+
+	// Queued, so that the loop ends only after this event has been handled.
+	QMetaObject::invokeMethod(QCoreApplication::instance(), "quit", Qt::QueuedConnection);
 }
 
-// TODO(stub): replaced by the tray handling.
-void VYNBasic::changeEvent(QEvent *) {}
+void VYNBasic::SetShowing(bool showing)
+{
+	if (showing) {
+		if (isVisible())
+			return;
+		if (trayShowHideAction)
+			trayShowHideAction->setText(LocaleText("Basic.SystemTray.Hide"));
+		QTimer::singleShot(0, this, &QWidget::show);
+		if (previewDisplayOn)
+			EnablePreviewDisplay(true);
+		SetDockIconVisible(true);
+		raise();
+		activateWindow();
+
+		for (qsizetype i = 0; i < visibleDialogs.size() && i < visibleDialogPositions.size(); ++i) {
+			if (QDialog *dialog = visibleDialogs[i]) {
+				dialog->move(visibleDialogPositions[i]);
+				dialog->show();
+			}
+		}
+
+		if (config_get_bool(WindowGlobalConfig(), "BasicWindow", "SysTrayMinimizeToTray"))
+			setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+		return;
+	}
+
+	if (!isVisible())
+		return;
+	config_set_string(WindowGlobalConfig(), "BasicWindow", "geometry", saveGeometry().toBase64().constData());
+
+	visibleDialogPositions.clear();
+	for (QDialog *dialog : std::as_const(visibleDialogs)) {
+		if (!dialog)
+			continue;
+		visibleDialogPositions.append(dialog->pos());
+		dialog->hide();
+	}
+
+	if (trayShowHideAction)
+		trayShowHideAction->setText(LocaleText("Basic.SystemTray.Show"));
+	QTimer::singleShot(0, this, &QWidget::hide);
+	if (previewDisplayOn)
+		EnablePreviewDisplay(false);
+	SetDockIconVisible(false);
+}
+
+void VYNBasic::changeEvent(QEvent *event)
+{
+	if (event->type() != QEvent::WindowStateChange)
+		return;
+	auto *stateEvent = static_cast<QWindowStateChangeEvent *>(event);
+
+	if (isMinimized()) {
+		if (trayIcon && trayIcon->isVisible() &&
+		    config_get_bool(WindowGlobalConfig(), "BasicWindow", "SysTrayMinimizeToTray")) {
+			if (!isVisible()) {
+				SetShowing(true);
+				return;
+			}
+			CollectVisibleDialogs();
+			// A modal dialog or message box would be left without its window.
+			if (!modalDialogs.isEmpty() || !visibleMsgBoxes.isEmpty())
+				return;
+			SetShowing(false);
+		} else if (previewDisplayOn) {
+			EnablePreviewDisplay(false);
+		}
+		return;
+	}
+
+	if ((stateEvent->oldState() & Qt::WindowMinimized) && isVisible() && previewDisplayOn)
+		EnablePreviewDisplay(true);
+}
 
 bool VYNBasic::nativeEvent(const QByteArray &, void *, qintptr *)
 {
 	return false;
 }
 
-// TODO(stub): replaced by the tray handling.
-void VYNBasic::SetShowing(bool) {}
+VYNBasic::~VYNBasic()
+{
+	QCoreApplication::sendPostedEvents(nullptr, 0);
+	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+	if (updateChecker)
+		updateChecker->WaitForThread();
+
+	delete program.data();
+	delete statsWindow.data();
+	delete logView.data();
+
+	if (cpuUsageInfo) {
+		os_cpu_usage_info_destroy(cpuUsageInfo);
+		cpuUsageInfo = nullptr;
+	}
+
+	vyn_hotkey_set_callback_routing_func(nullptr, nullptr);
+	UnregisterHotkeys();
+
+	/*PENDING service = nullptr;*/
+	outputHandler.reset();
+
+	delete extraBrowsers.data();
+	delete remux.data();
+
+	vyn_display_remove_draw_callback(ui->preview->GetDisplay(), VYNBasic::DrawMainPreview, this);
+	/*PENDING primitives*/
+
+	QCoreApplication::sendPostedEvents(nullptr, 0);
+
+	if (config_t *global = GlobalConfig()) {
+		config_set_int(global, "General", "LastVersion", LIBVYN_API_VER);
+		config_set_bool(global, "BasicWindow", "PreviewEnabled", previewDisplayOn);
+		config_set_bool(global, "BasicWindow", "AlwaysOnTop", ui->actionAlwaysOnTop->isChecked());
+		config_set_bool(global, "BasicWindow", "SceneDuplicationMode", sceneDuplicationMode);
+		config_set_bool(global, "BasicWindow", "SwapScenesMode", swapScenesMode);
+		config_set_bool(global, "BasicWindow", "EditPropertiesMode", editPropertiesMode);
+		config_set_bool(global, "BasicWindow", "PreviewProgramMode", studioModeOn);
+		config_set_bool(global, "BasicWindow", "DocksLocked", ui->lockDocks->isChecked());
+		config_set_bool(global, "BasicWindow", "SideDocks", ui->sideDocks->isChecked());
+		if (config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
+			blog(LOG_ERROR, "Failed to save global.ini at exit");
+	}
+
+	/*PENDING cookies*/
+	delete browserPanelInterface;
+	browserPanelInterface = nullptr;
+}

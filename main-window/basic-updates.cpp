@@ -22,7 +22,7 @@ void VYNBasic::StartWhatsNewFetch(BrowserPanel *browser)
 		return;
 	if (!whatsNewNotice)
 		whatsNewNotice = new WhatsNewNotice(
-		    this, global, [browser] { return browser; }, nullptr);
+		    this, global, [browser] { return browser; }, [this] { return closing; });
 	whatsNewNotice->StartFetch();
 }
 

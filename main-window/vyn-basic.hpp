@@ -703,6 +703,12 @@ public:
 	// Set once the shutdown has begun.
 	bool closing = false;
 
+	// Whether closing asks first: ConfirmOnExit is on, an output is active and no clearing of the
+	// scene data left sources behind.
+	static bool ExitNeedsConfirmation(config_t *global, const BasicOutputHandler *handler, bool clearLeakDetected);
+	// Delay of the retries of closing and of opening the settings dialog while blocking work runs.
+	static inline int retryDelayMs = 1000;
+
 public slots:
 	void ProcessHotkey(vyn_hotkey_id id, bool pressed);
 	void SetShowing(bool showing);
@@ -718,6 +724,9 @@ private slots:
 	void on_actionMixerToolbarMenu_triggered();
 
 protected:
+	// global.ini as closing and the tray handling use it; a test window may give its own.
+	virtual config_t *WindowGlobalConfig() const { return GlobalConfig(); }
+
 	void closeEvent(QCloseEvent *event) override;
 	void changeEvent(QEvent *event) override;
 	bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -728,6 +737,8 @@ private:
 	QList<QDialog *> modalDialogs;
 	QList<QMessageBox *> visibleMsgBoxes;
 	QList<QPoint> visibleDialogPositions;
+	// Ends and waits for every worker thread the window owns; their requests time out.
+	void WaitForWorkerThreads();
 
 	vyn_hotkey_pair_id streamingHotkeys = VYN_INVALID_HOTKEY_PAIR_ID;
 	vyn_hotkey_pair_id recordingHotkeys = VYN_INVALID_HOTKEY_PAIR_ID;

@@ -25,6 +25,8 @@ public:
 
 	vyn_display_t *GetDisplay() const { return display.get(); }
 	void EnsureDisplay();
+	// Destroys the display for good: none is made again (for the main window's shutdown).
+	void DestroyDisplay() { SurfaceAboutToBeDestroyed(); }
 
 	QColor GetDisplayBackgroundColor() const;
 	void SetDisplayBackgroundColor(const QColor &color);
