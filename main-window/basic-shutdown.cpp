@@ -1,6 +1,7 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "frontend-api/vyn-studio-api.hpp"
+#include "main-window/basic-cookies.hpp"
 #include "main-window/browser-panel-interface.hpp"
 #include "main-window/update-checker.hpp"
 #include "main-window/whats-new-notice.hpp"
@@ -33,6 +34,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -67,7 +69,7 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 {
 	// A blocking wait runs a nested event loop under this handler: closing now would pull the
 	// window away from under it. Try again once it is over.
-	if (BlockingWaitCount.load() > 0 /*PENDING youtubeStreamCheckThread*/) {
+	if (BlockingWaitCount.load() > 0) {
 		QTimer::singleShot(retryDelayMs, this, &QWidget::close);
 		event->ignore();
 		return;
@@ -115,11 +117,9 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 	// What the workers posted arrives before the engine signal connections are cut.
 	QCoreApplication::sendPostedEvents(nullptr, 0);
 
-	/*PENDING engineSignals
 	for (auto it = engineSignals.rbegin(); it != engineSignals.rend(); ++it)
 		it->Disconnect();
 	engineSignals.clear();
-	*/
 
 	Auth::Save();
 
@@ -262,14 +262,19 @@ VYNBasic::~VYNBasic()
 	vyn_hotkey_set_callback_routing_func(nullptr, nullptr);
 	UnregisterHotkeys();
 
-	/*PENDING service = nullptr;*/
+	service = nullptr;
 	outputHandler.reset();
 
 	delete extraBrowsers.data();
 	delete remux.data();
 
 	vyn_display_remove_draw_callback(ui->preview->GetDisplay(), VYNBasic::DrawMainPreview, this);
-	/*PENDING primitives*/
+	vyn_enter_graphics();
+	for (gs_vertbuffer_t **buffer : {&unitBoxStrip, &unitBoxLeftEdge, &unitBoxTopEdge, &unitBoxRightEdge,
+					 &unitBoxBottomEdge, &unitCircleOutline, &actionSafeFrame, &graphicsSafeFrame,
+					 &fourByThreeSafeFrame, &leftCentreTick, &topCentreTick, &rightCentreTick})
+		gs_vertexbuffer_destroy(std::exchange(*buffer, nullptr));
+	vyn_leave_graphics();
 
 	QCoreApplication::sendPostedEvents(nullptr, 0);
 
@@ -287,7 +292,7 @@ VYNBasic::~VYNBasic()
 			blog(LOG_ERROR, "Failed to save global.ini at exit");
 	}
 
-	/*PENDING cookies*/
+	DestroyPanelCookieManager();
 	delete browserPanelInterface;
 	browserPanelInterface = nullptr;
 }
