@@ -162,7 +162,13 @@ void VYNBasic::on_modeSwitch_clicked()
 
 void VYNBasic::UpdatePreviewProgramLabels()
 {
-	if (!IsPreviewProgramMode())
+	config_t *global = GlobalConfig();
+	const bool labels = !global || config_get_bool(global, "BasicWindow", "StudioModeLabels");
+	const bool shown = IsPreviewProgramMode() && labels;
+	ui->previewLabel->setVisible(shown);
+	if (programLabel)
+		programLabel->setVisible(shown);
+	if (!shown)
 		return;
 	VYNSource preview = GetCurrentSceneSource();
 	VYNSource onAir = GetStrongRef(programScene);

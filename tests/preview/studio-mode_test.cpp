@@ -107,8 +107,11 @@ TEST_F(SceneSwitchTest, StudioModeEditsThePreviewUntilTheTransitionIsClicked)
 {
 	main->SetCurrentScene(Source(0), true);
 	events.clear();
+	main->UpdatePreviewProgramLabels();
+	EXPECT_TRUE(main->ui->previewLabel->isHidden()) << "the labels belong to studio mode";
 
 	main->SetPreviewProgramMode(true);
+	EXPECT_FALSE(main->ui->previewLabel->isHidden());
 	EXPECT_TRUE(main->IsPreviewProgramMode());
 	EXPECT_TRUE(main->ui->modeSwitch->isChecked());
 	ASSERT_TRUE(main->program);
