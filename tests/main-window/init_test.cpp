@@ -112,6 +112,48 @@ TEST_F(TempRootTest, FirstStartLoadsEverythingAndEndsWithTheFinishedLoadingEvent
 	config_close(global);
 }
 
+TEST_F(TempRootTest, DockLayoutLockAndCornersComeBackAtTheNextStart)
+{
+	// A layout with the sources dock hidden, made by a window of this process.
+	QByteArray layout;
+	{
+		VYNBasic window;
+		window.on_resetDocks_triggered(true);
+		window.ui->sourcesDock->hide();
+		layout = window.saveState().toBase64();
+		vyn_frontend_set_callbacks_internal(nullptr);
+	}
+	ASSERT_TRUE(QDir().mkpath(root.userPath()));
+	config_t *global = OpenGlobal(root);
+	// Not a first run, and a configuration new enough to keep its dock lock.
+	config_set_string(global, "General", "LastVersion", "1");
+	config_set_bool(global, "General", "Pre23Defaults", false);
+	config_set_string(global, "BasicWindow", "DockState", layout.constData());
+	config_set_bool(global, "BasicWindow", "DocksLocked", true);
+	config_set_bool(global, "BasicWindow", "SideDocks", true);
+	ASSERT_EQ(config_save(global), CONFIG_SUCCESS);
+	config_close(global);
+
+	ASSERT_TRUE(InstallEventLogger(root));
+	bool loaded = false;
+	const ProgramResult result = RunUntilLoaded(root, loaded);
+	ASSERT_FALSE(result.timedOut) << result.err.toStdString();
+	ASSERT_TRUE(loaded) << LogTexts(root).toStdString();
+
+	// What the run wrote back on closing is the layout it restored.
+	global = OpenGlobal(root);
+	EXPECT_TRUE(config_get_bool(global, "BasicWindow", "DocksLocked"));
+	EXPECT_TRUE(config_get_bool(global, "BasicWindow", "SideDocks"));
+	const char *saved = config_get_string(global, "BasicWindow", "DockState");
+	ASSERT_NE(saved, nullptr);
+	VYNBasic window;
+	ASSERT_TRUE(window.restoreState(QByteArray::fromBase64(saved)));
+	EXPECT_TRUE(window.ui->sourcesDock->isHidden());
+	EXPECT_FALSE(window.ui->scenesDock->isHidden());
+	config_close(global);
+	vyn_frontend_set_callbacks_internal(nullptr);
+}
+
 TEST(BrowserPanelLookup, FindsThePanelAndItsVersionOrLeavesBrowserFeaturesOut)
 {
 	struct Case {
