@@ -61,9 +61,9 @@ std::function<void(QWidget *)> Choose(const QString &path)
 	return [path](QWidget *w) {
 		auto *dialog = qobject_cast<QFileDialog *>(w);
 		ASSERT_NE(dialog, nullptr);
+		// The folder shown is the answer; accept() would first wait for the file model.
 		dialog->setDirectory(path);
-		dialog->selectFile(path);
-		QMetaObject::invokeMethod(dialog, "accept");
+		QMetaObject::invokeMethod(dialog, "done", Q_ARG(int, QDialog::Accepted));
 	};
 }
 
