@@ -814,9 +814,12 @@ private:
 
 	// ---- Context bar, broadcast button, interface toggles and preview scaling (basic-context-bar.cpp,
 	// basic-broadcast.cpp, basic-toggles.cpp).
-public:
+public slots:
 	// Sets the broadcast button enabled and visible as given, checked as broadcastPrepared, idle.
+	// A slot: accounts reach it by name.
 	void ResetBroadcastButtonState(bool enabled);
+
+public:
 	// Checks the scaling entry that matches the preview's fixed scaling and its amount.
 	void UpdatePreviewScalingMenu();
 

@@ -201,3 +201,11 @@ TEST_F(BroadcastButtonTest, FailedApiCallsAreShownAndKeepTheRightState)
 	EXPECT_FALSE(main->broadcastLive);
 	EXPECT_EQ(Button()->text(), "Manage Broadcast");
 }
+
+TEST_F(BroadcastButtonTest, AccountsReachTheResetByName)
+{
+	ASSERT_TRUE(QMetaObject::invokeMethod(main.get(), "ResetBroadcastButtonState", Qt::DirectConnection,
+					      Q_ARG(bool, false)));
+	EXPECT_TRUE(Button()->isHidden());
+	EXPECT_FALSE(Button()->isEnabled());
+}
