@@ -586,6 +586,7 @@ private slots:
 	void on_modeSwitch_clicked();
 	void on_streamButton_clicked();
 	void on_recordButton_clicked();
+	void on_settingsButton_clicked();
 
 private:
 	VYNSource fadeTransition;

@@ -335,6 +335,11 @@ void VYNBasic::on_streamButton_clicked()
 	StartStreaming();
 }
 
+void VYNBasic::on_settingsButton_clicked()
+{
+	on_action_Settings_triggered();
+}
+
 void VYNBasic::on_recordButton_clicked()
 {
 	if (outputHandler && outputHandler->RecordingActive()) {

@@ -102,6 +102,15 @@ TEST_F(ChildDialogsTest, SettingsWaitsForBlockingWorkAndOpensOnce)
 	EXPECT_EQ(answerer.seen().size(), 1);
 }
 
+TEST_F(ChildDialogsTest, ControlsButtonOpensTheSettings)
+{
+	ModalAnswerer answerer;
+	answerer.reject();
+	main->ui->settingsButton->click();
+	QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 2000);
+	EXPECT_EQ(answerer.seen()[0].className, "VYNBasicSettings");
+}
+
 TEST_F(ChildDialogsTest, RestartQuestionFollowsTheSettingsDialogAndNoClearsTheRequest)
 {
 	ModalAnswerer answerer;
