@@ -1,3 +1,4 @@
+#include "harness/url-catcher.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
 #include "main-window/vyn-basic.hpp"
@@ -12,7 +13,6 @@
 #include <vyn-frontend-api.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -30,16 +30,6 @@ public:
 	config_t *global = nullptr;
 	config_t *Config() const override { return profile; }
 	config_t *WindowGlobalConfig() const override { return global; }
-};
-
-class UrlCatcher : public QObject {
-	Q_OBJECT
-
-public:
-	QList<QUrl> opened;
-
-public slots:
-	void open(const QUrl &url) { opened << url; }
 };
 
 struct ChildDialogsTest : ::testing::Test {
@@ -182,8 +172,7 @@ TEST_F(ChildDialogsTest, ShowHideKeepsTheWindowWhileAModalDialogOrMessageBoxBelo
 
 TEST_F(ChildDialogsTest, RecordingsFolderAndRemuxFolderFollowTheOutputMode)
 {
-	UrlCatcher catcher;
-	QDesktopServices::setUrlHandler("file", &catcher, "open");
+	UrlCatcher catcher({"file"});
 
 	config_set_string(main->profile, "SimpleOutput", "FilePath", "/rec/simple");
 	config_set_string(main->profile, "AdvOut", "RecFilePath", "/rec/standard");
@@ -208,7 +197,6 @@ TEST_F(ChildDialogsTest, RecordingsFolderAndRemuxFolderFollowTheOutputMode)
 		ASSERT_EQ(catcher.opened.size(), 1);
 		EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(row.opened));
 	}
-	QDesktopServices::unsetUrlHandler("file");
 
 	// A second click raises the dialog instead of making another.
 	main->ui->actionRemux->trigger();
@@ -232,5 +220,3 @@ TEST_F(ChildDialogsTest, CloseDialogsClosesEveryDialogBelowTheWindow)
 	EXPECT_FALSE(direct->isVisible());
 	EXPECT_FALSE(nested->isVisible());
 }
-
-#include "child-dialogs_test.moc"

@@ -1,9 +1,10 @@
+#include "harness/english-locale.hpp"
 #include "harness/http-test-server.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
+#include "harness/url-catcher.hpp"
 #include "main-window/vyn-basic.hpp"
-#include "shell/app-locale.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/remote-text-thread.hpp"
 #include "shell/vyn-log-reply.hpp"
@@ -11,8 +12,6 @@
 #include "ui_VYNBasic.h"
 #include "ui_VYNLogReply.h"
 
-#include <standin/platform-control.h>
-#include <util/config-file.h>
 #include <vyn-engine.h>
 #include <vyn-frontend-api.h>
 
@@ -31,43 +30,17 @@
 
 namespace {
 
-class UrlCatcher : public QObject {
-	Q_OBJECT
-
-public:
-	UrlCatcher()
-	{
-		for (const char *scheme : {"http", "https", "file"})
-			QDesktopServices::setUrlHandler(scheme, this, "open");
-	}
-	~UrlCatcher() override
-	{
-		for (const char *scheme : {"http", "https", "file"})
-			QDesktopServices::unsetUrlHandler(scheme);
-	}
-	QList<QUrl> opened;
-
-public slots:
-	void open(const QUrl &url) { opened.append(url); }
-};
-
 struct HelpMenuTest : ::testing::Test {
 	TempRoot root;
 	HttpTestServer server;
 	UrlCatcher catcher;
 	std::unique_ptr<VYNBasic> main;
-	config_t *global = nullptr;
-	std::unique_ptr<AppLocale> locale;
+	// English texts, so what the user reads can be checked.
+	EnglishLocale english{root.home()};
 
 	void SetUp() override
 	{
-		// English texts, so what the user reads can be checked.
-		const char *tags[] = {"en-US", nullptr};
-		standin_platform_set_preferred_languages(tags);
-		ASSERT_EQ(config_open(&global, (root.home() + "/global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS),
-			  CONFIG_SUCCESS);
-		locale = std::make_unique<AppLocale>();
-		ASSERT_TRUE(locale->InitLocale(global));
+		ASSERT_TRUE(english.loaded());
 		SetWebSiteUrl(QString::fromStdString(server.url("")));
 		SetSourceRepositoryUrl("https://code.example.invalid/vyn");
 		main = std::make_unique<VYNBasic>();
@@ -77,9 +50,6 @@ struct HelpMenuTest : ::testing::Test {
 		main->WaitForHelpRequests();
 		main.reset();
 		vyn_frontend_set_callbacks_internal(nullptr);
-		locale.reset();
-		config_close(global);
-		standin_platform_set_preferred_languages(nullptr);
 		SetWebSiteUrl(QString());
 		SetSourceRepositoryUrl(QString());
 		Launch().restartRequested = Launch().restartSafeRequested = Launch().safeMode = false;
@@ -241,5 +211,3 @@ TEST_F(HelpMenuTest, RestartSwitchesSafeModeOnlyWhenConfirmed)
 		EXPECT_EQ(Launch().restartSafeRequested, c.restartSafe);
 	}
 }
-
-#include "help-menu_test.moc"

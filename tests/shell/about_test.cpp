@@ -1,15 +1,14 @@
+#include "harness/english-locale.hpp"
 #include "harness/http-test-server.hpp"
 #include "harness/temp-root.hpp"
+#include "harness/url-catcher.hpp"
 #include "main-window/vyn-basic.hpp"
-#include "shell/app-locale.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/remote-text-thread.hpp"
 #include "shell/vyn-about.hpp"
 #include "shell/web-addresses.hpp"
 #include "ui_VYNAbout.h"
 
-#include <standin/platform-control.h>
-#include <util/config-file.h>
 #include <vyn-engine.h>
 #include <vyn-frontend-api.h>
 
@@ -23,43 +22,16 @@
 
 namespace {
 
-// Collects the addresses handed to the system's default handlers.
-class UrlCatcher : public QObject {
-	Q_OBJECT
-
-public:
-	UrlCatcher()
-	{
-		for (const char *scheme : {"http", "https", "file", "javascript", "ftp"})
-			QDesktopServices::setUrlHandler(scheme, this, "open");
-	}
-	~UrlCatcher() override
-	{
-		for (const char *scheme : {"http", "https", "file", "javascript", "ftp"})
-			QDesktopServices::unsetUrlHandler(scheme);
-	}
-	QList<QUrl> opened;
-
-public slots:
-	void open(const QUrl &url) { opened.append(url); }
-};
-
 struct AboutTest : ::testing::Test {
 	TempRoot root;
 	HttpTestServer server;
 	std::unique_ptr<VYNBasic> main;
-	config_t *global = nullptr;
-	std::unique_ptr<AppLocale> locale;
+	// English texts, so what the user reads can be checked.
+	EnglishLocale english{root.home()};
 
 	void SetUp() override
 	{
-		// English texts, so what the user reads can be checked.
-		const char *tags[] = {"en-US", nullptr};
-		standin_platform_set_preferred_languages(tags);
-		ASSERT_EQ(config_open(&global, (root.home() + "/global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS),
-			  CONFIG_SUCCESS);
-		locale = std::make_unique<AppLocale>();
-		ASSERT_TRUE(locale->InitLocale(global));
+		ASSERT_TRUE(english.loaded());
 		SetWebSiteUrl(QString::fromStdString(server.url("")));
 		SetSourceRepositoryUrl("https://code.example.invalid/vyn");
 		main = std::make_unique<VYNBasic>();
@@ -69,9 +41,6 @@ struct AboutTest : ::testing::Test {
 		main->WaitForHelpRequests();
 		main.reset();
 		vyn_frontend_set_callbacks_internal(nullptr);
-		locale.reset();
-		config_close(global);
-		standin_platform_set_preferred_languages(nullptr);
 		SetWebSiteUrl(QString());
 		SetSourceRepositoryUrl(QString());
 		Launch().steamLaunch = false;
@@ -214,5 +183,3 @@ TEST_F(AboutTest, ARunningRequestIsWaitedForWhenTheMainWindowGoes)
 	EXPECT_EQ(server.requestCount(), 1u);
 	main = std::make_unique<VYNBasic>();
 }
-
-#include "about_test.moc"

@@ -14,7 +14,6 @@
 #include "shell/vyn-plain-text-edit.hpp"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -25,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include "harness/url-catcher.hpp"
 #include <gtest/gtest.h>
 
 namespace {
@@ -247,18 +247,9 @@ TEST(SmallWidgets, MenuButtonOpensItsMenuOnlyFromTheRightEdgeOrKeys)
 	EXPECT_EQ(clicked.count(), 3);
 }
 
-class UrlCatcher : public QObject {
-	Q_OBJECT
-public:
-	QList<QUrl> opened;
-public slots:
-	void open(const QUrl &url) { opened.append(url); }
-};
-
 TEST(SmallWidgets, UrlPushButtonOpensItsTarget)
 {
-	UrlCatcher catcher;
-	QDesktopServices::setUrlHandler("vyntest", &catcher, "open");
+	UrlCatcher catcher({"vyntest"});
 
 	UrlPushButton button;
 	button.resize(100, 30);
@@ -270,8 +261,6 @@ TEST(SmallWidgets, UrlPushButtonOpensItsTarget)
 	EXPECT_EQ(button.toolTip(), "vyntest://host/page");
 	SendMouse(&button, QEvent::MouseButtonPress, QPointF(10, 10));
 	EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl("vyntest://host/page")});
-
-	QDesktopServices::unsetUrlHandler("vyntest");
 }
 
 TEST(SmallWidgets, ClickableLabelAndEventFilter)
@@ -449,5 +438,3 @@ TEST(SmallWidgets, PlainTextEditFonts)
 	fixed.appendHtml("<font>a    b</font>");
 	EXPECT_EQ(fixed.toPlainText(), "a    b");
 }
-
-#include "small-widgets_test.moc"

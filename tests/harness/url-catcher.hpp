@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+// Takes over the system's handlers of the usual schemes while it lives and records every address
+// handed to them, so a test sees what a menu entry or a link would open.
+class UrlCatcher : public QObject {
+	Q_OBJECT
+
+public:
+	explicit UrlCatcher(const QStringList &schemes = {"http", "https", "file", "javascript", "ftp"});
+	~UrlCatcher() override;
+
+	QList<QUrl> opened;
+
+public slots:
+	void open(const QUrl &url);
+
+private:
+	QStringList schemes;
+};
