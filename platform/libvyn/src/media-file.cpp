@@ -25,6 +25,20 @@ struct Encoder {
 	}
 };
 
+// Opens the configured codec and adds its stream to the file; the frame is allocated for filling.
+bool openStream(AVFormatContext *oc, Encoder &e, const AVCodec *codec)
+{
+	if (oc->oformat->flags & AVFMT_GLOBALHEADER)
+		e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+	if (avcodec_open2(e.codec, codec, nullptr) < 0 || !(e.stream = avformat_new_stream(oc, nullptr)))
+		return false;
+	e.stream->time_base = e.codec->time_base;
+	if (avcodec_parameters_from_context(e.stream->codecpar, e.codec) < 0)
+		return false;
+	e.frame = av_frame_alloc();
+	return e.frame != nullptr;
+}
+
 bool openVideo(AVFormatContext *oc, Encoder &e)
 {
 	const bool flv = std::strcmp(oc->oformat->name, "flv") == 0;
@@ -37,14 +51,8 @@ bool openVideo(AVFormatContext *oc, Encoder &e)
 	e.codec->framerate = {10, 1};
 	e.codec->gop_size = 10;
 	e.codec->pix_fmt = AV_PIX_FMT_YUV420P;
-	if (oc->oformat->flags & AVFMT_GLOBALHEADER)
-		e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-	if (avcodec_open2(e.codec, codec, nullptr) < 0 || !(e.stream = avformat_new_stream(oc, nullptr)))
+	if (!openStream(oc, e, codec))
 		return false;
-	e.stream->time_base = e.codec->time_base;
-	if (avcodec_parameters_from_context(e.stream->codecpar, e.codec) < 0)
-		return false;
-	e.frame = av_frame_alloc();
 	e.frame->format = e.codec->pix_fmt;
 	e.frame->width = e.codec->width;
 	e.frame->height = e.codec->height;
@@ -61,14 +69,8 @@ bool openAudio(AVFormatContext *oc, Encoder &e)
 	e.codec->bit_rate = 64000;
 	e.codec->time_base = {1, 48000};
 	av_channel_layout_default(&e.codec->ch_layout, 1);
-	if (oc->oformat->flags & AVFMT_GLOBALHEADER)
-		e.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-	if (avcodec_open2(e.codec, codec, nullptr) < 0 || !(e.stream = avformat_new_stream(oc, nullptr)))
+	if (!openStream(oc, e, codec))
 		return false;
-	e.stream->time_base = e.codec->time_base;
-	if (avcodec_parameters_from_context(e.stream->codecpar, e.codec) < 0)
-		return false;
-	e.frame = av_frame_alloc();
 	e.frame->format = e.codec->sample_fmt;
 	e.frame->sample_rate = e.codec->sample_rate;
 	e.frame->nb_samples = e.codec->frame_size ? e.codec->frame_size : 1024;
