@@ -38,13 +38,30 @@ std::string ScenesFolder()
 	return path;
 }
 
+} // namespace
+
 const char *GlobalString(config_t *global, const char *name)
 {
 	const char *value = config_get_string(global, "Basic", name);
 	return value ? value : "";
 }
 
-} // namespace
+std::string ChosenMenuEntryPath(QObject *sender, config_t *global, const char *currentKey)
+{
+	auto *action = qobject_cast<QAction *>(sender);
+	if (!action)
+		return std::string();
+
+	const std::string path = action->property("file_name").toString().toStdString();
+	if (path.empty())
+		return std::string();
+
+	if (action->text().toStdString() == GlobalString(global, currentKey)) {
+		action->setChecked(true);
+		return std::string();
+	}
+	return path;
+}
 
 void EnumSceneCollections(const std::function<bool(const char *, const char *)> &cb)
 {
@@ -193,19 +210,10 @@ void VYNBasic::RefreshSceneCollections()
 
 void VYNBasic::ChangeSceneCollection()
 {
-	auto *action = qobject_cast<QAction *>(sender());
-	if (!action)
-		return;
-
-	const std::string path = action->property("file_name").toString().toStdString();
+	config_t *global = GlobalConfig();
+	const std::string path = ChosenMenuEntryPath(sender(), global, "SceneCollection");
 	if (path.empty())
 		return;
-
-	config_t *global = GlobalConfig();
-	if (action->text().toStdString() == GlobalString(global, "SceneCollection")) {
-		action->setChecked(true);
-		return;
-	}
 
 	EmitFrontendEvent(VYN_FRONTEND_EVENT_SCENE_COLLECTION_CHANGING);
 	SaveProjectNow();

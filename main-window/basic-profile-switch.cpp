@@ -1,3 +1,4 @@
+#include "main-window/basic-collections.hpp"
 #include "main-window/basic-cookies.hpp"
 #include "main-window/basic-profiles.hpp"
 #include "main-window/vyn-basic.hpp"
@@ -23,12 +24,6 @@
 namespace {
 
 const char *const kSeparator = "------------------------------------------------";
-
-const char *GlobalString(config_t *global, const char *name)
-{
-	const char *value = config_get_string(global, "Basic", name);
-	return value ? value : "";
-}
 
 } // namespace
 
@@ -68,19 +63,10 @@ void VYNBasic::PromptRestartForProfile(const QString &listed)
 
 void VYNBasic::ChangeProfile()
 {
-	auto *action = qobject_cast<QAction *>(sender());
-	if (!action)
-		return;
-
-	const std::string path = action->property("file_name").toString().toStdString();
+	config_t *global = GlobalConfig();
+	const std::string path = ChosenMenuEntryPath(sender(), global, "Profile");
 	if (path.empty())
 		return;
-
-	config_t *global = GlobalConfig();
-	if (action->text().toStdString() == GlobalString(global, "Profile")) {
-		action->setChecked(true);
-		return;
-	}
 
 	const std::string ini = path + "/basic.ini";
 	ConfigHandle config;

@@ -1,5 +1,6 @@
 #include "main-window/basic-profiles.hpp"
 #include "frontend-api/vyn-studio-api.hpp"
+#include "main-window/basic-collections.hpp"
 #include "main-window/basic-cookies.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "services/auth.hpp"
@@ -43,12 +44,6 @@ std::string LastComponent(const std::string &path)
 {
 	const size_t slash = path.find_last_of('/');
 	return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-const char *GlobalString(config_t *global, const char *name)
-{
-	const char *value = config_get_string(global, "Basic", name);
-	return value ? value : "";
 }
 
 // Copies the regular files of the current profile folder into newPath; false when the folder
