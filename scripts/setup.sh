@@ -1,26 +1,47 @@
 # Shared by scripts/run and scripts/test: installs what is missing, then configures and builds.
+# With sanitize=1 set by the caller the build goes to build-sanitize/ with AddressSanitizer and
+# UndefinedBehaviorSanitizer. VYN_SETUP=install or VYN_SETUP=build runs only that half.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${VYN_BUILD_DIR:-$root/build}"
+sanitize="${sanitize:-0}"
+if [ "$sanitize" = 1 ]; then
+  build="${VYN_BUILD_DIR:-$root/build-sanitize}"
+else
+  build="${VYN_BUILD_DIR:-$root/build}"
+fi
+steps="${VYN_SETUP:-all}"
 
 packages=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev
   nlohmann-json3-dev libb2-dev libssl-dev libgtest-dev libgmock-dev zlib1g-dev)
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" = 0 ] || sudo=sudo
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+if [ "$steps" != build ]; then
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+  fi
 fi
 
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja
+# Set before building too: test discovery runs the sanitised executables.
+# Leaks are not checked: the engine keeps process-wide state until exit.
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+if [ "$steps" != install ]; then
+  if [ ! -f "$build/build.ninja" ]; then
+    if [ "$sanitize" = 1 ]; then
+      cmake -S "$root" -B "$build" -G Ninja -DVYN_SANITIZE=ON
+    else
+      cmake -S "$root" -B "$build" -G Ninja
+    fi
+  fi
+  cmake --build "$build" -j "$(nproc)"
 fi
-cmake --build "$build" -j "$(nproc)"

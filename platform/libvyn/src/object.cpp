@@ -125,16 +125,21 @@ std::recursive_mutex &graphLock()
 	return lock;
 }
 
-bool tryGetRef(vyn_object *object)
+bool tryGetRef(vyn_weak_object *control)
 {
-	if (!object)
+	if (!control)
 		return false;
-	auto &strong = object->control->strong;
+	auto &strong = control->strong;
 	long count = strong.load(std::memory_order_acquire);
 	while (count > 0)
 		if (strong.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
 			return true;
 	return false;
+}
+
+bool tryGetRef(vyn_object *object)
+{
+	return object && tryGetRef(object->control);
 }
 
 void addRef(vyn_object *object)
@@ -219,7 +224,8 @@ void vyn_weak_source_release(vyn_weak_source_t *weak)
 
 vyn_source_t *vyn_weak_source_get_source(vyn_weak_source_t *weak)
 {
-	if (!weak || !tryGetRef(weak->object))
+	// Only the control block is read until a strong reference is won: the object may be gone.
+	if (!tryGetRef(weak))
 		return nullptr;
 	return static_cast<vyn_source_t *>(weak->object);
 }
@@ -251,7 +257,7 @@ void vyn_weak_object_release(vyn_weak_object_t *weak)
 
 vyn_object_t *vyn_weak_object_get_object(vyn_weak_object_t *weak)
 {
-	if (!weak || !tryGetRef(weak->object))
+	if (!tryGetRef(weak))
 		return nullptr;
 	return weak->object;
 }

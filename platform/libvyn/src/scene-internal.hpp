@@ -23,9 +23,6 @@ struct vyn_weak_object {
 	vyn_object *object = nullptr;
 };
 struct vyn_weak_source : vyn_weak_object {};
-struct vyn_weak_output : vyn_weak_object {};
-struct vyn_weak_encoder : vyn_weak_object {};
-struct vyn_weak_service : vyn_weak_object {};
 
 namespace scenegraph {
 enum class ObjectKind { Source, Output, Encoder, Service };
@@ -51,6 +48,8 @@ namespace scenegraph {
 
 // --- object model (object.cpp) ---
 bool tryGetRef(vyn_object *object);
+// Wins a strong reference through the control block alone; false once the object is gone.
+bool tryGetRef(vyn_weak_object *control);
 void addRef(vyn_object *object);
 void release(vyn_object *object);
 // Runs work on the destroy thread, in order.
