@@ -120,7 +120,8 @@ void VYNBasic::HideAudioControl()
 		return;
 	SetPrivateFlag(source, "mixer_hidden", true);
 	// The strip goes once its menu has returned.
-	QMetaObject::invokeMethod(this, "DeactivateAudioSource", Qt::QueuedConnection, Q_ARG(VYNSource, VYNSource(source)));
+	QMetaObject::invokeMethod(this, "DeactivateAudioSource", Qt::QueuedConnection,
+				  Q_ARG(VYNSource, VYNSource(source)));
 }
 
 void VYNBasic::ToggleHideMixer()

@@ -174,7 +174,6 @@ public:
 	static config_t *GlobalConfig();
 
 private:
-
 	// The current profile's basic.ini.
 	ConfigHandle basicConfig;
 

@@ -196,7 +196,6 @@ void VolControl::ApplyMuteState(bool muted)
 	volMeter->update();
 }
 
-
 void VolControl::VolumeMuted(bool muted)
 {
 	ApplyMuteState(muted);

@@ -61,8 +61,8 @@ private slots:
 
 private:
 	static void OnFaderChanged(void *data, float db);
-	static void OnLevels(void *data, const float magnitude[MAX_AUDIO_CHANNELS], const float peak[MAX_AUDIO_CHANNELS],
-			     const float inputPeak[MAX_AUDIO_CHANNELS]);
+	static void OnLevels(void *data, const float magnitude[MAX_AUDIO_CHANNELS],
+			     const float peak[MAX_AUDIO_CHANNELS], const float inputPeak[MAX_AUDIO_CHANNELS]);
 	static void OnMute(void *data, calldata_t *params);
 	static void OnMixersOrMonitoring(void *data, calldata_t *params);
 	// Checked when muted; partly checked when no track and no monitoring would play it.

@@ -173,7 +173,9 @@ void VolumeMeter::PaintBar(QPainter &painter, int x, int y, int width, int heigh
 	}
 
 	if (peakHoldPos - 3 >= start) {
-		const QColor &color = peakHoldPos < warningPos ? fgNominal : peakHoldPos < errorPos ? fgWarning : fgError;
+		const QColor &color = peakHoldPos < warningPos ? fgNominal
+				      : peakHoldPos < errorPos ? fgWarning
+							       : fgError;
 		fill(peakHoldPos - 3, peakHoldPos, color);
 	}
 	if (magnitudePos - 3 >= start)

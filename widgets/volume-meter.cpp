@@ -25,9 +25,9 @@ constexpr float MinusInfinity = -3.4e38f;
 
 std::weak_ptr<VolumeMeterTimer> sharedTimer;
 
-const QColor defaultColors[] = {{38, 127, 38},  {127, 127, 38}, {127, 38, 38},
-				{76, 255, 76},  {255, 255, 76}, {255, 76, 76}};
-const char *const overrideKeys[] = {"MixerGreen",	"MixerYellow",	     "MixerRed",
+const QColor defaultColors[] = {{38, 127, 38}, {127, 127, 38}, {127, 38, 38},
+				{76, 255, 76}, {255, 255, 76}, {255, 76, 76}};
+const char *const overrideKeys[] = {"MixerGreen",       "MixerYellow",       "MixerRed",
 				    "MixerGreenActive", "MixerYellowActive", "MixerRedActive"};
 
 // Seconds between two readings of the monotonic clock; a clock that went back counts as none.

@@ -12,17 +12,26 @@ class QTimer;
 class VolumeMeterTimer;
 struct vyn_volmeter;
 
-#define VOLUME_METER_COLOR(name, Name)                                                                   \
-	QColor Get##Name() const { return name; }                                                        \
-	void Set##Name(QColor c) { name = c; }
+#define VOLUME_METER_COLOR(name, Name)                                                                                 \
+	QColor Get##Name() const                                                                                       \
+	{                                                                                                              \
+		return name;                                                                                           \
+	}                                                                                                              \
+	void Set##Name(QColor c)                                                                                       \
+	{                                                                                                              \
+		name = c;                                                                                              \
+	}
 
 // The audio thread reads these in the ballistics, so they change under the data mutex.
-#define VOLUME_METER_DOUBLE(name, Name)                                                                  \
-	double Get##Name() const { return name; }                                                        \
-	void Set##Name(double v)                                                                         \
-	{                                                                                                \
-		std::lock_guard lock(dataMutex);                                                         \
-		name = v;                                                                                \
+#define VOLUME_METER_DOUBLE(name, Name)                                                                                \
+	double Get##Name() const                                                                                       \
+	{                                                                                                              \
+		return name;                                                                                           \
+	}                                                                                                              \
+	void Set##Name(double v)                                                                                       \
+	{                                                                                                              \
+		std::lock_guard lock(dataMutex);                                                                       \
+		name = v;                                                                                              \
 	}
 
 // The level meter of one mixer strip. Levels arrive on an engine thread and are only stored
@@ -30,29 +39,29 @@ struct vyn_volmeter;
 class VolumeMeter : public QWidget {
 	Q_OBJECT
 	Q_PROPERTY(QColor backgroundNominalColor READ GetBackgroundNominalColor WRITE SetBackgroundNominalColor
-			   DESIGNABLE true)
+		       DESIGNABLE true)
 	Q_PROPERTY(QColor backgroundWarningColor READ GetBackgroundWarningColor WRITE SetBackgroundWarningColor
-			   DESIGNABLE true)
+		       DESIGNABLE true)
 	Q_PROPERTY(
 	    QColor backgroundErrorColor READ GetBackgroundErrorColor WRITE SetBackgroundErrorColor DESIGNABLE true)
 	Q_PROPERTY(QColor foregroundNominalColor READ GetForegroundNominalColor WRITE SetForegroundNominalColor
-			   DESIGNABLE true)
+		       DESIGNABLE true)
 	Q_PROPERTY(QColor foregroundWarningColor READ GetForegroundWarningColor WRITE SetForegroundWarningColor
-			   DESIGNABLE true)
+		       DESIGNABLE true)
 	Q_PROPERTY(
 	    QColor foregroundErrorColor READ GetForegroundErrorColor WRITE SetForegroundErrorColor DESIGNABLE true)
 	Q_PROPERTY(QColor backgroundNominalColorDisabled READ GetBackgroundNominalColorDisabled WRITE
-			   SetBackgroundNominalColorDisabled DESIGNABLE true)
+		       SetBackgroundNominalColorDisabled DESIGNABLE true)
 	Q_PROPERTY(QColor backgroundWarningColorDisabled READ GetBackgroundWarningColorDisabled WRITE
-			   SetBackgroundWarningColorDisabled DESIGNABLE true)
+		       SetBackgroundWarningColorDisabled DESIGNABLE true)
 	Q_PROPERTY(QColor backgroundErrorColorDisabled READ GetBackgroundErrorColorDisabled WRITE
-			   SetBackgroundErrorColorDisabled DESIGNABLE true)
+		       SetBackgroundErrorColorDisabled DESIGNABLE true)
 	Q_PROPERTY(QColor foregroundNominalColorDisabled READ GetForegroundNominalColorDisabled WRITE
-			   SetForegroundNominalColorDisabled DESIGNABLE true)
+		       SetForegroundNominalColorDisabled DESIGNABLE true)
 	Q_PROPERTY(QColor foregroundWarningColorDisabled READ GetForegroundWarningColorDisabled WRITE
-			   SetForegroundWarningColorDisabled DESIGNABLE true)
+		       SetForegroundWarningColorDisabled DESIGNABLE true)
 	Q_PROPERTY(QColor foregroundErrorColorDisabled READ GetForegroundErrorColorDisabled WRITE
-			   SetForegroundErrorColorDisabled DESIGNABLE true)
+		       SetForegroundErrorColorDisabled DESIGNABLE true)
 	Q_PROPERTY(QColor clipColor READ GetClipColor WRITE SetClipColor DESIGNABLE true)
 	Q_PROPERTY(QColor magnitudeColor READ GetMagnitudeColor WRITE SetMagnitudeColor DESIGNABLE true)
 	Q_PROPERTY(QColor majorTickColor READ GetMajorTickColor WRITE SetMajorTickColor DESIGNABLE true)
@@ -65,11 +74,11 @@ class VolumeMeter : public QWidget {
 	Q_PROPERTY(double clipLevel READ GetClipLevel WRITE SetClipLevel DESIGNABLE true)
 	Q_PROPERTY(double minimumInputLevel READ GetMinimumInputLevel WRITE SetMinimumInputLevel DESIGNABLE true)
 	Q_PROPERTY(double peakDecayRate READ GetPeakDecayRate WRITE SetPeakDecayRate DESIGNABLE true)
-	Q_PROPERTY(double magnitudeIntegrationTime READ GetMagnitudeIntegrationTime WRITE
-			   SetMagnitudeIntegrationTime DESIGNABLE true)
+	Q_PROPERTY(double magnitudeIntegrationTime READ GetMagnitudeIntegrationTime WRITE SetMagnitudeIntegrationTime
+		       DESIGNABLE true)
 	Q_PROPERTY(double peakHoldDuration READ GetPeakHoldDuration WRITE SetPeakHoldDuration DESIGNABLE true)
-	Q_PROPERTY(double inputPeakHoldDuration READ GetInputPeakHoldDuration WRITE SetInputPeakHoldDuration
-			   DESIGNABLE true)
+	Q_PROPERTY(
+	    double inputPeakHoldDuration READ GetInputPeakHoldDuration WRITE SetInputPeakHoldDuration DESIGNABLE true)
 
 public:
 	static constexpr int MaxChannels = 8;
