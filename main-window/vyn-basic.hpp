@@ -106,6 +106,8 @@ public:
 	VYNStudioAPI *frontendApi = nullptr;
 	std::shared_ptr<Auth> account;
 	std::vector<VolControl *> mixerStrips;
+	// The source whose filters were copied last; gone when that source is.
+	VYNWeakSource copiedFiltersSource;
 
 	bool collectionLoaded = false;
 	std::atomic<int64_t> saveHoldCount{1};
@@ -167,10 +169,11 @@ protected:
 	void RestoreWindowGeometry(const char *storedGeometry);
 	void MeasurePixelRatio();
 
-private:
+public:
 	// The application object's global.ini; none while no application object runs.
 	static config_t *GlobalConfig();
 
+private:
 	// The current profile's basic.ini.
 	ConfigHandle basicConfig;
 
@@ -364,10 +367,15 @@ public:
 	// Moves the preview's selected items; direction 0 up, 1 down, 2 left, 3 right.
 	void Nudge(int dist, int dir);
 	void ResizeOutputSizeOfSource();
-	void ToggleMixerLayout();
+	void SwitchMixerOrientation();
 	void UpdateEditMenu();
 	void UpdateSourceActions();
 	void UpdateVolumeControlsDecayRate();
+	void UpdateVolumeControlsPeakMeterType();
+	void RefreshVolumeColors();
+	// The menu of the strip that sent the signal.
+	void ShowMixerStripMenu();
+	void OpenMixerStripFilters();
 	void UpdateContextBarDeferred(bool force = false);
 	// The item selected in the source list; null when none.
 	VYNSceneItem GetCurrentSceneItem();
@@ -418,6 +426,12 @@ public slots:
 	void ScreenshotScene();
 	void StackedMixerAreaContextMenuRequested();
 	void UnhideAllAudioControls();
+	void HideAudioControl();
+	void ToggleHideMixer();
+	void MixerRenameSource();
+	void LockVolumeControl(bool lock);
+	void AudioMixerCopyFilters();
+	void AudioMixerPasteFilters();
 
 	void on_actionAdvAudioProperties_triggered();
 	void on_actionInteract_triggered();
