@@ -289,7 +289,8 @@ struct MediaWriter::Impl {
 		s->frame->format = c->sample_fmt;
 		s->frame->sample_rate = c->sample_rate;
 		s->frame->nb_samples = c->frame_size > 0 ? c->frame_size : 1024;
-		if (av_channel_layout_copy(&s->frame->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(s->frame, 0) < 0)
+		if (av_channel_layout_copy(&s->frame->ch_layout, &c->ch_layout) < 0 ||
+		    av_frame_get_buffer(s->frame, 0) < 0)
 			return false;
 		audio.push_back(std::move(s));
 		return true;
@@ -401,7 +402,8 @@ struct MediaWriter::Impl {
 					writeAudio(*s, int64_t(seconds * s->codec->sample_rate));
 			}
 			lock.lock();
-			if (wake.wait_for(lock, std::chrono::duration<double>(1.0 / fps / 2), [this] { return stopping; }))
+			if (wake.wait_for(lock, std::chrono::duration<double>(1.0 / fps / 2),
+					  [this] { return stopping; }))
 				break;
 		}
 		lock.unlock();

@@ -88,8 +88,8 @@ std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_d
 			config.videoBitrate = vyn_data_get_int(video, "bitrate");
 			config.rateControl = text(video, "rate_control");
 			config.crf = vyn_data_has_user_value(video, "cqp") && config.rateControl == "CQP"
-					     ? vyn_data_get_int(video, "cqp")
-					     : vyn_data_get_int(video, "crf");
+					 ? vyn_data_get_int(video, "cqp")
+					 : vyn_data_get_int(video, "crf");
 			config.keyintSec = vyn_data_get_int(video, "keyint_sec");
 			config.preset = text(video, "preset");
 			config.profile = text(video, "profile");

@@ -487,9 +487,9 @@ bool vyn_output_start(vyn_output_t *output)
 		}
 		if (standin::writesFiles(output->type.id)) {
 			std::string error;
-			output->writer = standin::openFileWriter(output->type.id, output->settings, output->videoEncoder,
-								 output->audioEncoders.data(), output->audioEncoders.size(),
-								 output->mixers, error);
+			output->writer = standin::openFileWriter(output->type.id, output->settings,
+								 output->videoEncoder, output->audioEncoders.data(),
+								 output->audioEncoders.size(), output->mixers, error);
 			if (!output->writer) {
 				output->lastError = error;
 				return false;
