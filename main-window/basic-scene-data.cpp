@@ -67,7 +67,7 @@ void VYNBasic::ClearSceneData()
 	if (virtualCamAvailable) {
 		vcamConfig.type = ProgramView;
 		if (outputHandler)
-			outputHandler->UpdateVirtualCamOutputSource();
+			outputHandler->UpdateVirtualCamSource();
 	}
 
 	keptModuleData = nullptr;

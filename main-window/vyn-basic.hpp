@@ -26,6 +26,7 @@
 #include <vector>
 
 class Auth;
+class ControlsSplitButton;
 class BrowserPanel;
 class QAction;
 class QLabel;
@@ -538,6 +539,8 @@ public:
 
 	// Outputs.
 	void ResetOutputs();
+	// ResetOutputs with a construction failure shown to the user; false then (no handler).
+	bool ResetOutputsReported();
 	void CreateVirtualCamButtons();
 	void OnDeactivate();
 	void OnActivate(bool force = false);
@@ -560,7 +563,7 @@ public:
 	QPointer<QMenu> trayMenu;
 	QPointer<QPushButton> vcamButton;
 	QPointer<QPushButton> vcamConfigButton;
-	QPointer<QPushButton> replayBufferButton;
+	QPointer<ControlsSplitButton> replayBufferButton;
 
 	// Extra browser docks.
 	void ClearExtraBrowserDocks();
@@ -605,6 +608,24 @@ public slots:
 	void StartVirtualCam();
 	void StopVirtualCam();
 	void CheckDiskSpaceRemaining();
+	void ReplayBufferClicked();
+
+	// Reached by name from the output handler's engine callbacks.
+	void StreamDelayStarting(int seconds);
+	void StreamDelayStopping(int seconds);
+	void StreamStopping();
+	void StreamingStart();
+	void StreamingStop(int code, QString lastError);
+	void RecordingStart();
+	void RecordStopping();
+	void RecordingStop(int code, QString lastError);
+	void RecordingFileChanged(QString lastRecordingPath);
+	void ReplayBufferStart();
+	void ReplayBufferStopping();
+	void ReplayBufferStop(int code);
+	void ReplayBufferSaved();
+	void OnVirtualCamStart();
+	void OnVirtualCamStop(int code);
 
 private slots:
 	void on_transitions_currentIndexChanged(int index);
