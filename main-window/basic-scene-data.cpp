@@ -53,6 +53,8 @@ void VYNBasic::ClearSceneData()
 
 	ClearListWidget(ui->scenes);
 	ui->sources->GetStm()->Clear();
+	// The preview's hovered and pressed items would keep their sources alive.
+	ui->preview->ClearItemLists();
 	ClearQuickTransitions();
 	// The transitions go too: the one last shown keeps its scene alive.
 	ClearTransitions();

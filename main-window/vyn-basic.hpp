@@ -58,6 +58,8 @@ class VYNBasic;
 // The program's one main window.
 class VYNBasic : public VYNMainWindow {
 	Q_OBJECT
+	// The editor reads the snapping settings of global.ini.
+	friend class VYNBasicPreview;
 
 public:
 	explicit VYNBasic(QWidget *parent = nullptr);
@@ -524,6 +526,11 @@ public:
 
 	// Preview and studio-mode program view geometry, from the display and canvas sizes.
 	void ResizePreview(uint32_t cx, uint32_t cy);
+	// Where the preview's canvas sits: its top-left in device pixels of the widget, and device
+	// pixels per canvas pixel. Read by the editor and, without a lock, by the draw callback.
+	int32_t previewOffsetX = 0;
+	int32_t previewOffsetY = 0;
+	float previewPixelScale = 0.0f;
 	void ResizeProgram(uint32_t cx, uint32_t cy);
 	// Engine draw callback of the main preview; runs on the graphics thread.
 	static void DrawMainPreview(void *data, uint32_t cx, uint32_t cy);
@@ -652,9 +659,6 @@ private:
 	bool recordingStopping = false;
 	bool replayBufferStopping = false;
 
-	int previewX = 0, previewY = 0;
-	int previewCX = 0, previewCY = 0;
-	float previewScale = 0.0f;
 	int programX = 0, programY = 0;
 	int programCX = 0, programCY = 0;
 	float programScale = 0.0f;
@@ -762,6 +766,12 @@ public slots:
 	void SetShowing(bool showing);
 	void ToggleShowHide();
 	void EnablePreviewDisplay(bool enable);
+	// The preview display on or off, and studio mode on or off; reached by name. The first pair
+	// does nothing in studio mode.
+	void EnablePreview();
+	void DisablePreview();
+	void EnablePreviewProgram();
+	void DisablePreviewProgram();
 
 private slots:
 	void on_actionShow_Recordings_triggered();
