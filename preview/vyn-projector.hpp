@@ -5,6 +5,10 @@
 
 #include <QList>
 
+#include <memory>
+
+class Multiview;
+
 // Projector types: 0 source, 1 scene, 2 preview, 3 studio program, 4 multiview.
 // A separate window showing a source, a scene, the preview, the program or the multiview,
 // windowed or full screen on one monitor.
@@ -26,18 +30,33 @@ public:
 	// Re-reads the multiview settings and rebuilds every open multiview projector.
 	static void UpdateMultiviewProjectors();
 	static const QList<VYNProjector *> &MultiviewProjectors() { return multiviewProjectors; }
+	Multiview *GetMultiview() const { return multiview.get(); }
+	// Draw callback of a multiview projector; nothing while a rebuild is under way.
+	static void DrawMultiview(void *data, uint32_t cx, uint32_t cy);
 
 signals:
 	// From the destructor, while the object is still a projector ("destroyed" comes later,
 	// when no pointer to it may be cast any more).
 	void Closing(VYNProjector *projector);
 
+protected:
+	void mousePressEvent(QMouseEvent *event) override;
+	void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
+	void RebuildMultiview();
+
 	VYNWeakSource weakSource;
 	bool isAlwaysOnTop = false;
 	bool isAlwaysOnTopOverridden = false;
 	int savedMonitor;
 	int type;
 
+	std::unique_ptr<Multiview> multiview;
+
 	static QList<VYNProjector *> multiviewProjectors;
+	// Written only under the graphics lock.
+	static bool updatingMultiview;
+	static bool multiviewMouseSwitch;
+	static bool multiviewTransitionOnDoubleClick;
 };
