@@ -1,6 +1,7 @@
 // The graphics lock, tick and main render callbacks, the main frame and the frame pump that
 // drives them on the graphics thread.
 #include "graphics-internal.hpp"
+#include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 #include "standin/graphics-control.h"
@@ -31,6 +32,8 @@ std::atomic<int> pumpMode{-1};
 
 void tick(float seconds)
 {
+	// Transitions move first, so that what this frame draws is where they are now.
+	scenegraph::advanceTransitions(seconds);
 	Guard guard(lock());
 	const std::vector<TickCallback> callbacks = tickCallbacks;
 	for (const TickCallback &cb : callbacks) {
@@ -126,6 +129,7 @@ private:
 
 	static void runFrame(float seconds)
 	{
+		const auto started = std::chrono::steady_clock::now();
 		tick(seconds);
 		bool withMain;
 		{
@@ -135,6 +139,8 @@ private:
 		if (withMain)
 			renderMain(0, 0);
 		renderAllDisplays();
+		const auto spent = std::chrono::steady_clock::now() - started;
+		standin::countVideoFrame(seconds, uint64_t(std::chrono::nanoseconds(spent).count()));
 	}
 
 	std::mutex mutex;

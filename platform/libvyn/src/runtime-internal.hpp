@@ -35,6 +35,8 @@ void unloadModules();
 
 // Counts outputs that use video while they are active (vyn_video_active).
 void videoOutputActivated(bool active);
+// One frame of the video clock: interval since the previous one and time spent rendering it.
+void countVideoFrame(float intervalSeconds, uint64_t renderNs);
 
 } // namespace standin
 
