@@ -59,6 +59,9 @@ std::optional<vyn_audio_info2> currentAudio;
 std::optional<VideoRecord> lastVideo;
 std::optional<VideoRecord> currentVideo;
 size_t videoCalls = 0;
+// Frames rendered since the start of the current one-second window of vyn_get_active_fps.
+uint64_t fpsWindowStartNs = 0;
+uint32_t fpsWindowFrames = 0;
 float sdrWhite = 0, hdrPeak = 0;
 Stats stats;
 size_t audioChannels = 0;
@@ -143,6 +146,8 @@ void resetAv()
 	videoCalls = 0;
 	sdrWhite = hdrPeak = 0;
 	stats = Stats{};
+	fpsWindowStartNs = 0;
+	fpsWindowFrames = 0;
 	audioChannels = 0;
 }
 
@@ -158,17 +163,26 @@ void videoOutputActivated(bool active)
 	activeVideoOutputs += active ? 1 : -1;
 }
 
-void countVideoFrame(float intervalSeconds, uint64_t renderNs)
+void countVideoFrame(uint64_t now_ns, uint64_t render_ns, bool lagged)
 {
 	std::lock_guard lock(avMutex);
 	stats.totalFrames++;
-	stats.videoTotalFrames++;
-	if (intervalSeconds > 0.0f) {
-		// Smoothed, so one late frame does not make the rate jump.
-		const double fps = 1.0 / double(intervalSeconds);
-		stats.activeFps = stats.activeFps > 0.0 ? stats.activeFps * 0.9 + fps * 0.1 : fps;
+	if (lagged) {
+		stats.laggedFrames++;
+		return;
 	}
-	stats.avgFrameTimeNs = stats.avgFrameTimeNs ? (stats.avgFrameTimeNs * 9 + renderNs) / 10 : renderNs;
+	// Encoders take every rendered frame while an output uses video.
+	if (activeVideoOutputs > 0)
+		stats.videoTotalFrames++;
+	stats.avgFrameTimeNs = stats.avgFrameTimeNs ? (stats.avgFrameTimeNs * 15 + render_ns) / 16 : render_ns;
+	if (!fpsWindowStartNs)
+		fpsWindowStartNs = now_ns;
+	fpsWindowFrames++;
+	if (now_ns - fpsWindowStartNs >= 1000000000ULL) {
+		stats.activeFps = double(fpsWindowFrames) * 1e9 / double(now_ns - fpsWindowStartNs);
+		fpsWindowStartNs = now_ns;
+		fpsWindowFrames = 0;
+	}
 }
 
 } // namespace standin

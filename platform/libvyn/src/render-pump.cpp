@@ -115,8 +115,10 @@ private:
 				next = clock::now();
 			if (wake.wait_until(guard, next, [this] { return stopping; }))
 				break;
-			if (framePending.exchange(true))
+			if (framePending.exchange(true)) {
+				countVideoFrame(nowNs(), 0, true);
 				continue;
+			}
 			const auto now = clock::now();
 			const float seconds = std::chrono::duration<float>(now - last).count();
 			last = now;
@@ -127,9 +129,16 @@ private:
 		}
 	}
 
+	static uint64_t nowNs()
+	{
+		return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+				    std::chrono::steady_clock::now().time_since_epoch())
+				    .count());
+	}
+
 	static void runFrame(float seconds)
 	{
-		const auto started = std::chrono::steady_clock::now();
+		const uint64_t start = nowNs();
 		tick(seconds);
 		bool withMain;
 		{
@@ -139,8 +148,8 @@ private:
 		if (withMain)
 			renderMain(0, 0);
 		renderAllDisplays();
-		const auto spent = std::chrono::steady_clock::now() - started;
-		standin::countVideoFrame(seconds, uint64_t(std::chrono::nanoseconds(spent).count()));
+		const uint64_t end = nowNs();
+		countVideoFrame(end, end - start, false);
 	}
 
 	std::mutex mutex;
