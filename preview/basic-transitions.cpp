@@ -279,6 +279,9 @@ void VYNBasic::TransitionToScene(VYNSource source, bool force, bool quickTransit
 
 	if (force) {
 		vyn_transition_set(transition, target);
+		// The program label follows at once: no stop signal comes for a forced change.
+		if (studio)
+			UpdatePreviewProgramLabels();
 		if (frontendApi)
 			frontendApi->on_event(VYN_FRONTEND_EVENT_SCENE_CHANGED);
 		return;
