@@ -170,9 +170,9 @@ void VYNPropertiesView::RefreshProperties()
 	RestoreScroll(horizontalScrollBar(), horizontal);
 
 	focusPropertyName.clear();
-	if (focusWidget) {
-		focusWidget->setFocus(Qt::OtherFocusReason);
-		focusWidget = nullptr;
+	if (focusRowWidget) {
+		focusRowWidget->setFocus(Qt::OtherFocusReason);
+		focusRowWidget = nullptr;
 	}
 
 	if (!any)
@@ -288,7 +288,7 @@ void VYNPropertiesView::BuildPropertyRow(vyn_property_t *property, QFormLayout *
 		form->addRow(widget);
 
 	if (!focusPropertyName.empty() && focusPropertyName == vyn_property_name(property))
-		focusWidget = widget;
+		focusRowWidget = widget;
 }
 
 void VYNPropertiesView::AddGroup(vyn_property_t *property, QFormLayout *form)

@@ -101,6 +101,6 @@ private:
 	int labelMinWidth = 0;
 	std::vector<std::unique_ptr<WidgetInfo>> rowControllers;
 	std::string focusPropertyName;
-	QPointer<QWidget> focusWidget;
+	QPointer<QWidget> focusRowWidget;
 	bool updatesDeferred = false;
 };
