@@ -1,12 +1,22 @@
 #include "widgets/source-tree.hpp"
 
+#include "main-window/vyn-basic.hpp"
+#include "widgets/color-select.hpp"
+#include "widgets/source-tree-delegate.hpp"
+#include "widgets/source-tree-item.hpp"
 #include "widgets/source-tree-model.hpp"
 
+#include <util/base.h>
+
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 SourceTree::SourceTree(QWidget *parent) : QListView(parent)
 {
 	setModel(new SourceTreeModel(this));
+	// Rows whose "bgColor" is 1 to 8 take the preset colours.
+	setStyleSheet(BackgroundColorPalette());
+	setItemDelegate(new SourceTreeDelegate(this));
 }
 
 SourceTreeModel *SourceTree::GetStm() const
@@ -14,24 +24,105 @@ SourceTreeModel *SourceTree::GetStm() const
 	return qobject_cast<SourceTreeModel *>(model());
 }
 
+SourceTreeItem *SourceTree::GetItemWidget(int row) const
+{
+	SourceTreeModel *stm = GetStm();
+	if (!stm || row < 0 || row >= stm->rowCount())
+		return nullptr;
+	return qobject_cast<SourceTreeItem *>(indexWidget(stm->index(row, 0)));
+}
+
 void SourceTree::SetIconsVisible(bool visible)
 {
 	iconsVisible = visible;
-	UpdateIcons();
+	GetStm()->Reload();
 }
 
 void SourceTree::UpdateIcons()
 {
-	if (SourceTreeModel *stm = GetStm())
-		stm->Reload();
+	GetStm()->Reload();
+}
+
+void SourceTree::CreateRowWidget(int row, VYNSceneItem item)
+{
+	auto *widget = new SourceTreeItem(this, std::move(item));
+	// The view sizes rows after their widgets, so the widget starts at the height it needs.
+	widget->resize(widget->sizeHint());
+	setIndexWidget(GetStm()->index(row, 0), widget);
+}
+
+void SourceTree::ResetRowWidgets()
+{
+	SourceTreeModel *stm = GetStm();
+	stm->UpdateHasGroups();
+	for (int row = 0; row < stm->rowCount(); row++)
+		CreateRowWidget(row, stm->Get(row));
+}
+
+void SourceTree::RefreshRowWidgets(bool force)
+{
+	SourceTreeModel *stm = GetStm();
+	for (int row = 0; row < stm->rowCount(); row++) {
+		if (SourceTreeItem *widget = GetItemWidget(row))
+			widget->ApplyRowKind(force);
+		else
+			CreateRowWidget(row, stm->Get(row));
+	}
+}
+
+void SourceTree::SetItemSelected(vyn_sceneitem_t *item, bool select)
+{
+	SourceTreeModel *stm = GetStm();
+	const int row = stm->RowOf(item);
+	QItemSelectionModel *selection = selectionModel();
+	if (row < 0 || !selection)
+		return;
+	const QModelIndex index = stm->index(row, 0);
+	if (selection->isSelected(index) == select)
+		return;
+	selection->select(index, select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void SourceTree::ReorderItems()
+{
+	GetStm()->ReorderItems();
+}
+
+void SourceTree::RefreshItems()
+{
+	GetStm()->Reload();
+}
+
+void SourceTree::Remove(VYNSceneItem item)
+{
+	vyn_scene_t *scene = vyn_sceneitem_get_scene(item);
+	GetStm()->RemoveItem(item);
+
+	VYNBasic *main = qobject_cast<VYNBasic *>(window());
+	if (!main)
+		main = VYNBasic::Get();
+	if (!main)
+		return;
+	main->SaveProject();
+	if (main->saveHoldCount != 0)
+		return;
+	vyn_source_t *source = vyn_sceneitem_get_source(item);
+	vyn_source_t *sceneSource = vyn_scene_get_source(scene);
+	blog(LOG_INFO, "User Removed source '%s' (%s) from scene '%s'", vyn_source_get_name(source),
+	     vyn_source_get_id(source), sceneSource ? vyn_source_get_name(sceneSource) : "");
 }
 
 bool SourceTree::Edit(int row)
 {
-	SourceTreeModel *stm = GetStm();
-	if (!stm || row < 0 || row >= stm->rowCount())
+	SourceTreeItem *widget = GetItemWidget(row);
+	if (!widget)
 		return false;
-	edit(stm->index(row, 0));
+	if (widget->IsEditing()) {
+		widget->ExitEditMode(true);
+		return false;
+	}
+	widget->EnterEditMode();
+	edit(GetStm()->index(row, 0));
 	return true;
 }
 
@@ -46,4 +137,10 @@ void SourceTree::selectionChanged(const QItemSelection &selected, const QItemSel
 			vyn_sceneitem_select(stm->Get(index.row()), false);
 	}
 	QListView::selectionChanged(selected, deselected);
+}
+
+void SourceTree::mouseDoubleClickEvent(QMouseEvent *event)
+{
+	if (event->button() == Qt::LeftButton)
+		QListView::mouseDoubleClickEvent(event);
 }
