@@ -14,8 +14,9 @@ void SourceTreeItem::ConnectItemSignals()
 		return;
 	watched.store(sceneitem.Get(), std::memory_order_release);
 
-	vyn_source_t *sceneSource = vyn_scene_get_source(vyn_sceneitem_get_scene(sceneitem));
-	signal_handler_t *sceneHandler = vyn_source_get_signal_handler(sceneSource);
+	vyn_source_t *scene = vyn_scene_get_source(vyn_sceneitem_get_scene(sceneitem));
+	sceneSource = GetWeakRef(scene);
+	signal_handler_t *sceneHandler = vyn_source_get_signal_handler(scene);
 	sigs[0] = VYNSignal(sceneHandler, "remove", OnSceneRemove, this);
 	sigs[1] = VYNSignal(sceneHandler, "item_remove", OnItemRemove, this);
 	if (vyn_sceneitem_is_group(sceneitem)) {

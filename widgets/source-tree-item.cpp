@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSpacerItem>
@@ -313,4 +314,5 @@ void SourceTreeItem::mouseDoubleClickEvent(QMouseEvent *event)
 	QFrame::mouseDoubleClickEvent(event);
 	if (expand)
 		expand->setChecked(!expand->isChecked());
+	event->accept();
 }

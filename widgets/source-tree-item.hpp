@@ -36,6 +36,8 @@ public:
 	VYNSceneItem SceneItem() const { return sceneitem; }
 	bool IsEditing() const { return editor != nullptr; }
 	QLineEdit *NameEditor() const { return editor; }
+	// The scene the item was shown in; an item taken out of it no longer knows.
+	VYNSource SceneSource() const { return GetStrongRef(sceneSource); }
 
 	// The look that the item's "color-preset" and "color" private settings give the row.
 	void ApplyStoredColor();
@@ -93,6 +95,7 @@ private:
 	QByteArray newName;
 	SourceTree *tree;
 	VYNSceneItem sceneitem;
+	VYNWeakSource sceneSource;
 	// The item as the engine callbacks see it: cleared before the reference is dropped.
 	std::atomic<vyn_sceneitem_t *> watched{nullptr};
 	std::array<VYNSignal, 9> sigs;

@@ -8,6 +8,7 @@
 
 #include <util/base.h>
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
@@ -17,6 +18,8 @@ SourceTree::SourceTree(QWidget *parent) : QListView(parent)
 	// Rows whose "bgColor" is 1 to 8 take the preset colours.
 	setStyleSheet(BackgroundColorPalette());
 	setItemDelegate(new SourceTreeDelegate(this));
+	// Names are edited in the rows; a double click must not open an editor of the view.
+	setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 SourceTreeModel *SourceTree::GetStm() const
@@ -46,8 +49,12 @@ void SourceTree::UpdateIcons()
 void SourceTree::CreateRowWidget(int row, VYNSceneItem item)
 {
 	auto *widget = new SourceTreeItem(this, std::move(item));
-	// The view sizes rows after their widgets, so the widget starts at the height it needs.
-	widget->resize(widget->sizeHint());
+	// The view sizes rows after their widgets, so the widget starts at the height it needs,
+	// tall enough for its name editor.
+	if (editorHeight < 0)
+		editorHeight = QLineEdit().sizeHint().height();
+	widget->setMinimumHeight(editorHeight);
+	widget->resize(widget->sizeHint().expandedTo(QSize(0, editorHeight)));
 	setIndexWidget(GetStm()->index(row, 0), widget);
 }
 
@@ -55,6 +62,8 @@ void SourceTree::ResetRowWidgets()
 {
 	SourceTreeModel *stm = GetStm();
 	stm->UpdateHasGroups();
+	// A new theme may size editors differently.
+	editorHeight = -1;
 	for (int row = 0; row < stm->rowCount(); row++)
 		CreateRowWidget(row, stm->Get(row));
 }
@@ -95,7 +104,12 @@ void SourceTree::RefreshItems()
 
 void SourceTree::Remove(VYNSceneItem item)
 {
-	vyn_scene_t *scene = vyn_sceneitem_get_scene(item);
+	// Once out of its scene the item no longer names it; its row still does.
+	VYNSource sceneSource = vyn_scene_get_source(vyn_sceneitem_get_scene(item));
+	if (!sceneSource) {
+		if (SourceTreeItem *row = GetItemWidget(GetStm()->RowOf(item)))
+			sceneSource = row->SceneSource();
+	}
 	GetStm()->RemoveItem(item);
 
 	VYNBasic *main = qobject_cast<VYNBasic *>(window());
@@ -107,7 +121,6 @@ void SourceTree::Remove(VYNSceneItem item)
 	if (main->saveHoldCount != 0)
 		return;
 	vyn_source_t *source = vyn_sceneitem_get_source(item);
-	vyn_source_t *sceneSource = vyn_scene_get_source(scene);
 	blog(LOG_INFO, "User Removed source '%s' (%s) from scene '%s'", vyn_source_get_name(source),
 	     vyn_source_get_id(source), sceneSource ? vyn_source_get_name(sceneSource) : "");
 }
@@ -121,8 +134,8 @@ bool SourceTree::Edit(int row)
 		widget->ExitEditMode(true);
 		return false;
 	}
+	// The row edits its name itself; the view has no editor of its own to open.
 	widget->EnterEditMode();
-	edit(GetStm()->index(row, 0));
 	return true;
 }
 

@@ -49,4 +49,5 @@ protected:
 private:
 	bool iconsVisible = true;
 	bool ignoreReorder = false;
+	int editorHeight = -1;
 };
