@@ -374,6 +374,10 @@ public:
 	void UpdateContextBarDeferred(bool force = false);
 	// The item selected in the source list; null when none.
 	VYNSceneItem GetCurrentSceneItem();
+	// One undo step from a before and an after scene snapshot; the caller made the change already.
+	void CreateSceneUndoRedoAction(const QString &actionName, VYNData undoData, VYNData redoData);
+	// Asks before the source goes; the last scene of the list is never given up.
+	bool ConfirmRemoveSource(vyn_source_t *source);
 
 	// What a dropped object becomes.
 	enum DropType {
@@ -407,6 +411,10 @@ public slots:
 	void EditSceneName();
 	void EditSceneItemName();
 	void SceneNameEdited(QWidget *editor);
+	void DuplicateSelectedScene();
+	void RemoveSelectedScene();
+	void on_actionAddScene_triggered();
+	void on_actionRemoveScene_triggered();
 	void OpenFilters(VYNSource source = VYNSource());
 	void Screenshot(VYNSource source = VYNSource());
 	void ScreenshotSelectedSource();
@@ -450,6 +458,10 @@ private slots:
 
 private:
 	void NotifyFrontend(int event);
+	// The one restore behind both undo and redo of snapshot steps.
+	void RestoreSceneBackup(const std::string &json);
+	// Brings back a removed scene from its removal record.
+	void UndoSceneRemoval(const std::string &json);
 	// A strip for the source when it is active, audible and shown, in the given orientation.
 	void InsertMixerStrip(VYNSource source, bool vertical);
 

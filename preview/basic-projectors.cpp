@@ -56,10 +56,9 @@ VYNProjector *VYNBasic::OpenProjector(vyn_source_t *source, int monitor, int typ
 
 	auto *projector = new VYNProjector(nullptr, source, monitor, type);
 	projector->installEventFilter(shortcutFilter);
-	connect(projector, &QObject::destroyed, this, [this](QObject *gone) {
-		std::erase_if(projectors, [gone](const QPointer<VYNProjector> &p) {
-			return p.isNull() || static_cast<QObject *>(p.data()) == gone;
-		});
+	connect(projector, &VYNProjector::Closing, this, [this](VYNProjector *gone) {
+		std::erase_if(projectors,
+			      [gone](const QPointer<VYNProjector> &p) { return p.isNull() || p.data() == gone; });
 	});
 	projectors.emplace_back(projector);
 

@@ -25,6 +25,7 @@ VYNProjector::VYNProjector(QWidget *widget, vyn_source_t *source, int monitor, i
 
 VYNProjector::~VYNProjector()
 {
+	emit Closing(this);
 	multiviewProjectors.removeAll(this);
 }
 

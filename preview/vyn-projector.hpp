@@ -27,6 +27,11 @@ public:
 	static void UpdateMultiviewProjectors();
 	static const QList<VYNProjector *> &MultiviewProjectors() { return multiviewProjectors; }
 
+signals:
+	// From the destructor, while the object is still a projector ("destroyed" comes later,
+	// when no pointer to it may be cast any more).
+	void Closing(VYNProjector *projector);
+
 private:
 	VYNWeakSource weakSource;
 	bool isAlwaysOnTop = false;

@@ -120,7 +120,8 @@ void ControlsSplitButton::insert(int index)
 
 bool ControlsSplitButton::eventFilter(QObject *obj, QEvent *event)
 {
-	if (obj == mainButton_ && event->type() == QEvent::Resize && iconButton_) {
+	// The type first: the buttons filter their own destruction, when no pointer may be cast.
+	if (event->type() == QEvent::Resize && obj == mainButton_ && iconButton_) {
 		const int side = mainButton_->height();
 		const QSize square(side, side);
 		if (iconButton_->size() != square) {

@@ -2,8 +2,10 @@
 
 /* Engine objects: sources (also scenes, groups, filters and transitions), scene items,
  * outputs, encoders and services. Every object has an atomic reference count; the last
- * release unlinks it at once and frees it on the destroy thread. Sources, outputs, encoders
- * and services share one generic header, so their handles convert to vyn_object_t. */
+ * release unlinks it at once and frees it (sources on the destroy thread). Weak handles hold
+ * the object's control block, never the object: they answer null once it is gone. Sources
+ * (scenes, groups, filters and transitions too) convert to vyn_object_t; outputs, encoders and
+ * services have their own reference calls. */
 #include "util/c99defs.h"
 
 VYN_EXTERN_C_BEGIN
