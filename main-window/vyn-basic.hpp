@@ -932,6 +932,8 @@ public slots:
 	void ColorChange();
 
 private:
-	// Rows call the main window's source-list helpers.
+	// The source list's rows, model and view call the main window's source-list helpers.
+	friend class SourceTree;
 	friend class SourceTreeItem;
+	friend class SourceTreeModel;
 };

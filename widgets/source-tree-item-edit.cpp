@@ -36,6 +36,9 @@ void SourceTreeItem::EnterEditMode()
 void SourceTreeItem::ExitEditMode(bool save)
 {
 	ExitEditModeInternal(save);
+	// A grouping waits for its group's name; refused or cancelled, it is still one step.
+	if (tree->pendingGroupSnapshot)
+		tree->FinishPendingGroup(QString::fromUtf8(newName));
 }
 
 bool SourceTreeItem::eventFilter(QObject *object, QEvent *event)

@@ -1,10 +1,13 @@
 #include "widgets/source-tree-model.hpp"
 
+#include "main-window/scene-backup.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "shell/locale-text.hpp"
 #include "widgets/source-tree.hpp"
 
 #include <QMetaObject>
+
+#include <vector>
 
 // Removing rows, showing and hiding group members, and new groups.
 
@@ -39,6 +42,7 @@ void SourceTreeModel::RemoveItem(vyn_sceneitem_t *item)
 			last++;
 	}
 
+	tree->ReleaseRowWidgets(first, last);
 	beginRemoveRows(QModelIndex(), first, last);
 	ForgetRows(first, last);
 	items.remove(first, last - first + 1);
@@ -86,6 +90,7 @@ void SourceTreeModel::HideGroupMembers(vyn_sceneitem_t *group)
 	if (first < 0)
 		return;
 
+	tree->ReleaseRowWidgets(first, last);
 	beginRemoveRows(QModelIndex(), first, last);
 	ForgetRows(first, last);
 	items.remove(first, last - first + 1);
@@ -135,4 +140,64 @@ void SourceTreeModel::AddEmptyGroup()
 	}
 	RefreshHasGroups(true);
 	QMetaObject::invokeMethod(tree, "Edit", Qt::QueuedConnection, Q_ARG(int, RowOf(group)));
+}
+
+void SourceTreeModel::GroupRows(const QModelIndexList &indexes)
+{
+	auto *main = qobject_cast<VYNBasic *>(tree->window());
+	if (!main)
+		main = VYNBasic::Get();
+	vyn_scene_t *scene = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+	if (indexes.isEmpty() || !scene)
+		return;
+	const QString name = NextGroupName();
+
+	// Bottom-most first; the references keep the items while the list reloads under them.
+	std::vector<VYNSceneItem> grouped;
+	for (auto it = indexes.crbegin(); it != indexes.crend(); ++it) {
+		if (VYNSceneItem item = Get(it->row()))
+			grouped.push_back(item);
+	}
+	std::vector<vyn_sceneitem_t *> raw;
+	for (const VYNSceneItem &item : grouped)
+		raw.push_back(item);
+
+	tree->pendingGroupSnapshot = BackupScene(scene);
+	vyn_sceneitem_t *group = vyn_scene_insert_group(scene, name.toUtf8().constData(), raw.data(), raw.size());
+	if (!group) {
+		tree->pendingGroupSnapshot = nullptr;
+		return;
+	}
+	// Nothing is recorded until the group has its name.
+	main->undo_s.push_disabled();
+	for (vyn_sceneitem_t *item : raw)
+		vyn_sceneitem_select(item, false);
+	hasGroups = true;
+	tree->RefreshRowWidgets(true);
+	vyn_sceneitem_select(group, true);
+	QMetaObject::invokeMethod(tree, "NewGroupEdit", Qt::QueuedConnection, Q_ARG(int, indexes.first().row()));
+}
+
+void SourceTreeModel::UngroupRows(const QModelIndexList &indexes)
+{
+	auto *main = qobject_cast<VYNBasic *>(tree->window());
+	if (!main)
+		main = VYNBasic::Get();
+	vyn_scene_t *scene = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+	if (indexes.isEmpty() || !scene)
+		return;
+	VYNData undo = BackupScene(scene);
+
+	// Taken first: each ungrouping may make the list read itself again.
+	std::vector<VYNSceneItem> groups;
+	for (auto it = indexes.crbegin(); it != indexes.crend(); ++it) {
+		if (VYNSceneItem item = Get(it->row()))
+			groups.push_back(item);
+	}
+	for (const VYNSceneItem &group : groups)
+		vyn_sceneitem_group_ungroup(group);
+	Reload();
+
+	VYNData redo = BackupScene(scene);
+	main->CreateSceneUndoRedoAction(LocaleText("Basic.Main.Ungroup"), undo, redo);
 }

@@ -116,6 +116,7 @@ VYNSceneItem SourceTreeModel::Get(int idx) const
 
 void SourceTreeModel::Clear()
 {
+	tree->ReleaseRowWidgets(0, int(items.size()) - 1);
 	beginResetModel();
 	items.clear();
 	rows.clear();
@@ -126,6 +127,7 @@ void SourceTreeModel::Clear()
 void SourceTreeModel::Reload()
 {
 	vyn_scene_t *scene = CurrentScene(tree);
+	tree->ReleaseRowWidgets(0, int(items.size()) - 1);
 	beginResetModel();
 	rows.clear();
 	items = Collect(scene);

@@ -54,6 +54,11 @@ public:
 	static QString NextGroupName();
 	// A new empty group at the top of the current scene, whose naming starts at once.
 	void AddEmptyGroup();
+	// Puts the rows' items (rows in ascending order) into a new group, named next; the undo
+	// step is made once the naming ends.
+	void GroupRows(const QModelIndexList &indexes);
+	// Dissolves the groups on these rows, as one undo step.
+	void UngroupRows(const QModelIndexList &indexes);
 
 	static void OnFrontendEvent(enum vyn_frontend_event event, void *param);
 

@@ -1,6 +1,8 @@
 #include "widgets/source-tree.hpp"
 
+#include "main-window/scene-backup.hpp"
 #include "main-window/vyn-basic.hpp"
+#include "shell/locale-text.hpp"
 #include "widgets/color-select.hpp"
 #include "widgets/source-tree-delegate.hpp"
 #include "widgets/source-tree-item.hpp"
@@ -79,6 +81,14 @@ void SourceTree::RefreshRowWidgets(bool force)
 	}
 }
 
+void SourceTree::ReleaseRowWidgets(int first, int last)
+{
+	for (int row = first; row <= last; row++) {
+		if (SourceTreeItem *widget = GetItemWidget(row))
+			widget->Clear();
+	}
+}
+
 void SourceTree::SetItemSelected(vyn_sceneitem_t *item, bool select)
 {
 	SourceTreeModel *stm = GetStm();
@@ -137,6 +147,43 @@ bool SourceTree::Edit(int row)
 	// The row edits its name itself; the view has no editor of its own to open.
 	widget->EnterEditMode();
 	return true;
+}
+
+void SourceTree::FinishPendingGroup(const QString &name)
+{
+	VYNBasic *main = qobject_cast<VYNBasic *>(window());
+	if (!main)
+		main = VYNBasic::Get();
+	if (!pendingGroupSnapshot || !main)
+		return;
+	VYNData undo = std::move(pendingGroupSnapshot);
+	pendingGroupSnapshot = nullptr;
+	main->undo_s.pop_disabled();
+	VYNData redo = BackupScene(main->currentScene.load(std::memory_order_acquire));
+	main->CreateSceneUndoRedoAction(LocaleText("Undo.GroupItems").arg(name), undo, redo);
+}
+
+void SourceTree::NewGroupEdit(int row)
+{
+	// A naming already under way ends here, and that completes the grouping.
+	if (SourceTreeItem *widget = GetItemWidget(row); widget && widget->IsEditing()) {
+		widget->ExitEditMode(true);
+		return;
+	}
+	if (Edit(row) || !pendingGroupSnapshot)
+		return;
+
+	blog(LOG_WARNING, "Uh, somehow the edit didn't process, this code should never be reached.\n"
+			  "And by \"never be reached\", I mean that theoretically, it should be\n"
+			  "impossible for this code to be reached. But if this code is reached,\n"
+			  "feel free to laugh at Tesk, because apparently it is, in fact, actually\n"
+			  "possible for this code to be reached. But I mean, again, theoretically\n"
+			  "it should be impossible. So if you see this in your log, just know that\n"
+			  "it's really dumb, and depressing. But at least the undo/redo action is\n"
+			  "still covered, so in theory things *should* be fine. But it's entirely\n"
+			  "possible that they might not be exactly. But again, yea. This really\n"
+			  "should not be possible.");
+	FinishPendingGroup("Unknown");
 }
 
 void SourceTree::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)

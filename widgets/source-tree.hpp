@@ -30,9 +30,17 @@ public:
 	void CreateRowWidget(int row, VYNSceneItem item);
 	void ResetRowWidgets();
 	void RefreshRowWidgets(bool force);
+	// Rows about to leave the view let go of their items at once, not when the view deletes
+	// their widgets later.
+	void ReleaseRowWidgets(int first, int last);
 
 	// Puts one row into or out of the view's selection; used when the engine's selection moves.
 	void SetItemSelected(vyn_sceneitem_t *item, bool select);
+
+	// The scene as it was before a grouping whose group is still being named.
+	VYNData pendingGroupSnapshot;
+	// Records the waiting grouping as one undo step named after the group.
+	void FinishPendingGroup(const QString &name);
 
 public slots:
 	void ReorderItems();
@@ -40,6 +48,8 @@ public slots:
 	void Remove(VYNSceneItem item);
 	// Starts naming a row, or ends a naming already under way; false when nothing started.
 	bool Edit(int row);
+	// Starts naming a new group; the grouping is recorded even when that cannot start.
+	void NewGroupEdit(int row);
 
 protected:
 	// The engine's selection follows the user's.

@@ -130,3 +130,39 @@ TEST_F(SourceGroupsTest, NewGroupNamesSkipEveryNameInUse)
 	QTRY_VERIFY(Row(0)->IsEditing());
 	EXPECT_EQ(Row(0)->NameEditor()->text(), "Group 3");
 }
+
+TEST_F(SourceGroupsTest, GroupingIsOneStepOnceTheGroupIsNamedAndUngroupingOneMore)
+{
+	struct Case {
+		Qt::Key key;
+		const char *typed;
+		const char *stepName;
+	};
+	// Escape still records the grouping, under the text that was in the editor.
+	for (const Case &c : {Case{Qt::Key_Return, "Pair", "Pair"}, Case{Qt::Key_Escape, "Ignored", "Ignored"}}) {
+		SCOPED_TRACE(c.typed);
+		ASSERT_EQ(Rows(), (QStringList{"B", "G", "g2", "g1", "A"}));
+		stm()->GroupRows({stm()->index(0, 0), stm()->index(4, 0)});
+		QTRY_VERIFY(Row(0) && Row(0)->IsEditing());
+		EXPECT_EQ(Row(0)->Kind(), SourceTreeItem::Group);
+		EXPECT_FALSE(ui().actionMainUndo->isEnabled());
+		QLineEdit *editor = Row(0)->NameEditor();
+		EXPECT_EQ(editor->text(), "Group");
+		editor->setText(c.typed);
+		QTest::keyClick(editor, c.key);
+		QTRY_VERIFY(!ui().sources->pendingGroupSnapshot);
+
+		const QString name = c.key == Qt::Key_Escape ? "Group" : c.typed;
+		EXPECT_EQ(Rows(), (QStringList{name, "B", "A", "G", "g2", "g1"}));
+		EXPECT_EQ(ui().actionMainUndo->text(), QString("Undo Group selected items as '%1'").arg(c.stepName));
+		main->on_actionMainUndo_triggered();
+		QTRY_COMPARE(Rows(), (QStringList{"B", "G", "g2", "g1", "A"}));
+	}
+
+	stm()->UngroupRows({stm()->index(1, 0)});
+	EXPECT_EQ(Rows(), (QStringList{"B", "g2", "g1", "A"}));
+	EXPECT_FALSE(stm()->HasGroups());
+	EXPECT_EQ(ui().actionMainUndo->text(), "Undo Ungroup");
+	main->on_actionMainUndo_triggered();
+	QTRY_COMPARE(Rows(), (QStringList{"B", "G", "g2", "g1", "A"}));
+}
