@@ -1,5 +1,6 @@
 #include "source-rows-fixture.hpp"
 
+#include "frontend-api/vyn-studio-api.hpp"
 #include "harness/log-capture.hpp"
 #include "widgets/source-tree-sub-item-check-box.hpp"
 
@@ -165,4 +166,25 @@ TEST_F(SourceGroupsTest, GroupingIsOneStepOnceTheGroupIsNamedAndUngroupingOneMor
 	EXPECT_EQ(ui().actionMainUndo->text(), "Undo Ungroup");
 	main->on_actionMainUndo_triggered();
 	QTRY_COMPARE(Rows(), (QStringList{"B", "G", "g2", "g1", "A"}));
+}
+
+TEST_F(SourceGroupsTest, FrontEndEventsClearOrReloadTheListAndExitUnregisters)
+{
+	ASSERT_TRUE(main->frontendApi);
+	QSignalSpy resets(stm(), &QAbstractItemModel::modelReset);
+	main->frontendApi->on_event(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
+	EXPECT_EQ(resets.count(), 1);
+	EXPECT_EQ(Rows().size(), 5);
+
+	main->frontendApi->on_event(VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP);
+	EXPECT_TRUE(Rows().isEmpty());
+	EXPECT_FALSE(stm()->HasGroups());
+
+	stm()->Reload();
+	main->frontendApi->on_event(VYN_FRONTEND_EVENT_EXIT);
+	EXPECT_TRUE(Rows().isEmpty());
+	// Unregistered: later events no longer reach the list.
+	resets.clear();
+	main->frontendApi->on_event(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
+	EXPECT_EQ(resets.count(), 0);
 }
