@@ -27,7 +27,10 @@
 #include <vector>
 
 class Auth;
+class ColorSelect;
 class ControlsSplitButton;
+class SourceTreeItem;
+class QWidgetAction;
 class BrowserPanel;
 class QAction;
 class QLabel;
@@ -998,4 +1001,20 @@ private:
 	QPointer<VYNAbout> about;
 	QPointer<RemoteTextThread> logUploadThread;
 	// ---- end of section 8.
+
+	// Background colours of source rows.
+public:
+	QMenu *FillBackgroundColorMenu(QMenu *menu, QWidgetAction *widgetAction, ColorSelect *select,
+				       vyn_sceneitem_t *item);
+	// The row widget that shows an item in the source list; null when no row shows it.
+	SourceTreeItem *GetItemWidgetFromSceneItem(vyn_sceneitem_t *item);
+
+public slots:
+	void ColorChange();
+
+private:
+	// The source list's rows, model and view call the main window's source-list helpers.
+	friend class SourceTree;
+	friend class SourceTreeItem;
+	friend class SourceTreeModel;
 };

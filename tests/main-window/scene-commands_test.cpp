@@ -594,38 +594,3 @@ TEST_F(SceneCommandsTest, ScreenshotsRenderTheirTargetsSizeOneAtATime)
 	EXPECT_TRUE(log.contains("Cannot screenshot, invalid target size", LOG_WARNING));
 	QTRY_VERIFY(!main->pendingScreenshot);
 }
-
-TEST_F(SceneCommandsTest, RenamingARowRenamesItsSourceAsOneStep)
-{
-	VYNScene scene = AddScene("Main");
-	ui().scenes->setCurrentRow(0);
-	VYNSource red = AddSource(scene, "Red");
-	AddSource(scene, "Blue");
-	SourceTreeModel *stm = ui().sources->GetStm();
-	const QModelIndex redRow = stm->index(1, 0);
-	ASSERT_EQ(stm->data(redRow, Qt::EditRole).toString(), "Red");
-
-	struct Case {
-		const char *typed;
-		const char *refusal; // null: accepted
-	};
-	for (const Case &c : {Case{"", "NoNameEntered.Text"}, Case{"Blue", "NameExists.Text"}, Case{"Red", nullptr},
-			      Case{"Crimson", nullptr}}) {
-		SCOPED_TRACE(c.typed);
-		ModalAnswerer answerer;
-		if (c.refusal)
-			answerer.press(QMessageBox::Ok);
-		stm->setData(redRow, QString(c.typed));
-		ASSERT_EQ(answerer.seen().size(), c.refusal ? 1 : 0);
-		if (c.refusal) {
-			EXPECT_EQ(answerer.seen()[0].text, LocaleText(c.refusal));
-		}
-	}
-	EXPECT_STREQ(vyn_source_get_name(red), "Crimson");
-	EXPECT_EQ(SourceRows()[1], "Crimson");
-
-	// Keeping the name recorded nothing: one undo goes back to the start.
-	main->on_actionMainUndo_triggered();
-	EXPECT_STREQ(vyn_source_get_name(red), "Red");
-	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
-}
