@@ -374,8 +374,8 @@ TEST_F(SceneCommandsTest, NudgesMoveSelectedUnlockedItemsAndABurstIsOneStep)
 		return QPointF(p.x, p.y);
 	};
 	for (int i = 0; i < 10; i++)
-		main->Nudge(1, 3);
-	main->Nudge(10, 1);
+		main->NudgeSelectedItems(1, 3);
+	main->NudgeSelectedItems(10, 1);
 	EXPECT_EQ(pos(free), QPointF(10, 10));
 	EXPECT_EQ(pos(locked), QPointF(0, 0));
 	EXPECT_EQ(pos(idle), QPointF(0, 0));
@@ -397,7 +397,7 @@ TEST_F(SceneCommandsTest, NudgesMoveSelectedUnlockedItemsAndABurstIsOneStep)
 	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
 
 	ui().preview->editingLocked = true;
-	main->Nudge(10, 3);
+	main->NudgeSelectedItems(10, 3);
 	EXPECT_EQ(pos(free), QPointF(0, 0));
 	EXPECT_FALSE(main->nudgeTimer);
 }
