@@ -58,6 +58,9 @@ std::optional<vyn_audio_info2> currentAudio;
 std::optional<VideoRecord> lastVideo;
 std::optional<VideoRecord> currentVideo;
 size_t videoCalls = 0;
+// Frames rendered since the start of the current one-second window of vyn_get_active_fps.
+uint64_t fpsWindowStartNs = 0;
+uint32_t fpsWindowFrames = 0;
 float sdrWhite = 0, hdrPeak = 0;
 Stats stats;
 size_t audioChannels = 0;
@@ -142,6 +145,8 @@ void resetAv()
 	videoCalls = 0;
 	sdrWhite = hdrPeak = 0;
 	stats = Stats{};
+	fpsWindowStartNs = 0;
+	fpsWindowFrames = 0;
 	audioChannels = 0;
 }
 
@@ -155,6 +160,28 @@ namespace standin {
 void videoOutputActivated(bool active)
 {
 	activeVideoOutputs += active ? 1 : -1;
+}
+
+void countVideoFrame(uint64_t now_ns, uint64_t render_ns, bool lagged)
+{
+	std::lock_guard lock(avMutex);
+	stats.totalFrames++;
+	if (lagged) {
+		stats.laggedFrames++;
+		return;
+	}
+	// Encoders take every rendered frame while an output uses video.
+	if (activeVideoOutputs > 0)
+		stats.videoTotalFrames++;
+	stats.avgFrameTimeNs = stats.avgFrameTimeNs ? (stats.avgFrameTimeNs * 15 + render_ns) / 16 : render_ns;
+	if (!fpsWindowStartNs)
+		fpsWindowStartNs = now_ns;
+	fpsWindowFrames++;
+	if (now_ns - fpsWindowStartNs >= 1000000000ULL) {
+		stats.activeFps = double(fpsWindowFrames) * 1e9 / double(now_ns - fpsWindowStartNs);
+		fpsWindowStartNs = now_ns;
+		fpsWindowFrames = 0;
+	}
 }
 
 } // namespace standin

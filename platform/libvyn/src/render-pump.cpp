@@ -1,6 +1,7 @@
 // The graphics lock, tick and main render callbacks, the main frame and the frame pump that
 // drives them on the graphics thread.
 #include "graphics-internal.hpp"
+#include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 #include "standin/graphics-control.h"
@@ -112,8 +113,10 @@ private:
 				next = clock::now();
 			if (wake.wait_until(guard, next, [this] { return stopping; }))
 				break;
-			if (framePending.exchange(true))
+			if (framePending.exchange(true)) {
+				countVideoFrame(nowNs(), 0, true);
 				continue;
+			}
 			const auto now = clock::now();
 			const float seconds = std::chrono::duration<float>(now - last).count();
 			last = now;
@@ -124,8 +127,16 @@ private:
 		}
 	}
 
+	static uint64_t nowNs()
+	{
+		return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+				    std::chrono::steady_clock::now().time_since_epoch())
+				    .count());
+	}
+
 	static void runFrame(float seconds)
 	{
+		const uint64_t start = nowNs();
 		tick(seconds);
 		bool withMain;
 		{
@@ -135,6 +146,8 @@ private:
 		if (withMain)
 			renderMain(0, 0);
 		renderAllDisplays();
+		const uint64_t end = nowNs();
+		countVideoFrame(end, end - start, false);
 	}
 
 	std::mutex mutex;

@@ -2,6 +2,7 @@
 
 // Shared pieces of the runtime areas (engine, modules, outputs, encoders, services, meters,
 // hotkeys); not part of the C interface.
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ void unloadModules();
 
 // Counts outputs that use video while they are active (vyn_video_active).
 void videoOutputActivated(bool active);
+
+// The frame pump's figures: one call per video frame, lagged when the previous frame was still
+// being rendered; now_ns is a monotonic time.
+void countVideoFrame(uint64_t now_ns, uint64_t render_ns, bool lagged);
 
 } // namespace standin
 

@@ -245,6 +245,23 @@ TEST_F(GraphicsDisplay, PumpStaysOffWithoutAWindowSystemAndCanBeForced)
 	vyn_display_destroy(display);
 }
 
+// The pump's frames are what the engine reports as rendered, with their render time.
+TEST_F(GraphicsDisplay, PumpedFramesAreCounted)
+{
+	EXPECT_EQ(vyn_get_total_frames(), 0u);
+	vyn_display_t *display = makeDisplay(8, 8);
+	standin_set_frame_pump(1);
+	for (int i = 0; i < 200 && vyn_get_total_frames() < 3; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	standin_set_frame_pump(-1);
+	const uint32_t total = vyn_get_total_frames();
+	EXPECT_GE(total, 3u);
+	EXPECT_LE(vyn_get_lagged_frames(), total);
+	EXPECT_GT(vyn_get_average_frame_time_ns(), 0u);
+	EXPECT_EQ(video_output_get_total_frames(vyn_get_video()), 0u) << "no output takes the frames";
+	vyn_display_destroy(display);
+}
+
 TEST_F(GraphicsDisplay, ShutdownStopsThePumpAndDropsCallbacks)
 {
 	ASSERT_TRUE(vyn_startup("en-US", nullptr, nullptr));
