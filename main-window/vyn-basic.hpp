@@ -995,7 +995,6 @@ public:
 	bool hasCopiedTransform = false;
 	// The source clipboard in copy order; it never keeps a source alive.
 	std::deque<SourceCopyInfo> copiedSources;
-	VYNWeakSource copiedFiltersSource;
 
 public slots:
 	// The source list's row widget of the item; null when no row shows it.
