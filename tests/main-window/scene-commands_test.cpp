@@ -374,8 +374,8 @@ TEST_F(SceneCommandsTest, NudgesMoveSelectedUnlockedItemsAndABurstIsOneStep)
 		return QPointF(p.x, p.y);
 	};
 	for (int i = 0; i < 10; i++)
-		main->Nudge(1, 3);
-	main->Nudge(10, 1);
+		main->NudgeSelectedItems(1, 3);
+	main->NudgeSelectedItems(10, 1);
 	EXPECT_EQ(pos(free), QPointF(10, 10));
 	EXPECT_EQ(pos(locked), QPointF(0, 0));
 	EXPECT_EQ(pos(idle), QPointF(0, 0));
@@ -397,9 +397,26 @@ TEST_F(SceneCommandsTest, NudgesMoveSelectedUnlockedItemsAndABurstIsOneStep)
 	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
 
 	ui().preview->editingLocked = true;
-	main->Nudge(10, 3);
+	main->NudgeSelectedItems(10, 3);
 	EXPECT_EQ(pos(free), QPointF(0, 0));
 	EXPECT_FALSE(main->nudgeTimer);
+	ui().preview->editingLocked = false;
+
+	// A burst whose timer went is said in the log and a fresh burst records from that press on.
+	LogCapture log;
+	main->NudgeSelectedItems(1, 3);
+	ASSERT_TRUE(main->nudgeTimer);
+	delete main->nudgeTimer.data();
+	ASSERT_TRUE(main->nudgeInProgress);
+	main->NudgeSelectedItems(1, 3);
+	EXPECT_TRUE(log.contains("No nudge timer!", LOG_ERROR));
+	EXPECT_EQ(pos(free), QPointF(2, 0));
+	ASSERT_TRUE(main->nudgeTimer);
+	main->nudgeTimer->start(0);
+	QTRY_VERIFY(!main->nudgeTimer);
+	EXPECT_FALSE(main->nudgeInProgress);
+	main->on_actionMainUndo_triggered();
+	EXPECT_EQ(pos(free), QPointF(1, 0));
 }
 
 TEST_F(SceneCommandsTest, ActionsFollowTheSelectedItem)
