@@ -516,6 +516,8 @@ public:
 	// Projectors.
 	static void AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot);
 	VYNProjector *OpenProjector(vyn_source_t *source, int monitor, int type);
+	// A new reference to the scene on program, or null when that scene is gone.
+	VYNSource GetProgramSource();
 	void OpenSavedProjector(SavedProjectorInfo *info);
 	void UpdateMultiviewProjectorMenu();
 	void DeleteProjector(VYNProjector *projector);

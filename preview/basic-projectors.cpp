@@ -24,6 +24,11 @@ constexpr int MultiviewProjector = 4;
 
 } // namespace
 
+VYNSource VYNBasic::GetProgramSource()
+{
+	return GetStrongRef(programScene);
+}
+
 void VYNBasic::AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot)
 {
 	const QList<QScreen *> screens = QGuiApplication::screens();
