@@ -178,7 +178,7 @@ void VYNBasic::on_actionMixerToolbarMenu_triggered()
 	auto vertical = std::make_unique<QAction>(LocaleText("VerticalLayout"), this);
 	vertical->setCheckable(true);
 	vertical->setChecked(config_get_bool(GlobalConfig(), "BasicWindow", "VerticalVolControl"));
-	connect(vertical.get(), &QAction::changed, this, &VYNBasic::ToggleMixerLayout);
+	connect(vertical.get(), &QAction::changed, this, &VYNBasic::SwitchMixerOrientation);
 
 	QMenu menu;
 	menu.addAction(unhideAll.get());

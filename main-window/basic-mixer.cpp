@@ -48,6 +48,8 @@ void VYNBasic::InsertMixerStrip(VYNSource source, bool vertical)
 	strip->SetMeterDecayRate(config_get_double(Config(), "Audio", "MeterDecayRate"));
 	strip->SetPeakMeterType(config_get_uint(Config(), "Audio", "PeakMeterType") == 1 ? 1 : 0);
 	strip->setContextMenuPolicy(Qt::CustomContextMenu);
+	connect(strip, &QWidget::customContextMenuRequested, this, &VYNBasic::ShowMixerStripMenu);
+	connect(strip, &VolControl::ConfigClicked, this, &VYNBasic::ShowMixerStripMenu);
 
 	// Sorted as people read names, not by byte value.
 	const QString name = strip->objectName();
@@ -72,7 +74,7 @@ void VYNBasic::DeactivateAudioSource(VYNSource source)
 	mixerStrips.erase(it);
 }
 
-void VYNBasic::ToggleMixerLayout()
+void VYNBasic::SwitchMixerOrientation()
 {
 	const bool vertical = !config_get_bool(GlobalConfig(), "BasicWindow", "VerticalVolControl");
 	config_set_bool(GlobalConfig(), "BasicWindow", "VerticalVolControl", vertical);
@@ -117,7 +119,7 @@ void VYNBasic::StackedMixerAreaContextMenuRequested()
 	QAction *vertical = menu.addAction(LocaleText("VerticalLayout"));
 	vertical->setCheckable(true);
 	vertical->setChecked(config_get_bool(GlobalConfig(), "BasicWindow", "VerticalVolControl"));
-	connect(vertical, &QAction::changed, this, &VYNBasic::ToggleMixerLayout);
+	connect(vertical, &QAction::changed, this, &VYNBasic::SwitchMixerOrientation);
 	menu.addSeparator();
 	QAction *advanced = menu.addAction(LocaleText("Basic.MainMenu.Edit.AdvAudio"));
 	connect(advanced, &QAction::triggered, this, &VYNBasic::on_actionAdvAudioProperties_triggered);
@@ -129,6 +131,19 @@ void VYNBasic::UpdateVolumeControlsDecayRate()
 	const double rate = config_get_double(Config(), "Audio", "MeterDecayRate");
 	for (VolControl *strip : mixerStrips)
 		strip->SetMeterDecayRate(rate);
+}
+
+void VYNBasic::UpdateVolumeControlsPeakMeterType()
+{
+	const int type = config_get_uint(Config(), "Audio", "PeakMeterType") == 1 ? 1 : 0;
+	for (VolControl *strip : mixerStrips)
+		strip->SetPeakMeterType(type);
+}
+
+void VYNBasic::RefreshVolumeColors()
+{
+	for (VolControl *strip : mixerStrips)
+		strip->RefreshColors();
 }
 
 void VYNBasic::on_actionAdvAudioProperties_triggered()

@@ -26,6 +26,7 @@
 #include <vector>
 
 class Auth;
+class ControlsSplitButton;
 class BrowserPanel;
 class QAction;
 class QLabel;
@@ -57,6 +58,8 @@ class VYNBasic;
 // The program's one main window.
 class VYNBasic : public VYNMainWindow {
 	Q_OBJECT
+	// The editor reads the snapping settings of global.ini.
+	friend class VYNBasicPreview;
 
 public:
 	explicit VYNBasic(QWidget *parent = nullptr);
@@ -106,6 +109,8 @@ public:
 	VYNStudioAPI *frontendApi = nullptr;
 	std::shared_ptr<Auth> account;
 	std::vector<VolControl *> mixerStrips;
+	// The source whose filters were copied last; gone when that source is.
+	VYNWeakSource copiedFiltersSource;
 
 	bool collectionLoaded = false;
 	std::atomic<int64_t> saveHoldCount{1};
@@ -167,10 +172,11 @@ protected:
 	void RestoreWindowGeometry(const char *storedGeometry);
 	void MeasurePixelRatio();
 
-private:
+public:
 	// The application object's global.ini; none while no application object runs.
 	static config_t *GlobalConfig();
 
+private:
 	// The current profile's basic.ini.
 	ConfigHandle basicConfig;
 
@@ -364,10 +370,15 @@ public:
 	// Moves the preview's selected items; direction 0 up, 1 down, 2 left, 3 right.
 	void Nudge(int dist, int dir);
 	void ResizeOutputSizeOfSource();
-	void ToggleMixerLayout();
+	void SwitchMixerOrientation();
 	void UpdateEditMenu();
 	void UpdateSourceActions();
 	void UpdateVolumeControlsDecayRate();
+	void UpdateVolumeControlsPeakMeterType();
+	void RefreshVolumeColors();
+	// The menu of the strip that sent the signal.
+	void ShowMixerStripMenu();
+	void OpenMixerStripFilters();
 	void UpdateContextBarDeferred(bool force = false);
 	// The item selected in the source list; null when none.
 	VYNSceneItem GetCurrentSceneItem();
@@ -418,6 +429,12 @@ public slots:
 	void ScreenshotScene();
 	void StackedMixerAreaContextMenuRequested();
 	void UnhideAllAudioControls();
+	void HideAudioControl();
+	void ToggleHideMixer();
+	void MixerRenameSource();
+	void LockVolumeControl(bool lock);
+	void AudioMixerCopyFilters();
+	void AudioMixerPasteFilters();
 
 	void on_actionAdvAudioProperties_triggered();
 	void on_actionInteract_triggered();
@@ -509,6 +526,11 @@ public:
 
 	// Preview and studio-mode program view geometry, from the display and canvas sizes.
 	void ResizePreview(uint32_t cx, uint32_t cy);
+	// Where the preview's canvas sits: its top-left in device pixels of the widget, and device
+	// pixels per canvas pixel. Read by the editor and, without a lock, by the draw callback.
+	int32_t previewOffsetX = 0;
+	int32_t previewOffsetY = 0;
+	float previewPixelScale = 0.0f;
 	void ResizeProgram(uint32_t cx, uint32_t cy);
 	// Engine draw callback of the main preview; runs on the graphics thread.
 	static void DrawMainPreview(void *data, uint32_t cx, uint32_t cy);
@@ -526,6 +548,8 @@ public:
 
 	// Outputs.
 	void ResetOutputs();
+	// ResetOutputs with a construction failure shown to the user; false then (no handler).
+	bool ResetOutputsReported();
 	void CreateVirtualCamButtons();
 	void OnDeactivate();
 	void OnActivate(bool force = false);
@@ -548,7 +572,7 @@ public:
 	QPointer<QMenu> trayMenu;
 	QPointer<QPushButton> vcamButton;
 	QPointer<QPushButton> vcamConfigButton;
-	QPointer<QPushButton> replayBufferButton;
+	QPointer<ControlsSplitButton> replayBufferButton;
 
 	// Extra browser docks.
 	void ClearExtraBrowserDocks();
@@ -593,6 +617,24 @@ public slots:
 	void StartVirtualCam();
 	void StopVirtualCam();
 	void CheckDiskSpaceRemaining();
+	void ReplayBufferClicked();
+
+	// Reached by name from the output handler's engine callbacks.
+	void StreamDelayStarting(int seconds);
+	void StreamDelayStopping(int seconds);
+	void StreamStopping();
+	void StreamingStart();
+	void StreamingStop(int code, QString lastError);
+	void RecordingStart();
+	void RecordStopping();
+	void RecordingStop(int code, QString lastError);
+	void RecordingFileChanged(QString lastRecordingPath);
+	void ReplayBufferStart();
+	void ReplayBufferStopping();
+	void ReplayBufferStop(int code);
+	void ReplayBufferSaved();
+	void OnVirtualCamStart();
+	void OnVirtualCamStop(int code);
 
 private slots:
 	void on_transitions_currentIndexChanged(int index);
@@ -619,9 +661,6 @@ private:
 	bool recordingStopping = false;
 	bool replayBufferStopping = false;
 
-	int previewX = 0, previewY = 0;
-	int previewCX = 0, previewCY = 0;
-	float previewScale = 0.0f;
 	int programX = 0, programY = 0;
 	int programCX = 0, programCY = 0;
 	float programScale = 0.0f;
@@ -729,6 +768,12 @@ public slots:
 	void SetShowing(bool showing);
 	void ToggleShowHide();
 	void EnablePreviewDisplay(bool enable);
+	// The preview display on or off, and studio mode on or off; reached by name. The first pair
+	// does nothing in studio mode.
+	void EnablePreview();
+	void DisablePreview();
+	void EnablePreviewProgram();
+	void DisablePreviewProgram();
 
 private slots:
 	void on_actionShow_Recordings_triggered();

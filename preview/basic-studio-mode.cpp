@@ -57,7 +57,7 @@ void VYNBasic::SetCurrentScene(VYNSource scene, bool force)
 				ui->scenes->setCurrentItem(item);
 			}
 			if (virtualCamAvailable && outputHandler && vcamConfig.type == PreviewOutput)
-				outputHandler->UpdateVirtualCamOutputSource();
+				outputHandler->UpdateVirtualCamSource();
 			if (frontendApi)
 				frontendApi->on_event(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
 			break;

@@ -1,23 +1,31 @@
 #include "widgets/vol-control.hpp"
 
 #include "shell/locale-text.hpp"
+#include "shell/slider-absolute-set-style.hpp"
 #include "widgets/mute-check-box.hpp"
+#include "widgets/volume-accessible-interface.hpp"
 #include "widgets/volume-meter.hpp"
 #include "widgets/volume-slider.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyleFactory>
 
 VolControl::VolControl(VYNSource source_, bool showConfig, bool vertical)
     : source(std::move(source_)), nameLabel(new QLabel), volLabel(new QLabel), mute(new MuteCheckBox),
       vertical(vertical)
 {
+	fader = Adopt(vyn_fader_create(VYN_FADER_LOG));
+	volmeter = Adopt(vyn_volmeter_create(VYN_FADER_LOG));
+
 	QString sourceName = QString::fromUtf8(vyn_source_get_name(source));
 	setObjectName(sourceName);
 
-	volMeter = new VolumeMeter(nullptr, nullptr, vertical);
-	slider = new VolumeSlider(nullptr, vertical ? Qt::Vertical : Qt::Horizontal);
+	volMeter = new VolumeMeter(nullptr, volmeter, vertical);
+	slider = new VolumeSlider(fader, vertical ? Qt::Vertical : Qt::Horizontal);
 	slider->setLayoutDirection(Qt::LeftToRight);
 	slider->setMinimum(0);
 	slider->setMaximum(4096);
@@ -75,22 +83,44 @@ VolControl::VolControl(VYNSource source_, bool showConfig, bool vertical)
 	}
 
 	nameLabel->setText(sourceName);
-	volLabel->setText(QStringLiteral("0.0 dB"));
 	mute->setAccessibleName(LocaleText("VolControl.Mute").arg(sourceName));
 	ApplyMuteState(vyn_source_muted(source));
 
+	vyn_fader_add_callback(fader, OnFaderChanged, this);
+	vyn_volmeter_add_callback(volmeter, OnLevels, this);
 	signal_handler_t *handler = vyn_source_get_signal_handler(source);
 	muteSignal = VYNSignal(handler, "mute", OnMute, this);
 	mixersSignal = VYNSignal(handler, "audio_mixers", OnMixersOrMonitoring, this);
 	monitoringSignal = VYNSignal(handler, "audio_monitoring", OnMixersOrMonitoring, this);
+	connect(slider, &QSlider::valueChanged, this, &VolControl::SliderChanged);
 	connect(mute, &QCheckBox::clicked, this, &VolControl::SetMuted);
+
+	vyn_fader_attach_source(fader, source);
+	vyn_volmeter_attach_source(volmeter, source);
+
+	// The slider owns its style; clicks on the groove jump there.
+	auto *style = new SliderAbsoluteSetStyle(QStyleFactory::create(slider->style()->name()));
+	style->setParent(slider);
+	slider->setStyle(style);
+
+	{
+		QSignalBlocker blocker(slider);
+		slider->setValue(int(vyn_fader_get_deflection(fader) * 4096.0f));
+	}
+	updateText();
 }
 
 VolControl::~VolControl()
 {
+	vyn_fader_remove_callback(fader, OnFaderChanged, this);
+	vyn_volmeter_remove_callback(volmeter, OnLevels, this);
 	muteSignal.Disconnect();
 	mixersSignal.Disconnect();
 	monitoringSignal.Disconnect();
+	if (contextMenu)
+		contextMenu->close();
+	volmeter = nullptr;
+	fader = nullptr;
 }
 
 QString VolControl::GetName() const
@@ -116,13 +146,36 @@ void VolControl::SetMeterDecayRate(qreal rate)
 void VolControl::SetPeakMeterType(int peakMeterType)
 {
 	bool truePeak = peakMeterType == 1;
+	vyn_volmeter_set_peak_meter_type(volmeter, truePeak ? VYN_TRUE_PEAK_METER : VYN_SAMPLE_PEAK_METER);
 	volMeter->SetWarningLevel(truePeak ? -13.0 : -20.0);
 	volMeter->SetErrorLevel(truePeak ? -2.0 : -9.0);
 }
 
 void VolControl::RefreshColors()
 {
-	volMeter->update();
+	volMeter->RefreshColors();
+}
+
+QString VolControl::VolumeText() const
+{
+	return volLabel->text();
+}
+
+void VolControl::updateText()
+{
+	volLabel->setText(VolumeAccessibleInterface::LevelText(vyn_fader_get_db(fader)));
+	const QString name = QString::fromUtf8(vyn_source_get_name(source));
+	slider->setAccessibleName(
+	    LocaleText(vyn_source_muted(source) ? "VolControl.SliderMuted" : "VolControl.SliderUnmuted").arg(name));
+}
+
+void VolControl::VolumeChanged()
+{
+	{
+		QSignalBlocker blocker(slider);
+		slider->setValue(int(vyn_fader_get_deflection(fader) * 4096.0f));
+	}
+	updateText();
 }
 
 Qt::CheckState VolControl::MuteState(bool muted) const
@@ -143,11 +196,6 @@ void VolControl::ApplyMuteState(bool muted)
 	volMeter->update();
 }
 
-void VolControl::SetMuted(bool)
-{
-	vyn_source_set_muted(source, mute->checkState() == Qt::Checked);
-}
-
 void VolControl::VolumeMuted(bool muted)
 {
 	ApplyMuteState(muted);
@@ -156,6 +204,17 @@ void VolControl::VolumeMuted(bool muted)
 void VolControl::MixersOrMonitoringChanged()
 {
 	ApplyMuteState(vyn_source_muted(source));
+}
+
+void VolControl::OnFaderChanged(void *data, float)
+{
+	QMetaObject::invokeMethod(static_cast<VolControl *>(data), "VolumeChanged");
+}
+
+void VolControl::OnLevels(void *data, const float magnitude[MAX_AUDIO_CHANNELS], const float peak[MAX_AUDIO_CHANNELS],
+			  const float inputPeak[MAX_AUDIO_CHANNELS])
+{
+	static_cast<VolControl *>(data)->volMeter->setLevels(magnitude, peak, inputPeak);
 }
 
 void VolControl::OnMute(void *data, calldata_t *params)

@@ -1,5 +1,9 @@
 #include "widgets/volume-accessible-interface.hpp"
 
+#include "widgets/volume-slider.hpp"
+
+#include <vyn-audio-controls.h>
+
 VolumeAccessibleInterface::VolumeAccessibleInterface(QWidget *widget) : QAccessibleWidget(widget) {}
 
 QAccessible::Role VolumeAccessibleInterface::role() const
@@ -9,6 +13,9 @@ QAccessible::Role VolumeAccessibleInterface::role() const
 
 QString VolumeAccessibleInterface::text(QAccessible::Text type) const
 {
+	auto *slider = qobject_cast<VolumeSlider *>(widget());
+	if (type == QAccessible::Value && slider && slider->isVisible())
+		return LevelText(vyn_fader_get_db(slider->fad));
 	return QAccessibleWidget::text(type);
 }
 

@@ -290,7 +290,7 @@ TEST_F(SceneCommandsTest, MixerStripsForActiveAudibleShownSourcesInReadingOrder)
 	EXPECT_FALSE(main->mixerStrips[1]->findChild<QSlider *>()->isEnabled());
 
 	// The layout switch keeps the order and rebuilds the strips upright.
-	main->ToggleMixerLayout();
+	main->SwitchMixerOrientation();
 	EXPECT_EQ(ui().stackedMixerArea->currentIndex(), 1);
 	EXPECT_EQ(StripNames(), (QStringList{"Alpha", "beta", "zed"}));
 	for (VolControl *strip : main->mixerStrips)

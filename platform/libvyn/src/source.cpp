@@ -190,6 +190,8 @@ vyn_source_t *createSource(const char *id, const char *name, vyn_data_t *setting
 	source->name = name ? name : "";
 	source->uuid = uuid && *uuid ? uuid : newUuid();
 	source->serial = nextSerial();
+	// Audio plays from the start; a source turns it off itself (a stopped media file).
+	source->audioActive = (source->outputFlags & VYN_SOURCE_AUDIO) != 0;
 	if (source->outputFlags & VYN_SOURCE_MONITOR_BY_DEFAULT)
 		source->monitoring = VYN_MONITORING_TYPE_MONITOR_ONLY;
 

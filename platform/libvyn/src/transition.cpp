@@ -143,6 +143,9 @@ void vyn_set_output_source(uint32_t channel, vyn_source_t *source)
 		vyn_source_addref(source);
 		c.sources[channel] = source;
 	}
+	// What an output channel carries is active: it is heard and metered.
+	vyn_source_inc_active(source);
+	vyn_source_dec_active(prev);
 	emitGlobal("channel_change", [&](calldata_t *cd) {
 		calldata_set_int(cd, "channel", channel);
 		calldata_set_data(cd, "source", source);

@@ -25,19 +25,23 @@ namespace {
 
 constexpr float minusInf = -std::numeric_limits<float>::infinity();
 
-std::mutex metersMutex; // guards the meter list and every meter's fields
+std::mutex metersMutex; // guards the meter list and every meter's fields but its callbacks
 std::vector<vyn_volmeter *> meters;
 
 } // namespace
 
 struct vyn_fader {
 	std::mutex mutex;
+	// Held while callbacks run, so that one removed is never called afterwards.
+	std::recursive_mutex callbackMutex;
 	vyn_source_t *source = nullptr; // weak: detached on "destroy"
 	float db = 0.0f;
 	std::vector<std::pair<vyn_fader_changed_t, void *>> callbacks;
 };
 
 struct vyn_volmeter {
+	// Held while callbacks run and by removal, so that one removed is never called afterwards.
+	std::recursive_mutex callbackMutex;
 	vyn_source_t *source = nullptr;
 	std::vector<std::pair<vyn_volmeter_updated_t, void *>> callbacks;
 	int channels = 0;
@@ -57,6 +61,7 @@ float dbToDeflection(float db)
 
 void faderNotify(vyn_fader *fader, float db)
 {
+	std::lock_guard callbackLock(fader->callbackMutex);
 	std::vector<std::pair<vyn_fader_changed_t, void *>> callbacks;
 	{
 		std::lock_guard lock(fader->mutex);
@@ -84,13 +89,13 @@ void meterSourceGone(void *data, calldata_t *)
 
 void deliver(vyn_volmeter *meter, const float *magnitude, const float *peak, const float *inputPeak)
 {
-	std::vector<std::pair<vyn_volmeter_updated_t, void *>> callbacks;
-	{
-		std::lock_guard lock(metersMutex);
-		if (std::find(meters.begin(), meters.end(), meter) == meters.end())
-			return;
-		callbacks = meter->callbacks;
-	}
+	std::unique_lock lock(metersMutex);
+	if (std::find(meters.begin(), meters.end(), meter) == meters.end())
+		return;
+	// Taken before the list lock is let go: destruction waits for this delivery.
+	std::lock_guard callbackLock(meter->callbackMutex);
+	std::vector<std::pair<vyn_volmeter_updated_t, void *>> callbacks = meter->callbacks;
+	lock.unlock();
 	for (auto &[cb, data] : callbacks)
 		cb(data, magnitude, peak, inputPeak);
 }
@@ -242,6 +247,9 @@ void vyn_fader_destroy(vyn_fader_t *fader)
 	if (!fader)
 		return;
 	vyn_fader_detach_source(fader);
+	{
+		std::lock_guard callbackLock(fader->callbackMutex);
+	}
 	delete fader;
 }
 
@@ -289,6 +297,7 @@ void vyn_fader_remove_callback(vyn_fader_t *fader, vyn_fader_changed_t callback,
 {
 	if (!fader)
 		return;
+	std::lock_guard callbackLock(fader->callbackMutex);
 	std::lock_guard lock(fader->mutex);
 	std::erase(fader->callbacks, std::make_pair(callback, data));
 }
@@ -350,7 +359,10 @@ void vyn_volmeter_destroy(vyn_volmeter_t *volmeter)
 		std::lock_guard lock(metersMutex);
 		std::erase(meters, volmeter);
 	}
-	// A level already on its way finds the meter gone (deliver checks the list).
+	// A level already on its way finds the meter gone, or has finished before this lock.
+	{
+		std::lock_guard callbackLock(volmeter->callbackMutex);
+	}
 	delete volmeter;
 }
 
@@ -386,7 +398,7 @@ void vyn_volmeter_add_callback(vyn_volmeter_t *volmeter, vyn_volmeter_updated_t 
 {
 	if (!volmeter || !callback)
 		return;
-	std::lock_guard lock(metersMutex);
+	std::lock_guard callbackLock(volmeter->callbackMutex);
 	volmeter->callbacks.emplace_back(callback, data);
 }
 
@@ -394,7 +406,7 @@ void vyn_volmeter_remove_callback(vyn_volmeter_t *volmeter, vyn_volmeter_updated
 {
 	if (!volmeter)
 		return;
-	std::lock_guard lock(metersMutex);
+	std::lock_guard callbackLock(volmeter->callbackMutex);
 	std::erase(volmeter->callbacks, std::make_pair(callback, data));
 }
 
