@@ -1,6 +1,7 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "frontend-api/vyn-studio-api.hpp"
+#include "preview/vyn-projector.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/vyn-qt-display.hpp"
 #include "ui_VYNBasic.h"
@@ -113,6 +114,8 @@ void VYNBasic::SetPreviewProgramMode(bool enabled)
 		view->setObjectName("program");
 		view->setMinimumSize(20, 20);
 		view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+		view->setContextMenuPolicy(Qt::CustomContextMenu);
+		connect(view, &QWidget::customContextMenuRequested, this, &VYNBasic::ProgramViewContextMenuRequested);
 		connect(view, &VYNQTDisplay::DisplayCreated, this, [this](VYNQTDisplay *display) {
 			vyn_display_add_draw_callback(display->GetDisplay(), DrawProgram, this);
 		});
@@ -132,6 +135,9 @@ void VYNBasic::SetPreviewProgramMode(bool enabled)
 	} else {
 		VYNSource onAir = GetStrongRef(programScene);
 		studioModeOn = false;
+		for (VYNProjector *projector : projectors)
+			if (projector)
+				projector->ReleasePreviewSource();
 		// What was on air becomes the scene being edited.
 		if (onAir)
 			SetCurrentScene(onAir, true);
