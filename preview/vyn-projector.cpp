@@ -28,14 +28,9 @@ bool VYNProjector::transitionOnDoubleClick = false;
 
 namespace {
 
-config_t *GlobalSettings()
-{
-	return App() ? App()->GetGlobalConfig() : nullptr;
-}
-
 bool GlobalBool(const char *name)
 {
-	config_t *config = GlobalSettings();
+	config_t *config = VYNBasic::GlobalConfig();
 	return config && config_get_bool(config, "BasicWindow", name);
 }
 
