@@ -101,6 +101,8 @@ VYNProjector::VYNProjector(QWidget *widget, vyn_source_t *source, int monitor, i
 VYNProjector::~VYNProjector()
 {
 	emit Closing(this);
+	// No close request may be posted to a window that is going.
+	destroySignal.Disconnect();
 	ready = false;
 	if (GetDisplay())
 		vyn_display_remove_draw_callback(GetDisplay(), type == Multiview ? DrawMultiview : DrawSource, this);
@@ -118,7 +120,6 @@ VYNProjector::~VYNProjector()
 		App()->EndSleepBlock();
 
 	screen = nullptr;
-	destroySignal.Disconnect();
 }
 
 VYNSource VYNProjector::GetSource() const
