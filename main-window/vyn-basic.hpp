@@ -559,14 +559,18 @@ public:
 	// Engine draw callback of the main preview; runs on the graphics thread.
 	static void DrawMainPreview(void *data, uint32_t cx, uint32_t cy);
 
-	// Projectors.
+	// Projectors (preview/basic-projectors.cpp, preview/basic-view-menus.cpp).
 	static void AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot);
+	// Null when the monitor is refused; -1 opens a window.
 	VYNProjector *OpenProjector(vyn_source_t *source, int monitor, int type);
-	void OpenSavedProjector(SavedProjectorInfo *info);
+	// Takes a listed projector out of the list and deletes it later; others are left alone.
+	void RemoveProjector(VYNProjector *projector);
+	// A new reference to the scene on program, or null when that scene is gone.
+	VYNSource GetProgramSource();
 	void UpdateMultiviewProjectorMenu();
-	void DeleteProjector(VYNProjector *projector);
 	std::vector<QPointer<VYNProjector>> projectors;
 	std::vector<SavedProjectorInfo *> savedProjectorsArray;
+	QPointer<QMenu> previewProjectorMenu;
 
 	// Outputs.
 	void ResetOutputs();
@@ -639,7 +643,21 @@ public slots:
 	void TransitionStopped();
 	void TransitionFullyStopped();
 	void SetPreviewProgramMode(bool enabled);
+	void OpenSavedProjector(SavedProjectorInfo *info);
 	void OpenMultiviewProjector();
+	void OpenPreviewProjector();
+	void OpenPreviewWindow();
+	void OpenStudioProgramProjector();
+	void OpenStudioProgramWindow();
+	void OpenSceneProjector();
+	void OpenSceneWindow();
+	void OpenSourceProjector();
+	void OpenSourceWindow();
+	void ProgramViewContextMenuRequested();
+	void ToggleAlwaysOnTop();
+	void on_previewDisabledWidget_customContextMenuRequested();
+	void on_actionAlwaysOnTop_triggered();
+	void on_actionFullscreenInterface_triggered();
 	void TriggerQuickTransition(int id);
 	void TBarChanged(int value);
 	void TBarReleased();
