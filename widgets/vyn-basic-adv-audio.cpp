@@ -134,14 +134,16 @@ bool VYNBasicAdvAudio::AddRow(vyn_source_t *source)
 	auto *row = new VYNAdvAudioCtrl(grid, source);
 	InsertByLocaleName(controls, row);
 	rowsBySource.emplace(source, row);
-	row->ShowIcon(showVisible);
 
 	if (collecting)
 		return true;
-	if (controls.back() == row)
+	if (controls.back() == row) {
 		row->AddToGrid(grid);
-	else
+		// Only once placed: showing a widget without a parent would open it as a window.
+		row->ShowIcon(showVisible);
+	} else {
 		RebuildGrid();
+	}
 	return true;
 }
 
@@ -193,8 +195,10 @@ void VYNBasicAdvAudio::RebuildGrid()
 	ui->mainLayout = grid;
 
 	PlaceHeader();
-	for (VYNAdvAudioCtrl *row : controls)
+	for (VYNAdvAudioCtrl *row : controls) {
 		row->AddToGrid(grid);
+		row->ShowIcon(showVisible);
+	}
 }
 
 void VYNBasicAdvAudio::ConnectSources(const char *added, const char *removed)
