@@ -313,7 +313,7 @@ void VYNBasic::LoadData(vyn_data_t *file, const char *path)
 	saveHoldCount--;
 
 	if (virtualCamAvailable && outputHandler)
-		outputHandler->UpdateVirtualCamOutputSource();
+		outputHandler->UpdateVirtualCamSource();
 
 	if (frontendApi) {
 		frontendApi->on_event(VYN_FRONTEND_EVENT_SCENE_CHANGED);

@@ -224,6 +224,11 @@ void VYNBasic::MeasurePixelRatio()
 
 void VYNBasic::DisplayGeometryChanged()
 {
+	// The canvas follows every resize of the display and every change of screen.
+	vyn_video_info ovi = {};
+	if (vyn_get_video_info(&ovi))
+		ResizePreview(ovi.base_width, ovi.base_height);
+
 	const int width = ui->centralwidget->width();
 	const int sizeClass = width > 739 ? 2 : width > 599 ? 1 : 0;
 	if (sizeClass != contextBarSizeClass) {

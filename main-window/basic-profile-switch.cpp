@@ -128,7 +128,7 @@ void VYNBasic::ResetForProfile()
 	service = nullptr;
 	InitService();
 
-	ResetOutputs();
+	ResetOutputsReported();
 
 	UnregisterHotkeys();
 	CreateHotkeys();

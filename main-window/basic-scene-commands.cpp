@@ -140,7 +140,7 @@ void VYNBasic::on_scenes_currentItemChanged(QListWidgetItem *current, QListWidge
 	currentScene.store(scene.Get(), std::memory_order_release);
 	SetCurrentScene(VYNSource(vyn_scene_get_source(scene)), false);
 	if (virtualCamAvailable && vcamConfig.type == PreviewOutput && outputHandler)
-		outputHandler->UpdateVirtualCamOutputSource();
+		outputHandler->UpdateVirtualCamSource();
 	NotifyFrontend(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
 	UpdateContextBar(false);
 }

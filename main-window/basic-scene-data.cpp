@@ -53,6 +53,8 @@ void VYNBasic::ClearSceneData()
 
 	ClearListWidget(ui->scenes);
 	ui->sources->GetStm()->Clear();
+	// The preview's hovered and pressed items would keep their sources alive.
+	ui->preview->ClearItemLists();
 	ClearQuickTransitions();
 	// The transitions go too: the one last shown keeps its scene alive.
 	ClearTransitions();
@@ -67,7 +69,7 @@ void VYNBasic::ClearSceneData()
 	if (virtualCamAvailable) {
 		vcamConfig.type = ProgramView;
 		if (outputHandler)
-			outputHandler->UpdateVirtualCamOutputSource();
+			outputHandler->UpdateVirtualCamSource();
 	}
 
 	keptModuleData = nullptr;
@@ -75,6 +77,7 @@ void VYNBasic::ClearSceneData()
 	swapScene = nullptr;
 	programScene = nullptr;
 	lastProgramScene = nullptr;
+	prevFTBSource = nullptr;
 
 	auto removeSource = [](void *, vyn_source_t *source) {
 		vyn_source_remove(source);

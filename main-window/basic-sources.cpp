@@ -241,7 +241,7 @@ void VYNBasic::ResizeOutputSizeOfSource()
 	config_set_uint(Config(), "Video", "OutputCY", height);
 
 	ResetVideo();
-	ResetOutputs();
+	ResetOutputsReported();
 	config_save_safe(Config(), "tmp", nullptr);
 }
 

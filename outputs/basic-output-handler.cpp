@@ -1,30 +1,395 @@
 #include "outputs/basic-output-handler.hpp"
 
+#include "main-window/vyn-basic.hpp"
+#include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
+
+#include <util/base.h>
+#include <vyn.h>
+
+#include <QMetaObject>
+
+#include <cstring>
+
 std::atomic<bool> streamingActiveFlag{false};
 std::atomic<bool> recordingActiveFlag{false};
 std::atomic<bool> recordingPausedFlag{false};
 std::atomic<bool> replayBufferActiveFlag{false};
 std::atomic<bool> virtualCamActiveFlag{false};
 
-BasicOutputHandler::BasicOutputHandler(VYNBasic *main) : main(main) {}
+namespace {
+
+// Engine signal callbacks: they run on the thread that emits the signal, write the flags and
+// post the rest to the main window by slot name.
+
+BasicOutputHandler *HandlerOf(void *data)
+{
+	return static_cast<BasicOutputHandler *>(data);
+}
+
+template <typename... Args> void Post(BasicOutputHandler *handler, const char *slot, Args &&...args)
+{
+	if (QObject *window = static_cast<QObject *>(handler->main))
+		QMetaObject::invokeMethod(window, slot, std::forward<Args>(args)...);
+}
+
+int StopCode(calldata_t *params)
+{
+	return int(calldata_get_int(params, "code"));
+}
+
+QString LastError(calldata_t *params)
+{
+	const char *error = calldata_get_string(params, "last_error");
+	return QString::fromUtf8(error ? error : "");
+}
+
+void OnStreamStarting(void *data, calldata_t *params)
+{
+	auto *handler = HandlerOf(data);
+	auto *output = static_cast<vyn_output_t *>(calldata_get_data(params, "output"));
+	const int delay = int(vyn_output_get_active_delay(output));
+	if (!delay)
+		return;
+	handler->streamDelayActive = true;
+	Post(handler, "StreamDelayStarting", Q_ARG(int, delay));
+}
+
+void OnStreamStopping(void *data, calldata_t *params)
+{
+	auto *handler = HandlerOf(data);
+	auto *output = static_cast<vyn_output_t *>(calldata_get_data(params, "output"));
+	const int delay = int(vyn_output_get_active_delay(output));
+	if (delay)
+		Post(handler, "StreamDelayStopping", Q_ARG(int, delay));
+	else
+		Post(handler, "StreamStopping");
+}
+
+void OnStreamStart(void *data, calldata_t *)
+{
+	auto *handler = HandlerOf(data);
+	handler->streamingActive = true;
+	streamingActiveFlag = true;
+	Post(handler, "StreamingStart");
+}
+
+void OnStreamStop(void *data, calldata_t *params)
+{
+	auto *handler = HandlerOf(data);
+	const int code = StopCode(params);
+	const QString error = LastError(params);
+	handler->streamingActive = false;
+	handler->streamDelayActive = false;
+	streamingActiveFlag = false;
+	Post(handler, "StreamingStop", Q_ARG(int, code), Q_ARG(QString, error));
+}
+
+void OnRecordStart(void *data, calldata_t *)
+{
+	auto *handler = HandlerOf(data);
+	handler->recordingActive = true;
+	recordingActiveFlag = true;
+	Post(handler, "RecordingStart");
+}
+
+void OnRecordStop(void *data, calldata_t *params)
+{
+	auto *handler = HandlerOf(data);
+	const int code = StopCode(params);
+	const QString error = LastError(params);
+	handler->recordingActive = false;
+	recordingActiveFlag = false;
+	recordingPausedFlag = false;
+	Post(handler, "RecordingStop", Q_ARG(int, code), Q_ARG(QString, error));
+}
+
+void OnRecordStopping(void *data, calldata_t *)
+{
+	Post(HandlerOf(data), "RecordStopping");
+}
+
+void OnRecordFileChanged(void *data, calldata_t *params)
+{
+	auto *handler = HandlerOf(data);
+	const char *next = calldata_get_string(params, "next_file");
+	// The slot hears of the file that was just finished.
+	Post(handler, "RecordingFileChanged", Q_ARG(QString, QString::fromStdString(handler->lastRecordingPath)));
+	handler->lastRecordingPath = next ? next : "";
+}
+
+void OnReplayBufferStart(void *data, calldata_t *)
+{
+	auto *handler = HandlerOf(data);
+	handler->replayBufferActive = true;
+	replayBufferActiveFlag = true;
+	Post(handler, "ReplayBufferStart");
+}
+
+void OnReplayBufferStop(void *data, calldata_t *params)
+{
+	auto *handler = HandlerOf(data);
+	const int code = StopCode(params);
+	handler->replayBufferActive = false;
+	replayBufferActiveFlag = false;
+	Post(handler, "ReplayBufferStop", Q_ARG(int, code));
+}
+
+void OnReplayBufferStopping(void *data, calldata_t *)
+{
+	Post(HandlerOf(data), "ReplayBufferStopping");
+}
+
+void OnReplayBufferSaved(void *data, calldata_t *)
+{
+	if (QObject *window = static_cast<QObject *>(HandlerOf(data)->main))
+		QMetaObject::invokeMethod(window, "ReplayBufferSaved", Qt::QueuedConnection);
+}
+
+void OnVirtualCamStart(void *data, calldata_t *)
+{
+	auto *handler = HandlerOf(data);
+	handler->virtualCamActive = true;
+	virtualCamActiveFlag = true;
+	Post(handler, "OnVirtualCamStart");
+}
+
+void OnVirtualCamStop(void *data, calldata_t *params)
+{
+	auto *handler = HandlerOf(data);
+	const int code = StopCode(params);
+	handler->virtualCamActive = false;
+	virtualCamActiveFlag = false;
+	Post(handler, "OnVirtualCamStop", Q_ARG(int, code));
+}
+
+void OnVirtualCamDeactivate(void *data, calldata_t *)
+{
+	HandlerOf(data)->DestroyVirtualCamView();
+}
+
+signal_handler_t *SignalsOf(vyn_output_t *output)
+{
+	return vyn_output_get_signal_handler(output);
+}
+
+} // namespace
+
+BasicOutputHandler::BasicOutputHandler(VYNBasic *main) : main(main)
+{
+	if (!VirtualCamEnabled())
+		return;
+	virtualCamOutput = Adopt(vyn_output_create("virtualcam_output", "virtualcam_output", nullptr, nullptr));
+	signal_handler_t *outputSignals = SignalsOf(virtualCamOutput);
+	virtualCamStartSignal = VYNSignal(outputSignals, "start", OnVirtualCamStart, this);
+	virtualCamStopSignal = VYNSignal(outputSignals, "stop", OnVirtualCamStop, this);
+	virtualCamDeactivateSignal = VYNSignal(outputSignals, "deactivate", OnVirtualCamDeactivate, this);
+}
 
 BasicOutputHandler::~BasicOutputHandler() = default;
 
-// The virtual camera is unavailable until the engine offers its output.
-bool BasicOutputHandler::StartVirtualCam()
+void BasicOutputHandler::ConnectStreamSignals()
 {
-	return false;
+	signal_handler_t *outputSignals = SignalsOf(streamOutput);
+	streamStartingSignal = VYNSignal(outputSignals, "starting", OnStreamStarting, this);
+	streamStoppingSignal = VYNSignal(outputSignals, "stopping", OnStreamStopping, this);
+	streamStartSignal = VYNSignal(outputSignals, "start", OnStreamStart, this);
+	streamStopSignal = VYNSignal(outputSignals, "stop", OnStreamStop, this);
 }
 
-void BasicOutputHandler::StopVirtualCam() {}
+void BasicOutputHandler::ConnectRecordSignals(bool withFileChanged)
+{
+	signal_handler_t *outputSignals = SignalsOf(recordOutput);
+	recordStartSignal = VYNSignal(outputSignals, "start", OnRecordStart, this);
+	recordStopSignal = VYNSignal(outputSignals, "stop", OnRecordStop, this);
+	recordStoppingSignal = VYNSignal(outputSignals, "stopping", OnRecordStopping, this);
+	if (withFileChanged)
+		recordFileChangedSignal = VYNSignal(outputSignals, "file_changed", OnRecordFileChanged, this);
+}
+
+void BasicOutputHandler::ConnectReplaySignals()
+{
+	signal_handler_t *outputSignals = SignalsOf(replayOutput);
+	replayStartSignal = VYNSignal(outputSignals, "start", OnReplayBufferStart, this);
+	replayStopSignal = VYNSignal(outputSignals, "stop", OnReplayBufferStop, this);
+	replayStoppingSignal = VYNSignal(outputSignals, "stopping", OnReplayBufferStopping, this);
+	replaySavedSignal = VYNSignal(outputSignals, "saved", OnReplayBufferSaved, this);
+}
+
+void BasicOutputHandler::ShowStartFailure(const char *titleKey, const char *error)
+{
+	const QString text = error && *error ? QString::fromUtf8(error) : LocaleText("Output.StartFailedGeneric");
+	CriticalBox(main, LocaleText(titleKey), text);
+}
+
+bool BasicOutputHandler::VirtualCamEnabled() const
+{
+	return main && main->virtualCamAvailable;
+}
+
+int BasicOutputHandler::VirtualCamType() const
+{
+	return main ? main->vcamConfig.type : ProgramView;
+}
+
+bool BasicOutputHandler::StartVirtualCam()
+{
+	if (!VirtualCamEnabled())
+		return false;
+	const int type = VirtualCamType();
+	if (!virtualCamView && type != ProgramView)
+		virtualCamView = vyn_view_create();
+
+	UpdateVirtualCamSource();
+
+	if (!virtualCamVideo) {
+		virtualCamVideo = type == ProgramView ? vyn_get_video() : vyn_view_add(virtualCamView);
+		if (!virtualCamVideo)
+			return false;
+	}
+	vyn_output_set_media(virtualCamOutput, virtualCamVideo, vyn_get_audio());
+	if (!Active())
+		ConnectEncoders();
+
+	const bool started = vyn_output_start(virtualCamOutput);
+	if (!started) {
+		ShowStartFailure("Output.StartVirtualCamFailed", vyn_output_get_last_error(virtualCamOutput));
+		DestroyVirtualCamView();
+	}
+	return started;
+}
+
+void BasicOutputHandler::StopVirtualCam()
+{
+	if (VirtualCamEnabled())
+		vyn_output_stop(virtualCamOutput);
+}
 
 bool BasicOutputHandler::VirtualCamActive() const
 {
-	return false;
+	return VirtualCamEnabled() && vyn_output_active(virtualCamOutput);
 }
 
-void BasicOutputHandler::UpdateVirtualCamOutputSource() {}
+void BasicOutputHandler::UpdateVirtualCamSource()
+{
+	if (!VirtualCamEnabled() || !virtualCamView)
+		return;
 
-void BasicOutputHandler::DestroyVirtualCamView() {}
+	const int type = VirtualCamType();
+	VYNSource chosen;
+	switch (type) {
+	case InternalOutput:
+	case ProgramView:
+		ReleaseVirtualCamScene();
+		return;
+	case SceneOutput:
+		ReleaseVirtualCamScene();
+		chosen = Adopt(vyn_get_source_by_name(main->vcamConfig.scene.c_str()));
+		break;
+	case SourceOutput: {
+		VYNSource target = Adopt(vyn_get_source_by_name(main->vcamConfig.source.c_str()));
+		if (!virtualCamScene)
+			virtualCamScene = vyn_scene_create_private("vcam_source");
+		if (virtualCamSceneItem && vyn_sceneitem_get_source(virtualCamSceneItem) != target.Get()) {
+			vyn_sceneitem_remove(virtualCamSceneItem);
+			virtualCamSceneItem = nullptr;
+		}
+		if (!virtualCamSceneItem && target) {
+			virtualCamSceneItem = vyn_scene_add(virtualCamScene, target);
+			vyn_sceneitem_set_bounds_type(virtualCamSceneItem, VYN_BOUNDS_SCALE_INNER);
+			vyn_sceneitem_set_bounds_alignment(virtualCamSceneItem, 0);
+			vec2 size;
+			vec2_set(&size, float(vyn_source_get_width(vyn_scene_get_source(virtualCamScene))),
+				 float(vyn_source_get_height(vyn_scene_get_source(virtualCamScene))));
+			vyn_sceneitem_set_bounds(virtualCamSceneItem, &size);
+		}
+		chosen = vyn_scene_get_source(virtualCamScene);
+		break;
+	}
+	case PreviewOutput:
+		ReleaseVirtualCamScene();
+		chosen = main->GetCurrentSceneSource();
+		break;
+	default:
+		break;
+	}
 
-void BasicOutputHandler::ReleaseVirtualCamScene() {}
+	VYNSource current = Adopt(vyn_view_get_source(virtualCamView, 0));
+	if (current.Get() != chosen.Get())
+		vyn_view_set_source(virtualCamView, 0, chosen);
+}
+
+void BasicOutputHandler::DestroyVirtualCamView()
+{
+	if (VirtualCamType() == ProgramView) {
+		virtualCamVideo = nullptr;
+		return;
+	}
+	vyn_view_remove(virtualCamView);
+	vyn_view_set_source(virtualCamView, 0, nullptr);
+	virtualCamVideo = nullptr;
+	vyn_view_destroy(virtualCamView);
+	virtualCamView = nullptr;
+	ReleaseVirtualCamScene();
+}
+
+void BasicOutputHandler::ReleaseVirtualCamScene()
+{
+	if (!virtualCamScene)
+		return;
+	vyn_scene_release(virtualCamScene);
+	virtualCamScene = nullptr;
+	virtualCamSceneItem = nullptr;
+}
+
+const char *GetStreamOutputType(const vyn_service_t *service)
+{
+	const char *protocol = vyn_service_get_protocol(service);
+	if (!protocol) {
+		const char *id = vyn_service_get_id(service);
+		blog(LOG_WARNING, "The service '%s' has no protocol set", id ? id : "");
+		return nullptr;
+	}
+	if (!vyn_is_output_protocol_registered(protocol)) {
+		blog(LOG_WARNING, "The protocol '%s' is not registered", protocol);
+		return nullptr;
+	}
+
+	const auto registered = [](const char *type) { return (vyn_get_output_flags(type) & 8) != 0; };
+	if (const char *preferred = vyn_service_get_preferred_output_type(service)) {
+		if (registered(preferred))
+			return preferred;
+		blog(LOG_WARNING, "The output '%s' is not registered, fallback to another one", preferred);
+	}
+
+	if ((strcmp(protocol, "RTMP") == 0 || strcmp(protocol, "RTMPS") == 0) && registered("rtmp_output"))
+		return "rtmp_output";
+	if (strcmp(protocol, "HLS") == 0 && registered("ffmpeg_hls_muxer"))
+		return "ffmpeg_hls_muxer";
+	if ((strcmp(protocol, "SRT") == 0 || strcmp(protocol, "RIST") == 0) && registered("ffmpeg_mpegts_muxer"))
+		return "ffmpeg_mpegts_muxer";
+
+	const char *first = nullptr;
+	vyn_enum_output_types_with_protocol(protocol, &first, [](void *data, const char *id) {
+		*static_cast<const char **>(data) = id;
+		return false;
+	});
+	if (!first) {
+		const char *id = vyn_service_get_id(service);
+		blog(LOG_WARNING, "No output compatible with the service '%s' is registered", id ? id : "");
+	}
+	return first;
+}
+
+const char *FindEncoderIdForCodec(const char *codec)
+{
+	if (!codec)
+		return nullptr;
+	const char *id = nullptr;
+	for (size_t i = 0; vyn_enum_encoder_types(i, &id); i++) {
+		const char *actual = id ? vyn_get_encoder_codec(id) : nullptr;
+		if (actual && strcmp(actual, codec) == 0)
+			return id;
+	}
+	return nullptr;
+}

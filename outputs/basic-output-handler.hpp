@@ -1,11 +1,14 @@
 #pragma once
 
+#include "shell/vyn-refs.hpp"
+
 #include <atomic>
 #include <string>
 
 class VYNBasic;
-typedef struct vyn_output vyn_output_t;
 typedef struct vyn_service vyn_service_t;
+typedef struct vyn_view vyn_view_t;
+typedef struct video_output video_t;
 
 // Mirrors of the output state for readers on other threads; the output callbacks write them.
 extern std::atomic<bool> streamingActiveFlag;
@@ -15,7 +18,8 @@ extern std::atomic<bool> replayBufferActiveFlag;
 extern std::atomic<bool> virtualCamActiveFlag;
 
 // Owner of everything the front end sends out through the engine: stream, recording, replay
-// buffer and virtual camera.
+// buffer and virtual camera. The engine's output signals come back into its flags and reach
+// the main window's slots by name.
 class BasicOutputHandler {
 public:
 	explicit BasicOutputHandler(VYNBasic *main);
@@ -34,9 +38,10 @@ public:
 	virtual bool RecordingActive() const = 0;
 	virtual bool ReplayBufferActive() const { return false; }
 	virtual bool VirtualCamActive() const;
+	// Re-applies the profile's encoder settings to the existing encoders; safe while running.
 	virtual void Update() = 0;
 	virtual void ConnectEncoders() = 0;
-	virtual void UpdateVirtualCamOutputSource();
+	virtual void UpdateVirtualCamSource();
 	virtual void DestroyVirtualCamView();
 	virtual void ReleaseVirtualCamScene();
 
@@ -47,24 +52,62 @@ public:
 		       virtualCamActive;
 	}
 
-	// Held until the engine's outputs exist; null outputs make every engine call a no-op.
-	vyn_output_t *recordOutput = nullptr;
-	vyn_output_t *streamOutput = nullptr;
-	vyn_output_t *replayOutput = nullptr;
-	vyn_output_t *virtualCamOutput = nullptr;
+	VYNOutput recordOutput;
+	VYNOutput streamOutput;
+	VYNOutput replayOutput;
+	VYNOutput virtualCamOutput;
 
-	bool streamingActive = false;
-	bool recordingActive = false;
-	bool streamDelayActive = false;
-	bool replayBufferActive = false;
-	bool virtualCamActive = false;
+	// Written on engine threads, read on the UI thread.
+	std::atomic<bool> streamingActive{false};
+	std::atomic<bool> recordingActive{false};
+	std::atomic<bool> streamDelayActive{false};
+	std::atomic<bool> replayBufferActive{false};
+	std::atomic<bool> virtualCamActive{false};
 
 	VYNBasic *main;
+
+	vyn_view_t *virtualCamView = nullptr;
+	video_t *virtualCamVideo = nullptr;
+	vyn_scene_t *virtualCamScene = nullptr;
+	vyn_sceneitem_t *virtualCamSceneItem = nullptr;
 
 	std::string streamOutputType;
 	std::string lastStreamError;
 	std::string lastRecordingPath;
+
+	VYNSignal recordStartSignal;
+	VYNSignal recordStopSignal;
+	VYNSignal replayStartSignal;
+	VYNSignal replayStopSignal;
+	VYNSignal streamStartSignal;
+	VYNSignal streamStopSignal;
+	VYNSignal virtualCamStartSignal;
+	VYNSignal virtualCamStopSignal;
+	VYNSignal virtualCamDeactivateSignal;
+	VYNSignal streamStartingSignal;
+	VYNSignal streamStoppingSignal;
+	VYNSignal recordStoppingSignal;
+	VYNSignal recordFileChangedSignal;
+	VYNSignal replayStoppingSignal;
+	VYNSignal replaySavedSignal;
+
+protected:
+	// Connections of the engine's output signals to this handler.
+	void ConnectStreamSignals();
+	void ConnectRecordSignals(bool withFileChanged);
+	void ConnectReplaySignals();
+
+	// The critical box of a failed start: the engine's error, else the generic text.
+	void ShowStartFailure(const char *titleKey, const char *error);
+
+	bool VirtualCamEnabled() const;
+	int VirtualCamType() const;
 };
+
+// The stream output type for a service's protocol; null when none is registered.
+const char *GetStreamOutputType(const vyn_service_t *service);
+// The first registered encoder of that codec, in the engine's order; null when none.
+const char *FindEncoderIdForCodec(const char *codec);
 
 BasicOutputHandler *CreateSimpleOutputHandler(VYNBasic *main);
 BasicOutputHandler *CreateAdvancedOutputHandler(VYNBasic *main);

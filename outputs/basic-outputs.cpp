@@ -2,6 +2,8 @@
 
 #include "frontend-api/vyn-studio-api.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/vyn-app.hpp"
+#include "shell/controls-split-button.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
 
@@ -38,29 +40,49 @@ bool VYNBasic::Active() const
 
 void VYNBasic::ResetOutputs()
 {
-	if (outputHandler && outputHandler->Active())
-		return;
+	ScopedProfile section("VYNBasic::ResetOutputs");
 
 	const char *mode = config_get_string(Config(), "Output", "Mode");
+	if (outputHandler && outputHandler->Active()) {
+		// Running outputs keep their objects; only their settings follow the profile.
+		outputHandler->Update();
+		return;
+	}
+
 	const bool advanced = mode && astrcmpi(mode, "Advanced") == 0;
 	outputHandler.reset();
 	outputHandler.reset(advanced ? CreateAdvancedOutputHandler(this) : CreateSimpleOutputHandler(this));
 
 	delete replayBufferButton.data();
 	if (outputHandler->replayOutput) {
-		auto *button = new QPushButton(LocaleText("Basic.Main.StartReplayBuffer"), ui->controlsDockContents);
-		button->setObjectName("replayBufferButton");
-		button->setCheckable(true);
-		button->setProperty("themeID", "replayBufferButton");
-		connect(button, &QPushButton::clicked, this, [this] {
-			if (outputHandler && outputHandler->ReplayBufferActive())
-				StopReplayBuffer();
-			else
-				StartReplayBuffer();
-		});
-		ui->buttonsVLayout->insertWidget(2, button);
+		auto *button = new ControlsSplitButton(LocaleText("Basic.Main.StartReplayBuffer"), "replayBufferButton",
+						       &VYNBasic::ReplayBufferClicked);
+		button->mainButton()->setObjectName("replayBufferButton");
+		button->insert(2);
 		replayBufferButton = button;
 	}
+	if (sysTrayReplayBuffer)
+		sysTrayReplayBuffer->setEnabled(bool(outputHandler->replayOutput));
+}
+
+bool VYNBasic::ResetOutputsReported()
+{
+	try {
+		ResetOutputs();
+		return true;
+	} catch (const char *error) {
+		blog(LOG_ERROR, "%s", error);
+		CriticalBox(this, LocaleText("Output.ResetFailed"), QString::fromUtf8(error));
+		return false;
+	}
+}
+
+void VYNBasic::ReplayBufferClicked()
+{
+	if (outputHandler && outputHandler->ReplayBufferActive())
+		StopReplayBuffer();
+	else
+		StartReplayBuffer();
 }
 
 void VYNBasic::CreateVirtualCamButtons()
@@ -267,14 +289,14 @@ void VYNBasic::StartReplayBuffer()
 		blog(LOG_ERROR, "Recording stopped because of bad output path");
 		CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.BadPath.Text"));
 		if (replayBufferButton)
-			replayBufferButton->setChecked(false);
+			replayBufferButton->mainButton()->setChecked(false);
 		return;
 	}
 
 	SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_STARTING);
 	SaveProject();
 	if (!outputHandler->StartReplayBuffer() && replayBufferButton)
-		replayBufferButton->setChecked(false);
+		replayBufferButton->mainButton()->setChecked(false);
 }
 
 void VYNBasic::StopReplayBuffer()

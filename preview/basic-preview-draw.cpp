@@ -7,6 +7,7 @@
 #include <vyn.h>
 
 #include <algorithm>
+#include <cmath>
 
 // The main preview: the canvas fitted into the widget, or at the user's zoom and scroll.
 
@@ -27,10 +28,14 @@ void VYNBasic::DrawMainPreview(void *data, uint32_t, uint32_t)
 	if (!vyn_get_video_info(&ovi))
 		return;
 
+	const float scale = window->previewPixelScale;
+	const int canvasCX = int(scale * float(ovi.base_width));
+	const int canvasCY = int(scale * float(ovi.base_height));
+
 	gs_viewport_push();
 	gs_projection_push();
 	gs_ortho(0.0f, float(ovi.base_width), 0.0f, float(ovi.base_height), -100.0f, 100.0f);
-	gs_set_viewport(window->previewX, window->previewY, window->previewCX, window->previewCY);
+	gs_set_viewport(window->previewOffsetX, window->previewOffsetY, canvasCX, canvasCY);
 
 	// In studio mode the preview shows the scene being edited, not what is on air.
 	if (window->IsPreviewProgramMode()) {
@@ -50,22 +55,63 @@ void VYNBasic::ResizePreview(uint32_t cx, uint32_t cy)
 	if (cx == 0 || cy == 0)
 		return;
 	VYNBasicPreview *preview = ui->preview;
-	const QSize size = preview->size() * preview->devicePixelRatioF();
-	const int targetCX = std::max(size.width() - PreviewEdgeSize * 2, 1);
-	const int targetCY = std::max(size.height() - PreviewEdgeSize * 2, 1);
+	const qreal ratio = preview->devicePixelRatioF();
+	const int targetCX = int(std::lround(preview->width() * ratio));
+	const int targetCY = int(std::lround(preview->height() * ratio));
 
 	if (preview->fixedZoom) {
-		previewScale = preview->GetScalingAmount();
+		preview->ClampScrollingOffsets();
+		previewPixelScale = preview->GetScalingAmount();
+		const int ox = int((float(targetCX - PreviewEdgeSize * 2) - float(cx) * previewPixelScale) * 0.5f);
+		const int oy = int((float(targetCY - PreviewEdgeSize * 2) - float(cy) * previewPixelScale) * 0.5f);
 		const vec2 offset = preview->GetScrollingOffset();
-		previewCX = int(previewScale * float(cx));
-		previewCY = int(previewScale * float(cy));
-		previewX = (size.width() - previewCX) / 2 + int(offset.x);
-		previewY = (size.height() - previewCY) / 2 + int(offset.y);
+		previewOffsetX = int(offset.x + float(ox));
+		previewOffsetY = int(offset.y + float(oy));
 	} else {
-		previewScale = std::min(float(targetCX) / float(cx), float(targetCY) / float(cy));
-		previewCX = int(previewScale * float(cx));
-		previewCY = int(previewScale * float(cy));
-		previewX = (size.width() - previewCX) / 2;
-		previewY = (size.height() - previewCY) / 2;
+		const int w = targetCX - PreviewEdgeSize * 2;
+		const int h = targetCY - PreviewEdgeSize * 2;
+		const double windowAspect = double(w) / double(h);
+		const double canvasAspect = double(cx) / double(cy);
+		int fittedCX, fittedCY;
+		if (windowAspect > canvasAspect) {
+			previewPixelScale = float(h) / float(cy);
+			fittedCX = int(canvasAspect * double(h));
+			fittedCY = h;
+		} else {
+			previewPixelScale = float(w) / float(cx);
+			fittedCX = w;
+			fittedCY = int(double(w) / canvasAspect);
+		}
+		previewOffsetX = w / 2 - fittedCX / 2;
+		previewOffsetY = h / 2 - fittedCY / 2;
 	}
+
+	previewOffsetX = int(float(previewOffsetX) + float(PreviewEdgeSize));
+	previewOffsetY = int(float(previewOffsetY) + float(PreviewEdgeSize));
+}
+
+void VYNBasic::EnablePreview()
+{
+	if (IsPreviewProgramMode())
+		return;
+	previewDisplayOn = true;
+	EnablePreviewDisplay(true);
+}
+
+void VYNBasic::DisablePreview()
+{
+	if (IsPreviewProgramMode())
+		return;
+	previewDisplayOn = false;
+	EnablePreviewDisplay(false);
+}
+
+void VYNBasic::EnablePreviewProgram()
+{
+	SetPreviewProgramMode(true);
+}
+
+void VYNBasic::DisablePreviewProgram()
+{
+	SetPreviewProgramMode(false);
 }

@@ -14,12 +14,12 @@ TEST(OutputHandler, AnySignalledOutputCountsAsActive)
 		EXPECT_EQ(handler->replayOutput, nullptr);
 		EXPECT_EQ(handler->virtualCamOutput, nullptr);
 
-		bool BasicOutputHandler::*flags[] = {
+		std::atomic<bool> BasicOutputHandler::*flags[] = {
 		    &BasicOutputHandler::streamingActive,   &BasicOutputHandler::recordingActive,
 		    &BasicOutputHandler::streamDelayActive, &BasicOutputHandler::replayBufferActive,
 		    &BasicOutputHandler::virtualCamActive,
 		};
-		for (bool BasicOutputHandler::*flag : flags) {
+		for (std::atomic<bool> BasicOutputHandler::*flag : flags) {
 			(*handler).*flag = true;
 			EXPECT_TRUE(handler->Active());
 			(*handler).*flag = false;

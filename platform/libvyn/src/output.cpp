@@ -1,5 +1,6 @@
 // Outputs: the state machine on the output thread, settings, tracks, statistics and the
 // procedures of recording and replay outputs.
+#include "media-writer.hpp"
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
 
@@ -113,6 +114,8 @@ struct vyn_output {
 	int framesDropped = 0, totalFrames = 0, connectTimeMs = 0;
 	float congestion = 0;
 	bool reconnecting = false;
+	// File outputs write while active.
+	std::unique_ptr<standin::MediaWriter> writer;
 
 	// One pending delayed step (start after its delay, stop after the stream delay).
 	std::mutex timerMutex;
@@ -226,6 +229,8 @@ struct vyn_output {
 				standin::videoOutputActivated(true);
 			}
 			setEncodersActive(true);
+			if (writer)
+				writer->start();
 		}
 		emit("activate");
 		emit("start");
@@ -234,6 +239,20 @@ struct vyn_output {
 	// Idle again; false when it already was.
 	bool becomeIdle(int64_t code, const std::optional<std::string> &error)
 	{
+		std::unique_ptr<standin::MediaWriter> done;
+		{
+			std::lock_guard lock(mutex);
+			if (state == State::Idle)
+				return false;
+			done = std::move(writer);
+		}
+		// The file is complete before anyone hears "stop".
+		if (done) {
+			done->stop();
+			std::lock_guard lock(mutex);
+			totalBytes = done->bytes();
+			totalFrames = done->frames();
+		}
 		std::lock_guard lock(mutex);
 		if (state == State::Idle)
 			return false;
@@ -466,6 +485,16 @@ bool vyn_output_start(vyn_output_t *output)
 			output->lastError = script.startError;
 			return false;
 		}
+		if (standin::writesFiles(output->type.id)) {
+			std::string error;
+			output->writer = standin::openFileWriter(output->type.id, output->settings,
+								 output->videoEncoder, output->audioEncoders.data(),
+								 output->audioEncoders.size(), output->mixers, error);
+			if (!output->writer) {
+				output->lastError = error;
+				return false;
+			}
+		}
 		output->lastError.reset();
 		output->state = State::Starting;
 		output->activeDelay = output->delaySec;
@@ -542,6 +571,8 @@ bool vyn_output_pause(vyn_output_t *output, bool pause)
 		if (output->state != State::Active || output->paused == pause)
 			return false;
 		output->paused = pause;
+		if (output->writer)
+			output->writer->setPaused(pause);
 	}
 	output->post(signalThread(output) | STANDIN_ASYNC,
 		     [pause](vyn_output *o) { o->emit(pause ? "pause" : "unpause"); });
@@ -709,7 +740,7 @@ uint64_t vyn_output_get_total_bytes(const vyn_output_t *output)
 	if (!output)
 		return 0;
 	std::lock_guard lock(output->mutex);
-	return output->totalBytes;
+	return output->writer ? output->writer->bytes() : output->totalBytes;
 }
 
 int vyn_output_get_frames_dropped(const vyn_output_t *output)
@@ -725,7 +756,7 @@ int vyn_output_get_total_frames(const vyn_output_t *output)
 	if (!output)
 		return 0;
 	std::lock_guard lock(output->mutex);
-	return output->totalFrames;
+	return output->writer ? output->writer->frames() : output->totalFrames;
 }
 
 float vyn_output_get_congestion(vyn_output_t *output)

@@ -322,7 +322,15 @@ TEST_F(RuntimeOutputsTest, NullOutputsAndUnknownTypes)
 
 TEST_F(RuntimeOutputsTest, PauseIsScriptedAndOnlyWhileActive)
 {
-	out = vyn_output_create("ffmpeg_muxer", "adv_file_output", nullptr, nullptr);
+	// A recording needs a file to write and something to write into it.
+	vyn_data_t *settings = vyn_data_create();
+	const std::string path = testing::TempDir() + "pause.mkv";
+	vyn_data_set_string(settings, "path", path.c_str());
+	out = vyn_output_create("ffmpeg_muxer", "adv_file_output", settings, nullptr);
+	vyn_data_release(settings);
+	vyn_encoder_t *audio = vyn_audio_encoder_create("ffmpeg_aac", "audio", nullptr, 0, nullptr);
+	vyn_output_set_audio_encoder(out, audio, 0);
+	vyn_encoder_release(audio);
 	EXPECT_FALSE(vyn_output_pause(out, true)) << "not recording";
 	ASSERT_TRUE(vyn_output_start(out));
 	standin_wait_async();

@@ -1,0 +1,486 @@
+// Recording to a file: program frames from the graphics thread and the audio mix, encoded and
+// muxed with FFmpeg at the video frame rate.
+#include "media-writer.hpp"
+
+#include "graphics-internal.hpp"
+#include "util/base.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace standin {
+
+namespace {
+
+std::string avError(int code)
+{
+	char text[AV_ERROR_MAX_STRING_SIZE] = {};
+	av_strerror(code, text, sizeof(text));
+	return text;
+}
+
+const AVCodec *findVideoEncoder(const std::string &codec)
+{
+	if (codec == "h264" || codec.empty()) {
+		if (const AVCodec *x264 = avcodec_find_encoder_by_name("libx264"))
+			return x264;
+		return avcodec_find_encoder(AV_CODEC_ID_H264);
+	}
+	if (codec == "hevc") {
+		if (const AVCodec *x265 = avcodec_find_encoder_by_name("libx265"))
+			return x265;
+		return avcodec_find_encoder(AV_CODEC_ID_HEVC);
+	}
+	if (codec == "av1")
+		return avcodec_find_encoder(AV_CODEC_ID_AV1);
+	return avcodec_find_encoder_by_name(codec.c_str());
+}
+
+const AVCodec *findAudioEncoder(const std::string &codec)
+{
+	if (codec == "aac" || codec.empty())
+		return avcodec_find_encoder_by_name("aac");
+	if (codec == "opus") {
+		if (const AVCodec *opus = avcodec_find_encoder_by_name("libopus"))
+			return opus;
+		return avcodec_find_encoder(AV_CODEC_ID_OPUS);
+	}
+	return avcodec_find_encoder_by_name(codec.c_str());
+}
+
+AVSampleFormat pickSampleFormat(const AVCodec *codec)
+{
+	if (!codec->sample_fmts)
+		return AV_SAMPLE_FMT_FLTP;
+	for (AVSampleFormat wanted : {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P})
+		for (const AVSampleFormat *f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+			if (*f == wanted)
+				return wanted;
+	return codec->sample_fmts[0];
+}
+
+int pickSampleRate(const AVCodec *codec, int wanted)
+{
+	if (!codec->supported_samplerates)
+		return wanted;
+	int best = codec->supported_samplerates[0];
+	for (const int *r = codec->supported_samplerates; *r; ++r) {
+		if (*r == wanted)
+			return wanted;
+		if (std::abs(*r - wanted) < std::abs(best - wanted))
+			best = *r;
+	}
+	return best;
+}
+
+// Straight RGBA to limited-range BT.709 4:2:0.
+void convertFrame(const QImage &rgba, AVFrame *frame)
+{
+	const int w = frame->width, h = frame->height;
+	for (int y = 0; y < h; y++) {
+		const uint8_t *src = rgba.constScanLine(std::min(y, rgba.height() - 1));
+		uint8_t *dst = frame->data[0] + size_t(y) * size_t(frame->linesize[0]);
+		for (int x = 0; x < w; x++) {
+			const uint8_t *p = src + size_t(std::min(x, rgba.width() - 1)) * 4;
+			dst[x] = uint8_t((47 * p[0] + 157 * p[1] + 16 * p[2] + 4096 + 128) >> 8);
+		}
+	}
+	for (int y = 0; y < h / 2; y++) {
+		uint8_t *u = frame->data[1] + size_t(y) * size_t(frame->linesize[1]);
+		uint8_t *v = frame->data[2] + size_t(y) * size_t(frame->linesize[2]);
+		for (int x = 0; x < w / 2; x++) {
+			int r = 0, g = 0, b = 0;
+			for (int dy = 0; dy < 2; dy++) {
+				const uint8_t *row = rgba.constScanLine(std::min(y * 2 + dy, rgba.height() - 1));
+				for (int dx = 0; dx < 2; dx++) {
+					const uint8_t *p = row + size_t(std::min(x * 2 + dx, rgba.width() - 1)) * 4;
+					r += p[0];
+					g += p[1];
+					b += p[2];
+				}
+			}
+			r /= 4;
+			g /= 4;
+			b /= 4;
+			u[x] = uint8_t(std::clamp((-26 * r - 87 * g + 112 * b + 32768 + 128) >> 8, 16, 240));
+			v[x] = uint8_t(std::clamp((112 * r - 102 * g - 10 * b + 32768 + 128) >> 8, 16, 240));
+		}
+	}
+}
+
+// The program as the outputs see it: canvas content scaled to the output size, opaque.
+QImage programFrame(int width, int height)
+{
+	QImage frame(width, height, QImage::Format_ARGB32_Premultiplied);
+	graphics::onGraphicsThread([&] {
+		graphics::Guard guard(graphics::lock());
+		frame.fill(Qt::black);
+		uint32_t cx = 0, cy = 0;
+		graphics::canvasSize(cx, cy);
+		if (!cx || !cy)
+			return;
+		graphics::pushTarget(&frame);
+		gs_ortho(0.0f, float(cx), 0.0f, float(cy), -100.0f, 100.0f);
+		graphics::renderProgram();
+		graphics::popTarget();
+	});
+	return frame.convertToFormat(QImage::Format_RGBA8888);
+}
+
+struct Stream {
+	AVCodecContext *codec = nullptr;
+	AVStream *stream = nullptr;
+	AVFrame *frame = nullptr;
+	int64_t next = 0; // next pts in the codec's time base
+
+	~Stream()
+	{
+		av_frame_free(&frame);
+		avcodec_free_context(&codec);
+	}
+};
+
+} // namespace
+
+struct MediaWriter::Impl {
+	MediaWriterConfig config;
+	AVFormatContext *format = nullptr;
+	std::unique_ptr<Stream> video;
+	std::vector<std::unique_ptr<Stream>> audio;
+	AVPacket *packet = nullptr;
+	bool headerWritten = false;
+
+	std::atomic<uint64_t> written{0};
+	std::atomic<int> frames{0};
+	std::atomic<bool> paused{false};
+
+	std::mutex mutex;
+	std::condition_variable wake;
+	bool stopping = false;
+	std::thread thread;
+
+	~Impl()
+	{
+		av_packet_free(&packet);
+		video.reset();
+		audio.clear();
+		if (format) {
+			if (!(format->oformat->flags & AVFMT_NOFILE))
+				avio_closep(&format->pb);
+			avformat_free_context(format);
+		}
+	}
+
+	bool addStream(Stream &s, const AVCodec *codec, AVDictionary **options, std::string &error)
+	{
+		if (format->oformat->flags & AVFMT_GLOBALHEADER)
+			s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+		const int rc = avcodec_open2(s.codec, codec, options);
+		if (rc < 0) {
+			error = std::string("Failed to open encoder '") + codec->name + "': " + avError(rc);
+			return false;
+		}
+		s.stream = avformat_new_stream(format, nullptr);
+		if (!s.stream) {
+			error = "Failed to add a stream to the file";
+			return false;
+		}
+		s.stream->time_base = s.codec->time_base;
+		if (avcodec_parameters_from_context(s.stream->codecpar, s.codec) < 0) {
+			error = "Failed to describe a stream of the file";
+			return false;
+		}
+		s.frame = av_frame_alloc();
+		return s.frame != nullptr;
+	}
+
+	bool openVideo(std::string &error)
+	{
+		const AVCodec *codec = findVideoEncoder(config.videoCodec);
+		if (!codec) {
+			error = "No video encoder for '" + config.videoCodec + "'";
+			return false;
+		}
+		video = std::make_unique<Stream>();
+		video->codec = avcodec_alloc_context3(codec);
+		if (!video->codec)
+			return false;
+		AVCodecContext *c = video->codec;
+		// 4:2:0 needs even sizes.
+		c->width = int(std::max<uint32_t>(2, config.width & ~1u));
+		c->height = int(std::max<uint32_t>(2, config.height & ~1u));
+		c->time_base = {int(config.fpsDen), int(config.fpsNum)};
+		c->framerate = {int(config.fpsNum), int(config.fpsDen)};
+		c->pix_fmt = AV_PIX_FMT_YUV420P;
+		c->color_primaries = AVCOL_PRI_BT709;
+		c->color_trc = AVCOL_TRC_BT709;
+		c->colorspace = AVCOL_SPC_BT709;
+		c->color_range = AVCOL_RANGE_MPEG;
+		const double fps = double(config.fpsNum) / double(config.fpsDen);
+		c->gop_size = int(std::max(1.0, (config.keyintSec > 0 ? double(config.keyintSec) : 2.0) * fps));
+		c->max_b_frames = 0;
+
+		AVDictionary *options = nullptr;
+		const bool quality = config.rateControl == "CRF" || config.rateControl == "CQP";
+		const bool x264 = std::strcmp(codec->name, "libx264") == 0 || std::strcmp(codec->name, "libx265") == 0;
+		if (quality && x264) {
+			av_dict_set_int(&options, config.rateControl == "CRF" ? "crf" : "qp", config.crf, 0);
+		} else if (config.videoBitrate > 0) {
+			c->bit_rate = config.videoBitrate * 1000;
+			if (config.rateControl == "CBR") {
+				c->rc_max_rate = c->bit_rate;
+				c->rc_min_rate = c->bit_rate;
+				c->rc_buffer_size = int(std::min<int64_t>(c->bit_rate, INT32_MAX));
+			}
+		}
+		if (x264) {
+			av_dict_set(&options, "preset", config.preset.empty() ? "veryfast" : config.preset.c_str(), 0);
+			if (!config.profile.empty())
+				av_dict_set(&options, "profile", config.profile.c_str(), 0);
+			if (!config.x264opts.empty() && std::strcmp(codec->name, "libx264") == 0)
+				av_dict_set(&options, "x264opts", config.x264opts.c_str(), 0);
+		}
+		const bool ok = addStream(*video, codec, &options, error);
+		av_dict_free(&options);
+		if (!ok)
+			return false;
+		video->frame->format = c->pix_fmt;
+		video->frame->width = c->width;
+		video->frame->height = c->height;
+		return av_frame_get_buffer(video->frame, 0) == 0;
+	}
+
+	bool openAudio(const MediaAudioTrack &track, std::string &error)
+	{
+		const AVCodec *codec = findAudioEncoder(track.codec);
+		if (!codec) {
+			error = "No audio encoder for '" + track.codec + "'";
+			return false;
+		}
+		auto s = std::make_unique<Stream>();
+		s->codec = avcodec_alloc_context3(codec);
+		if (!s->codec)
+			return false;
+		AVCodecContext *c = s->codec;
+		c->sample_fmt = pickSampleFormat(codec);
+		c->sample_rate = pickSampleRate(codec, int(config.sampleRate));
+		av_channel_layout_default(&c->ch_layout, int(std::clamp<uint32_t>(config.channels, 1, 8)));
+		c->time_base = {1, c->sample_rate};
+		if (track.bitrate > 0)
+			c->bit_rate = track.bitrate * 1000;
+		if (!addStream(*s, codec, nullptr, error))
+			return false;
+		s->frame->format = c->sample_fmt;
+		s->frame->sample_rate = c->sample_rate;
+		s->frame->nb_samples = c->frame_size > 0 ? c->frame_size : 1024;
+		if (av_channel_layout_copy(&s->frame->ch_layout, &c->ch_layout) < 0 ||
+		    av_frame_get_buffer(s->frame, 0) < 0)
+			return false;
+		audio.push_back(std::move(s));
+		return true;
+	}
+
+	bool open(std::string &error)
+	{
+		if (config.path.empty()) {
+			error = "No file path was given";
+			return false;
+		}
+		const char *formatName = config.format.empty() ? nullptr : config.format.c_str();
+		int rc = avformat_alloc_output_context2(&format, nullptr, formatName, config.path.c_str());
+		if (rc < 0 || !format) {
+			error = "Unsupported container for '" + config.path + "'";
+			return false;
+		}
+		if (config.video && !openVideo(error))
+			return false;
+		for (const MediaAudioTrack &track : config.audio)
+			if (!openAudio(track, error))
+				return false;
+		if (!(format->oformat->flags & AVFMT_NOFILE)) {
+			rc = avio_open(&format->pb, config.path.c_str(), AVIO_FLAG_WRITE);
+			if (rc < 0) {
+				error = "Failed to open '" + config.path + "' for writing: " + avError(rc);
+				return false;
+			}
+		}
+		AVDictionary *options = nullptr;
+		if (!config.muxerSettings.empty())
+			av_dict_parse_string(&options, config.muxerSettings.c_str(), "=", " ", 0);
+		rc = avformat_write_header(format, &options);
+		av_dict_free(&options);
+		if (rc < 0) {
+			error = "Failed to write the header of '" + config.path + "': " + avError(rc);
+			return false;
+		}
+		headerWritten = true;
+		packet = av_packet_alloc();
+		return packet != nullptr;
+	}
+
+	// Sends one frame (null: flush) and writes every packet that comes out.
+	void encode(Stream &s, AVFrame *frame)
+	{
+		if (avcodec_send_frame(s.codec, frame) < 0)
+			return;
+		while (avcodec_receive_packet(s.codec, packet) == 0) {
+			av_packet_rescale_ts(packet, s.codec->time_base, s.stream->time_base);
+			packet->stream_index = s.stream->index;
+			written += uint64_t(packet->size);
+			av_interleaved_write_frame(format, packet);
+		}
+	}
+
+	void writeVideo(int64_t pts)
+	{
+		const QImage image = programFrame(video->frame->width, video->frame->height);
+		if (av_frame_make_writable(video->frame) < 0)
+			return;
+		convertFrame(image, video->frame);
+		video->frame->pts = pts;
+		encode(*video, video->frame);
+		video->next = pts + 1;
+		++frames;
+	}
+
+	// The mix has nothing audible of its own yet: tracks carry silence in step with the video.
+	void writeAudio(Stream &s, int64_t untilSample)
+	{
+		while (s.next + s.frame->nb_samples <= untilSample) {
+			if (av_frame_make_writable(s.frame) < 0)
+				return;
+			av_samples_set_silence(s.frame->data, 0, s.frame->nb_samples, s.frame->ch_layout.nb_channels,
+					       AVSampleFormat(s.frame->format));
+			s.frame->pts = s.next;
+			encode(s, s.frame);
+			s.next += s.frame->nb_samples;
+		}
+	}
+
+	void run()
+	{
+		using clock = std::chrono::steady_clock;
+		const double fps = double(config.fpsNum) / double(config.fpsDen);
+		const auto begin = clock::now();
+		clock::duration pausedFor{};
+		std::optional<clock::time_point> pausedAt;
+		std::unique_lock lock(mutex);
+		for (;;) {
+			lock.unlock();
+			const auto now = clock::now();
+			if (paused) {
+				if (!pausedAt)
+					pausedAt = now;
+			} else {
+				if (pausedAt) {
+					pausedFor += now - *pausedAt;
+					pausedAt.reset();
+				}
+				const double seconds = std::chrono::duration<double>(now - begin - pausedFor).count();
+				if (video) {
+					const auto due = int64_t(seconds * fps);
+					if (due >= video->next)
+						writeVideo(due);
+				}
+				for (auto &s : audio)
+					writeAudio(*s, int64_t(seconds * s->codec->sample_rate));
+			}
+			lock.lock();
+			if (wake.wait_for(lock, std::chrono::duration<double>(1.0 / fps / 2),
+					  [this] { return stopping; }))
+				break;
+		}
+		lock.unlock();
+		if (video)
+			encode(*video, nullptr);
+		for (auto &s : audio)
+			encode(*s, nullptr);
+		av_write_trailer(format);
+		if (format->pb)
+			avio_flush(format->pb);
+	}
+};
+
+std::unique_ptr<MediaWriter> MediaWriter::open(const MediaWriterConfig &config, std::string &error)
+{
+	// FFmpeg's own chatter (encoder banners) stays out of the log; failures come back as text.
+	static const bool quiet = (av_log_set_level(AV_LOG_ERROR), true);
+	(void)quiet;
+	auto impl = std::make_unique<Impl>();
+	impl->config = config;
+	if (!impl->open(error)) {
+		if (error.empty())
+			error = "Failed to set up the recording";
+		blog(LOG_WARNING, "[ffmpeg muxer] %s", error.c_str());
+		impl.reset();
+		// A file that never got its header is of no use to anyone.
+		std::remove(config.path.c_str());
+		return nullptr;
+	}
+	return std::unique_ptr<MediaWriter>(new MediaWriter(std::move(impl)));
+}
+
+MediaWriter::MediaWriter(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+
+MediaWriter::~MediaWriter()
+{
+	stop();
+}
+
+void MediaWriter::start()
+{
+	std::lock_guard lock(impl->mutex);
+	if (impl->thread.joinable() || impl->stopping)
+		return;
+	impl->thread = std::thread([impl = impl.get()] { impl->run(); });
+}
+
+void MediaWriter::stop()
+{
+	{
+		std::lock_guard lock(impl->mutex);
+		impl->stopping = true;
+	}
+	impl->wake.notify_all();
+	if (impl->thread.joinable()) {
+		impl->thread.join();
+	} else if (impl->headerWritten) {
+		// Never started: the file still gets a valid ending.
+		impl->headerWritten = false;
+		av_write_trailer(impl->format);
+	}
+	impl->headerWritten = false;
+}
+
+void MediaWriter::setPaused(bool paused)
+{
+	impl->paused = paused;
+}
+
+uint64_t MediaWriter::bytes() const
+{
+	return impl->written.load();
+}
+
+int MediaWriter::frames() const
+{
+	return impl->frames.load();
+}
+
+} // namespace standin

@@ -1,0 +1,75 @@
+#pragma once
+
+// The file side of the engine's recording outputs: the rendered program and the audio mix,
+// encoded with FFmpeg and muxed into one file on a thread of its own.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+struct MediaAudioTrack {
+	std::string codec;   // codec name of the engine encoder ("aac", "opus") or an FFmpeg encoder name
+	int64_t bitrate = 0; // kbit/s; 0 leaves the codec's default
+	size_t mixer = 0;
+};
+
+struct MediaWriterConfig {
+	std::string path;
+	std::string format;        // FFmpeg muxer name; empty: chosen by the path's extension
+	std::string muxerSettings; // "key=value key=value"
+	bool video = true;
+	std::string videoCodec; // codec name of the engine encoder ("h264", "hevc") or an FFmpeg encoder name
+	uint32_t width = 0, height = 0, fpsNum = 30, fpsDen = 1;
+	int64_t videoBitrate = 0; // kbit/s
+	std::string rateControl;  // "CBR", "VBR", "ABR", "CRF", "CQP"
+	int64_t crf = 0;
+	int64_t keyintSec = 0;
+	std::string preset, profile, x264opts;
+	std::vector<MediaAudioTrack> audio;
+	uint32_t sampleRate = 48000;
+	uint32_t channels = 2;
+};
+
+class MediaWriter {
+public:
+	// Opens the encoders and the file and writes its header; null with error set on failure.
+	static std::unique_ptr<MediaWriter> open(const MediaWriterConfig &config, std::string &error);
+	~MediaWriter();
+
+	MediaWriter(const MediaWriter &) = delete;
+	MediaWriter &operator=(const MediaWriter &) = delete;
+
+	// Capturing runs from start until stop; stop flushes the encoders and finishes the file.
+	void start();
+	void stop();
+	void setPaused(bool paused);
+
+	uint64_t bytes() const;
+	int frames() const;
+
+	struct Impl;
+
+private:
+	explicit MediaWriter(std::unique_ptr<Impl> impl);
+	std::unique_ptr<Impl> impl;
+};
+
+} // namespace standin
+
+struct vyn_data;
+struct vyn_encoder;
+
+namespace standin {
+
+// Whether outputs of this type write files ("ffmpeg_muxer", "ffmpeg_output").
+bool writesFiles(const std::string &outputType);
+
+// The writer of a file output from its settings and encoders; null with error set when the
+// file cannot be written.
+std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_data *settings,
+					    vyn_encoder *videoEncoder, vyn_encoder *const *audioEncoders,
+					    size_t audioCount, size_t mixers, std::string &error);
+
+} // namespace standin

@@ -1,0 +1,118 @@
+// What a file output writes: its settings and encoders turned into a media writer.
+#include "media-writer.hpp"
+#include "standin-internal.hpp"
+
+#include "vyn-data.h"
+#include "vyn-encoder.h"
+#include "vyn-engine.h"
+
+namespace standin {
+
+namespace {
+
+std::string text(vyn_data_t *settings, const char *name)
+{
+	const char *value = vyn_data_get_string(settings, name);
+	return value ? value : "";
+}
+
+void videoSize(MediaWriterConfig &config, vyn_encoder_t *encoder)
+{
+	vyn_video_info ovi{};
+	if (vyn_get_video_info(&ovi) && ovi.fps_num && ovi.fps_den) {
+		config.fpsNum = ovi.fps_num;
+		config.fpsDen = ovi.fps_den;
+		config.width = ovi.output_width;
+		config.height = ovi.output_height;
+	} else {
+		const VideoNameInfo info = currentVideoNameInfo();
+		config.fpsNum = info.fpsNum ? info.fpsNum : 30;
+		config.fpsDen = info.fpsDen ? info.fpsDen : 1;
+		config.width = info.outputWidth;
+		config.height = info.outputHeight;
+	}
+	if (encoder && vyn_encoder_get_width(encoder) && vyn_encoder_get_height(encoder)) {
+		config.width = vyn_encoder_get_width(encoder);
+		config.height = vyn_encoder_get_height(encoder);
+	}
+}
+
+void audioFormat(MediaWriterConfig &config)
+{
+	vyn_audio_info2 ai{};
+	if (vyn_get_audio_info(&ai) && ai.samples_per_sec)
+		config.sampleRate = ai.samples_per_sec;
+	const size_t channels = audio_output_get_channels(vyn_get_audio());
+	config.channels = channels ? uint32_t(channels) : 2;
+}
+
+} // namespace
+
+bool writesFiles(const std::string &outputType)
+{
+	return outputType == "ffmpeg_muxer" || outputType == "ffmpeg_output";
+}
+
+std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_data *settings,
+					    vyn_encoder *videoEncoder, vyn_encoder *const *audioEncoders,
+					    size_t audioCount, size_t mixers, std::string &error)
+{
+	MediaWriterConfig config;
+	audioFormat(config);
+	if (outputType == "ffmpeg_output") {
+		// Encodes the raw program itself with the FFmpeg encoders it is told.
+		config.path = text(settings, "url");
+		config.format = text(settings, "format_name");
+		config.muxerSettings = text(settings, "muxer_settings");
+		config.videoCodec = text(settings, "video_encoder");
+		config.video = !config.videoCodec.empty();
+		config.videoBitrate = vyn_data_get_int(settings, "video_bitrate");
+		videoSize(config, nullptr);
+		const std::string audioCodec = text(settings, "audio_encoder");
+		if (!audioCodec.empty()) {
+			const int64_t bitrate = vyn_data_get_int(settings, "audio_bitrate");
+			for (size_t i = 0; i < 6; i++)
+				if (mixers & (size_t(1) << i))
+					config.audio.push_back({audioCodec, bitrate, i});
+			if (config.audio.empty())
+				config.audio.push_back({audioCodec, bitrate, 0});
+		}
+	} else {
+		config.path = text(settings, "path");
+		config.muxerSettings = text(settings, "muxer_settings");
+		config.video = videoEncoder != nullptr;
+		if (videoEncoder) {
+			const char *codec = vyn_encoder_get_codec(videoEncoder);
+			config.videoCodec = codec ? codec : "h264";
+			vyn_data_t *video = vyn_encoder_get_settings(videoEncoder);
+			config.videoBitrate = vyn_data_get_int(video, "bitrate");
+			config.rateControl = text(video, "rate_control");
+			config.crf = vyn_data_has_user_value(video, "cqp") && config.rateControl == "CQP"
+					 ? vyn_data_get_int(video, "cqp")
+					 : vyn_data_get_int(video, "crf");
+			config.keyintSec = vyn_data_get_int(video, "keyint_sec");
+			config.preset = text(video, "preset");
+			config.profile = text(video, "profile");
+			config.x264opts = text(video, "x264opts");
+			vyn_data_release(video);
+		}
+		videoSize(config, videoEncoder);
+		for (size_t i = 0; i < audioCount; i++) {
+			vyn_encoder_t *encoder = audioEncoders[i];
+			if (!encoder)
+				continue;
+			const char *codec = vyn_encoder_get_codec(encoder);
+			vyn_data_t *audio = vyn_encoder_get_settings(encoder);
+			config.audio.push_back({codec ? codec : "aac", vyn_data_get_int(audio, "bitrate"),
+						vyn_encoder_get_mixer_index(encoder)});
+			vyn_data_release(audio);
+		}
+	}
+	if (!config.video && config.audio.empty()) {
+		error = "The output has no encoders";
+		return nullptr;
+	}
+	return MediaWriter::open(config, error);
+}
+
+} // namespace standin

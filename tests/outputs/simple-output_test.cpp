@@ -1,0 +1,386 @@
+#include "harness/log-capture.hpp"
+#include "harness/modal-answerer.hpp"
+#include "harness/temp-root.hpp"
+#include "main-window/vyn-basic.hpp"
+#include "outputs/audio-encoders.hpp"
+#include "outputs/simple-output.hpp"
+#include "shell/controls-split-button.hpp"
+#include "shell/locale-text.hpp"
+#include "ui_VYNBasic.h"
+
+#include <standin-control.h>
+#include <util/config-file.h>
+#include <vyn.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class SimpleProfileBasic : public VYNBasic {
+	Q_OBJECT
+
+public:
+	config_t *profile = nullptr;
+	config_t *Config() const override { return profile; }
+};
+
+std::string EncoderName(vyn_encoder_t *encoder)
+{
+	const char *name = encoder ? vyn_encoder_get_name(encoder) : nullptr;
+	return name ? name : "";
+}
+
+struct SimpleOutputTest : TempRootTest {
+	void SetUp() override
+	{
+		const QByteArray ini = QFile::encodeName(root.userPath("basic.ini"));
+		QDir().mkpath(root.userPath());
+		ASSERT_EQ(config_open(&main.profile, ini.constData(), CONFIG_OPEN_ALWAYS), CONFIG_SUCCESS);
+		recordings = root.home() + "/Movies";
+		QDir().mkpath(recordings);
+		// What the profile's defaults give a new user.
+		config_t *p = main.profile;
+		config_set_string(p, "Output", "Mode", "Simple");
+		config_set_string(p, "Output", "FilenameFormatting", "%CCYY-%MM-%DD %hh-%mm-%ss");
+		config_set_string(p, "SimpleOutput", "FilePath", recordings.toUtf8().constData());
+		config_set_string(p, "SimpleOutput", "RecFormat2", "mkv");
+		config_set_int(p, "SimpleOutput", "VBitrate", 2500);
+		config_set_int(p, "SimpleOutput", "ABitrate", 160);
+		config_set_string(p, "SimpleOutput", "StreamEncoder", "x264");
+		config_set_string(p, "SimpleOutput", "RecEncoder", "x264");
+		config_set_string(p, "SimpleOutput", "RecQuality", "Stream");
+		config_set_string(p, "SimpleOutput", "StreamAudioEncoder", "aac");
+		config_set_string(p, "SimpleOutput", "RecAudioEncoder", "aac");
+		config_set_int(p, "SimpleOutput", "RecTracks", 1);
+		config_set_string(p, "SimpleOutput", "Preset", "veryfast");
+		config_set_int(p, "Video", "OutputCX", 320);
+		config_set_int(p, "Video", "OutputCY", 180);
+
+		vyn_video_info ovi{};
+		ovi.fps_num = 30;
+		ovi.fps_den = 1;
+		ovi.base_width = ovi.output_width = 320;
+		ovi.base_height = ovi.output_height = 180;
+		ovi.output_format = VIDEO_FORMAT_NV12;
+		ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+	}
+	void TearDown() override
+	{
+		main.outputHandler.reset();
+		standin_reset();
+		config_close(main.profile);
+		main.profile = nullptr;
+	}
+
+	SimpleOutput *Handler() { return dynamic_cast<SimpleOutput *>(main.outputHandler.get()); }
+
+	// Lets the queued slot calls of the engine's signals arrive.
+	template <typename Done> bool WaitFor(Done done)
+	{
+		QElapsedTimer timer;
+		timer.start();
+		while (!done() && timer.elapsed() < 5000) {
+			standin_wait_async();
+			QCoreApplication::processEvents();
+			QTest::qWait(5);
+		}
+		return done();
+	}
+
+	SimpleProfileBasic main;
+	QString recordings;
+};
+
+} // namespace
+
+TEST_F(SimpleOutputTest, StartRecordingWritesAFileInTheRecordingFolderAndStopEndsIt)
+{
+	main.ResetOutputs();
+	ASSERT_NE(Handler(), nullptr);
+	EXPECT_EQ(Handler()->recordVideoEncoder.Get(), Handler()->streamVideoEncoder.Get()) << "quality Stream shares";
+
+	main.StartRecording();
+	ASSERT_TRUE(WaitFor([&] { return main.ui->recordButton->isChecked(); }));
+	EXPECT_TRUE(Handler()->recordingActive);
+	EXPECT_TRUE(recordingActiveFlag);
+	EXPECT_EQ(main.ui->recordButton->text(), LocaleText("Basic.Main.StopRecording"));
+	EXPECT_TRUE(main.Active());
+	QTest::qWait(200);
+
+	main.StopRecording();
+	ASSERT_TRUE(WaitFor([&] { return !Handler()->recordingActive; }));
+	ASSERT_TRUE(WaitFor([&] { return main.ui->recordButton->text() == LocaleText("Basic.Main.StartRecording"); }));
+	EXPECT_FALSE(recordingActiveFlag);
+	EXPECT_FALSE(main.ui->recordButton->isChecked());
+
+	const QFileInfo file(QString::fromStdString(Handler()->lastRecordingPath));
+	EXPECT_EQ(file.absolutePath(), QDir(recordings).absolutePath());
+	EXPECT_EQ(file.suffix(), "mkv");
+	EXPECT_GT(file.size(), 0);
+}
+
+TEST_F(SimpleOutputTest, ConstructionFailuresThrowTheirTextAndAreShownAtRunTime)
+{
+	const struct {
+		const char *failingEncoder;
+		const char *failingOutput;
+		bool replay;
+		const char *quality;
+		const char *text;
+	} cases[] = {
+	    {"vyn_x264", nullptr, false, "Stream", "Failed to create video streaming encoder (simple output)"},
+	    {"ffmpeg_aac", nullptr, false, "Stream", "Failed to create audio streaming encoder (simple output)"},
+	    {nullptr, "simple_file_output", false, "Stream", "Failed to create recording output (simple output)"},
+	    {nullptr, "replay_buffer", true, "Stream", "Failed to create replay buffer output (simple output)"},
+	    {nullptr, "simple_ffmpeg_output", false, "Lossless",
+	     "Failed to create recording FFmpeg output (simple output)"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.text);
+		standin_encoder_fail_create(c.failingEncoder);
+		standin_output_behaviour script{};
+		script.fail_create = true;
+		if (c.failingOutput)
+			standin_output_script(c.failingOutput, &script);
+		config_set_bool(main.profile, "SimpleOutput", "RecRB", c.replay);
+		config_set_string(main.profile, "SimpleOutput", "RecQuality", c.quality);
+
+		std::string thrown;
+		try {
+			main.ResetOutputs();
+		} catch (const char *text) {
+			thrown = text;
+		}
+		EXPECT_EQ(thrown, c.text);
+		EXPECT_EQ(main.outputHandler, nullptr);
+
+		ModalAnswerer answers;
+		answers.press(QMessageBox::Ok);
+		EXPECT_FALSE(main.ResetOutputsReported());
+		ASSERT_EQ(answers.seen().size(), 1);
+		EXPECT_EQ(answers.seen()[0].text, c.text);
+
+		standin_encoder_fail_create(nullptr);
+		if (c.failingOutput)
+			standin_output_script(c.failingOutput, nullptr);
+	}
+	EXPECT_TRUE(main.ResetOutputsReported());
+}
+
+TEST_F(SimpleOutputTest, ResetWhileActiveOnlyUpdatesAndTheReplayButtonFollowsTheProfile)
+{
+	config_set_bool(main.profile, "SimpleOutput", "RecRB", true);
+	main.SystemTrayInit();
+	main.ResetOutputs();
+	ASSERT_TRUE(main.replayBufferButton);
+	EXPECT_EQ(main.replayBufferButton->mainButton()->text(), LocaleText("Basic.Main.StartReplayBuffer"));
+	if (main.sysTrayReplayBuffer) {
+		EXPECT_TRUE(main.sysTrayReplayBuffer->isEnabled());
+	}
+
+	BasicOutputHandler *running = main.outputHandler.get();
+	running->virtualCamActive = true;
+	config_set_int(main.profile, "SimpleOutput", "VBitrate", 1234);
+	config_set_bool(main.profile, "SimpleOutput", "RecRB", false);
+	main.ResetOutputs();
+	EXPECT_EQ(main.outputHandler.get(), running);
+	VYNData settings = Adopt(vyn_encoder_get_settings(Handler()->streamVideoEncoder));
+	EXPECT_EQ(vyn_data_get_int(settings, "bitrate"), 1234) << "Update ran";
+	EXPECT_TRUE(main.replayBufferButton) << "kept while running";
+
+	running->virtualCamActive = false;
+	main.ResetOutputs();
+	EXPECT_NE(main.outputHandler.get(), nullptr);
+	EXPECT_FALSE(main.replayBufferButton);
+	if (main.sysTrayReplayBuffer) {
+		EXPECT_FALSE(main.sysTrayReplayBuffer->isEnabled());
+	}
+}
+
+TEST_F(SimpleOutputTest, OwnRecordingEncodersFollowTheQualityPresetAndTracks)
+{
+	const struct {
+		const char *quality;
+		const char *encoder;
+		int cx, cy;
+		int crf;
+		const char *preset;
+	} cases[] = {
+	    {"HQ", "x264", 1280, 720, 14, "veryfast"},
+	    {"Small", "x264_lowcpu", 1920, 1080, 21, "ultrafast"},
+	    {"Small", "x264", 640, 360, 17, "veryfast"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.quality) + " " + c.encoder);
+		config_set_string(main.profile, "SimpleOutput", "RecQuality", c.quality);
+		config_set_string(main.profile, "SimpleOutput", "RecEncoder", c.encoder);
+		config_set_int(main.profile, "Video", "OutputCX", c.cx);
+		config_set_int(main.profile, "Video", "OutputCY", c.cy);
+		config_set_int(main.profile, "SimpleOutput", "RecTracks", 5);
+		main.ResetOutputs();
+		SimpleOutput *handler = Handler();
+		ASSERT_NE(handler, nullptr);
+		EXPECT_NE(handler->recordVideoEncoder.Get(), handler->streamVideoEncoder.Get());
+		handler->PrepareRecording();
+
+		VYNData settings = Adopt(vyn_encoder_get_settings(handler->recordVideoEncoder));
+		EXPECT_EQ(vyn_data_get_int(settings, "crf"), c.crf);
+		EXPECT_STREQ(vyn_data_get_string(settings, "preset"), c.preset);
+		EXPECT_STREQ(vyn_data_get_string(settings, "rate_control"), "CRF");
+
+		// Tracks 1 and 3 go to the file as its first two tracks.
+		EXPECT_EQ(EncoderName(vyn_output_get_audio_encoder(handler->recordOutput, 0)), "simple_aac_recording0");
+		EXPECT_EQ(EncoderName(vyn_output_get_audio_encoder(handler->recordOutput, 1)), "simple_aac_recording2");
+		EXPECT_EQ(vyn_output_get_audio_encoder(handler->recordOutput, 2), nullptr);
+	}
+}
+
+TEST_F(SimpleOutputTest, RecordingPathsAndMuxerSettingsFollowTheFormat)
+{
+	const struct {
+		const char *format;
+		bool autoRemux;
+		const char *custom;
+		const char *extension;
+		const char *muxer;
+	} cases[] = {
+	    {"mp4", true, nullptr, "mkv", ""},
+	    {"fragmented_mp4", false, "a=1", "mp4", "movflags=frag_keyframe+empty_moov+delay_moov a=1"},
+	    {"fragmented_mp4", false, "movflags=faststart", "mp4", "movflags=faststart"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.format);
+		config_set_string(main.profile, "SimpleOutput", "RecFormat2", c.format);
+		config_set_bool(main.profile, "Video", "AutoRemux", c.autoRemux);
+		if (c.custom)
+			config_set_string(main.profile, "SimpleOutput", "MuxerCustom", c.custom);
+		else
+			config_remove_value(main.profile, "SimpleOutput", "MuxerCustom");
+		main.ResetOutputs();
+		Handler()->ConfigureRecording(false);
+		VYNData settings = Adopt(vyn_output_get_settings(Handler()->recordOutput));
+		EXPECT_EQ(QFileInfo(vyn_data_get_string(settings, "path")).suffix(), c.extension);
+		EXPECT_STREQ(vyn_data_get_string(settings, "muxer_settings"), c.muxer);
+	}
+}
+
+TEST_F(SimpleOutputTest, StreamOutputTypeFollowsTheProtocolAndAFailedCreationIsNotRemembered)
+{
+	VYNService service = Adopt(vyn_service_create("rtmp_custom", "test", nullptr, nullptr));
+	ASSERT_TRUE(service);
+	const struct {
+		const char *protocol;
+		const char *preferred;
+		const char *type;
+		const char *warning;
+	} cases[] = {
+	    {"RTMPS", "no_such_output", "rtmp_output", "The output 'no_such_output' is not registered"},
+	    {"SRT", nullptr, "ffmpeg_mpegts_muxer", nullptr},
+	    {"HLS", "ffmpeg_hls_muxer", "ffmpeg_hls_muxer", nullptr},
+	    {"WHIP", nullptr, "whip_output", nullptr},
+	    {"rtmp", nullptr, nullptr, "The protocol 'rtmp' is not registered"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.protocol);
+		standin_service_override(service, c.protocol, c.preferred, -1);
+		LogCapture log;
+		const char *type = GetStreamOutputType(service);
+		EXPECT_STREQ(type, c.type);
+		if (c.warning) {
+			EXPECT_TRUE(log.contains(c.warning, LOG_WARNING));
+		}
+	}
+
+	main.ResetOutputs();
+	standin_service_override(service, "RTMP", nullptr, -1);
+	standin_output_behaviour script{};
+	script.fail_create = true;
+	standin_output_script("simple_stream", &script);
+	EXPECT_FALSE(main.outputHandler->PrepareStreaming(service));
+	EXPECT_EQ(main.outputHandler->streamOutputType, "");
+	standin_output_script("simple_stream", nullptr);
+	EXPECT_TRUE(main.outputHandler->PrepareStreaming(service));
+	EXPECT_EQ(main.outputHandler->streamOutputType, "rtmp_output");
+	EXPECT_TRUE(main.outputHandler->streamOutput);
+}
+
+TEST(FindEncoderIdForCodec, FirstRegisteredOfTheCodec)
+{
+	EXPECT_STREQ(FindEncoderIdForCodec("h264"), "vyn_x264");
+	EXPECT_STREQ(FindEncoderIdForCodec("aac"), "ffmpeg_aac");
+	EXPECT_EQ(FindEncoderIdForCodec("H264"), nullptr);
+	EXPECT_EQ(FindEncoderIdForCodec(nullptr), nullptr);
+}
+
+namespace {
+
+int stepForTest = 0;
+
+vyn_properties_t *SteppedBitrates(void *, vyn_data_t *)
+{
+	vyn_properties_t *props = vyn_properties_create();
+	vyn_properties_add_int(props, "bitrate", "Bitrate", 32, 96, stepForTest);
+	return props;
+}
+
+vyn_properties_t *ListedBitrates(void *, vyn_data_t *)
+{
+	vyn_properties_t *props = vyn_properties_create();
+	vyn_property_t *p =
+	    vyn_properties_add_list(props, "bitrate", "Bitrate", VYN_COMBO_TYPE_LIST, VYN_COMBO_FORMAT_INT);
+	vyn_property_list_add_int(p, "64", 64);
+	vyn_property_list_add_int(p, "96", 96);
+	vyn_property_list_add_int(p, "128", 128);
+	vyn_property_list_item_disable(p, 1, true);
+	return props;
+}
+
+} // namespace
+
+TEST(AudioEncoderBitrates, RangesListsAndTheNearestChoice)
+{
+	const standin_encoder_type stepped{
+	    "test_stepped_aac", VYN_ENCODER_AUDIO, "aac", nullptr, 0, "{}", SteppedBitrates, nullptr};
+	standin_register_encoder_type(&stepped);
+	const struct {
+		int step;
+		std::vector<int> rates;
+	} ranges[] = {{32, {32, 64, 96}}, {0, {32, 33, 34}}, {-5, {32, 33, 34}}};
+	for (const auto &r : ranges) {
+		stepForTest = r.step;
+		std::vector<int> rates;
+		PopulateEncoderBitrates("test_stepped_aac", rates);
+		ASSERT_GE(rates.size(), r.rates.size()) << "step " << r.step;
+		EXPECT_EQ(std::vector<int>(rates.begin(), rates.begin() + long(r.rates.size())), r.rates);
+		EXPECT_EQ(rates.back(), 96) << "the range ends at its maximum";
+	}
+
+	const standin_encoder_type listed{
+	    "test_listed_aac", VYN_ENCODER_AUDIO, "aac", nullptr, 0, "{}", ListedBitrates, nullptr};
+	standin_register_encoder_type(&listed);
+	std::vector<int> rates;
+	PopulateEncoderBitrates("test_listed_aac", rates);
+	EXPECT_EQ(rates, (std::vector<int>{64, 128})) << "disabled items are not offered";
+
+	// The fallback list of "ffmpeg_aac": 32 to 320 in steps of 32.
+	EXPECT_EQ(GetEncoderBitrates("ffmpeg_opus"), GetEncoderBitrates("none"));
+	const struct {
+		int request, nearest;
+	} nearest[] = {{160, 160}, {150, 160}, {500, 320}, {96, 96}, {1, 32}};
+	for (const auto &n : nearest)
+		EXPECT_EQ(FindClosestEncoderBitrate("none", n.request), n.nearest) << n.request;
+	EXPECT_STREQ(GetAACEncoderForBitrate(FindNearestAACBitrate(160)), "ffmpeg_aac");
+	EXPECT_EQ(GetAACEncoderForBitrate(161), nullptr);
+
+	standin_unregister_encoder_type("test_stepped_aac");
+	standin_unregister_encoder_type("test_listed_aac");
+}
+
+#include "simple-output_test.moc"

@@ -1,0 +1,179 @@
+#include <standin-control.h>
+#include <vyn.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Probe {
+	bool opened = false;
+	std::string format;
+	std::vector<AVCodecID> codecs;
+	int width = 0, height = 0;
+	int64_t videoFrames = 0;
+};
+
+// Reads the file back packet by packet, as a player would.
+Probe probe(const std::string &path)
+{
+	Probe p;
+	AVFormatContext *ctx = nullptr;
+	if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+		return p;
+	if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+		p.opened = true;
+		p.format = ctx->iformat->name;
+		for (unsigned i = 0; i < ctx->nb_streams; i++) {
+			const AVCodecParameters *par = ctx->streams[i]->codecpar;
+			p.codecs.push_back(par->codec_id);
+			if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+				p.width = par->width;
+				p.height = par->height;
+			}
+		}
+		AVPacket *pkt = av_packet_alloc();
+		while (av_read_frame(ctx, pkt) >= 0) {
+			if (ctx->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+				p.videoFrames++;
+			av_packet_unref(pkt);
+		}
+		av_packet_free(&pkt);
+	}
+	avformat_close_input(&ctx);
+	return p;
+}
+
+struct FileOutputsTest : ::testing::Test {
+	void SetUp() override
+	{
+		vyn_video_info ovi{};
+		ovi.fps_num = 30;
+		ovi.fps_den = 1;
+		ovi.base_width = ovi.output_width = 320;
+		ovi.base_height = ovi.output_height = 180;
+		ovi.output_format = VIDEO_FORMAT_NV12;
+		ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+	}
+	void TearDown() override { Release(); }
+	void Release()
+	{
+		vyn_output_release(out);
+		out = nullptr;
+		vyn_encoder_release(video);
+		video = nullptr;
+		for (vyn_encoder_t *a : audio)
+			vyn_encoder_release(a);
+		audio.clear();
+		standin_reset();
+	}
+
+	// Runs the output for a few frames and stops it; the file is complete once "stop" is out.
+	void Record()
+	{
+		ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
+		standin_wait_async();
+		ASSERT_TRUE(vyn_output_active(out));
+		std::this_thread::sleep_for(std::chrono::milliseconds(250));
+		vyn_output_stop(out);
+		standin_wait_async();
+		ASSERT_FALSE(vyn_output_active(out));
+	}
+
+	QTemporaryDir dir;
+	vyn_output_t *out = nullptr;
+	vyn_encoder_t *video = nullptr;
+	std::vector<vyn_encoder_t *> audio;
+};
+
+} // namespace
+
+TEST_F(FileOutputsTest, RecordingWritesTheProgramEncodedInTheChosenContainer)
+{
+	const struct {
+		const char *extension;
+		const char *format;
+	} cases[] = {{"mkv", "matroska,webm"}, {"mp4", "mov,mp4,m4a,3gp,3g2,mj2"}, {"flv", "flv"}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.extension);
+		const std::string path = dir.filePath(QString("rec.") + c.extension).toStdString();
+		vyn_data_t *vs = vyn_data_create();
+		vyn_data_set_int(vs, "bitrate", 500);
+		video = vyn_video_encoder_create("vyn_x264", "video", vs, nullptr);
+		vyn_data_release(vs);
+		audio = {vyn_audio_encoder_create("ffmpeg_aac", "audio", nullptr, 0, nullptr)};
+		vyn_encoder_set_video(video, vyn_get_video());
+		vyn_encoder_set_audio(audio[0], vyn_get_audio());
+		vyn_data_t *settings = vyn_data_create();
+		vyn_data_set_string(settings, "path", path.c_str());
+		out = vyn_output_create("ffmpeg_muxer", "file", settings, nullptr);
+		vyn_data_release(settings);
+		vyn_output_set_video_encoder(out, video);
+		vyn_output_set_audio_encoder(out, audio[0], 0);
+		Record();
+		EXPECT_GT(vyn_output_get_total_bytes(out), 0u);
+
+		const Probe p = probe(path);
+		ASSERT_TRUE(p.opened);
+		EXPECT_EQ(p.format, c.format);
+		EXPECT_EQ(p.codecs, (std::vector<AVCodecID>{AV_CODEC_ID_H264, AV_CODEC_ID_AAC}));
+		EXPECT_EQ(p.width, 320);
+		EXPECT_EQ(p.height, 180);
+		EXPECT_GE(p.videoFrames, 2);
+		Release();
+		SetUp();
+	}
+}
+
+TEST_F(FileOutputsTest, LosslessOutputEncodesWithTheNamedCodecsOneTrackPerMixer)
+{
+	const std::string path = dir.filePath("lossless.avi").toStdString();
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_string(settings, "url", path.c_str());
+	vyn_data_set_string(settings, "format_name", "avi");
+	vyn_data_set_string(settings, "video_encoder", "utvideo");
+	vyn_data_set_string(settings, "audio_encoder", "pcm_s16le");
+	out = vyn_output_create("ffmpeg_output", "lossless", settings, nullptr);
+	vyn_data_release(settings);
+	vyn_output_set_mixers(out, 0b101);
+	Record();
+
+	const Probe p = probe(path);
+	ASSERT_TRUE(p.opened);
+	EXPECT_EQ(p.format, "avi");
+	EXPECT_EQ(p.codecs,
+		  (std::vector<AVCodecID>{AV_CODEC_ID_UTVIDEO, AV_CODEC_ID_PCM_S16LE, AV_CODEC_ID_PCM_S16LE}));
+}
+
+TEST_F(FileOutputsTest, AFileThatCannotBeWrittenRefusesTheStartWithTheCause)
+{
+	video = vyn_video_encoder_create("vyn_x264", "video", nullptr, nullptr);
+	const struct {
+		const char *path;
+		const char *error;
+	} cases[] = {{"", "No file path was given"}, {"/no/such/folder/rec.mkv", "Failed to open"}};
+	for (const auto &c : cases) {
+		vyn_data_t *settings = vyn_data_create();
+		vyn_data_set_string(settings, "path", c.path);
+		out = vyn_output_create("ffmpeg_muxer", "file", settings, nullptr);
+		vyn_data_release(settings);
+		vyn_output_set_video_encoder(out, video);
+		EXPECT_FALSE(vyn_output_start(out)) << c.path;
+		ASSERT_NE(vyn_output_get_last_error(out), nullptr);
+		EXPECT_NE(std::string(vyn_output_get_last_error(out)).find(c.error), std::string::npos)
+		    << vyn_output_get_last_error(out);
+		EXPECT_FALSE(vyn_output_active(out));
+		vyn_output_release(out);
+		out = nullptr;
+	}
+}
