@@ -117,13 +117,15 @@ public:
 	// ---- Source dialogs (basic-source-dialogs.cpp).
 	// The one filter copied in a filters dialog; it never keeps the filter alive.
 	VYNWeakSource copiedSingleFilter;
-	QPointer<VYNBasicFilters> filters;
-	QPointer<VYNBasicProperties> properties;
+	QPointer<VYNBasicFilters> filtersDialog;
+	QPointer<VYNBasicProperties> propertiesDialog;
 	// Opens the properties of the source, closing the open properties dialog first; none opens
 	// when that one refuses to close.
 	void CreatePropertiesWindow(vyn_source_t *source);
 	// The add-source dialog for the type; afterwards the properties of a source it created.
 	void AddSourceOfType(const char *id);
+	// The properties of the mixer strip that sent the signal.
+	void OpenMixerStripProperties();
 	// ---- end of source dialogs.
 
 	bool collectionLoaded = false;

@@ -137,8 +137,7 @@ void ApplyFilterSettings(const std::string &text)
 	vyn_source_update_properties(filter);
 }
 
-void RecordFilterPaste(const QString &name, vyn_source_t *source, vyn_data_array_t *before,
-		       vyn_data_array_t *after)
+void RecordFilterPaste(const QString &name, vyn_source_t *source, vyn_data_array_t *before, vyn_data_array_t *after)
 {
 	VYNBasic *main = VYNBasic::Get();
 	if (!main)
@@ -160,8 +159,8 @@ void RecordFilterPaste(const QString &name, vyn_source_t *source, vyn_data_array
 			return;
 		vyn_source_restore_filters(target, array.Get());
 		VYNBasic *window = VYNBasic::Get();
-		if (window && window->filters && window->filters->Source() == target.Get())
-			window->filters->ReloadFilterLists();
+		if (window && window->filtersDialog && window->filtersDialog->Source() == target.Get())
+			window->filtersDialog->ReloadFilterLists();
 	};
 	main->undo_s.add_action(name, restore, restore, record(before), record(after), false);
 }
@@ -287,8 +286,7 @@ void VYNBasicFilters::AddNewFilter(const char *typeId)
 		blog(LOG_WARNING, "Creating filter '%s' failed!", typeId);
 		return;
 	}
-	blog(LOG_INFO, "User added filter '%s' (%s) to source '%s'", name.c_str(), typeId,
-	     vyn_source_get_name(source));
+	blog(LOG_INFO, "User added filter '%s' (%s) to source '%s'", name.c_str(), typeId, vyn_source_get_name(source));
 	vyn_source_filter_add(source, filter);
 
 	const std::string sceneUuid = CurrentSceneUuid();
@@ -521,9 +519,9 @@ void VYNBasicFilters::PasteFilter()
 	VYNDataArray before = Adopt(vyn_source_backup_filters(source));
 	vyn_source_copy_single_filter(source, filter);
 	VYNDataArray after = Adopt(vyn_source_backup_filters(source));
-	const QString name = LocaleText("Undo.Filters.Paste.Single")
-				     .arg(QString::fromUtf8(vyn_source_get_name(filter)),
-					  QString::fromUtf8(vyn_source_get_name(source)));
+	const QString name =
+	    LocaleText("Undo.Filters.Paste.Single")
+		.arg(QString::fromUtf8(vyn_source_get_name(filter)), QString::fromUtf8(vyn_source_get_name(source)));
 	RecordFilterPaste(name, source, before.Get(), after.Get());
 }
 

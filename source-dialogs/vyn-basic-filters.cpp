@@ -4,6 +4,7 @@
 #include "shell/list-item-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/shortcut-filter.hpp"
+#include "shell/vyn-event-filter.hpp"
 #include "shell/vyn-qt-display.hpp"
 #include "source-dialogs/filter-row-widget.hpp"
 #include "source-dialogs/vyn-properties-view.hpp"
@@ -46,7 +47,10 @@ VYNBasicFilters::VYNBasicFilters(QWidget *parent, vyn_source_t *source_)
 	addAction(ui->actionRemoveFilter);
 	addAction(ui->actionMoveUp);
 	addAction(ui->actionMoveDown);
-	installEventFilter(CreateShortcutFilter());
+	// Key presses reach the engine's hotkeys while the dialog has focus.
+	VYNEventFilter *shortcuts = CreateShortcutFilter();
+	shortcuts->setParent(this);
+	installEventFilter(shortcuts);
 
 	connect(ui->asyncFilters->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
 		[this](QWidget *editor) { FilterNameEdited(editor, ui->asyncFilters); });
@@ -204,8 +208,8 @@ void VYNBasicFilters::RemoveFilter(VYNSource filter)
 	const char *filterName = vyn_source_get_name(filter);
 	const char *sourceName = vyn_source_get_name(source);
 	if (filterName && sourceName) {
-		blog(LOG_INFO, "User removed filter '%s' (%s) from source '%s'", filterName,
-		     vyn_source_get_id(filter), sourceName);
+		blog(LOG_INFO, "User removed filter '%s' (%s) from source '%s'", filterName, vyn_source_get_id(filter),
+		     sourceName);
 		if (main)
 			main->SaveProject();
 	}
@@ -414,7 +418,8 @@ bool VYNBasicFilters::nativeEvent(const QByteArray &, void *, qintptr *)
 void VYNBasicFilters::OnFilterAdd(void *data, calldata_t *params)
 {
 	auto *filter = static_cast<vyn_source_t *>(calldata_get_data(params, "filter"));
-	QMetaObject::invokeMethod(static_cast<VYNBasicFilters *>(data), "AddFilter", Q_ARG(VYNSource, VYNSource(filter)));
+	QMetaObject::invokeMethod(static_cast<VYNBasicFilters *>(data), "AddFilter",
+				  Q_ARG(VYNSource, VYNSource(filter)));
 }
 
 void VYNBasicFilters::OnFilterRemove(void *data, calldata_t *params)
@@ -449,4 +454,9 @@ void VYNBasicFilters::OnFilterUpdateProperties(void *data, calldata_t *)
 		if (dialog->view)
 			dialog->view->ReloadProperties();
 	});
+}
+
+VYNPropertiesView *VYNBasicFilters::View() const
+{
+	return view;
 }

@@ -46,7 +46,7 @@ public:
 	vyn_source_t *Source() const { return source; }
 	QListWidget *AsyncList() const;
 	QListWidget *EffectList() const;
-	VYNPropertiesView *View() const { return view; }
+	VYNPropertiesView *View() const;
 
 public slots:
 	void AddFilter(VYNSource filter, bool focus);

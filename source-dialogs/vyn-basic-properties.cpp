@@ -4,6 +4,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "shell/shortcut-filter.hpp"
+#include "shell/vyn-event-filter.hpp"
 #include "shell/vyn-qt-display.hpp"
 #include "source-dialogs/vyn-properties-view.hpp"
 #include "ui_VYNBasicProperties.h"
@@ -118,7 +119,10 @@ VYNBasicProperties::VYNBasicProperties(QWidget *parent, vyn_source_t *source_)
 	if (type == VYN_SOURCE_TYPE_TRANSITION)
 		connect(view, &VYNPropertiesView::PropertiesRefreshed, this, &VYNBasicProperties::AddPreviewButton);
 	view->show();
-	installEventFilter(CreateShortcutFilter());
+	// Key presses reach the engine's hotkeys while the dialog has focus.
+	VYNEventFilter *shortcuts = CreateShortcutFilter();
+	shortcuts->setParent(this);
+	installEventFilter(shortcuts);
 
 	setWindowTitle(LocaleText("Basic.PropertiesWindow").arg(QString::fromUtf8(vyn_source_get_name(source))));
 
@@ -162,6 +166,11 @@ VYNBasicProperties::~VYNBasicProperties()
 void VYNBasicProperties::ShowWindow()
 {
 	show();
+}
+
+VYNPropertiesView *VYNBasicProperties::View() const
+{
+	return view;
 }
 
 void VYNBasicProperties::SetupTransitionTest()
@@ -289,10 +298,9 @@ bool VYNBasicProperties::ConfirmClose()
 {
 	if (closingAccepted || !SettingsChanged())
 		return true;
-	const QMessageBox::StandardButton answer =
-	    QuestionBox(this, LocaleText("Basic.PropertiesWindow.ConfirmTitle"),
-			LocaleText("Basic.PropertiesWindow.Confirm"),
-			QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
+	const QMessageBox::StandardButton answer = QuestionBox(
+	    this, LocaleText("Basic.PropertiesWindow.ConfirmTitle"), LocaleText("Basic.PropertiesWindow.Confirm"),
+	    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
 	switch (answer) {
 	case QMessageBox::Save:
 		closingAccepted = true;

@@ -25,7 +25,7 @@ public:
 	~VYNBasicProperties() override;
 
 	void ShowWindow();
-	VYNPropertiesView *View() const { return view; }
+	VYNPropertiesView *View() const;
 	vyn_source_t *Source() const { return source; }
 	// Whether the source's settings differ from those at open.
 	bool SettingsChanged() const;

@@ -23,7 +23,7 @@ Tint tintOf(long long abgr)
 }
 
 // Each pixel of the premultiplied image through fn(r, g, b, a), all 0..255.
-template<typename Fn> void eachPixel(QImage &image, Fn fn)
+template <typename Fn> void eachPixel(QImage &image, Fn fn)
 {
 	for (int y = 0; y < image.height(); y++) {
 		auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
