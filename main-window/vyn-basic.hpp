@@ -54,6 +54,8 @@ class VYNExtraBrowsers;
 class VYNAbout;
 class VYNLogViewer;
 class VYNRemux;
+class VYNBasicFilters;
+class VYNBasicProperties;
 class QDialog;
 class QMessageBox;
 class VYNProjector;
@@ -121,6 +123,20 @@ public:
 	std::vector<VolControl *> mixerStrips;
 	// The source whose filters were copied last; gone when that source is.
 	VYNWeakSource copiedFiltersSource;
+
+	// ---- Source dialogs (basic-source-dialogs.cpp).
+	// The one filter copied in a filters dialog; it never keeps the filter alive.
+	VYNWeakSource copiedSingleFilter;
+	QPointer<VYNBasicFilters> filtersDialog;
+	QPointer<VYNBasicProperties> propertiesDialog;
+	// Opens the properties of the source, closing the open properties dialog first; none opens
+	// when that one refuses to close.
+	void CreatePropertiesWindow(vyn_source_t *source);
+	// The add-source dialog for the type; afterwards the properties of a source it created.
+	void AddSourceOfType(const char *id);
+	// The properties of the mixer strip that sent the signal.
+	void OpenMixerStripProperties();
+	// ---- end of source dialogs.
 
 	bool collectionLoaded = false;
 	std::atomic<int64_t> saveHoldCount{1};
