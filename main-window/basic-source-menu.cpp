@@ -4,6 +4,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
+#include "widgets/color-select.hpp"
 #include "widgets/source-tree-model.hpp"
 
 #include <util/base.h>
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int PreviewProjectorType = 2;
-constexpr int SourceProjectorType = 0;
 // Below this the engine refuses a canvas.
 constexpr int32_t MinimumCanvasSide = 32;
 
@@ -54,10 +53,9 @@ QMenu *VYNBasic::BuildSourcePopupMenu(int row, bool preview)
 		popup->addMenu(ui->scalingMenu);
 
 		previewProjectorMenu = new QMenu(LocaleText("PreviewProjector"));
-		AddProjectorMenuMonitors(previewProjectorMenu, this, SLOT(OpenPreviewProjectorOnMonitor()));
+		AddProjectorMenuMonitors(previewProjectorMenu, this, SLOT(OpenPreviewProjector()));
 		popup->addMenu(previewProjectorMenu);
-		popup->addAction(LocaleText("PreviewWindow"), this,
-				 [this]() { OpenProjector(nullptr, -1, PreviewProjectorType); });
+		popup->addAction(LocaleText("PreviewWindow"), this, &VYNBasic::OpenPreviewWindow);
 		popup->addAction(LocaleText("Screenshot.Preview"), this, &VYNBasic::ScreenshotScene);
 		popup->addSeparator();
 	}
@@ -86,6 +84,13 @@ QMenu *VYNBasic::BuildSourcePopupMenu(int row, bool preview)
 
 	if (addMenu)
 		popup->addSeparator();
+
+	colorMenu = new QMenu(LocaleText("ChangeBG"));
+	auto *colorAction = new QWidgetAction(colorMenu);
+	auto *select = new ColorSelect(colorMenu);
+	colorWidgetAction = colorAction;
+	colorSelect = select;
+	popup->addMenu(FillBackgroundColorMenu(colorMenu, colorAction, select, item));
 	popup->addAction(renameSourceAction);
 	popup->addAction(ui->actionRemoveSource);
 	popup->addSeparator();
@@ -108,6 +113,17 @@ QMenu *VYNBasic::BuildSourcePopupMenu(int row, bool preview)
 		const auto width = int32_t(vyn_source_get_width(source));
 		const auto height = int32_t(vyn_source_get_height(source));
 		resize->setEnabled(!vyn_video_active() && width >= MinimumCanvasSide && height >= MinimumCanvasSide);
+
+		scaleFilteringMenu = new QMenu(LocaleText("ScaleFiltering"));
+		popup->addMenu(FillScaleFilteringMenu(scaleFilteringMenu, item));
+		blendingModeMenu = new QMenu(LocaleText("BlendingMode"));
+		popup->addMenu(FillBlendingModeMenu(blendingModeMenu, item));
+		blendingMethodMenu = new QMenu(LocaleText("BlendingMethod"));
+		popup->addMenu(FillBlendingMethodMenu(blendingMethodMenu, item));
+		if ((flags & VYN_SOURCE_ASYNC_VIDEO) == VYN_SOURCE_ASYNC_VIDEO) {
+			deinterlaceMenu = new QMenu(LocaleText("Deinterlacing"));
+			popup->addMenu(FillDeinterlacingMenu(deinterlaceMenu, source));
+		}
 
 		popup->addSeparator();
 		for (bool visible : {true, false}) {
@@ -243,27 +259,4 @@ void VYNBasic::AddSourceOfType(const char *id)
 	if (vyn_source_configurable(created) &&
 	    !(vyn_source_get_output_flags(created) & VYN_SOURCE_CAP_DONT_SHOW_PROPERTIES))
 		CreatePropertiesWindow(created);
-}
-
-void VYNBasic::OpenSourceProjector()
-{
-	VYNSceneItem item = GetCurrentSceneItem();
-	if (!item)
-		return;
-	const int monitor = sender() ? sender()->property("monitor").toInt() : 0;
-	OpenProjector(vyn_sceneitem_get_source(item), monitor, SourceProjectorType);
-}
-
-void VYNBasic::OpenPreviewProjectorOnMonitor()
-{
-	const int monitor = sender() ? sender()->property("monitor").toInt() : 0;
-	OpenProjector(nullptr, monitor, PreviewProjectorType);
-}
-
-void VYNBasic::OpenSourceWindow()
-{
-	VYNSceneItem item = GetCurrentSceneItem();
-	if (!item)
-		return;
-	OpenProjector(vyn_sceneitem_get_source(item), -1, SourceProjectorType);
 }
