@@ -75,6 +75,8 @@ public:
 	// New references to the current scene and to its source; empty without a current scene.
 	VYNScene GetCurrentScene();
 	VYNSource GetCurrentSceneSource();
+	// A new reference to the scene on program; empty when that scene is gone.
+	VYNSource GetProgramSource();
 
 	// Profile, scene collection, studio and safe mode, as the title shows them.
 	void UpdateTitleBar();
@@ -426,7 +428,10 @@ public slots:
 	void OpenFilters(VYNSource source = VYNSource());
 	void Screenshot(VYNSource source = VYNSource());
 	void ScreenshotSelectedSource();
+	void ScreenshotProgram();
 	void ScreenshotScene();
+	// Replaces the status bar's notice for ten seconds.
+	void ShowStatusBarMessage(const QString &text);
 	void StackedMixerAreaContextMenuRequested();
 	void UnhideAllAudioControls();
 	void HideAudioControl();

@@ -119,3 +119,8 @@ void VYNBasic::OpenMultiviewProjector()
 	const int monitor = sender() ? sender()->property("monitor").toInt() : -1;
 	OpenProjector(nullptr, monitor, MultiviewProjector);
 }
+
+VYNSource VYNBasic::GetProgramSource()
+{
+	return GetStrongRef(programScene);
+}
