@@ -39,7 +39,7 @@ ScreenshotObj::~ScreenshotObj()
 		// An unusable folder was already reported when the path was made.
 		if (!path.empty())
 			main->ShowStatusBarMessage(LocaleText("Basic.StatusBar.ScreenshotFailed")
-							   .arg(QString::fromStdString(path), writeError));
+						       .arg(QString::fromStdString(path), writeError));
 		return;
 	}
 	main->ShowStatusBarMessage(LocaleText("Basic.StatusBar.ScreenshotSavedTo").arg(QString::fromStdString(path)));

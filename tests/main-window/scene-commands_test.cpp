@@ -546,7 +546,7 @@ TEST_F(SceneCommandsTest, DroppedLinksAskAndCarryTheirLayerSettings)
 	}
 	ASSERT_EQ(SourceRows(), (QStringList{"widgets.example.org (2)", "widgets.example.org", "Chat"}));
 
-	VYNData chat = Adopt(vyn_source_get_settings(vyn_sceneitem_get_source(ui().sources->GetStm()->Get(1))));
+	VYNData chat = Adopt(vyn_source_get_settings(vyn_sceneitem_get_source(ui().sources->GetStm()->Get(2))));
 	EXPECT_EQ(vyn_data_get_int(chat, "width"), 400);
 	EXPECT_EQ(vyn_data_get_int(chat, "height"), int64_t(ovi.base_height));
 	EXPECT_STREQ(vyn_data_get_string(chat, "css"), "body p");
