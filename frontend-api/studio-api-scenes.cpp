@@ -1,6 +1,7 @@
 #include "frontend-api/vyn-studio-api.hpp"
 
 #include "main-window/vyn-basic.hpp"
+#include "shell/slider-ignore-click.hpp"
 #include "ui_VYNBasic.h"
 
 #include <util/bmem.h>
@@ -56,9 +57,9 @@ vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_scene()
 	if (!main)
 		return nullptr;
 	if (main->studioModeOn.load()) {
-		VYNSource program = Adopt(vyn_get_output_source(0));
-		if (program && vyn_source_get_type(program) == VYN_SOURCE_TYPE_TRANSITION)
-			return vyn_transition_get_active_source(program);
+		// The scene itself, not the duplicate that may be on the output.
+		VYNSource program;
+		OnUiThread(main, [this, &program] { program = GetStrongRef(main->programScene); });
 		return program.Detach();
 	}
 	return main->GetCurrentSceneSource().Detach();
@@ -122,7 +123,10 @@ void VYNStudioAPI::vyn_frontend_release_tbar()
 
 int VYNStudioAPI::vyn_frontend_get_tbar_position()
 {
-	return 0;
+	int position = 0;
+	if (main)
+		OnUiThread(main, [this, &position] { position = main->tBar ? main->tBar->value() : 0; });
+	return position;
 }
 
 void VYNStudioAPI::vyn_frontend_set_tbar_position(int position)

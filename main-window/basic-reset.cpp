@@ -140,7 +140,7 @@ int VYNBasic::ResetVideo()
 	const int ret = vyn_reset_video(&ovi);
 	if (ret == VYN_VIDEO_SUCCESS) {
 		ResizePreview(ovi.base_width, ovi.base_height);
-		if (program)
+		if (programView)
 			ResizeProgram(ovi.base_width, ovi.base_height);
 
 		vyn_set_video_levels(float(config_get_uint(config, "Video", "SdrWhiteLevel")),

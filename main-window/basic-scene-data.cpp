@@ -77,6 +77,7 @@ void VYNBasic::ClearSceneData()
 	swapScene = nullptr;
 	programScene = nullptr;
 	lastProgramScene = nullptr;
+	prevFTBSource = nullptr;
 
 	auto removeSource = [](void *, vyn_source_t *source) {
 		vyn_source_remove(source);

@@ -106,8 +106,8 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 	closing = true;
 
 	ui->preview->DestroyDisplay();
-	if (program)
-		program->DestroyDisplay();
+	if (programView)
+		programView->DestroyDisplay();
 
 	if (outputHandler && outputHandler->VirtualCamActive())
 		outputHandler->StopVirtualCam();
@@ -250,7 +250,7 @@ VYNBasic::~VYNBasic()
 	if (updateChecker)
 		updateChecker->WaitForThread();
 
-	delete program.data();
+	delete programView.data();
 	delete statsWindow.data();
 	delete logView.data();
 

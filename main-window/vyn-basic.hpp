@@ -23,6 +23,7 @@
 #include <list>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class Auth;
@@ -35,6 +36,8 @@ class QDockWidget;
 class QMenu;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
+class SliderIgnoreClick;
 class QWindow;
 class RemoteTextThread;
 class UpdateChecker;
@@ -516,17 +519,29 @@ public:
 	void ClearTransitions();
 
 	void InitTransition(vyn_source_t *transition);
+	// A scene's own transition from its private settings, or null; its duration (300 by default).
+	VYNSource GetOverrideTransition(vyn_source_t *scene);
+	int GetOverrideTransitionDuration(vyn_source_t *scene);
+	void EnableTransitionWidgets(bool enable);
 	void CreateDefaultQuickTransitions();
 	void ClearQuickTransitions();
 	void RefreshQuickTransitions();
+	void ClearQuickTransitionWidgets();
 	vyn_data_array_t *SaveQuickTransitions();
 	void LoadQuickTransitions(vyn_data_array_t *array);
 	QuickTransition *GetQuickTransition(int id);
-	// Id 0 takes the next free id.
-	QuickTransition &AddQuickTransition(vyn_source_t *source, int duration, bool fadeToBlack, int id = 0);
+	// Appends a record without hotkey or button.
+	QuickTransition &AppendQuickTransition(vyn_source_t *source, int duration, int id, bool fadeToBlack);
+	void AddQuickTransitionButton(int id);
+	void AddQuickTransitionHotkey(QuickTransition *qt);
+	QString GetQuickTransitionText(const QuickTransition &qt) const;
+	QMenu *CreateTransitionMenu(QWidget *parent, QuickTransition *qt);
+	int QuickTransitionIdCounter() const { return quickTransitionIdCounter; }
 
 	void SetCurrentScene(vyn_scene_t *scene, bool force = false);
 	void UpdatePreviewProgramLabels();
+	void UpdatePreviewProgramLayout();
+	static bool ValidTBarTransition(vyn_source_t *transition);
 	bool IsPreviewProgramMode() const { return studioModeOn.load(); }
 
 	// Preview and studio-mode program view geometry, from the display and canvas sizes.
@@ -537,6 +552,8 @@ public:
 	int32_t previewOffsetY = 0;
 	float previewPixelScale = 0.0f;
 	void ResizeProgram(uint32_t cx, uint32_t cy);
+	// Engine draw callback of the studio-mode program view; runs on the graphics thread.
+	static void RenderProgram(void *data, uint32_t cx, uint32_t cy);
 	// Engine draw callback of the main preview; runs on the graphics thread.
 	static void DrawMainPreview(void *data, uint32_t cx, uint32_t cy);
 
@@ -594,11 +611,26 @@ public:
 	VYNWeakSource swapScene;
 	VYNWeakSource programScene;
 	VYNWeakSource lastProgramScene;
-	QPointer<VYNQTDisplay> program;
+	// The scene last faded to black; empty while the program is not black.
+	VYNSource prevFTBSource;
+	QPointer<QPushButton> transitionButton;
+	QPointer<QWidget> programWidget;
+	QPointer<QVBoxLayout> programLayout;
+	QPointer<QLabel> programLabel;
+	QPointer<QWidget> programOptions;
+	QPointer<VYNQTDisplay> programView;
+	QPointer<SliderIgnoreClick> tBar;
+	// Output channel 0 holds another transition than the chosen one, until the run fully stops.
+	bool overridingTransition = false;
+	bool tBarActive = false;
+	// Written on the UI thread, read by the program view's draw callback.
+	std::atomic<int> programX{0}, programY{0};
+	std::atomic<float> programScale{0.0f};
 
 public slots:
 	void SetCurrentScene(VYNSource scene, bool force = false);
 	void SetTransition(VYNSource transition);
+	void OverrideTransition(VYNSource transition);
 	void TransitionToScene(VYNSource scene, bool force = false, bool quickTransition = false, int quickDuration = 0,
 			       bool black = false, bool manual = false);
 	void TransitionClicked();
@@ -607,6 +639,13 @@ public slots:
 	void SetPreviewProgramMode(bool enabled);
 	void OpenMultiviewProjector();
 	void TriggerQuickTransition(int id);
+	void TBarChanged(int value);
+	void TBarReleased();
+	void QuickTransitionClicked();
+	void QuickTransitionRemoveClicked();
+	void QuickTransitionChangeDuration(int value);
+	void QuickTransitionChange();
+	void AddQuickTransition();
 
 	void StartStreaming();
 	void StopStreaming();
@@ -651,22 +690,19 @@ private:
 	VYNSource fadeTransition;
 	VYNSource cutTransition;
 	std::vector<VYNSignal> transitionSignals;
-	// A list: the hotkeys hold the entries' addresses.
+	// A list, so that records never move: their rename connections hold their addresses.
 	std::list<QuickTransition> quickTransitions;
+	std::unordered_map<int, QuickTransition *> quickTransitionIndex;
 	int quickTransitionIdCounter = 1;
-	// The transition to go back to once a quick transition has run.
-	VYNSource overridingTransition;
-	QPointer<QWidget> quickTransitionsPanel;
-	QPointer<QWidget> programPanel;
-	QPointer<QLabel> programLabel;
+	void CreateProgramDisplay();
+	void CreateProgramOptions();
+	void ShowStudioOptionsMenu();
 
 	bool streamingStopping = false;
 	bool recordingStopping = false;
 	bool replayBufferStopping = false;
 
-	int programX = 0, programY = 0;
 	int programCX = 0, programCY = 0;
-	float programScale = 0.0f;
 	// ---- end of section 3.
 
 	// ---- Initialisation, browser panel, docks (basic-init.cpp, basic-browser-panel.cpp, basic-docks.cpp).

@@ -2,27 +2,27 @@
 
 #include "frontend-api/vyn-studio-api.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/slider-ignore-click.hpp"
 #include "shell/vyn-qt-display.hpp"
 #include "ui_VYNBasic.h"
 
+#include <graphics/graphics.h>
 #include <util/base.h>
 #include <vyn.h>
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 // Scene switching and studio mode: in studio mode the current scene is the preview and the
 // program view shows what output channel 0 sends.
 
 namespace {
 
-void DrawProgram(void *, uint32_t, uint32_t)
-{
-	vyn_render_main_texture();
-}
+const char *const StudioModeRule = "------------------------------------------------";
 
 } // namespace
 
@@ -33,16 +33,18 @@ void VYNBasic::SetCurrentScene(vyn_scene_t *scene, bool force)
 
 void VYNBasic::SetCurrentScene(VYNSource scene, bool force)
 {
-	if (!IsPreviewProgramMode())
+	if (!IsPreviewProgramMode()) {
 		TransitionToScene(scene, force);
-
-	VYNSource shown = GetStrongRef(lastScene);
-	if (shown != scene) {
-		if (scene)
-			vyn_source_inc_showing(scene);
-		if (shown)
-			vyn_source_dec_showing(shown);
-		lastScene = GetWeakRef(scene);
+	} else {
+		// The preview keeps its scene showing; the program scene is the transition's business.
+		VYNSource shown = GetStrongRef(lastScene);
+		if (shown != scene) {
+			if (scene)
+				vyn_source_inc_showing(scene);
+			if (shown)
+				vyn_source_dec_showing(shown);
+			lastScene = GetWeakRef(scene);
+		}
 	}
 
 	if (GetCurrentSceneSource() != scene) {
@@ -53,7 +55,7 @@ void VYNBasic::SetCurrentScene(VYNSource scene, bool force)
 				continue;
 			{
 				QSignalBlocker block(ui->scenes);
-				currentScene = itemScene.Get();
+				currentScene.store(itemScene.Get(), std::memory_order_release);
 				ui->scenes->setCurrentItem(item);
 			}
 			if (virtualCamAvailable && outputHandler && vcamConfig.type == PreviewOutput)
@@ -78,81 +80,111 @@ void VYNBasic::SetPreviewProgramMode(bool enabled)
 	if (IsPreviewProgramMode() == enabled)
 		return;
 
-	{
-		QSignalBlocker block(ui->modeSwitch);
-		ui->modeSwitch->setChecked(enabled);
-	}
-
 	if (enabled) {
+		{
+			QSignalBlocker block(ui->modeSwitch);
+			ui->modeSwitch->setChecked(true);
+		}
+		studioModeOn.exchange(true);
+		if (!previewDisplayOn)
+			EnablePreviewDisplay(true);
+
+		CreateProgramDisplay();
+		CreateProgramOptions();
+
 		VYNSource current = GetCurrentSceneSource();
-		programScene = GetWeakRef(current);
-		lastProgramScene = programScene;
-		studioModeOn = true;
+		VYNScene duplicate;
+		VYNSource onProgram = current;
+		if (current && sceneDuplicationMode) {
+			const auto type = editPropertiesMode ? VYN_SCENE_DUP_PRIVATE_COPY : VYN_SCENE_DUP_PRIVATE_REFS;
+			duplicate = Adopt(
+			    vyn_scene_duplicate(vyn_scene_from_source(current), vyn_source_get_name(current), type));
+			if (duplicate)
+				onProgram = VYNSource(vyn_scene_get_source(duplicate));
+		}
+		VYNSource transition = Adopt(vyn_get_output_source(0));
+		if (transition && onProgram)
+			vyn_transition_set(transition, onProgram);
 
-		auto *panel = new QWidget(ui->centralwidget);
-		panel->setObjectName("programPanel");
-		auto *row = new QHBoxLayout(panel);
-		row->setContentsMargins(0, 0, 0, 0);
+		if (current) {
+			vyn_source_inc_showing(current);
+			lastScene = GetWeakRef(current);
+			programScene = lastScene;
+		}
 
-		auto *quick = new QWidget(panel);
-		quick->setObjectName("quickTransitions");
-		auto *column = new QVBoxLayout(quick);
-		column->setContentsMargins(0, 0, 0, 0);
-		auto *transitionButton = new QPushButton(LocaleText("Transition"), quick);
-		transitionButton->setObjectName("transitionButton");
-		connect(transitionButton, &QPushButton::clicked, this, &VYNBasic::TransitionClicked);
-		column->addWidget(transitionButton);
-		row->addWidget(quick);
-
-		auto *programColumn = new QVBoxLayout;
-		auto *label = new QLabel(panel);
-		label->setObjectName("programLabel");
-		label->setAlignment(Qt::AlignCenter);
-		programColumn->addWidget(label);
-		auto *view = new VYNQTDisplay(panel);
-		view->setObjectName("program");
-		view->setMinimumSize(20, 20);
-		view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-		connect(view, &VYNQTDisplay::DisplayCreated, this, [this](VYNQTDisplay *display) {
-			vyn_display_add_draw_callback(display->GetDisplay(), DrawProgram, this);
-		});
-		programColumn->addWidget(view, 1);
-		row->addLayout(programColumn, 1);
-
-		ui->previewLayout->addWidget(panel, 1);
-		programPanel = panel;
-		quickTransitionsPanel = quick;
-		programLabel = label;
-		program = view;
-
-		ui->previewLabel->setVisible(true);
 		RefreshQuickTransitions();
+
+		auto *label = new QLabel(LocaleText("StudioMode.ProgramSceneLabel"), this);
+		label->setObjectName("programLabel");
+		label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+		label->setProperty("themeID", "previewProgramLabels");
+		programLabel = label;
+
+		auto *widget = new QWidget(ui->centralwidget);
+		widget->setObjectName("programWidget");
+		auto *layout = new QVBoxLayout(widget);
+		layout->setContentsMargins(0, 0, 0, 0);
+		layout->setSpacing(0);
+		layout->addWidget(label);
+		layout->addWidget(programView);
+		programWidget = widget;
+		programLayout = layout;
+
+		// Preview and program share the width equally; the panel between them keeps its own.
+		ui->previewLayout->addWidget(programOptions);
+		ui->previewLayout->addWidget(programWidget);
+		ui->previewLayout->setAlignment(programOptions, Qt::AlignCenter);
+		ui->previewLayout->setStretchFactor(ui->previewTextLayout, 1);
+		ui->previewLayout->setStretchFactor(programWidget, 1);
+
+		if (frontendApi)
+			frontendApi->on_event(VYN_FRONTEND_EVENT_STUDIO_MODE_ENABLED);
 		blog(LOG_INFO, "Switched to Preview/Program mode");
-		blog(LOG_INFO, "-----------------------------");
+		blog(LOG_INFO, "%s", StudioModeRule);
 	} else {
+		{
+			QSignalBlocker block(ui->modeSwitch);
+			ui->modeSwitch->setChecked(false);
+		}
+		studioModeOn.exchange(false);
+
+		// What was on program becomes the scene being edited, on program at once.
 		VYNSource onAir = GetStrongRef(programScene);
-		studioModeOn = false;
-		// What was on air becomes the scene being edited.
 		if (onAir)
 			SetCurrentScene(onAir, true);
+		else
+			onAir = GetCurrentSceneSource();
+		TransitionToScene(onAir, true);
+
+		delete programOptions.data();
+		delete programView.data();
+		delete programLabel.data();
+		delete programWidget.data();
+		ui->previewLayout->setStretchFactor(ui->previewTextLayout, 0);
+
+		if (VYNSource shown = GetStrongRef(lastScene))
+			vyn_source_dec_showing(shown);
+		lastScene = nullptr;
+		programScene = nullptr;
+		swapScene = nullptr;
+		prevFTBSource = nullptr;
 
 		for (QuickTransition &qt : quickTransitions)
 			qt.button = nullptr;
-		delete programPanel.data();
-		programScene = nullptr;
-		lastProgramScene = nullptr;
-		swapScene = nullptr;
 
-		ui->previewLabel->setVisible(false);
+		if (!previewDisplayOn)
+			EnablePreviewDisplay(false);
+		ui->transitions->setEnabled(true);
+		tBarActive = false;
+
+		if (frontendApi)
+			frontendApi->on_event(VYN_FRONTEND_EVENT_STUDIO_MODE_DISABLED);
 		blog(LOG_INFO, "Switched to regular Preview mode");
-		blog(LOG_INFO, "-----------------------------");
+		blog(LOG_INFO, "%s", StudioModeRule);
 	}
 
-	UpdatePreviewProgramLabels();
+	UpdatePreviewProgramLayout();
 	UpdateTitleBar();
-	if (frontendApi)
-		frontendApi->on_event(enabled ? VYN_FRONTEND_EVENT_STUDIO_MODE_ENABLED
-					      : VYN_FRONTEND_EVENT_STUDIO_MODE_DISABLED);
 }
 
 void VYNBasic::on_modeSwitch_clicked()
@@ -170,25 +202,94 @@ void VYNBasic::UpdatePreviewProgramLabels()
 		programLabel->setVisible(shown);
 	if (!shown)
 		return;
+
 	VYNSource preview = GetCurrentSceneSource();
 	VYNSource onAir = GetStrongRef(programScene);
 	const QString previewName = preview ? QString::fromUtf8(vyn_source_get_name(preview)) : QString();
 	const QString programName = onAir ? QString::fromUtf8(vyn_source_get_name(onAir)) : QString();
-	ui->previewLabel->setText(LocaleText("StudioMode.PreviewSceneName").arg(previewName));
-	if (programLabel)
-		programLabel->setText(LocaleText("StudioMode.ProgramSceneName").arg(programName));
+	const QString previewText = LocaleText("StudioMode.PreviewSceneName").arg(previewName);
+	if (ui->previewLabel->text() != previewText)
+		ui->previewLabel->setText(previewText);
+	const QString programText = LocaleText("StudioMode.ProgramSceneName").arg(programName);
+	if (programLabel && programLabel->text() != programText)
+		programLabel->setText(programText);
+}
+
+void VYNBasic::UpdatePreviewProgramLayout()
+{
+	config_t *global = GlobalConfig();
+	const bool portrait = global && config_get_bool(global, "BasicWindow", "StudioPortraitLayout");
+	ui->previewLayout->setDirection(portrait ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
+	UpdatePreviewProgramLabels();
+}
+
+void VYNBasic::CreateProgramDisplay()
+{
+	auto *view = new VYNQTDisplay(ui->centralwidget);
+	view->setObjectName("programView");
+	view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+	view->setMinimumSize(32, 32);
+	programView = view;
+
+	auto resize = [this] {
+		vyn_video_info ovi = {};
+		if (vyn_get_video_info(&ovi))
+			ResizeProgram(ovi.base_width, ovi.base_height);
+	};
+	connect(view, &VYNQTDisplay::DisplayCreated, this, [this, resize](VYNQTDisplay *display) {
+		vyn_video_info ovi = {};
+		if (!vyn_get_video_info(&ovi))
+			return;
+		vyn_display_add_draw_callback(display->GetDisplay(), RenderProgram, this);
+		resize();
+	});
+	connect(view, &VYNQTDisplay::DisplayResized, this, resize);
 }
 
 void VYNBasic::ResizeProgram(uint32_t cx, uint32_t cy)
 {
-	if (!program || cx == 0 || cy == 0)
+	if (!programView || cx == 0 || cy == 0)
 		return;
-	const QSize size = program->size() * program->devicePixelRatioF();
-	const float scaleX = float(size.width()) / float(cx);
-	const float scaleY = float(size.height()) / float(cy);
-	programScale = std::min(scaleX, scaleY);
-	programCX = int(float(cx) * programScale);
-	programCY = int(float(cy) * programScale);
-	programX = (size.width() - programCX) / 2;
-	programY = (size.height() - programCY) / 2;
+	const double ratio = programView->devicePixelRatioF();
+	const int width = int(std::lround(programView->width() * ratio));
+	const int height = int(std::lround(programView->height() * ratio));
+	// A margin of 10 pixels on every side.
+	const int targetCX = std::max(width - 20, 1);
+	const int targetCY = std::max(height - 20, 1);
+
+	const double canvasAspect = double(cx) / double(cy);
+	const double targetAspect = double(targetCX) / double(targetCY);
+	int pictureCX, pictureCY;
+	if (targetAspect > canvasAspect) {
+		programScale = float(targetCY) / float(cy);
+		pictureCX = int(canvasAspect * double(targetCY));
+		pictureCY = targetCY;
+	} else {
+		programScale = float(targetCX) / float(cx);
+		pictureCX = targetCX;
+		pictureCY = int(double(targetCX) / canvasAspect);
+	}
+	programX = targetCX / 2 - pictureCX / 2 + 10;
+	programY = targetCY / 2 - pictureCY / 2 + 10;
+}
+
+void VYNBasic::RenderProgram(void *data, uint32_t, uint32_t)
+{
+	auto *window = static_cast<VYNBasic *>(data);
+	vyn_video_info ovi = {};
+	if (!vyn_get_video_info(&ovi))
+		return;
+
+	const float scale = window->programScale;
+	window->programCX = int(scale * float(ovi.base_width));
+	window->programCY = int(scale * float(ovi.base_height));
+
+	gs_viewport_push();
+	gs_projection_push();
+	gs_ortho(0.0f, float(ovi.base_width), 0.0f, float(ovi.base_height), -100.0f, 100.0f);
+	gs_set_viewport(window->programX, window->programY, window->programCX, window->programCY);
+	vyn_render_main_texture_src_color_only();
+	gs_load_vertexbuffer(nullptr);
+	gs_projection_pop();
+	gs_viewport_pop();
 }

@@ -8,14 +8,15 @@
 #include <vyn.h>
 
 #include <QComboBox>
+#include <QLayout>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 
-// Transitions and quick transitions. The combo box owns one reference to each transition in its
+// Transitions and scene changes through them. The combo box owns one reference to each transition in its
 // item data; output channel 0 holds the current one.
 
 namespace {
@@ -25,33 +26,15 @@ VYNSource TransitionAt(QComboBox *combo, int index)
 	return combo->itemData(index).value<VYNSource>();
 }
 
-void OnTransitionStop(void *data, calldata_t *)
+// The engine's threads only queue the slot; the slots run on the UI thread.
+void OnTransitionVideoStop(void *data, calldata_t *)
 {
 	QMetaObject::invokeMethod(static_cast<VYNBasic *>(data), "TransitionStopped", Qt::QueuedConnection);
 }
 
-void OnTransitionVideoStop(void *data, calldata_t *)
+void OnTransitionStop(void *data, calldata_t *)
 {
 	QMetaObject::invokeMethod(static_cast<VYNBasic *>(data), "TransitionFullyStopped", Qt::QueuedConnection);
-}
-
-void QuickTransitionHotkey(void *data, vyn_hotkey_id, vyn_hotkey_t *, bool pressed)
-{
-	if (!pressed)
-		return;
-	// The data is the id, not the entry: a press may arrive after the entry is gone.
-	const int id = int(reinterpret_cast<intptr_t>(data));
-	VYNBasic *main = VYNBasic::Get();
-	if (main)
-		QMetaObject::invokeMethod(main, "TriggerQuickTransition", Qt::QueuedConnection, Q_ARG(int, id));
-}
-
-QString QuickTransitionDescription(const QuickTransition &qt)
-{
-	QString name = QString::fromUtf8(vyn_source_get_name(qt.source));
-	if (qt.fadeToBlack)
-		name = LocaleText("FadeToBlack");
-	return LocaleText("QuickTransitions.HotkeyName").arg(name, QString::number(qt.duration));
 }
 
 } // namespace
@@ -59,8 +42,8 @@ QString QuickTransitionDescription(const QuickTransition &qt)
 void VYNBasic::InitTransition(vyn_source_t *transition)
 {
 	signal_handler_t *handler = vyn_source_get_signal_handler(transition);
-	transitionSignals.emplace_back(handler, "transition_stop", OnTransitionStop, this);
 	transitionSignals.emplace_back(handler, "transition_video_stop", OnTransitionVideoStop, this);
+	transitionSignals.emplace_back(handler, "transition_stop", OnTransitionStop, this);
 }
 
 void VYNBasic::InitDefaultTransitions()
@@ -91,6 +74,7 @@ void VYNBasic::ClearTransitions()
 	transitionSignals.clear();
 	fadeTransition = nullptr;
 	cutTransition = nullptr;
+	overridingTransition = false;
 }
 
 vyn_source_t *VYNBasic::FindTransition(const char *name)
@@ -120,7 +104,7 @@ vyn_data_array_t *VYNBasic::SaveTransitions()
 		VYNData entry = Adopt(vyn_data_create());
 		VYNData settings = Adopt(vyn_source_get_settings(transition));
 		vyn_data_set_string(entry, "name", vyn_source_get_name(transition));
-		vyn_data_set_string(entry, "id", vyn_source_get_unversioned_id(transition));
+		vyn_data_set_string(entry, "id", vyn_obj_get_id(transition));
 		vyn_data_set_obj(entry, "settings", settings);
 		vyn_data_array_push_back(transitions, entry);
 	}
@@ -136,12 +120,12 @@ void VYNBasic::LoadTransitions(vyn_data_array_t *transitions, vyn_load_source_cb
 		const char *id = vyn_data_get_string(entry, "id");
 		VYNData settings = Adopt(vyn_data_get_obj(entry, "settings"));
 		VYNSource transition = Adopt(vyn_source_create_private(id, name, settings));
-		if (!transition || vyn_source_removed(transition)) {
-			blog(LOG_WARNING, "Failed to load transition '%s' (%s)", name, id);
+		// A type whose plug-in is missing leaves an invalid object behind.
+		if (!transition || vyn_obj_invalid(transition))
 			continue;
-		}
 		InitTransition(transition);
 		ui->transitions->addItem(QString::fromUtf8(name), QVariant::fromValue(transition));
+		ui->transitions->setCurrentIndex(ui->transitions->count() - 1);
 		if (cb)
 			cb(private_data, transition);
 	}
@@ -188,42 +172,152 @@ void VYNBasic::on_transitionDuration_valueChanged(int)
 		frontendApi->on_event(VYN_FRONTEND_EVENT_TRANSITION_DURATION_CHANGED);
 }
 
+void VYNBasic::OverrideTransition(VYNSource transition)
+{
+	VYNSource current = Adopt(vyn_get_output_source(0));
+	if (current == transition)
+		return;
+	vyn_transition_swap_begin(transition, current);
+	vyn_set_output_source(0, transition);
+	vyn_transition_swap_end(transition, current);
+}
+
+VYNSource VYNBasic::GetOverrideTransition(vyn_source_t *scene)
+{
+	if (!scene)
+		return nullptr;
+	VYNData settings = Adopt(vyn_source_get_private_settings(scene));
+	const char *name = vyn_data_get_string(settings, "transition");
+	if (!name || !*name)
+		return nullptr;
+	return VYNSource(FindTransition(name));
+}
+
+int VYNBasic::GetOverrideTransitionDuration(vyn_source_t *scene)
+{
+	if (!scene)
+		return 300;
+	VYNData settings = Adopt(vyn_source_get_private_settings(scene));
+	vyn_data_set_default_int(settings, "transition_duration", 300);
+	return int(vyn_data_get_int(settings, "transition_duration"));
+}
+
+void VYNBasic::EnableTransitionWidgets(bool enable)
+{
+	ui->transitions->setEnabled(enable);
+	VYNSource current = GetCurrentTransition();
+	ui->transitionProps->setEnabled(enable && current && vyn_source_configurable(current));
+
+	if (!IsPreviewProgramMode() || !programOptions)
+		return;
+	QLayout *layout = programOptions->layout();
+	for (int i = 0; layout && i < layout->count(); i++) {
+		if (auto *button = qobject_cast<QPushButton *>(layout->itemAt(i)->widget()))
+			button->setEnabled(enable);
+	}
+	if (transitionButton)
+		transitionButton->setEnabled(enable);
+}
+
 void VYNBasic::TransitionToScene(VYNSource source, bool force, bool quickTransition, int quickDuration, bool black,
 				 bool manual)
 {
 	vyn_scene_t *scene = vyn_scene_from_source(source);
 	if (!scene)
 		return;
+	const bool studio = IsPreviewProgramMode();
 
 	VYNSource transition = Adopt(vyn_get_output_source(0));
 	if (!transition)
 		return;
 
-	if (IsPreviewProgramMode()) {
-		lastProgramScene = programScene;
+	// A request made while a transition is part-way is dropped whole: the program and swap
+	// scenes keep what the running transition set.
+	if (studio) {
+		const float time = vyn_transition_get_time(transition);
+		if (time > 0.0f && time < 1.0f)
+			return;
+	}
+
+	VYNSource target = source;
+	// The duplicate lives until the transition holds it.
+	VYNScene duplicate;
+	if (studio) {
+		VYNWeakSource previousProgram = tBarActive ? lastProgramScene : programScene;
+		if (!force && !black) {
+			VYNSource previous = GetStrongRef(previousProgram);
+			if (!sceneDuplicationMode && previous == source)
+				return;
+			if (swapScenesMode && previous && previous != GetCurrentSceneSource())
+				swapScene = previousProgram;
+		}
+		lastProgramScene = previousProgram;
 		programScene = GetWeakRef(source);
-		if (!force && !black && swapScenesMode && !quickTransition) {
-			VYNSource previous = GetStrongRef(lastProgramScene);
-			if (previous && previous != source)
-				swapScene = lastProgramScene;
+
+		if (sceneDuplicationMode) {
+			const auto type = editPropertiesMode ? VYN_SCENE_DUP_PRIVATE_COPY : VYN_SCENE_DUP_PRIVATE_REFS;
+			duplicate = Adopt(vyn_scene_duplicate(scene, vyn_source_get_name(source), type));
+			if (duplicate)
+				target = VYNSource(vyn_scene_get_source(duplicate));
+		}
+
+		if (black) {
+			if (prevFTBSource)
+				blog(LOG_INFO, "User faded from black to scene '%s'",
+				     vyn_source_get_name(prevFTBSource));
+			else {
+				VYNSource active = Adopt(vyn_transition_get_active_source(transition));
+				blog(LOG_INFO, "User faded from scene '%s' to black",
+				     active ? vyn_source_get_name(active) : "");
+			}
+		} else if (manual) {
+			blog(LOG_INFO, "User started manual transition to scene '%s'", vyn_source_get_name(source));
+		} else {
+			blog(LOG_INFO, "User switched Program to scene '%s'", vyn_source_get_name(source));
 		}
 	}
 
 	if (force) {
-		vyn_transition_set(transition, source);
+		vyn_transition_set(transition, target);
+		// The program label follows at once: no stop signal comes for a forced change.
+		if (studio)
+			UpdatePreviewProgramLabels();
 		if (frontendApi)
 			frontendApi->on_event(VYN_FRONTEND_EVENT_SCENE_CHANGED);
 		return;
 	}
 
-	const int duration = quickTransition ? quickDuration : ui->transitionDuration->value();
-	// Fading to black ends on no source; the next fade from black starts from none.
-	vyn_source_t *dest = black ? nullptr : source.Get();
-	const bool started = vyn_transition_start(
-	    transition, manual ? VYN_TRANSITION_MODE_MANUAL : VYN_TRANSITION_MODE_AUTO, uint32_t(duration), dest);
+	int duration = ui->transitionDuration->value();
+	// The scene's own transition runs once; quick transitions bring their own.
+	if (VYNSource override = GetOverrideTransition(source); override && !overridingTransition && !quickTransition) {
+		duration = GetOverrideTransitionDuration(source);
+		OverrideTransition(override);
+		overridingTransition = true;
+		transition = override;
+	}
+
+	VYNSource dest;
+	if (black) {
+		if (prevFTBSource) {
+			dest = prevFTBSource;
+			prevFTBSource = nullptr;
+		} else {
+			prevFTBSource = target;
+		}
+	} else {
+		prevFTBSource = nullptr;
+		dest = target;
+	}
+
+	EnableTransitionWidgets(false);
+	const bool started =
+	    vyn_transition_start(transition, manual ? VYN_TRANSITION_MODE_MANUAL : VYN_TRANSITION_MODE_AUTO,
+				 uint32_t(quickTransition ? quickDuration : duration), dest);
 	if (!started) {
 		blog(LOG_WARNING, "Transition to scene '%s' was refused", vyn_source_get_name(source));
 		TransitionFullyStopped();
+		// No stop signal will come for a run that never began.
+		EnableTransitionWidgets(true);
 	}
 }
 
@@ -241,124 +335,19 @@ void VYNBasic::TransitionStopped()
 		if (scene)
 			SetCurrentScene(scene);
 	}
-	swapScene = nullptr;
-	if (VYNSource chosen = overridingTransition) {
-		overridingTransition = nullptr;
-		SetTransition(chosen);
-	}
+	EnableTransitionWidgets(true);
+	UpdatePreviewProgramLabels();
 	if (frontendApi) {
 		frontendApi->on_event(VYN_FRONTEND_EVENT_TRANSITION_STOPPED);
 		frontendApi->on_event(VYN_FRONTEND_EVENT_SCENE_CHANGED);
 	}
+	swapScene = nullptr;
 }
 
-void VYNBasic::TransitionFullyStopped() {}
-
-// Quick transitions.
-
-QuickTransition &VYNBasic::AddQuickTransition(vyn_source_t *source, int duration, bool fadeToBlack, int id)
+void VYNBasic::TransitionFullyStopped()
 {
-	if (id <= 0)
-		id = quickTransitionIdCounter;
-	quickTransitionIdCounter = std::max(quickTransitionIdCounter, id + 1);
-	QuickTransition &qt = quickTransitions.emplace_back(source, duration, id, fadeToBlack);
-	const std::string name = "QuickTransition." + std::to_string(id);
-	qt.hotkey = vyn_hotkey_register_frontend(name.c_str(), QuickTransitionDescription(qt).toUtf8().constData(),
-						 QuickTransitionHotkey, reinterpret_cast<void *>(intptr_t(id)));
-	return qt;
-}
-
-void VYNBasic::CreateDefaultQuickTransitions()
-{
-	AddQuickTransition(cutTransition, 300, false);
-	AddQuickTransition(fadeTransition, 300, false);
-	AddQuickTransition(fadeTransition, 300, true);
-}
-
-void VYNBasic::ClearQuickTransitions()
-{
-	for (QuickTransition &qt : quickTransitions) {
-		vyn_hotkey_unregister(qt.hotkey);
-		delete qt.button.data();
-	}
-	quickTransitions.clear();
-	quickTransitionIdCounter = 1;
-}
-
-QuickTransition *VYNBasic::GetQuickTransition(int id)
-{
-	for (QuickTransition &qt : quickTransitions) {
-		if (qt.id == id)
-			return &qt;
-	}
-	return nullptr;
-}
-
-void VYNBasic::TriggerQuickTransition(int id)
-{
-	QuickTransition *qt = GetQuickTransition(id);
-	if (!qt || !IsPreviewProgramMode())
+	if (!overridingTransition)
 		return;
-	VYNSource transition = qt->source;
-	VYNSource current = Adopt(vyn_get_output_source(0));
-	// The quick transition runs once; the chosen transition stays current afterwards.
-	if (transition && transition != current) {
-		vyn_transition_swap_begin(transition, current);
-		vyn_set_output_source(0, transition);
-		vyn_transition_swap_end(transition, current);
-		overridingTransition = current;
-	}
-	TransitionToScene(GetCurrentSceneSource(), false, true, qt->duration, qt->fadeToBlack);
-}
-
-void VYNBasic::RefreshQuickTransitions()
-{
-	if (!IsPreviewProgramMode() || !quickTransitionsPanel)
-		return;
-	for (QuickTransition &qt : quickTransitions) {
-		delete qt.button.data();
-		auto *button = new QPushButton(QuickTransitionDescription(qt), quickTransitionsPanel);
-		button->setProperty("id", qt.id);
-		const int id = qt.id;
-		connect(button, &QPushButton::clicked, this, [this, id] { TriggerQuickTransition(id); });
-		quickTransitionsPanel->layout()->addWidget(button);
-		qt.button = button;
-	}
-}
-
-vyn_data_array_t *VYNBasic::SaveQuickTransitions()
-{
-	vyn_data_array_t *array = vyn_data_array_create();
-	for (const QuickTransition &qt : quickTransitions) {
-		VYNData entry = Adopt(vyn_data_create());
-		VYNDataArray hotkeys = Adopt(vyn_hotkey_save(qt.hotkey));
-		vyn_data_set_string(entry, "name", vyn_source_get_name(qt.source));
-		vyn_data_set_int(entry, "duration", qt.duration);
-		vyn_data_set_array(entry, "hotkeys", hotkeys);
-		vyn_data_set_int(entry, "id", qt.id);
-		vyn_data_set_bool(entry, "fade_to_black", qt.fadeToBlack);
-		vyn_data_array_push_back(array, entry);
-	}
-	return array;
-}
-
-void VYNBasic::LoadQuickTransitions(vyn_data_array_t *array)
-{
-	ClearQuickTransitions();
-	const size_t count = vyn_data_array_count(array);
-	for (size_t i = 0; i < count; i++) {
-		VYNData entry = Adopt(vyn_data_array_item(array, i));
-		VYNDataArray hotkeys = Adopt(vyn_data_get_array(entry, "hotkeys"));
-		const char *name = vyn_data_get_string(entry, "name");
-		vyn_source_t *transition = FindTransition(name);
-		if (!transition) {
-			blog(LOG_WARNING, "Quick transition '%s' names no transition", name);
-			continue;
-		}
-		QuickTransition &qt =
-		    AddQuickTransition(transition, int(vyn_data_get_int(entry, "duration")),
-				       vyn_data_get_bool(entry, "fade_to_black"), int(vyn_data_get_int(entry, "id")));
-		vyn_hotkey_load(qt.hotkey, hotkeys);
-	}
-	RefreshQuickTransitions();
+	OverrideTransition(GetCurrentTransition());
+	overridingTransition = false;
 }

@@ -4,11 +4,13 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QString>
 
 #include <cstddef>
 #include <memory>
 
-// A preset of a transition and a duration, or a fade to black, for studio mode.
+// A preset of a transition and a duration, or a fade to black, for studio mode. Records stay
+// where they were made (the list holds them): the rename connection points at its record.
 struct QuickTransition {
 	QPointer<QPushButton> button;
 	VYNSource source;
@@ -18,8 +20,12 @@ struct QuickTransition {
 	bool fadeToBlack = false;
 	std::shared_ptr<VYNSignal> renameConnection;
 
-	QuickTransition() = default;
 	QuickTransition(vyn_source_t *source, int duration, int id, bool fadeToBlack = false);
+	QuickTransition(const QuickTransition &) = delete;
+	QuickTransition &operator=(const QuickTransition &) = delete;
+
+	// The button's text: the transition's name or "fade to black", with the duration unless fixed.
+	QString Text() const;
 
 	// Keeps the hotkey's description in step with the transition's name.
 	static void SourceNameChanged(void *data, calldata_t *params);

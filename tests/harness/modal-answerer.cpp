@@ -22,6 +22,9 @@ QWidget *currentModal()
 {
 	if (QWidget *modal = QApplication::activeModalWidget())
 		return modal;
+	// Pop-up menus shown with exec() block like modal windows.
+	if (QWidget *popup = QApplication::activePopupWidget())
+		return popup;
 	for (QWidget *w : QApplication::topLevelWidgets())
 		if (w->isVisible() && w->isModal())
 			return w;

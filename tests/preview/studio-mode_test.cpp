@@ -3,6 +3,8 @@
 #include "main-window/vyn-basic.hpp"
 #include "preview/vyn-projector.hpp"
 #include "shell/app-locale.hpp"
+#include "shell/menu-button.hpp"
+#include "shell/slider-ignore-click.hpp"
 #include "shell/vyn-qt-display.hpp"
 #include "ui_VYNBasic.h"
 
@@ -15,6 +17,8 @@
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QListWidget>
 #include <QScreen>
@@ -114,38 +118,58 @@ TEST_F(SceneSwitchTest, StudioModeEditsThePreviewUntilTheTransitionIsClicked)
 	EXPECT_FALSE(main->ui->previewLabel->isHidden());
 	EXPECT_TRUE(main->IsPreviewProgramMode());
 	EXPECT_TRUE(main->ui->modeSwitch->isChecked());
-	ASSERT_TRUE(main->program);
+	ASSERT_TRUE(main->programView);
 	EXPECT_EQ(events, (std::vector<int>{VYN_FRONTEND_EVENT_STUDIO_MODE_ENABLED}));
 	main->SetPreviewProgramMode(true);
 	EXPECT_EQ(events.size(), 1u) << "no second event for the same mode";
+	// A private copy of A is on program at once; the label names A itself.
+	VYNSource entered = OnAir();
+	ASSERT_TRUE(entered);
+	EXPECT_NE(entered, Source(0));
+	EXPECT_STREQ(vyn_source_get_name(entered), "A");
 
 	main->SetCurrentScene(Source(1));
 	EXPECT_EQ(main->GetCurrentSceneSource(), Source(1));
-	EXPECT_EQ(OnAir(), Source(0)) << "the preview changes, the program does not";
+	EXPECT_EQ(OnAir(), entered) << "the preview changes, the program does not";
 	EXPECT_EQ(main->ui->previewLabel->text(), "Preview: B");
-	auto *programLabel = main->findChild<QLabel *>("programLabel");
-	ASSERT_NE(programLabel, nullptr);
-	EXPECT_EQ(programLabel->text(), "Program: A");
+	ASSERT_TRUE(main->programLabel);
+	EXPECT_EQ(main->programLabel->text(), "Program: A");
 
 	VYNSource transition = Adopt(vyn_get_output_source(0));
 	main->ui->transitionDuration->setValue(400);
+	events.clear();
 	main->TransitionClicked();
 	standin_transition_call call;
 	ASSERT_TRUE(standin_transition_call_get(transition, standin_transition_call_count(transition) - 1, &call));
 	EXPECT_EQ(call.kind, STANDIN_TRANSITION_START);
-	EXPECT_EQ(call.source, Source(1).Get());
+	EXPECT_STREQ(vyn_source_get_name(call.source), "B");
 	EXPECT_EQ(call.duration_ms, 400u);
+	EXPECT_FALSE(main->ui->transitions->isEnabled()) << "no other choice while a transition runs";
+	EXPECT_FALSE(main->transitionButton->isEnabled());
 
-	// The scene that was on air becomes the one being edited when the transition ends.
-	standin_transition_finish(transition, STANDIN_GRAPHICS);
+	// The end of the picture is enough: the old program scene comes into the preview.
+	standin_transition_video_stop(transition, STANDIN_GRAPHICS);
 	QCoreApplication::processEvents();
-	EXPECT_EQ(OnAir(), Source(1));
 	EXPECT_EQ(main->GetCurrentSceneSource(), Source(0));
+	EXPECT_TRUE(main->ui->transitions->isEnabled());
+	EXPECT_TRUE(main->transitionButton->isEnabled());
+	EXPECT_EQ(main->programLabel->text(), "Program: B");
+	EXPECT_EQ(events, (std::vector<int>{VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED,
+					    VYN_FRONTEND_EVENT_TRANSITION_STOPPED, VYN_FRONTEND_EVENT_SCENE_CHANGED}));
+	standin_transition_stop(transition, STANDIN_GRAPHICS);
+	QCoreApplication::processEvents();
+	EXPECT_STREQ(vyn_source_get_name(OnAir()), "B");
+
+	// Plug-ins asking for the current scene get the scene on program.
+	VYNSource answered = Adopt(vyn_frontend_get_current_scene());
+	EXPECT_EQ(answered, Source(1));
 
 	events.clear();
 	main->SetPreviewProgramMode(false);
-	EXPECT_FALSE(main->program);
+	EXPECT_FALSE(main->programView);
+	EXPECT_FALSE(main->programOptions);
 	EXPECT_EQ(main->GetCurrentSceneSource(), Source(1)) << "what was on air is edited from now on";
+	EXPECT_EQ(OnAir(), Source(1)) << "the scene itself, no longer a copy";
 	EXPECT_EQ(events.back(), VYN_FRONTEND_EVENT_STUDIO_MODE_DISABLED);
 }
 
@@ -182,33 +206,288 @@ TEST_F(SceneSwitchTest, SavedProjectorsOpenOnlyWithWhatTheyShow)
 	EXPECT_TRUE(main->projectors.empty());
 }
 
-TEST_F(SceneSwitchTest, AQuickTransitionRunsOnceAndTheChosenTransitionComesBack)
+namespace {
+
+// Studio mode entered on scene A, with B in the preview and the fade chosen.
+struct StudioTest : SceneSwitchTest {
+	void SetUp() override
+	{
+		SceneSwitchTest::SetUp();
+		main->SetCurrentScene(Source(0), true);
+		main->SetPreviewProgramMode(true);
+		main->SetCurrentScene(Source(1));
+		fade = main->FindTransition("Fade");
+		cut = main->FindTransition("Cut");
+		events.clear();
+	}
+	static void Run(vyn_source_t *transition)
+	{
+		standin_transition_finish(transition, STANDIN_GRAPHICS);
+		QCoreApplication::processEvents();
+	}
+	VYNSource OnOutput() const { return Adopt(vyn_get_output_source(0)); }
+	QString OnAirName() const
+	{
+		VYNSource active = OnAir();
+		return active ? QString::fromUtf8(vyn_source_get_name(active)) : QString();
+	}
+	standin_transition_call LastCall(vyn_source_t *transition) const
+	{
+		standin_transition_call call{};
+		standin_transition_call_get(transition, standin_transition_call_count(transition) - 1, &call);
+		return call;
+	}
+	QList<MenuButton *> QuickButtons() const
+	{
+		QList<MenuButton *> buttons;
+		QLayout *layout = main->programOptions->layout();
+		for (int i = 0; i < layout->count(); i++)
+			if (auto *button = qobject_cast<MenuButton *>(layout->itemAt(i)->widget()))
+				buttons << button;
+		return buttons;
+	}
+	vyn_source_t *fade = nullptr;
+	vyn_source_t *cut = nullptr;
+};
+
+} // namespace
+
+TEST_F(StudioTest, ARequestWhileATransitionIsPartWayChangesNothing)
 {
-	main->SetCurrentScene(Source(0), true);
-	main->CreateDefaultQuickTransitions();
-	main->SetPreviewProgramMode(true);
-	QStringList buttons;
-	for (QPushButton *button : main->findChild<QWidget *>("quickTransitions")->findChildren<QPushButton *>())
-		if (button->property("id").isValid())
-			buttons << button->text();
-	EXPECT_EQ(buttons, (QStringList{"Quick Transition: Cut (300ms)", "Quick Transition: Fade (300ms)",
-					"Quick Transition: Fade to Black (300ms)"}));
+	main->TransitionClicked();
+	const size_t calls = standin_transition_call_count(fade);
+	for (float time : {0.01f, 0.5f, 0.99f}) {
+		standin_transition_set_time(fade, time);
+		main->TransitionToScene(Source(0));
+		EXPECT_EQ(standin_transition_call_count(fade), calls) << time;
+		EXPECT_EQ(GetStrongRef(main->programScene), Source(1)) << time;
+	}
+	// At 1 the request is carried out; the swap goes to the scene that was on program then.
+	standin_transition_set_time(fade, 1.0f);
+	Run(fade);
+	main->SetCurrentScene(Source(0));
+	main->TransitionClicked();
+	EXPECT_EQ(LastCall(fade).kind, STANDIN_TRANSITION_START);
+	EXPECT_EQ(GetStrongRef(main->programScene), Source(0));
+	Run(fade);
+	EXPECT_EQ(main->GetCurrentSceneSource(), Source(1));
+}
 
+TEST_F(StudioTest, WithoutDuplicatesTheSceneOnProgramIsNotSentAgain)
+{
+	main->sceneDuplicationMode = false;
+	main->TransitionClicked();
+	Run(fade);
+	EXPECT_EQ(OnAir(), Source(1)) << "the scene itself, without a copy";
 	main->SetCurrentScene(Source(1));
-	vyn_source_t *cut = main->FindTransition("Cut");
-	main->TriggerQuickTransition(1);
-	VYNSource during = Adopt(vyn_get_output_source(0));
-	EXPECT_EQ(during.Get(), cut);
-	standin_transition_call call;
-	ASSERT_TRUE(standin_transition_call_get(cut, standin_transition_call_count(cut) - 1, &call));
-	EXPECT_EQ(call.kind, STANDIN_TRANSITION_START);
-	EXPECT_EQ(call.source, Source(1).Get());
-	EXPECT_EQ(call.duration_ms, 300u);
+	LogCapture log;
+	const size_t calls = standin_transition_call_count(fade);
+	main->TransitionClicked();
+	EXPECT_EQ(standin_transition_call_count(fade), calls);
+	EXPECT_FALSE(log.contains("User switched Program"));
+}
 
-	standin_transition_finish(cut, STANDIN_GRAPHICS);
+TEST_F(StudioTest, ASceneOverrideAndAQuickTransitionEachRunOnce)
+{
+	VYNData settings = Adopt(vyn_source_get_private_settings(Source(1)));
+	vyn_data_set_string(settings, "transition", "Cut");
+	vyn_data_set_int(settings, "transition_duration", 1500);
+	main->TransitionClicked();
+	EXPECT_EQ(OnOutput().Get(), cut);
+	EXPECT_EQ(LastCall(cut).duration_ms, 1500u);
+	// The picture ends first; the chosen transition is back only at the full stop.
+	standin_transition_video_stop(cut, STANDIN_GRAPHICS);
 	QCoreApplication::processEvents();
-	VYNSource after = Adopt(vyn_get_output_source(0));
-	EXPECT_STREQ(vyn_source_get_name(after), "Fade");
+	EXPECT_EQ(OnOutput().Get(), cut);
+	standin_transition_stop(cut, STANDIN_GRAPHICS);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(OnOutput().Get(), fade);
 	EXPECT_EQ(main->ui->transitions->currentText(), "Fade");
+
+	// A quick transition ignores the scene's override and uses its own duration.
+	main->CreateDefaultQuickTransitions();
+	main->RefreshQuickTransitions();
+	main->SetCurrentScene(Source(1));
+	main->ui->transitionDuration->setValue(900);
+	// A click away from the menu zone.
+	emit QuickButtons().at(0)->clicked();
+	EXPECT_EQ(OnOutput().Get(), cut);
+	EXPECT_EQ(LastCall(cut).duration_ms, 300u);
+	Run(cut);
+	EXPECT_EQ(OnOutput().Get(), fade);
+}
+
+TEST_F(StudioTest, FadeToBlackAndBackFromBlack)
+{
+	main->CreateDefaultQuickTransitions();
+	LogCapture log;
+	main->TriggerQuickTransition(3);
+	EXPECT_EQ(LastCall(fade).source, nullptr) << "to black";
+	EXPECT_TRUE(log.contains("User faded from scene 'A' to black"));
+	Run(fade);
+	EXPECT_EQ(OnAir(), nullptr);
+
+	main->TriggerQuickTransition(3);
+	EXPECT_TRUE(log.contains("User faded from black to scene 'B'"));
+	Run(fade);
+	EXPECT_EQ(OnAirName(), "B") << "the preview scene of the first press";
+
+	// A normal transition in between forgets the scene that went to black.
+	main->TriggerQuickTransition(3);
+	Run(fade);
+	main->TransitionClicked();
+	Run(fade);
+	main->TriggerQuickTransition(3);
+	EXPECT_EQ(LastCall(fade).source, nullptr) << "to black again, not back";
+}
+
+TEST_F(StudioTest, ARefusedStartLeavesTheControlsUsable)
+{
+	standin_transition_refuse_next_start();
+	main->TransitionClicked();
+	EXPECT_TRUE(main->ui->transitions->isEnabled());
+	EXPECT_TRUE(main->transitionButton->isEnabled());
+}
+
+TEST_F(StudioTest, TheTBarFinishesOrCancelsNearItsEnds)
+{
+	const struct {
+		int release;
+		const char *onAir;
+		bool active;
+	} cases[] = {{921, "B", false}, {920, "A", true}, {103, "A", true}, {102, "A", false}};
+	for (const auto &c : cases) {
+		main->tBar->setValue(c.release);
+		main->TBarReleased();
+		QCoreApplication::processEvents();
+		EXPECT_EQ(OnAirName(), c.onAir) << c.release;
+		EXPECT_EQ(main->tBarActive, c.active) << c.release;
+		if (c.active)
+			continue;
+		EXPECT_EQ(main->tBar->value(), 0) << c.release;
+		EXPECT_TRUE(main->ui->transitions->isEnabled()) << c.release;
+		// Back to A on program and B in the preview for the next case.
+		if (OnAirName() == "B") {
+			main->SetCurrentScene(Source(0));
+			main->TransitionToScene(Source(0), true);
+			main->SetCurrentScene(Source(1));
+		}
+		EXPECT_EQ(GetStrongRef(main->programScene), Source(0)) << c.release;
+	}
+
+	events.clear();
+	main->TBarChanged(512);
+	EXPECT_EQ(LastCall(fade).kind, STANDIN_TRANSITION_MANUAL_TIME);
+	EXPECT_FLOAT_EQ(LastCall(fade).value, 0.5f);
+	EXPECT_EQ(vyn_frontend_get_tbar_position(), 512) << "the bar shows where a plug-in put it";
+	EXPECT_EQ(events.back(), VYN_FRONTEND_EVENT_TBAR_VALUE_CHANGED);
+}
+
+TEST_F(StudioTest, TheTBarDrivesTheTransitionThatIsRunning)
+{
+	// A cut cannot be driven by hand: the fade runs instead and the cut comes back afterwards.
+	main->SetTransition(VYNSource(cut));
+	main->TBarChanged(300);
+	EXPECT_EQ(OnOutput().Get(), fade);
+	standin_transition_call call{};
+	ASSERT_TRUE(standin_transition_call_get(fade, standin_transition_call_count(fade) - 2, &call));
+	EXPECT_EQ(call.kind, STANDIN_TRANSITION_MANUAL_TORQUE);
+	EXPECT_FLOAT_EQ(call.value, 8.0f);
+	EXPECT_FLOAT_EQ(call.clamp, 0.05f);
+	EXPECT_EQ(vyn_transition_get_time(fade), 300.0f / 1024.0f);
+	main->tBar->setValue(1000);
+	main->TBarReleased();
+	QCoreApplication::processEvents();
+	EXPECT_EQ(OnOutput().Get(), cut);
+
+	// The scene's own transition takes the first movement already.
+	VYNDataArray saved = Adopt(vyn_data_array_create());
+	VYNData swipe = Adopt(vyn_data_create_from_json(R"({"name":"Swipe","id":"standin_swipe_transition"})"));
+	vyn_data_array_push_back(saved, swipe);
+	main->LoadTransitions(saved, nullptr, nullptr);
+	main->SetTransition(VYNSource(fade));
+	vyn_source_t *override = main->FindTransition("Swipe");
+	ASSERT_NE(override, nullptr);
+	VYNData settings = Adopt(vyn_source_get_private_settings(Source(0)));
+	vyn_data_set_string(settings, "transition", "Swipe");
+	main->SetCurrentScene(Source(0));
+	main->TBarChanged(256);
+	EXPECT_EQ(OnOutput().Get(), override);
+	EXPECT_FLOAT_EQ(vyn_transition_get_time(override), 0.25f);
+	EXPECT_EQ(LastCall(override).kind, STANDIN_TRANSITION_MANUAL_TIME);
+}
+
+TEST_F(StudioTest, QuickTransitionButtonsCarryTheRecordsTextAndMenus)
+{
+	main->CreateDefaultQuickTransitions();
+	main->RefreshQuickTransitions();
+	QStringList texts;
+	for (MenuButton *button : QuickButtons())
+		texts << button->text();
+	EXPECT_EQ(texts, (QStringList{"Cut", "Fade (300ms)", "Fade to Black (300ms)"}));
+	// They stand right before the T-bar.
+	QLayout *layout = main->programOptions->layout();
+	EXPECT_EQ(layout->indexOf(main->tBar), 6);
+
+	MenuButton *fadeButton = QuickButtons().at(1);
+	QMenu *menu = fadeButton->menu();
+	ASSERT_NE(menu, nullptr);
+	QStringList entries;
+	for (QAction *action : menu->actions())
+		if (!action->isSeparator() && !action->text().isEmpty())
+			entries << action->text();
+	EXPECT_EQ(entries, (QStringList{"Remove", "Fade to Black", "Fade", "Cut"}));
+	auto *duration = menu->findChild<QSpinBox *>();
+	ASSERT_NE(duration, nullptr);
+	duration->setValue(1500);
+	EXPECT_EQ(fadeButton->text(), "Fade (1500ms)");
+
+	// Changing the transition, adding one and removing one.
+	for (QAction *action : menu->actions())
+		if (action->text() == "Cut")
+			action->trigger();
+	EXPECT_EQ(fadeButton->text(), "Cut");
+	QMenu *add = main->CreateTransitionMenu(main.get(), nullptr);
+	for (QAction *action : add->actions())
+		if (action->text() == "Fade to Black")
+			action->trigger();
+	delete add;
+	ASSERT_NE(main->GetQuickTransition(4), nullptr);
+	EXPECT_NE(main->GetQuickTransition(4)->hotkey, VYN_INVALID_HOTKEY_ID);
+	EXPECT_EQ(QuickButtons().size(), 4);
+	EXPECT_EQ(QuickButtons().at(3)->text(), "Fade to Black (300ms)");
+	menu->actions().at(0)->trigger();
+	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	EXPECT_EQ(main->GetQuickTransition(2), nullptr);
+	EXPECT_EQ(QuickButtons().size(), 3);
 	main->ClearQuickTransitions();
+	EXPECT_TRUE(QuickButtons().isEmpty());
+}
+
+TEST_F(StudioTest, ProgramViewKeepsAMarginAndTheCanvasShape)
+{
+	main->programView->resize(1000, 600);
+	main->ResizeProgram(1920, 1080);
+	EXPECT_EQ(main->programX.load(), 10);
+	EXPECT_EQ(main->programY.load(), 25);
+	EXPECT_NEAR(main->programScale.load(), 980.0f / 1920.0f, 1e-6f);
+}
+
+TEST_F(StudioTest, PreviewAndProgramShareTheWidthWithTheButtonsBetween)
+{
+	main->resize(1280, 800);
+	main->show();
+	for (int i = 0; i < 3; i++)
+		QCoreApplication::processEvents();
+	const QRect preview = main->ui->preview->geometry();
+	const QRect program = main->programView->geometry();
+	EXPECT_GT(preview.width(), 200);
+	EXPECT_LE(std::abs(preview.width() - program.width()), 2);
+	EXPECT_LE(std::abs(preview.height() - program.height()), 2);
+	const QRect options = main->programOptions->geometry();
+	EXPECT_LT(options.height(), preview.height()) << "the buttons do not spread over the whole height";
+	EXPECT_LT(main->ui->preview->mapTo(main.get(), QPoint()).x(),
+		  main->programOptions->mapTo(main.get(), QPoint()).x());
+	EXPECT_LT(main->programOptions->mapTo(main.get(), QPoint()).x(),
+		  main->programView->mapTo(main.get(), QPoint()).x());
 }

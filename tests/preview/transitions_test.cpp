@@ -159,25 +159,33 @@ TEST_F(TransitionsTest, QuickTransitionsRoundTripWithTheirHotkeys)
 		EXPECT_EQ(vyn_data_get_int(entry, "duration"), 300);
 	}
 
+	for (int id = 1; id <= 3; id++)
+		EXPECT_EQ(first.GetQuickTransition(id)->hotkey, VYN_INVALID_HOTKEY_ID)
+		    << "a new collection's defaults get hotkeys at its next load";
+
 	VYNDataArray stored =
 	    ArrayFromJson(R"({"a":[)"
 			  R"({"name":"Fade","duration":700,"id":7,"fade_to_black":true,)"
 			  R"("hotkeys":[{"key":"VYN_KEY_F5","shift":true}]},)"
-			  R"({"name":"Gone","duration":300,"id":8,"fade_to_black":false,"hotkeys":[]}]})");
+			  R"({"name":"Cut","duration":300,"id":0,"fade_to_black":false,"hotkeys":[]},)"
+			  R"({"name":"Gone","duration":300,"id":9,"fade_to_black":false,"hotkeys":[]},)"
+			  R"({"name":"Cut","duration":300,"id":4,"fade_to_black":false,"hotkeys":[]}]})");
 	VYNBasic &second = NewWindow();
-	LogCapture log;
 	second.LoadQuickTransitions(stored);
-	EXPECT_TRUE(log.contains("'Gone'")) << "a quick transition of a missing transition is dropped";
 	VYNDataArray written = Adopt(second.SaveQuickTransitions());
 	EXPECT_EQ(Json(written), R"({"a":[{"name":"Fade","duration":700,"hotkeys":[{"key":"VYN_KEY_F5","shift":true}],)"
-				 R"("id":7,"fade_to_black":true}]})");
+				 R"("id":7,"fade_to_black":true},)"
+				 R"({"name":"Cut","duration":300,"hotkeys":[],"id":4,"fade_to_black":false}]})")
+	    << "id 0 and a transition that is not listed are dropped";
+	EXPECT_EQ(second.QuickTransitionIdCounter(), 8) << "the counter goes past the largest kept id";
+	ASSERT_NE(second.GetQuickTransition(7), nullptr);
+	EXPECT_NE(second.GetQuickTransition(7)->hotkey, VYN_INVALID_HOTKEY_ID);
 
-	// A new entry after a load never reuses a loaded id.
-	EXPECT_EQ(second.AddQuickTransition(second.FindTransition("Cut"), 300, false).id, 8);
-
+	// Clearing keeps the counter: ids handed out later stay unique.
 	second.ClearQuickTransitions();
 	VYNDataArray empty = Adopt(second.SaveQuickTransitions());
 	EXPECT_EQ(vyn_data_array_count(empty), 0u);
+	EXPECT_EQ(second.QuickTransitionIdCounter(), 8);
 }
 
 TEST_F(TransitionsTest, ScenesGoToProgramDirectlyOrThroughTheCurrentTransition)

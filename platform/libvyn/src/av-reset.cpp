@@ -1,4 +1,5 @@
 // Audio and video reset, the main video and audio handles and their statistics.
+#include "graphics-internal.hpp"
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
 
@@ -214,15 +215,20 @@ int vyn_reset_video(struct vyn_video_info *ovi)
 	if (!ovi)
 		return VYN_VIDEO_INVALID_PARAM;
 	const bool active = vyn_video_active();
-	std::lock_guard lock(avMutex);
-	++videoCalls;
-	lastVideo.emplace();
-	lastVideo->store(*ovi);
-	if (active)
-		return VYN_VIDEO_CURRENTLY_ACTIVE;
-	if (videoResult == VYN_VIDEO_SUCCESS)
+	{
+		std::lock_guard lock(avMutex);
+		++videoCalls;
+		lastVideo.emplace();
+		lastVideo->store(*ovi);
+		if (active)
+			return VYN_VIDEO_CURRENTLY_ACTIVE;
+		if (videoResult != VYN_VIDEO_SUCCESS)
+			return videoResult;
 		currentVideo = lastVideo;
-	return videoResult;
+	}
+	// A program run keeps the video clock going from the first reset on; tests drive it by hand.
+	standin::graphics::ensurePump();
+	return VYN_VIDEO_SUCCESS;
 }
 
 bool vyn_get_video_info(struct vyn_video_info *ovi)

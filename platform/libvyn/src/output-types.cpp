@@ -122,15 +122,16 @@ void vyn_enum_output_types_with_protocol(const char *protocol, void *data, bool 
 {
 	if (!protocol || !enum_cb)
 		return;
-	std::vector<std::string> ids;
+	// The type's own id, as vyn_enum_output_types gives it: callers keep the pointer.
+	std::vector<const char *> ids;
 	{
 		std::lock_guard lock(typesMutex);
 		for (const auto &t : types)
 			if (listHas(t.protocols, protocol))
-				ids.push_back(t.id);
+				ids.push_back(t.id.c_str());
 	}
-	for (const auto &id : ids)
-		if (!enum_cb(data, id.c_str()))
+	for (const char *id : ids)
+		if (!enum_cb(data, id))
 			break;
 }
 

@@ -32,6 +32,8 @@ std::atomic<int> pumpMode{-1};
 
 void tick(float seconds)
 {
+	// Transitions move first, so that what this frame draws is where they are now.
+	scenegraph::advanceTransitions(seconds);
 	Guard guard(lock());
 	const std::vector<TickCallback> callbacks = tickCallbacks;
 	for (const TickCallback &cb : callbacks) {

@@ -86,6 +86,8 @@ std::shared_ptr<const SourceType> findType(const char *id);
 void clearTypes();
 void resetRegistry();
 void resetChannels();
+// Moves every automatic transition run on by one clock step; ends those whose time is up.
+void advanceTransitions(float seconds);
 void resetMissingFileRecords();
 // Every linked source (public and private) in creation order; under graphLock().
 std::vector<vyn_source_t *> &liveSources();

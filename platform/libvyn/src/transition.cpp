@@ -12,6 +12,10 @@ struct TransitionState {
 	vyn_source_t *dest = nullptr;   // held while running
 	bool running = false;
 	float time = 0.0f;
+	// An automatic run advances with the video clock; a manual one follows its manual time.
+	bool automatic = false;
+	double durationMs = 0.0;
+	double elapsedMs = 0.0;
 	std::vector<standin_transition_call> calls;
 };
 
@@ -33,6 +37,8 @@ namespace {
 
 struct Channels {
 	vyn_source_t *sources[MAX_CHANNELS] = {};
+	// Transitions with an automatic run in progress, each held once.
+	std::vector<vyn_source_t *> clocked;
 	std::vector<std::pair<uint32_t, vyn_source_t *>> history;
 	bool refuseNext = false;
 };
@@ -112,6 +118,7 @@ namespace scenegraph {
 void resetChannels()
 {
 	vyn_source_t *held[MAX_CHANNELS];
+	std::vector<vyn_source_t *> clocked;
 	{
 		Guard guard(graphLock());
 		auto &c = channels();
@@ -119,9 +126,47 @@ void resetChannels()
 		std::fill(std::begin(c.sources), std::end(c.sources), nullptr);
 		c.history.clear();
 		c.refuseNext = false;
+		clocked.swap(c.clocked);
 	}
 	for (auto *source : held)
 		vyn_source_release(source);
+	for (auto *source : clocked)
+		vyn_source_release(source);
+}
+
+void advanceTransitions(float seconds)
+{
+	std::vector<vyn_source_t *> due;
+	std::vector<vyn_source_t *> done;
+	{
+		Guard guard(graphLock());
+		auto &clocked = channels().clocked;
+		const double stepMs = std::max(double(seconds), 0.0) * 1000.0;
+		for (auto it = clocked.begin(); it != clocked.end();) {
+			TransitionState *state = (*it)->transition;
+			if (!state->running || !state->automatic) {
+				done.push_back(*it);
+				it = clocked.erase(it);
+				continue;
+			}
+			state->elapsedMs += stepMs;
+			const double t = state->durationMs > 0.0 ? state->elapsedMs / state->durationMs : 1.0;
+			state->time = float(std::min(t, 1.0));
+			if (t >= 1.0) {
+				due.push_back(*it);
+				it = clocked.erase(it);
+				continue;
+			}
+			++it;
+		}
+	}
+	// Signals go out without the graph lock: their handlers may call back into the engine.
+	for (vyn_source_t *transition : due) {
+		complete(transition);
+		vyn_source_release(transition);
+	}
+	for (vyn_source_t *transition : done)
+		vyn_source_release(transition);
 }
 
 } // namespace scenegraph
@@ -206,6 +251,15 @@ bool vyn_transition_start(vyn_source_t *transition, enum vyn_transition_mode mod
 		state->dest = dest;
 		state->running = true;
 		state->time = 0.0f;
+		state->automatic = mode == VYN_TRANSITION_MODE_AUTO;
+		// A fixed-duration transition (a cut) ends at the next frame.
+		state->durationMs = vyn_transition_fixed(transition) ? 0.0 : double(duration_ms);
+		state->elapsedMs = 0.0;
+		auto &clocked = channels().clocked;
+		if (state->automatic && std::find(clocked.begin(), clocked.end(), transition) == clocked.end()) {
+			vyn_source_addref(transition);
+			clocked.push_back(transition);
+		}
 	}
 	vyn_source_release(oldDest);
 	emitTransition(transition, "transition_start");

@@ -143,3 +143,56 @@ TEST_F(SceneTransitionTest, TheTransitionHoldsItsSceneAndSwapsHandItOver)
 	vyn_source_release(swipe);
 	vyn_weak_source_release(weak);
 }
+
+TEST_F(SceneTransitionTest, TheVideoClockRunsATimedTransitionToItsEnd)
+{
+	vyn_set_output_source(0, fade);
+	vyn_transition_set(fade, vyn_scene_get_source(a));
+	ASSERT_TRUE(vyn_transition_start(fade, VYN_TRANSITION_MODE_AUTO, 400, vyn_scene_get_source(b)));
+
+	standin_tick(0.1f);
+	EXPECT_NEAR(vyn_transition_get_time(fade), 0.25f, 1e-4f);
+	standin_tick(0.2f);
+	EXPECT_NEAR(vyn_transition_get_time(fade), 0.75f, 1e-4f);
+	EXPECT_EQ(rec.count("transition_stop"), 0u);
+	EXPECT_EQ(active(), vyn_scene_get_source(a));
+
+	standin_tick(0.2f);
+	EXPECT_FLOAT_EQ(vyn_transition_get_time(fade), 1.0f);
+	EXPECT_EQ(rec.names(),
+		  (std::vector<std::string>{"transition_start", "transition_video_stop", "transition_stop"}));
+	EXPECT_EQ(active(), vyn_scene_get_source(b));
+	standin_tick(0.2f);
+	EXPECT_EQ(rec.count("transition_stop"), 1u) << "an ended run stops once";
+
+	// A manual run follows its manual time, not the clock; a cut ends at the next frame.
+	ASSERT_TRUE(vyn_transition_start(fade, VYN_TRANSITION_MODE_MANUAL, 400, vyn_scene_get_source(a)));
+	vyn_transition_set_manual_time(fade, 0.25f);
+	standin_tick(1.0f);
+	EXPECT_FLOAT_EQ(vyn_transition_get_time(fade), 0.25f);
+	vyn_transition_set_manual_time(fade, 1.0f);
+
+	vyn_source_t *cut = vyn_source_create_private("cut_transition", "Cut", nullptr);
+	SignalRecorder cutSignals;
+	cutSignals.watch(vyn_source_get_signal_handler(cut), "transition_stop");
+	ASSERT_TRUE(vyn_transition_start(cut, VYN_TRANSITION_MODE_AUTO, 300, vyn_scene_get_source(b)));
+	standin_tick(0.001f);
+	EXPECT_EQ(cutSignals.count("transition_stop"), 1u);
+	vyn_source_release(cut);
+}
+
+TEST_F(SceneTransitionTest, AProgramRunCountsFramesAndEndsAFadeOnItsOwn)
+{
+	const uint32_t before = vyn_get_total_frames();
+	vyn_set_output_source(0, fade);
+	vyn_transition_set(fade, vyn_scene_get_source(a));
+	ASSERT_TRUE(vyn_transition_start(fade, VYN_TRANSITION_MODE_AUTO, 50, vyn_scene_get_source(b)));
+	standin_set_frame_pump(1);
+	// Bounded wait for the clock thread: a few frames at the default rate.
+	for (int i = 0; i < 300 && (rec.count("transition_stop") == 0 || vyn_get_total_frames() < before + 3); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	standin_set_frame_pump(-1);
+	EXPECT_EQ(rec.count("transition_stop"), 1u);
+	EXPECT_GE(vyn_get_total_frames(), before + 3);
+	EXPECT_EQ(active(), vyn_scene_get_source(b));
+}
