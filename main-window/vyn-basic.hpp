@@ -85,8 +85,6 @@ public:
 	// New references to the current scene and to its source; empty without a current scene.
 	VYNScene GetCurrentScene();
 	VYNSource GetCurrentSceneSource();
-	// A new reference to the scene on program; empty when that scene is gone.
-	VYNSource GetProgramSource();
 
 	// Profile, scene collection, studio and safe mode, as the title shows them.
 	void UpdateTitleBar();

@@ -183,8 +183,3 @@ void VYNBasic::OpenSourceWindow()
 	if (VYNSceneItem item = GetCurrentSceneItem())
 		OpenProjector(vyn_sceneitem_get_source(item), -1, VYNProjector::Source);
 }
-
-VYNSource VYNBasic::GetProgramSource()
-{
-	return GetStrongRef(programScene);
-}
