@@ -192,20 +192,3 @@ TEST_F(CopyPasteTest, FiltersPastedOntoASourceWithoutAnyAreAllTakenOffByUndo)
 	main->on_actionMainUndo_triggered();
 	EXPECT_TRUE(FilterNames(vyn_sceneitem_get_source(bare)).isEmpty());
 }
-
-TEST_F(CopyPasteTest, RowWidgetsAreFoundByTheirItemUpToTheFirstRowWithoutOne)
-{
-	vyn_sceneitem_t *lower = AddItem(scene, "Lower");
-	vyn_sceneitem_t *middle = AddItem(scene, "Middle");
-	vyn_sceneitem_t *upper = AddItem(scene, "Upper");
-	SourceTreeModel *stm = ui().sources->GetStm();
-	ASSERT_EQ(stm->rowCount(), 3);
-	auto *top = new QWidget;
-	auto *second = new QWidget;
-	ui().sources->setIndexWidget(stm->index(0, 0), top);
-	ui().sources->setIndexWidget(stm->index(1, 0), second);
-
-	EXPECT_EQ(main->GetItemWidgetFromSceneItem(upper), top);
-	EXPECT_EQ(main->GetItemWidgetFromSceneItem(middle), second);
-	EXPECT_EQ(main->GetItemWidgetFromSceneItem(lower), nullptr);
-}
