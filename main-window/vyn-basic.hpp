@@ -454,7 +454,10 @@ public slots:
 	void OpenFilters(VYNSource source = VYNSource());
 	void Screenshot(VYNSource source = VYNSource());
 	void ScreenshotSelectedSource();
+	void ScreenshotProgram();
 	void ScreenshotScene();
+	// Replaces the status bar's notice for ten seconds.
+	void ShowStatusBarMessage(const QString &text);
 	void StackedMixerAreaContextMenuRequested();
 	void UnhideAllAudioControls();
 	void HideAudioControl();
