@@ -35,7 +35,7 @@ QPixmap LoadStatusIcon(const char *name)
 		FindBundleDataFile((std::string("themes/Dark/") + name).c_str(), path);
 		return Picture(QString::fromStdString(path));
 	}
-	return Picture(QStringLiteral(":/res/images/") + QLatin1String(name));
+	return Picture(QStringLiteral(":/res") + QStringLiteral("/images/") + QLatin1String(name));
 }
 
 QString ClockText(int32_t seconds)
