@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
+#include <QThread>
 
 #include <cstring>
 
@@ -17,15 +18,17 @@
 
 namespace {
 
-// Projector type of a plug-in's request by its name; anything else asks for the preview.
+// Projector type of a plug-in's request by its name, in any letter case; anything else asks for
+// the preview.
 int ProjectorType(const char *type)
 {
 	static const struct {
 		const char *name;
 		int type;
-	} types[] = {{"Source", 0}, {"Scene", 1}, {"Preview", 2}, {"StudioProgram", 3}, {"Multiview", 4}};
+	} types[] = {{"Source", 0}, {"Scene", 1}, {"StudioProgram", 3}, {"Multiview", 4}};
+	const QString requested = QString::fromUtf8(type ? type : "");
 	for (const auto &entry : types) {
-		if (type && strcmp(type, entry.name) == 0)
+		if (requested.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
 			return entry.type;
 	}
 	return 2;
@@ -106,8 +109,12 @@ void VYNStudioAPI::vyn_frontend_open_projector(const char *type, int monitor, co
 	info.monitor = monitor;
 	info.geometry = geometry ? geometry : "";
 	info.name = name ? name : "";
-	VYNBasic *window = main;
-	QMetaObject::invokeMethod(window, [window, info]() mutable { window->OpenSavedProjector(&info); });
+	// Blocks until the window is open; on the UI thread it opens at once.
+	SavedProjectorInfo *record = &info;
+	QMetaObject::invokeMethod(main, "OpenSavedProjector",
+				  QThread::currentThread() == main->thread() ? Qt::DirectConnection
+									     : Qt::BlockingQueuedConnection,
+				  Q_ARG(SavedProjectorInfo *, record));
 }
 
 void VYNStudioAPI::vyn_frontend_open_source_properties(vyn_source_t *) {}

@@ -213,8 +213,8 @@ void VYNBasic::AddNudgeAction(const char *keys, int direction, int distance)
 	action->setShortcutContext(Qt::WidgetShortcut);
 	ui->preview->addAction(action);
 	connect(
-	    action, &QAction::triggered, this, [this, distance, direction]() { Nudge(distance, direction); },
-	    Qt::DirectConnection);
+	    action, &QAction::triggered, this,
+	    [this, distance, direction]() { NudgeSelectedItems(distance, direction); }, Qt::DirectConnection);
 }
 
 void VYNBasic::MeasurePixelRatio()

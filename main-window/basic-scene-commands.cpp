@@ -216,6 +216,10 @@ void VYNBasic::RenameSources(VYNSource source, QString newName, QString prevName
 	else if (vcamConfig.type == SceneOutput && vcamConfig.scene == prev)
 		vcamConfig.scene = newName.toStdString();
 
+	for (VYNProjector *projector : projectors)
+		if (projector && projector->GetSource() == source)
+			projector->RenameProjector(prevName, newName);
+
 	SaveProject();
 	if (vyn_scene_from_source(source))
 		VYNProjector::UpdateMultiviewProjectors();

@@ -67,18 +67,6 @@ bool NudgeItem(vyn_scene_t *, vyn_sceneitem_t *item, void *param)
 	return true;
 }
 
-std::string TransformStates(vyn_scene_t *scene)
-{
-	VYNData states = Adopt(vyn_scene_save_transform_states(scene, true));
-	const char *json = states ? vyn_data_get_json(states) : nullptr;
-	return json ? json : "";
-}
-
-void RestoreTransformStates(const std::string &data)
-{
-	vyn_scene_load_transform_states(data.c_str());
-}
-
 } // namespace
 
 int VYNBasic::GetSelectedSourceRow()
@@ -176,7 +164,7 @@ void VYNBasic::EditSceneItemName()
 	ui->sources->Edit(GetSelectedSourceRow());
 }
 
-void VYNBasic::Nudge(int dist, int dir)
+void VYNBasic::NudgeSelectedItems(int dist, int dir)
 {
 	if (ui->preview->editingLocked)
 		return;
@@ -191,16 +179,15 @@ void VYNBasic::Nudge(int dist, int dir)
 
 	if (!nudgeInProgress) {
 		nudgeInProgress = true;
-		const std::string before = TransformStates(GetCurrentScene());
+		const std::string before = SaveTransformStates(GetCurrentScene(), true);
 		auto *timer = new QTimer(this);
 		nudgeTimer = timer;
 		connect(
 		    timer, &QTimer::timeout, this,
 		    [this, before]() {
-			    const std::string after = TransformStates(GetCurrentScene());
+			    const std::string after = SaveTransformStates(GetCurrentScene(), true);
 			    const QString name = QString::fromUtf8(vyn_source_get_name(GetCurrentSceneSource()));
-			    undo_s.add_action(LocaleText("Undo.Transform").arg(name), RestoreTransformStates,
-					      RestoreTransformStates, before, after, false);
+			    CreateTransformUndoRedoAction(LocaleText("Undo.Transform").arg(name), before, after);
 			    nudgeInProgress = false;
 		    },
 		    Qt::DirectConnection);
@@ -270,7 +257,22 @@ void VYNBasic::UpdateEditMenu()
 			filterCount = vyn_source_filter_count(vyn_sceneitem_get_source(item));
 	}
 
+	// Records whose source went are dropped; some sources cannot be duplicated.
+	bool allowPastingDuplicate = !copiedSources.empty();
+	for (size_t i = copiedSources.size(); i-- > 0;) {
+		VYNSource source = GetStrongRef(copiedSources[i].weak_source);
+		if (!source) {
+			copiedSources.erase(copiedSources.begin() + std::ptrdiff_t(i));
+			continue;
+		}
+		if (vyn_source_get_output_flags(source) & VYN_SOURCE_DO_NOT_DUPLICATE)
+			allowPastingDuplicate = false;
+	}
+	if (copiedSources.empty())
+		allowPastingDuplicate = false;
+
 	bool firstHasVideo = false;
+	bool anyHasVideo = false;
 	bool transformable = false;
 	for (const QModelIndex &index : rows) {
 		VYNSceneItem item = stm->Get(index.row());
@@ -280,6 +282,7 @@ void VYNBasic::UpdateEditMenu()
 		    (vyn_source_get_output_flags(vyn_sceneitem_get_source(item)) & VYN_SOURCE_VIDEO) != 0;
 		if (index == rows.first())
 			firstHasVideo = video;
+		anyHasVideo = anyHasVideo || video;
 		if (video && !vyn_sceneitem_locked(item))
 			transformable = true;
 	}
@@ -287,12 +290,11 @@ void VYNBasic::UpdateEditMenu()
 	ui->actionCopySource->setEnabled(selected > 0);
 	ui->actionEditTransform->setEnabled(selected == 1 && firstHasVideo);
 	ui->actionCopyTransform->setEnabled(selected == 1 && firstHasVideo);
-	// Nothing can be pasted before a copy exists.
-	ui->actionPasteTransform->setEnabled(false);
+	ui->actionPasteTransform->setEnabled(hasCopiedTransform && anyHasVideo);
 	ui->actionCopyFilters->setEnabled(filterCount != 0);
-	ui->actionPasteFilters->setEnabled(false);
-	ui->actionPasteRef->setEnabled(false);
-	ui->actionPasteDup->setEnabled(false);
+	ui->actionPasteFilters->setEnabled(GetStrongRef(copiedFiltersSource) && selected > 0);
+	ui->actionPasteRef->setEnabled(!copiedSources.empty());
+	ui->actionPasteDup->setEnabled(allowPastingDuplicate);
 
 	for (QAction *action : {ui->actionMoveUp, ui->actionMoveDown, ui->actionMoveToTop, ui->actionMoveToBottom})
 		action->setEnabled(selected > 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main-window/source-copy-info.hpp"
 #include "main-window/vyn-main-window.hpp"
 #include "outputs/basic-output-handler.hpp"
 #include "outputs/vcam-config.hpp"
@@ -20,14 +21,20 @@
 #include <QSystemTrayIcon>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <list>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 class Auth;
+class ColorSelect;
 class ControlsSplitButton;
+class SourceTreeItem;
+class QWidgetAction;
 class BrowserPanel;
 class QAction;
 class QLabel;
@@ -371,7 +378,7 @@ public:
 	// Row of the first selected source, -1 when none is selected.
 	int GetSelectedSourceRow();
 	// Moves the preview's selected items; direction 0 up, 1 down, 2 left, 3 right.
-	void Nudge(int dist, int dir);
+	void NudgeSelectedItems(int dist, int dir);
 	void ResizeOutputSizeOfSource();
 	void SwitchMixerOrientation();
 	void UpdateEditMenu();
@@ -552,14 +559,18 @@ public:
 	// Engine draw callback of the main preview; runs on the graphics thread.
 	static void DrawMainPreview(void *data, uint32_t cx, uint32_t cy);
 
-	// Projectors.
+	// Projectors (preview/basic-projectors.cpp, preview/basic-view-menus.cpp).
 	static void AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot);
+	// Null when the monitor is refused; -1 opens a window.
 	VYNProjector *OpenProjector(vyn_source_t *source, int monitor, int type);
-	void OpenSavedProjector(SavedProjectorInfo *info);
+	// Takes a listed projector out of the list and deletes it later; others are left alone.
+	void RemoveProjector(VYNProjector *projector);
+	// A new reference to the scene on program, or null when that scene is gone.
+	VYNSource GetProgramSource();
 	void UpdateMultiviewProjectorMenu();
-	void DeleteProjector(VYNProjector *projector);
 	std::vector<QPointer<VYNProjector>> projectors;
 	std::vector<SavedProjectorInfo *> savedProjectorsArray;
+	QPointer<QMenu> previewProjectorMenu;
 
 	// Outputs.
 	void ResetOutputs();
@@ -649,7 +660,21 @@ public slots:
 	void TransitionStopped();
 	void TransitionFullyStopped();
 	void SetPreviewProgramMode(bool enabled);
+	void OpenSavedProjector(SavedProjectorInfo *info);
 	void OpenMultiviewProjector();
+	void OpenPreviewProjector();
+	void OpenPreviewWindow();
+	void OpenStudioProgramProjector();
+	void OpenStudioProgramWindow();
+	void OpenSceneProjector();
+	void OpenSceneWindow();
+	void OpenSourceProjector();
+	void OpenSourceWindow();
+	void ProgramViewContextMenuRequested();
+	void ToggleAlwaysOnTop();
+	void on_previewDisabledWidget_customContextMenuRequested();
+	void on_actionAlwaysOnTop_triggered();
+	void on_actionFullscreenInterface_triggered();
 	void TriggerQuickTransition(int id);
 	void TBarChanged(int value);
 	void TBarReleased();
@@ -1016,4 +1041,84 @@ private:
 	QPointer<VYNAbout> about;
 	QPointer<RemoteTextThread> logUploadThread;
 	// ---- end of section 8.
+
+	// Background colours of source rows.
+public:
+	QMenu *FillBackgroundColorMenu(QMenu *menu, QWidgetAction *widgetAction, ColorSelect *select,
+				       vyn_sceneitem_t *item);
+	// The row widget that shows an item in the source list; null when no row shows it.
+	SourceTreeItem *GetItemWidgetFromSceneItem(vyn_sceneitem_t *item);
+
+public slots:
+	void ColorChange();
+
+private:
+	// The source list's rows, model and view call the main window's source-list helpers.
+	friend class SourceTree;
+	friend class SourceTreeItem;
+	friend class SourceTreeModel;
+
+	// ---- Transform actions, item rendering options, copy and paste (basic-transform-actions.cpp,
+	// basic-item-options.cpp, basic-copy-paste.cpp).
+public:
+	// The engine's record of the scene's item transforms as JSON text; empty without a scene.
+	static std::string SaveTransformStates(vyn_scene_t *scene, bool allItems);
+	// Undo and redo of every transform step: shows the recorded scene, then puts its items back.
+	void RestoreTransformStates(const std::string &text);
+	// One step from two transform records; the caller made the change already.
+	void CreateTransformUndoRedoAction(const QString &name, const std::string &before, const std::string &after);
+	// Moves the source list's selected items by one offset so that their combined box sits in
+	// the canvas centre: mode 0 both axes, 1 vertically only, 2 horizontally only.
+	void CenterSelection(int mode);
+
+	// The item rendering submenus; each returns the menu it was given.
+	QMenu *FillDeinterlacingMenu(QMenu *menu, vyn_source_t *source);
+	QMenu *FillScaleFilteringMenu(QMenu *menu, vyn_sceneitem_t *item);
+	QMenu *FillBlendingMethodMenu(QMenu *menu, vyn_sceneitem_t *item);
+	QMenu *FillBlendingModeMenu(QMenu *menu, vyn_sceneitem_t *item);
+
+	// One filter-paste step: the target's filter list before and after.
+	void CreateFilterPasteUndoRedoAction(const QString &name, vyn_source_t *target, vyn_data_array_t *undoFilters,
+					     vyn_data_array_t *redoFilters);
+
+	vyn_transform_info copiedTransform{};
+	vyn_sceneitem_crop copiedCrop{};
+	bool hasCopiedTransform = false;
+	// The source clipboard in copy order; it never keeps a source alive.
+	std::deque<SourceCopyInfo> copiedSources;
+
+public slots:
+	void SetDeinterlacingMode();
+	void SetDeinterlacingOrder();
+	void SetScaleFilter();
+	void SetBlendingMethod();
+	void SetBlendingMode();
+
+	void on_actionCopyTransform_triggered();
+	void on_actionPasteTransform_triggered();
+	void on_actionResetTransform_triggered();
+	void on_actionRotate90CW_triggered();
+	void on_actionRotate90CCW_triggered();
+	void on_actionRotate180_triggered();
+	void on_actionFlipHorizontal_triggered();
+	void on_actionFlipVertical_triggered();
+	void on_actionFitToScreen_triggered();
+	void on_actionStretchToScreen_triggered();
+	void on_actionCenterToScreen_triggered();
+	void on_actionVerticalCenter_triggered();
+	void on_actionHorizontalCenter_triggered();
+
+	void on_actionCopySource_triggered();
+	void on_actionPasteRef_triggered();
+	void on_actionPasteDup_triggered();
+	void on_actionCopyFilters_triggered();
+	void on_actionPasteFilters_triggered();
+
+private:
+	// Records one step around a change of the current scene's items.
+	void TransformCurrentScene(const char *undoKey, const std::function<void(vyn_scene_t *)> &change);
+	void PasteSources(bool duplicate);
+	// The filter restore behind both undo and redo of filter-paste steps.
+	void RestoreFilters(const std::string &text);
+	// ---- end of section 9.
 };

@@ -5,6 +5,8 @@
 #include "shell/output-file-naming.hpp"
 #include "ui_VYNBasic.h"
 
+#include <util/base.h>
+#include <util/config-file.h>
 #include <vyn.h>
 
 #include <QGuiApplication>
@@ -18,77 +20,97 @@
 
 namespace {
 
-constexpr int SourceProjector = 0;
-constexpr int SceneProjector = 1;
-constexpr int MultiviewProjector = 4;
+// At most ten monitors are addressed.
+constexpr int MaxMonitor = 9;
+
+int SenderMonitor(QObject *sender)
+{
+	return sender ? sender->property("monitor").toInt() : -1;
+}
 
 } // namespace
 
-void VYNBasic::AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot)
+QStringList GetMonitorDisplayNames()
 {
+	QStringList names;
 	const QList<QScreen *> screens = QGuiApplication::screens();
 	for (int i = 0; i < screens.size(); i++) {
 		QScreen *screen = screens[i];
+		QString name = screen->name().simplified();
+		if (name.isEmpty())
+			name = QStringLiteral("%1 %2").arg(LocaleText("Display")).arg(i + 1);
 		const QRect geometry = screen->geometry();
 		const qreal ratio = screen->devicePixelRatio();
-		const QString text = QStringLiteral("%1: %2x%3 @ %4,%5")
-					 .arg(screen->name())
-					 .arg(int(geometry.width() * ratio))
-					 .arg(int(geometry.height() * ratio))
-					 .arg(geometry.x())
-					 .arg(geometry.y());
-		QAction *action = parent->addAction(text, target, slot);
+		names << QStringLiteral("%1: %2x%3 @ %4,%5")
+			     .arg(name)
+			     .arg(QString::number(geometry.width() * ratio, 'g', 6))
+			     .arg(QString::number(geometry.height() * ratio, 'g', 6))
+			     .arg(geometry.x())
+			     .arg(geometry.y());
+	}
+	return names;
+}
+
+VYNSource VYNBasic::GetProgramSource()
+{
+	return GetStrongRef(programScene);
+}
+
+void VYNBasic::AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot)
+{
+	const QStringList names = GetMonitorDisplayNames();
+	for (int i = 0; i < names.size(); i++) {
+		QAction *action = parent->addAction(names[i], target, slot);
 		action->setProperty("monitor", i);
 	}
 }
 
 VYNProjector *VYNBasic::OpenProjector(vyn_source_t *source, int monitor, int type)
 {
-	// A full-screen projector replaces any other on its monitor.
-	if (monitor >= 0) {
-		for (const QPointer<VYNProjector> &open : projectors) {
+	if (monitor > MaxMonitor || monitor >= QGuiApplication::screens().size())
+		return nullptr;
+
+	config_t *global = GlobalConfig();
+	if (monitor >= 0 && global && config_get_bool(global, "BasicWindow", "CloseExistingProjectors")) {
+		for (size_t i = projectors.size(); i > 0; i--) {
+			VYNProjector *open = projectors[i - 1];
 			if (open && open->GetMonitor() == monitor)
-				open->close();
+				RemoveProjector(open);
 		}
-		if (monitor >= QGuiApplication::screens().size())
-			return nullptr;
 	}
 
 	auto *projector = new VYNProjector(nullptr, source, monitor, type);
-	projector->installEventFilter(shortcutFilter);
 	connect(projector, &VYNProjector::Closing, this, [this](VYNProjector *gone) {
 		std::erase_if(projectors,
 			      [gone](const QPointer<VYNProjector> &p) { return p.isNull() || p.data() == gone; });
 	});
 	projectors.emplace_back(projector);
-
-	if (monitor < 0) {
-		projector->resize(480, 270);
-		projector->show();
-	} else {
-		QScreen *screen = QGuiApplication::screens()[monitor];
-		projector->setGeometry(screen->geometry());
-		projector->showFullScreen();
-	}
 	return projector;
 }
 
-void VYNBasic::DeleteProjector(VYNProjector *projector)
+void VYNBasic::RemoveProjector(VYNProjector *projector)
 {
-	std::erase_if(projectors,
-		      [projector](const QPointer<VYNProjector> &p) { return p.isNull() || p.data() == projector; });
-	delete projector;
+	auto it = std::find_if(projectors.begin(), projectors.end(),
+			       [projector](const QPointer<VYNProjector> &p) { return p.data() == projector; });
+	if (it == projectors.end())
+		return;
+	projectors.erase(it);
+	projector->deleteLater();
 }
 
 void VYNBasic::OpenSavedProjector(SavedProjectorInfo *info)
 {
 	if (!info)
 		return;
+	if (!VYNProjector::IsKnownType(info->type)) {
+		blog(LOG_WARNING, "Projector of unknown type %d not opened", info->type);
+		return;
+	}
 
 	VYNSource source;
-	if (info->type == SourceProjector || info->type == SceneProjector) {
+	if (info->type == VYNProjector::Source || info->type == VYNProjector::Scene) {
 		source = Adopt(vyn_get_source_by_name(info->name.c_str()));
-		if (!source || (info->type == SceneProjector && !vyn_source_is_scene(source)))
+		if (!source || (info->type == VYNProjector::Scene && !vyn_source_is_scene(source)))
 			return;
 	}
 
@@ -100,8 +122,7 @@ void VYNBasic::OpenSavedProjector(SavedProjectorInfo *info)
 		projector->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(info->geometry)));
 		if (!WindowPositionValid(projector->normalGeometry())) {
 			const QRect screen = QGuiApplication::primaryScreen()->geometry();
-			projector->setGeometry(
-			    QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, projector->size(), screen));
+			projector->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen));
 		}
 		if (info->alwaysOnTopOverridden)
 			projector->SetAlwaysOnTopState(info->alwaysOnTop, true);
@@ -116,6 +137,49 @@ void VYNBasic::UpdateMultiviewProjectorMenu()
 
 void VYNBasic::OpenMultiviewProjector()
 {
-	const int monitor = sender() ? sender()->property("monitor").toInt() : -1;
-	OpenProjector(nullptr, monitor, MultiviewProjector);
+	OpenProjector(nullptr, SenderMonitor(sender()), VYNProjector::Multiview);
+}
+
+void VYNBasic::OpenPreviewProjector()
+{
+	OpenProjector(nullptr, SenderMonitor(sender()), VYNProjector::Preview);
+}
+
+void VYNBasic::OpenPreviewWindow()
+{
+	OpenProjector(nullptr, -1, VYNProjector::Preview);
+}
+
+void VYNBasic::OpenStudioProgramProjector()
+{
+	OpenProjector(nullptr, SenderMonitor(sender()), VYNProjector::StudioProgram);
+}
+
+void VYNBasic::OpenStudioProgramWindow()
+{
+	OpenProjector(nullptr, -1, VYNProjector::StudioProgram);
+}
+
+void VYNBasic::OpenSceneProjector()
+{
+	if (VYNSource scene = GetCurrentSceneSource())
+		OpenProjector(scene, SenderMonitor(sender()), VYNProjector::Scene);
+}
+
+void VYNBasic::OpenSceneWindow()
+{
+	if (VYNSource scene = GetCurrentSceneSource())
+		OpenProjector(scene, -1, VYNProjector::Scene);
+}
+
+void VYNBasic::OpenSourceProjector()
+{
+	if (VYNSceneItem item = GetCurrentSceneItem())
+		OpenProjector(vyn_sceneitem_get_source(item), SenderMonitor(sender()), VYNProjector::Source);
+}
+
+void VYNBasic::OpenSourceWindow()
+{
+	if (VYNSceneItem item = GetCurrentSceneItem())
+		OpenProjector(vyn_sceneitem_get_source(item), -1, VYNProjector::Source);
 }

@@ -1,6 +1,7 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "frontend-api/vyn-studio-api.hpp"
+#include "preview/vyn-projector.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/slider-ignore-click.hpp"
 #include "shell/vyn-qt-display.hpp"
@@ -147,6 +148,9 @@ void VYNBasic::SetPreviewProgramMode(bool enabled)
 			ui->modeSwitch->setChecked(false);
 		}
 		studioModeOn.exchange(false);
+		for (VYNProjector *projector : projectors)
+			if (projector)
+				projector->ReleasePreviewSource();
 
 		// What was on program becomes the scene being edited, on program at once.
 		VYNSource onAir = GetStrongRef(programScene);
@@ -229,6 +233,8 @@ void VYNBasic::CreateProgramDisplay()
 	view->setObjectName("programView");
 	view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 	view->setMinimumSize(32, 32);
+	view->setContextMenuPolicy(Qt::CustomContextMenu);
+	connect(view, &QWidget::customContextMenuRequested, this, &VYNBasic::ProgramViewContextMenuRequested);
 	programView = view;
 
 	auto resize = [this] {

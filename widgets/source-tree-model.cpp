@@ -2,7 +2,6 @@
 
 #include "main-window/vyn-basic.hpp"
 #include "shell/locale-text.hpp"
-#include "shell/message-boxes.hpp"
 #include "widgets/source-tree.hpp"
 
 #include <QItemSelectionModel>
@@ -87,8 +86,7 @@ int SourceTreeModel::rowCount(const QModelIndex &parent) const
 QVariant SourceTreeModel::data(const QModelIndex &index, int role) const
 {
 	VYNSceneItem item = Get(index.row());
-	// Rows have no widgets of their own yet, so the name is also what the row shows.
-	if (!item || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::AccessibleTextRole))
+	if (!item || role != Qt::AccessibleTextRole)
 		return QVariant();
 	return QString::fromUtf8(vyn_source_get_name(vyn_sceneitem_get_source(item)));
 }
@@ -102,49 +100,6 @@ Qt::ItemFlags SourceTreeModel::flags(const QModelIndex &index) const
 	if (item && vyn_sceneitem_is_group(item))
 		flags |= Qt::ItemIsDropEnabled;
 	return flags;
-}
-
-bool SourceTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-	VYNSceneItem item = Get(index.row());
-	auto *main = qobject_cast<VYNBasic *>(tree->window());
-	if (!item || !main || role != Qt::EditRole)
-		return false;
-
-	vyn_source_t *source = vyn_sceneitem_get_source(item);
-	const QString newName = value.toString();
-	const QString oldName = QString::fromUtf8(vyn_source_get_name(source));
-	if (newName.isEmpty()) {
-		InformationBox(main, LocaleText("NoNameEntered.Title"), LocaleText("NoNameEntered.Text"));
-		return false;
-	}
-	if (newName == oldName)
-		return false;
-	VYNSource existing = Adopt(vyn_get_source_by_name(newName.toUtf8().constData()));
-	if (existing) {
-		InformationBox(main, LocaleText("NameExists.Title"), LocaleText("NameExists.Text"));
-		return false;
-	}
-
-	const std::string sceneUuid = vyn_source_get_uuid(main->GetCurrentSceneSource());
-	const std::string sourceUuid = vyn_source_get_uuid(source);
-	auto rename = [main, sceneUuid](const std::string &uuid, const QString &name) {
-		VYNSource target = Adopt(vyn_get_source_by_uuid(uuid.c_str()));
-		if (!target)
-			return;
-		vyn_source_set_name(target, name.toUtf8().constData());
-		VYNSource scene = Adopt(vyn_get_source_by_uuid(sceneUuid.c_str()));
-		if (scene)
-			main->SetCurrentScene(scene, true);
-	};
-	main->undo_s.add_action(
-	    LocaleText("Undo.Rename").arg(newName),
-	    [rename, oldName](const std::string &uuid) { rename(uuid, oldName); },
-	    [rename, newName](const std::string &uuid) { rename(uuid, newName); }, sourceUuid, sourceUuid, false);
-
-	vyn_source_set_name(source, newName.toUtf8().constData());
-	emit dataChanged(index, index);
-	return true;
 }
 
 Qt::DropActions SourceTreeModel::supportedDropActions() const
@@ -161,38 +116,25 @@ VYNSceneItem SourceTreeModel::Get(int idx) const
 
 void SourceTreeModel::Clear()
 {
+	tree->ReleaseRowWidgets(0, int(items.size()) - 1);
 	beginResetModel();
 	items.clear();
+	rows.clear();
 	endResetModel();
-	removalSignals.clear();
 	hasGroups = false;
-}
-
-void SourceTreeModel::ItemGone(void *param, calldata_t *)
-{
-	QMetaObject::invokeMethod(static_cast<SourceTreeModel *>(param), "Reload", Qt::QueuedConnection);
-}
-
-void SourceTreeModel::WatchRemoval(vyn_sceneitem_t *item)
-{
-	removalSignals.emplace_back(vyn_source_get_signal_handler(vyn_sceneitem_get_source(item)), "remove", ItemGone,
-				    this);
 }
 
 void SourceTreeModel::Reload()
 {
 	vyn_scene_t *scene = CurrentScene(tree);
+	tree->ReleaseRowWidgets(0, int(items.size()) - 1);
 	beginResetModel();
+	rows.clear();
 	items = Collect(scene);
 	endResetModel();
+	IndexRows(0, int(items.size()) - 1);
 	hasGroups = AnyGroups();
-
-	removalSignals.clear();
-	if (scene)
-		removalSignals.emplace_back(vyn_source_get_signal_handler(vyn_scene_get_source(scene)), "item_remove",
-					    ItemGone, this);
-	for (const VYNSceneItem &item : items)
-		WatchRemoval(item);
+	tree->ResetRowWidgets();
 	SyncSelection();
 }
 
@@ -251,5 +193,6 @@ void SourceTreeModel::Add(VYNSceneItem item)
 	beginInsertRows(QModelIndex(), 0, 0);
 	items.prepend(item);
 	endInsertRows();
-	WatchRemoval(item);
+	IndexRows(0, 0);
+	tree->CreateRowWidget(0, std::move(item));
 }

@@ -1,12 +1,27 @@
 #include "widgets/source-tree.hpp"
 
+#include "main-window/scene-backup.hpp"
+#include "main-window/vyn-basic.hpp"
+#include "shell/locale-text.hpp"
+#include "widgets/color-select.hpp"
+#include "widgets/source-tree-delegate.hpp"
+#include "widgets/source-tree-item.hpp"
 #include "widgets/source-tree-model.hpp"
 
+#include <util/base.h>
+
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 SourceTree::SourceTree(QWidget *parent) : QListView(parent)
 {
 	setModel(new SourceTreeModel(this));
+	// Rows whose "bgColor" is 1 to 8 take the preset colours.
+	setStyleSheet(BackgroundColorPalette());
+	setItemDelegate(new SourceTreeDelegate(this));
+	// Names are edited in the rows; a double click must not open an editor of the view.
+	setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 SourceTreeModel *SourceTree::GetStm() const
@@ -14,25 +29,161 @@ SourceTreeModel *SourceTree::GetStm() const
 	return qobject_cast<SourceTreeModel *>(model());
 }
 
+SourceTreeItem *SourceTree::GetItemWidget(int row) const
+{
+	SourceTreeModel *stm = GetStm();
+	if (!stm || row < 0 || row >= stm->rowCount())
+		return nullptr;
+	return qobject_cast<SourceTreeItem *>(indexWidget(stm->index(row, 0)));
+}
+
 void SourceTree::SetIconsVisible(bool visible)
 {
 	iconsVisible = visible;
-	UpdateIcons();
+	GetStm()->Reload();
 }
 
 void SourceTree::UpdateIcons()
 {
-	if (SourceTreeModel *stm = GetStm())
-		stm->Reload();
+	GetStm()->Reload();
+}
+
+void SourceTree::CreateRowWidget(int row, VYNSceneItem item)
+{
+	auto *widget = new SourceTreeItem(this, std::move(item));
+	// The view sizes rows after their widgets, so the widget starts at the height it needs,
+	// tall enough for its name editor.
+	if (editorHeight < 0)
+		editorHeight = QLineEdit().sizeHint().height();
+	widget->setMinimumHeight(editorHeight);
+	widget->resize(widget->sizeHint().expandedTo(QSize(0, editorHeight)));
+	setIndexWidget(GetStm()->index(row, 0), widget);
+}
+
+void SourceTree::ResetRowWidgets()
+{
+	SourceTreeModel *stm = GetStm();
+	stm->UpdateHasGroups();
+	// A new theme may size editors differently.
+	editorHeight = -1;
+	for (int row = 0; row < stm->rowCount(); row++)
+		CreateRowWidget(row, stm->Get(row));
+}
+
+void SourceTree::RefreshRowWidgets(bool force)
+{
+	SourceTreeModel *stm = GetStm();
+	for (int row = 0; row < stm->rowCount(); row++) {
+		if (SourceTreeItem *widget = GetItemWidget(row))
+			widget->ApplyRowKind(force);
+		else
+			CreateRowWidget(row, stm->Get(row));
+	}
+}
+
+void SourceTree::ReleaseRowWidgets(int first, int last)
+{
+	for (int row = first; row <= last; row++) {
+		if (SourceTreeItem *widget = GetItemWidget(row))
+			widget->Clear();
+	}
+}
+
+void SourceTree::SetItemSelected(vyn_sceneitem_t *item, bool select)
+{
+	SourceTreeModel *stm = GetStm();
+	const int row = stm->RowOf(item);
+	QItemSelectionModel *selection = selectionModel();
+	if (row < 0 || !selection)
+		return;
+	const QModelIndex index = stm->index(row, 0);
+	if (selection->isSelected(index) == select)
+		return;
+	selection->select(index, select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+void SourceTree::ReorderItems()
+{
+	GetStm()->ReorderItems();
+}
+
+void SourceTree::RefreshItems()
+{
+	GetStm()->Reload();
+}
+
+void SourceTree::Remove(VYNSceneItem item)
+{
+	// Once out of its scene the item no longer names it; its row still does.
+	VYNSource sceneSource = vyn_scene_get_source(vyn_sceneitem_get_scene(item));
+	if (!sceneSource) {
+		if (SourceTreeItem *row = GetItemWidget(GetStm()->RowOf(item)))
+			sceneSource = row->SceneSource();
+	}
+	GetStm()->RemoveItem(item);
+
+	VYNBasic *main = qobject_cast<VYNBasic *>(window());
+	if (!main)
+		main = VYNBasic::Get();
+	if (!main)
+		return;
+	main->SaveProject();
+	if (main->saveHoldCount != 0)
+		return;
+	vyn_source_t *source = vyn_sceneitem_get_source(item);
+	blog(LOG_INFO, "User Removed source '%s' (%s) from scene '%s'", vyn_source_get_name(source),
+	     vyn_source_get_id(source), sceneSource ? vyn_source_get_name(sceneSource) : "");
 }
 
 bool SourceTree::Edit(int row)
 {
-	SourceTreeModel *stm = GetStm();
-	if (!stm || row < 0 || row >= stm->rowCount())
+	SourceTreeItem *widget = GetItemWidget(row);
+	if (!widget)
 		return false;
-	edit(stm->index(row, 0));
+	if (widget->IsEditing()) {
+		widget->ExitEditMode(true);
+		return false;
+	}
+	// The row edits its name itself; the view has no editor of its own to open.
+	widget->EnterEditMode();
 	return true;
+}
+
+void SourceTree::FinishPendingGroup(const QString &name)
+{
+	VYNBasic *main = qobject_cast<VYNBasic *>(window());
+	if (!main)
+		main = VYNBasic::Get();
+	if (!pendingGroupSnapshot || !main)
+		return;
+	VYNData undo = std::move(pendingGroupSnapshot);
+	pendingGroupSnapshot = nullptr;
+	main->undo_s.pop_disabled();
+	VYNData redo = BackupScene(main->currentScene.load(std::memory_order_acquire));
+	main->CreateSceneUndoRedoAction(LocaleText("Undo.GroupItems").arg(name), undo, redo);
+}
+
+void SourceTree::NewGroupEdit(int row)
+{
+	// A naming already under way ends here, and that completes the grouping.
+	if (SourceTreeItem *widget = GetItemWidget(row); widget && widget->IsEditing()) {
+		widget->ExitEditMode(true);
+		return;
+	}
+	if (Edit(row) || !pendingGroupSnapshot)
+		return;
+
+	blog(LOG_WARNING, "Uh, somehow the edit didn't process, this code should never be reached.\n"
+			  "And by \"never be reached\", I mean that theoretically, it should be\n"
+			  "impossible for this code to be reached. But if this code is reached,\n"
+			  "feel free to laugh at Tesk, because apparently it is, in fact, actually\n"
+			  "possible for this code to be reached. But I mean, again, theoretically\n"
+			  "it should be impossible. So if you see this in your log, just know that\n"
+			  "it's really dumb, and depressing. But at least the undo/redo action is\n"
+			  "still covered, so in theory things *should* be fine. But it's entirely\n"
+			  "possible that they might not be exactly. But again, yea. This really\n"
+			  "should not be possible.");
+	FinishPendingGroup("Unknown");
 }
 
 void SourceTree::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
@@ -46,4 +197,10 @@ void SourceTree::selectionChanged(const QItemSelection &selected, const QItemSel
 			vyn_sceneitem_select(stm->Get(index.row()), false);
 	}
 	QListView::selectionChanged(selected, deselected);
+}
+
+void SourceTree::mouseDoubleClickEvent(QMouseEvent *event)
+{
+	if (event->button() == Qt::LeftButton)
+		QListView::mouseDoubleClickEvent(event);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "shell/vyn-refs.hpp"
+
 #include <QListView>
 
+class SourceTreeItem;
 class SourceTreeModel;
 
-// The list of the current scene's items.
+// The list of the current scene's items, one SourceTreeItem widget per row.
 class SourceTree : public QListView {
 	Q_OBJECT
 
@@ -12,23 +15,49 @@ public:
 	explicit SourceTree(QWidget *parent = nullptr);
 
 	SourceTreeModel *GetStm() const;
+	// The widget of a row; null for a row without one.
+	SourceTreeItem *GetItemWidget(int row) const;
 
 	void SetIconsVisible(bool visible);
 	bool IconsVisible() const { return iconsVisible; }
 	// Rebuilds the rows so that their icons follow the current theme.
 	void UpdateIcons();
 
-	// Starts editing the name of a row; false for a row that does not exist.
-	bool Edit(int row);
-
 	// Set while the tree itself reorders the scene, whose reorder notices it then ignores.
 	bool IgnoreReorder() const { return ignoreReorder; }
+
+	// Row-widget upkeep, driven by the model.
+	void CreateRowWidget(int row, VYNSceneItem item);
+	void ResetRowWidgets();
+	void RefreshRowWidgets(bool force);
+	// Rows about to leave the view let go of their items at once, not when the view deletes
+	// their widgets later.
+	void ReleaseRowWidgets(int first, int last);
+
+	// Puts one row into or out of the view's selection; used when the engine's selection moves.
+	void SetItemSelected(vyn_sceneitem_t *item, bool select);
+
+	// The scene as it was before a grouping whose group is still being named.
+	VYNData pendingGroupSnapshot;
+	// Records the waiting grouping as one undo step named after the group.
+	void FinishPendingGroup(const QString &name);
+
+public slots:
+	void ReorderItems();
+	void RefreshItems();
+	void Remove(VYNSceneItem item);
+	// Starts naming a row, or ends a naming already under way; false when nothing started.
+	bool Edit(int row);
+	// Starts naming a new group; the grouping is recorded even when that cannot start.
+	void NewGroupEdit(int row);
 
 protected:
 	// The engine's selection follows the user's.
 	void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+	void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
 	bool iconsVisible = true;
 	bool ignoreReorder = false;
+	int editorHeight = -1;
 };

@@ -374,8 +374,8 @@ TEST_F(SceneCommandsTest, NudgesMoveSelectedUnlockedItemsAndABurstIsOneStep)
 		return QPointF(p.x, p.y);
 	};
 	for (int i = 0; i < 10; i++)
-		main->Nudge(1, 3);
-	main->Nudge(10, 1);
+		main->NudgeSelectedItems(1, 3);
+	main->NudgeSelectedItems(10, 1);
 	EXPECT_EQ(pos(free), QPointF(10, 10));
 	EXPECT_EQ(pos(locked), QPointF(0, 0));
 	EXPECT_EQ(pos(idle), QPointF(0, 0));
@@ -397,9 +397,26 @@ TEST_F(SceneCommandsTest, NudgesMoveSelectedUnlockedItemsAndABurstIsOneStep)
 	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
 
 	ui().preview->editingLocked = true;
-	main->Nudge(10, 3);
+	main->NudgeSelectedItems(10, 3);
 	EXPECT_EQ(pos(free), QPointF(0, 0));
 	EXPECT_FALSE(main->nudgeTimer);
+	ui().preview->editingLocked = false;
+
+	// A burst whose timer went is said in the log and a fresh burst records from that press on.
+	LogCapture log;
+	main->NudgeSelectedItems(1, 3);
+	ASSERT_TRUE(main->nudgeTimer);
+	delete main->nudgeTimer.data();
+	ASSERT_TRUE(main->nudgeInProgress);
+	main->NudgeSelectedItems(1, 3);
+	EXPECT_TRUE(log.contains("No nudge timer!", LOG_ERROR));
+	EXPECT_EQ(pos(free), QPointF(2, 0));
+	ASSERT_TRUE(main->nudgeTimer);
+	main->nudgeTimer->start(0);
+	QTRY_VERIFY(!main->nudgeTimer);
+	EXPECT_FALSE(main->nudgeInProgress);
+	main->on_actionMainUndo_triggered();
+	EXPECT_EQ(pos(free), QPointF(1, 0));
 }
 
 TEST_F(SceneCommandsTest, ActionsFollowTheSelectedItem)
@@ -593,39 +610,4 @@ TEST_F(SceneCommandsTest, ScreenshotsRenderTheirTargetsSizeOneAtATime)
 	standin_tick(0.016f);
 	EXPECT_TRUE(log.contains("Cannot screenshot, invalid target size", LOG_WARNING));
 	QTRY_VERIFY(!main->pendingScreenshot);
-}
-
-TEST_F(SceneCommandsTest, RenamingARowRenamesItsSourceAsOneStep)
-{
-	VYNScene scene = AddScene("Main");
-	ui().scenes->setCurrentRow(0);
-	VYNSource red = AddSource(scene, "Red");
-	AddSource(scene, "Blue");
-	SourceTreeModel *stm = ui().sources->GetStm();
-	const QModelIndex redRow = stm->index(1, 0);
-	ASSERT_EQ(stm->data(redRow, Qt::EditRole).toString(), "Red");
-
-	struct Case {
-		const char *typed;
-		const char *refusal; // null: accepted
-	};
-	for (const Case &c : {Case{"", "NoNameEntered.Text"}, Case{"Blue", "NameExists.Text"}, Case{"Red", nullptr},
-			      Case{"Crimson", nullptr}}) {
-		SCOPED_TRACE(c.typed);
-		ModalAnswerer answerer;
-		if (c.refusal)
-			answerer.press(QMessageBox::Ok);
-		stm->setData(redRow, QString(c.typed));
-		ASSERT_EQ(answerer.seen().size(), c.refusal ? 1 : 0);
-		if (c.refusal) {
-			EXPECT_EQ(answerer.seen()[0].text, LocaleText(c.refusal));
-		}
-	}
-	EXPECT_STREQ(vyn_source_get_name(red), "Crimson");
-	EXPECT_EQ(SourceRows()[1], "Crimson");
-
-	// Keeping the name recorded nothing: one undo goes back to the start.
-	main->on_actionMainUndo_triggered();
-	EXPECT_STREQ(vyn_source_get_name(red), "Red");
-	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
 }

@@ -202,8 +202,9 @@ TEST_F(SceneSwitchTest, SavedProjectorsOpenOnlyWithWhatTheyShow)
 
 	delete projector;
 	EXPECT_EQ(main->projectors.size(), 1u) << "a closed projector leaves the list";
-	main->DeleteProjector(windowed);
+	main->RemoveProjector(windowed);
 	EXPECT_TRUE(main->projectors.empty());
+	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 namespace {

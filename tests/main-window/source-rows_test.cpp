@@ -1,0 +1,207 @@
+#include "source-rows-fixture.hpp"
+
+#include "harness/modal-answerer.hpp"
+#include "main-window/vyn-basic.hpp"
+#include "shell/locale-text.hpp"
+#include "shell/locked-check-box.hpp"
+#include "shell/visibility-check-box.hpp"
+#include "ui_VYNBasic.h"
+#include "widgets/source-tree-item.hpp"
+#include "widgets/source-tree-model.hpp"
+#include "widgets/source-tree-sub-item-check-box.hpp"
+
+#include <standin-control.h>
+#include <vyn-frontend-api.h>
+#include <vyn.h>
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpacerItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+TEST_F(SourceRowsTest, RowsShowKindIconNameAndBoxes)
+{
+	QPixmap red(16, 16), green(16, 16);
+	red.fill(Qt::red);
+	green.fill(Qt::green);
+	main->SetColorIcon(QIcon(red));
+	main->SetGroupIcon(QIcon(green));
+
+	VYNScene scene = CurrentScene("Main");
+	vyn_sceneitem_t *group = vyn_scene_add_group(scene, "G");
+	AddSource(vyn_sceneitem_group_get_scene(group), "g1");
+	VYNSource colour = AddSource(scene, "Red");
+	vyn_sceneitem_set_locked(vyn_scene_find_source(scene, "Red"), true);
+	stm()->Reload();
+	ASSERT_EQ(Rows(), (QStringList{"Red", "G", "g1"}));
+
+	struct Case {
+		const char *name;
+		int kind;
+		int indent; // -1: the expand box leads
+		QColor icon;
+		bool locked;
+	};
+	for (const Case &c : {Case{"Red", SourceTreeItem::TopLevel, 3, Qt::red, true},
+			      Case{"G", SourceTreeItem::Group, -1, Qt::green, false},
+			      Case{"g1", SourceTreeItem::InGroup, 16, Qt::red, false}}) {
+		SCOPED_TRACE(c.name);
+		SourceTreeItem *row = RowOf(c.name);
+		ASSERT_TRUE(row);
+		EXPECT_EQ(row->Kind(), c.kind);
+		EXPECT_EQ(Indent(row), c.indent);
+		EXPECT_EQ(bool(row->findChild<SourceTreeSubItemCheckBox *>()), c.kind == SourceTreeItem::Group);
+		auto *icon = row->findChild<QLabel *>("sourceIconLabel");
+		ASSERT_TRUE(icon);
+		EXPECT_EQ(icon->pixmap().toImage().pixelColor(8, 8), c.icon);
+		EXPECT_TRUE(row->findChild<VisibilityCheckBox *>()->isChecked());
+		EXPECT_EQ(row->findChild<LockedCheckBox *>()->isChecked(), c.locked);
+		QStringList texts;
+		for (QLabel *label : row->findChildren<QLabel *>())
+			texts << label->text();
+		EXPECT_TRUE(texts.contains(c.name));
+		// The whole row fits, an editor included.
+		EXPECT_GE(ui().sources->visualRect(stm()->index(int(Rows().indexOf(c.name)), 0)).height(),
+			  QLineEdit().sizeHint().height());
+	}
+
+	// The source-icons toggle rebuilds the rows without icons.
+	ui().sources->SetIconsVisible(false);
+	EXPECT_FALSE(RowOf("Red")->findChild<QLabel *>("sourceIconLabel"));
+	ui().sources->SetIconsVisible(true);
+	EXPECT_TRUE(RowOf("Red")->findChild<QLabel *>("sourceIconLabel"));
+}
+
+TEST_F(SourceRowsTest, EngineNoticesFromAnotherThreadReachTheRows)
+{
+	VYNScene scene = CurrentScene("Main");
+	vyn_sceneitem_t *group = vyn_scene_add_group(scene, "G");
+	vyn_scene_t *groupScene = vyn_sceneitem_group_get_scene(group);
+	AddSource(groupScene, "g1");
+	AddSource(groupScene, "g2");
+	VYNSource red = AddSource(scene, "Red");
+	AddSource(scene, "Blue");
+	stm()->Reload();
+	ASSERT_EQ(Rows(), (QStringList{"Blue", "Red", "G", "g2", "g1"}));
+	VYNSceneItem redItem = stm()->Get(1);
+	SourceTreeItem *redRow = Row(1);
+
+	std::thread([&] {
+		vyn_sceneitem_set_visible(redItem, false);
+		vyn_sceneitem_set_locked(redItem, true);
+		vyn_source_set_name(red, "Crimson");
+		vyn_sceneitem_set_order(vyn_scene_find_source(groupScene, "g1"), VYN_ORDER_MOVE_TOP);
+	}).join();
+	QTRY_VERIFY(!redRow->findChild<VisibilityCheckBox *>()->isChecked());
+	QTRY_VERIFY(redRow->findChild<LockedCheckBox *>()->isChecked());
+	QTRY_COMPARE(Rows(), (QStringList{"Blue", "Crimson", "G", "g1", "g2"}));
+	QStringList labels;
+	for (QLabel *label : redRow->findChildren<QLabel *>())
+		labels << label->text();
+	EXPECT_TRUE(labels.contains("Crimson"));
+	// A hidden item's name shows disabled; the row moved rather than being rebuilt.
+	EXPECT_EQ(Row(1), redRow);
+
+	// An item taken out of its scene leaves through the tree; a removed source reloads.
+	VYNSceneItem blueItem = stm()->Get(0);
+	std::thread([&] { vyn_sceneitem_remove(blueItem); }).join();
+	QTRY_COMPARE(Rows(), (QStringList{"Crimson", "G", "g1", "g2"}));
+	std::thread([&] { vyn_source_remove(red); }).join();
+	QTRY_COMPARE(Rows(), (QStringList{"G", "g1", "g2"}));
+}
+
+TEST_F(SourceRowsTest, TheEyeIsOneUndoableStepAndTheLockNone)
+{
+	VYNScene scene = CurrentScene("Main");
+	AddSource(scene, "Red");
+	VYNSceneItem item = stm()->Get(0);
+
+	Row(0)->findChild<VisibilityCheckBox *>()->click();
+	EXPECT_FALSE(vyn_sceneitem_visible(item));
+	EXPECT_FALSE(Row(0)->findChild<VisibilityCheckBox *>()->isChecked());
+	EXPECT_TRUE(ui().actionMainUndo->isEnabled());
+	EXPECT_EQ(ui().actionMainUndo->text(), "Undo Hide 'Red' in 'Main'");
+
+	// Undo reaches the item again after its row was rebuilt.
+	stm()->Reload();
+	main->on_actionMainUndo_triggered();
+	EXPECT_TRUE(vyn_sceneitem_visible(item));
+	EXPECT_TRUE(Row(0)->findChild<VisibilityCheckBox *>()->isChecked());
+	main->on_actionMainRedo_triggered();
+	EXPECT_FALSE(vyn_sceneitem_visible(item));
+	main->on_actionMainUndo_triggered();
+
+	Row(0)->findChild<LockedCheckBox *>()->click();
+	EXPECT_TRUE(vyn_sceneitem_locked(item));
+	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
+}
+
+TEST_F(SourceRowsTest, RenamingInTheRowsEditorIsOneStepAndEscapeCancels)
+{
+	VYNScene scene = CurrentScene("Main");
+	VYNSource red = AddSource(scene, "Red");
+	AddSource(scene, "Blue");
+	ASSERT_EQ(Rows()[1], "Red");
+
+	struct Case {
+		const char *typed;
+		Qt::Key key;
+		const char *refusal; // null: no message
+	};
+	for (const Case &c : {Case{"", Qt::Key_Return, "NoNameEntered.Text"},
+			      Case{"Blue", Qt::Key_Enter, "NameExists.Text"}, Case{"Red", Qt::Key_Return, nullptr},
+			      Case{"Scarlet", Qt::Key_Escape, nullptr}, Case{"Crimson", Qt::Key_Return, nullptr}}) {
+		SCOPED_TRACE(c.typed);
+		ModalAnswerer answerer;
+		if (c.refusal)
+			answerer.press(QMessageBox::Ok);
+		ASSERT_TRUE(ui().sources->Edit(1));
+		QLineEdit *editor = Row(1)->NameEditor();
+		ASSERT_TRUE(editor);
+		EXPECT_EQ(editor->selectedText(), QString::fromUtf8(vyn_source_get_name(red)));
+		editor->setText(c.typed);
+		QTest::keyClick(editor, c.key);
+		QTRY_VERIFY(!Row(1)->IsEditing());
+		QTRY_COMPARE(answerer.seen().size(), c.refusal ? 1 : 0);
+		if (c.refusal) {
+			EXPECT_EQ(answerer.seen()[0].text, LocaleText(c.refusal));
+		}
+	}
+	EXPECT_STREQ(vyn_source_get_name(red), "Crimson");
+	EXPECT_EQ(Rows()[1], "Crimson");
+
+	// Only the accepted name was recorded, and undoing it brings its scene back.
+	VYNScene other = CurrentScene("Other");
+	ASSERT_EQ(main->GetCurrentScene(), other);
+	main->on_actionMainUndo_triggered();
+	EXPECT_STREQ(vyn_source_get_name(red), "Red");
+	EXPECT_EQ(main->GetCurrentScene(), scene);
+	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
+}
+
+TEST_F(SourceRowsTest, DoubleClickOpensNoEditorOfTheView)
+{
+	VYNScene scene = CurrentScene("Main");
+	AddSource(scene, "Red");
+	ui().sources->resize(300, 200);
+	ui().sources->show();
+
+	static QStringList warnings;
+	warnings.clear();
+	QtMessageHandler previous = qInstallMessageHandler(
+	    [](QtMsgType, const QMessageLogContext &, const QString &text) { warnings << text; });
+	SourceTreeItem *row = Row(0);
+	QTest::mouseDClick(row, Qt::LeftButton, {}, row->rect().center());
+	QTest::mouseDClick(ui().sources->viewport(), Qt::LeftButton, {},
+			   ui().sources->visualRect(stm()->index(0, 0)).center());
+	qInstallMessageHandler(previous);
+
+	EXPECT_FALSE(warnings.join('\n').contains("editing failed")) << warnings.join('\n').toStdString();
+	EXPECT_TRUE(ui().sources->findChildren<QLineEdit *>().isEmpty());
+}
