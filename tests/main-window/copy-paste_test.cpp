@@ -1,4 +1,6 @@
 #include "canvas-fixture.hpp"
+#include "widgets/source-tree-item.hpp"
+#include "widgets/source-tree.hpp"
 
 #include <QStringList>
 #include <QTest>
@@ -200,10 +202,12 @@ TEST_F(CopyPasteTest, RowWidgetsAreFoundByTheirItemUpToTheFirstRowWithoutOne)
 	vyn_sceneitem_t *upper = AddItem(scene, "Upper");
 	SourceTreeModel *stm = ui().sources->GetStm();
 	ASSERT_EQ(stm->rowCount(), 3);
-	auto *top = new QWidget;
-	auto *second = new QWidget;
-	ui().sources->setIndexWidget(stm->index(0, 0), top);
-	ui().sources->setIndexWidget(stm->index(1, 0), second);
+	// Rows carry the source tree's own row widgets; a row without one answers null.
+	SourceTreeItem *top = ui().sources->GetItemWidget(0);
+	SourceTreeItem *second = ui().sources->GetItemWidget(1);
+	ASSERT_NE(top, nullptr);
+	ASSERT_NE(second, nullptr);
+	ui().sources->setIndexWidget(stm->index(2, 0), nullptr);
 
 	EXPECT_EQ(main->GetItemWidgetFromSceneItem(upper), top);
 	EXPECT_EQ(main->GetItemWidgetFromSceneItem(middle), second);
