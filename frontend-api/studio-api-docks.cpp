@@ -117,7 +117,14 @@ void VYNStudioAPI::vyn_frontend_open_projector(const char *type, int monitor, co
 				  Q_ARG(SavedProjectorInfo *, record));
 }
 
-void VYNStudioAPI::vyn_frontend_open_source_properties(vyn_source_t *) {}
+void VYNStudioAPI::vyn_frontend_open_source_properties(vyn_source_t *source)
+{
+	if (!main || !source)
+		return;
+	VYNBasic *window = main;
+	VYNSource ref(source);
+	QMetaObject::invokeMethod(window, [window, ref]() { window->CreatePropertiesWindow(ref); });
+}
 
 void VYNStudioAPI::vyn_frontend_open_source_filters(vyn_source_t *source)
 {

@@ -75,9 +75,7 @@ void VYNBasic::ShowMixerStripMenu()
 	}
 
 	QAction *filters = addStripAction("Filters", &VYNBasic::OpenMixerStripFilters);
-	// There is no properties window to open from here yet.
-	QAction *properties = new QAction(LocaleText("Properties"), &menu);
-	properties->setEnabled(false);
+	QAction *properties = addStripAction("Properties", &VYNBasic::OpenMixerStripProperties);
 	QAction *advanced = new QAction(LocaleText("Basic.MainMenu.Edit.AdvAudio"), &menu);
 	connect(advanced, &QAction::triggered, this, &VYNBasic::on_actionAdvAudioProperties_triggered,
 		Qt::DirectConnection);
@@ -207,4 +205,11 @@ void VYNBasic::OpenMixerStripFilters()
 	VolControl *strip = ActionStrip(sender());
 	if (strip)
 		OpenFilters(VYNSource(strip->GetSource()));
+}
+
+void VYNBasic::OpenMixerStripProperties()
+{
+	VolControl *strip = ActionStrip(sender());
+	if (strip)
+		CreatePropertiesWindow(strip->GetSource());
 }

@@ -305,11 +305,7 @@ void VYNBasic::UpdateEditMenu()
 		action->setEnabled(transformable);
 }
 
-void VYNBasic::OpenFilters(VYNSource) {}
-
 void VYNBasic::on_actionInteract_triggered() {}
-
-void VYNBasic::on_actionSourceProperties_triggered() {}
 
 void VYNBasic::SetImageIcon(const QIcon &icon)
 {

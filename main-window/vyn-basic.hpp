@@ -25,6 +25,7 @@
 #include <functional>
 #include <list>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,7 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+class QWidgetAction;
 class SliderIgnoreClick;
 class QWindow;
 class RemoteTextThread;
@@ -54,6 +56,8 @@ class VYNExtraBrowsers;
 class VYNAbout;
 class VYNLogViewer;
 class VYNRemux;
+class VYNBasicFilters;
+class VYNBasicProperties;
 class QDialog;
 class QMessageBox;
 class VYNProjector;
@@ -121,6 +125,20 @@ public:
 	std::vector<VolControl *> mixerStrips;
 	// The source whose filters were copied last; gone when that source is.
 	VYNWeakSource copiedFiltersSource;
+
+	// ---- Source dialogs (basic-source-dialogs.cpp).
+	// The one filter copied in a filters dialog; it never keeps the filter alive.
+	VYNWeakSource copiedSingleFilter;
+	QPointer<VYNBasicFilters> filtersDialog;
+	QPointer<VYNBasicProperties> propertiesDialog;
+	// Opens the properties of the source, closing the open properties dialog first; none opens
+	// when that one refuses to close.
+	void CreatePropertiesWindow(vyn_source_t *source);
+	// The add-source dialog for the type; afterwards the properties of a source it created.
+	void AddSourceOfType(const char *id);
+	// The properties of the mixer strip that sent the signal.
+	void OpenMixerStripProperties();
+	// ---- end of source dialogs.
 
 	bool collectionLoaded = false;
 	std::atomic<int64_t> saveHoldCount{1};
@@ -1041,6 +1059,68 @@ private:
 	QPointer<VYNAbout> about;
 	QPointer<RemoteTextThread> logUploadThread;
 	// ---- end of section 8.
+
+	// ---- Transition list editing, per-scene and show/hide transitions, the source context menu
+	// (preview/basic-transition-list.cpp, preview/basic-transition-menus.cpp,
+	// main-window/basic-source-menu.cpp, main-window/basic-properties-window.cpp).
+public:
+	// The transitions dock's duration in milliseconds.
+	int GetTransitionDuration();
+	// One entry per transition type with settings; empty when there is none.
+	QMenu *BuildAddTransitionMenu(QWidget *parent);
+	// Rename and Properties of the selected transition; null for a default transition.
+	QMenu *BuildTransitionPropertiesMenu();
+	// New menus without parent; the caller owns them.
+	QMenu *CreatePerSceneTransitionMenu();
+	QMenu *CreateVisibilityTransitionMenu(bool visible);
+	void PasteShowHideTransition(vyn_sceneitem_t *item, bool visible, vyn_source_t *transition);
+	// The source tree's selected rows' items, in selection order.
+	std::vector<VYNSceneItem> GetAllSelectedSourceItems();
+
+	// The source context menu for a source-tree row (-1: no item), with the preview section in front.
+	QMenu *BuildSourcePopupMenu(int row, bool preview);
+	void CreateSourcePopupMenu(int row, bool preview);
+	// A new "Add" menu of the source types, or null when there is no type to offer.
+	QMenu *BuildAddSourceMenu();
+	void AddSourceTypeAction(QMenu *menu, const char *id, const QString &name);
+	void ShowAddSourceMenu(const QPoint &pos);
+
+	// The show or hide transition last copied; gone when that transition is.
+	VYNWeakSource copiedTransition;
+
+public slots:
+	void AddTransition(const char *id);
+	void RenameTransition(VYNSource transition);
+	void ShowTransitionProperties();
+	void HideTransitionProperties();
+
+private slots:
+	void on_transitionAdd_clicked();
+	void on_transitionRemove_clicked();
+	void on_transitionProps_clicked();
+	void on_sources_customContextMenuRequested(const QPoint &pos);
+	void on_preview_customContextMenuRequested();
+	void on_actionAddSource_triggered();
+
+private:
+	// Asks for a transition name until it is neither empty nor taken; false when cancelled.
+	bool PromptTransitionName(std::string &name, const QString &initial);
+	void RebuildQuickTransitionButtons();
+	// The selection routine of a show or hide transition entry.
+	void SetVisibilityTransition(bool visible, QAction *entry);
+	void AddVisibilityTransitionUndo(vyn_sceneitem_t *item, bool visible, const std::string &before,
+					 const std::string &after);
+
+	// What the last source context menu built; deleted when the next one opens.
+	QPointer<QMenu> sourceProjectorMenu;
+	QPointer<QMenu> scaleFilteringMenu;
+	QPointer<QMenu> blendingMethodMenu;
+	QPointer<QMenu> blendingModeMenu;
+	QPointer<QMenu> colorMenu;
+	QPointer<QWidgetAction> colorWidgetAction;
+	QPointer<QWidget> colorSelect;
+	QPointer<QMenu> deinterlaceMenu;
+	// ---- end of section 10.
 
 	// Background colours of source rows.
 public:

@@ -19,3 +19,47 @@ void AddExistingSourceToScene(vyn_source_t *source, bool visible, bool duplicate
 
 // Pastes one clipboard record into the current scene; nothing when its source is gone.
 void PasteCopiedSource(const SourceCopyInfo &info, bool duplicate);
+
+class QWidget;
+
+// Adds the source of that name to the current scene; nothing when there is no such source.
+void AddExistingSourceByName(const char *name, bool visible);
+
+// Creates a source of the type in the current scene. With a parent, a name already in use is
+// refused with a message; false when nothing was created.
+bool CreateSourceInCurrentScene(QWidget *parent, const char *id, const char *name, bool visible, VYNSource &newSource);
+
+#include <QDialog>
+
+#include <memory>
+
+class undo_stack;
+namespace Ui {
+class VYNBasicSourceSelect;
+}
+
+// The modal dialog of the add-source action for one type: a new source under a name, or an
+// existing one of that type, put into the current scene as one undo entry.
+class VYNBasicSourceSelect : public QDialog {
+	Q_OBJECT
+
+public:
+	VYNBasicSourceSelect(QWidget *parent, const char *id, undo_stack &undo_s);
+	~VYNBasicSourceSelect() override;
+
+	// Set when the dialog created a new source.
+	VYNSource createdSource;
+
+public slots:
+	void on_buttonBox_accepted();
+	void on_buttonBox_rejected();
+
+private:
+	void FillSourceList();
+	void AddExisting(bool visible);
+	void CreateNew(bool visible);
+
+	std::unique_ptr<Ui::VYNBasicSourceSelect> ui;
+	const char *sourceTypeId;
+	undo_stack &undo_s;
+};

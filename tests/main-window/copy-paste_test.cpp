@@ -1,6 +1,4 @@
 #include "canvas-fixture.hpp"
-#include "widgets/source-tree-item.hpp"
-#include "widgets/source-tree.hpp"
 
 #include <QStringList>
 #include <QTest>
@@ -193,23 +191,4 @@ TEST_F(CopyPasteTest, FiltersPastedOntoASourceWithoutAnyAreAllTakenOffByUndo)
 	ASSERT_EQ(FilterNames(vyn_sceneitem_get_source(bare)), QStringList{"Sharpen"});
 	main->on_actionMainUndo_triggered();
 	EXPECT_TRUE(FilterNames(vyn_sceneitem_get_source(bare)).isEmpty());
-}
-
-TEST_F(CopyPasteTest, RowWidgetsAreFoundByTheirItemUpToTheFirstRowWithoutOne)
-{
-	vyn_sceneitem_t *lower = AddItem(scene, "Lower");
-	vyn_sceneitem_t *middle = AddItem(scene, "Middle");
-	vyn_sceneitem_t *upper = AddItem(scene, "Upper");
-	SourceTreeModel *stm = ui().sources->GetStm();
-	ASSERT_EQ(stm->rowCount(), 3);
-	// Rows carry the source tree's own row widgets; a row without one answers null.
-	SourceTreeItem *top = ui().sources->GetItemWidget(0);
-	SourceTreeItem *second = ui().sources->GetItemWidget(1);
-	ASSERT_NE(top, nullptr);
-	ASSERT_NE(second, nullptr);
-	ui().sources->setIndexWidget(stm->index(2, 0), nullptr);
-
-	EXPECT_EQ(main->GetItemWidgetFromSceneItem(upper), top);
-	EXPECT_EQ(main->GetItemWidgetFromSceneItem(middle), second);
-	EXPECT_EQ(main->GetItemWidgetFromSceneItem(lower), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "adv-audio-fixture.hpp"
 
 #include "ui_VYNAdvAudio.h"
+#include "ui_VYNBasic.h"
 #include "widgets/vol-control.hpp"
 #include "widgets/vyn-adv-audio-ctrl.hpp"
 #include "widgets/vyn-basic-adv-audio.hpp"

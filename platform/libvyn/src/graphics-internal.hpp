@@ -4,6 +4,7 @@
 // renderers and the frame pump's hooks.
 
 #include "graphics/graphics.h"
+#include "vyn-source.h"
 
 #include <QColor>
 #include <QImage>
@@ -32,6 +33,11 @@ void popClip();
 // Drawing in local coordinates through the current matrix, projection, viewport and blending.
 void fillRect(float cx, float cy, const QColor &color);
 void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
+
+// The source's enabled video filters in their order, each a change of the picture the source
+// drew at its own size; empty when none applies.
+using FilterStep = std::function<void(QImage &)>;
+std::vector<FilterStep> videoFilterSteps(vyn_source_t *source);
 
 // The call recorder of the tests (off unless a test switches it on).
 bool recording();

@@ -179,11 +179,8 @@ void renderScene(vyn_scene_t *scene)
 	}
 }
 
-void renderSource(vyn_source_t *source)
+void renderContent(vyn_source_t *source)
 {
-	if (vyn_obj_invalid(source) || !vyn_source_enabled(source) ||
-	    !(vyn_source_get_output_flags(source) & VYN_SOURCE_VIDEO))
-		return;
 	if (vyn_scene_t *scene = vyn_scene_from_source(source)) {
 		renderScene(scene);
 		return;
@@ -217,6 +214,29 @@ void renderSource(vyn_source_t *source)
 	else
 		fillRect(float(cx), float(cy), QColor::fromRgba(standin_source_get_color(source)));
 	vyn_data_release(settings);
+}
+
+void renderSource(vyn_source_t *source)
+{
+	if (vyn_obj_invalid(source) || !vyn_source_enabled(source) ||
+	    !(vyn_source_get_output_flags(source) & VYN_SOURCE_VIDEO))
+		return;
+	const std::vector<FilterStep> steps = videoFilterSteps(source);
+	const uint32_t cx = vyn_source_get_width(source);
+	const uint32_t cy = vyn_source_get_height(source);
+	if (steps.empty() || !cx || !cy) {
+		renderContent(source);
+		return;
+	}
+	// Filters see the source's own picture at its own size, then it goes where it was asked.
+	QImage image(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
+	image.fill(Qt::transparent);
+	pushTarget(&image);
+	renderContent(source);
+	popTarget();
+	for (const FilterStep &step : steps)
+		step(image);
+	drawImage(image, float(cx), float(cy));
 }
 
 } // namespace

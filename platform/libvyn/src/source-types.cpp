@@ -107,9 +107,17 @@ void videoFilterDefaults(vyn_data_t *settings)
 	vyn_data_set_default_int(settings, "opacity", 100);
 }
 
+// A tint that shows at once when the filter is added.
+void tintFilterDefaults(vyn_data_t *settings)
+{
+	vyn_data_set_default_int(settings, "color", 0xFFFF9933);
+	vyn_data_set_default_int(settings, "opacity", 100);
+}
+
 void asyncFilterDefaults(vyn_data_t *settings)
 {
 	vyn_data_set_default_int(settings, "delay_ms", 0);
+	vyn_data_set_default_int(settings, "saturation", 0);
 }
 
 void audioFilterDefaults(vyn_data_t *settings)
@@ -315,6 +323,10 @@ void registerDefaults()
 	def = base("standin_video_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Video Filter", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_UNKNOWN);
 	def.get_defaults = videoFilterDefaults;
+	registerType(def);
+	def = base("standin_tint_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Colour Tint", VYN_SOURCE_VIDEO,
+		   VYN_ICON_TYPE_UNKNOWN);
+	def.get_defaults = tintFilterDefaults;
 	registerType(def);
 	def = base("standin_async_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Async Filter",
 		   VYN_SOURCE_VIDEO | VYN_SOURCE_ASYNC, VYN_ICON_TYPE_UNKNOWN);

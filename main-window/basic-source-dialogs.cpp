@@ -1,0 +1,61 @@
+#include "main-window/vyn-basic.hpp"
+
+#include "source-dialogs/vyn-basic-filters.hpp"
+#include "source-dialogs/vyn-basic-properties.hpp"
+#include "source-dialogs/vyn-basic-source-select.hpp"
+
+#include <vyn.h>
+
+#include <string>
+
+// The openers of the source dialogs: at most one filters and one properties dialog at a time.
+
+void VYNBasic::OpenFilters(VYNSource source)
+{
+	if (!source) {
+		VYNSceneItem item = GetCurrentSceneItem();
+		source = VYNSource(item ? vyn_sceneitem_get_source(item) : nullptr);
+	}
+	if (!source)
+		return;
+	if (filtersDialog && !filtersDialog->close())
+		return;
+	auto *dialog = new VYNBasicFilters(this, source);
+	filtersDialog = dialog;
+	dialog->ShowWindow();
+	dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+}
+
+void VYNBasic::CreatePropertiesWindow(vyn_source_t *source)
+{
+	if (!source)
+		return;
+	if (propertiesDialog && !propertiesDialog->close())
+		return;
+	auto *dialog = new VYNBasicProperties(this, source);
+	propertiesDialog = dialog;
+	dialog->ShowWindow();
+	dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+}
+
+void VYNBasic::on_actionSourceProperties_triggered()
+{
+	VYNSceneItem item = GetCurrentSceneItem();
+	vyn_source_t *source = item ? vyn_sceneitem_get_source(item) : nullptr;
+	if (source)
+		CreatePropertiesWindow(source);
+}
+
+void VYNBasic::AddSourceOfType(const char *id)
+{
+	if (!id || !*id)
+		return;
+	VYNBasicSourceSelect dialog(this, id, undo_s);
+	dialog.exec();
+	VYNSource created = dialog.createdSource;
+	if (!created || std::string(id) == "group" || !vyn_source_configurable(created))
+		return;
+	if (vyn_source_get_output_flags(created) & VYN_SOURCE_CAP_DONT_SHOW_PROPERTIES)
+		return;
+	CreatePropertiesWindow(created);
+}

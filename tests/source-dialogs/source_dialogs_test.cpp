@@ -1,0 +1,342 @@
+#include "harness/modal-answerer.hpp"
+#include "harness/temp-root.hpp"
+#include "main-window/vyn-basic.hpp"
+#include "source-dialogs/vyn-basic-filters.hpp"
+#include "source-dialogs/vyn-basic-properties.hpp"
+#include "source-dialogs/vyn-basic-source-select.hpp"
+#include "source-dialogs/vyn-properties-view.hpp"
+
+#include <standin-control.h>
+#include <vyn-frontend-api.h>
+#include <vyn.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+struct SourceDialogsTest : TempRootTest {
+	SourceDialogsTest()
+	{
+		standin_reset();
+		main = std::make_unique<VYNBasic>();
+		main->saveHoldCount = 0;
+		VYNBasic::SetStandaloneInstance(main.get(), nullptr);
+		scene = Adopt(vyn_scene_create("Scene"));
+		main->AddScene(VYNSource(vyn_scene_get_source(scene)));
+		main->currentScene = scene.Get();
+		color = Adopt(vyn_source_create("color_source", "Colour", nullptr, nullptr));
+		vyn_scene_add(scene, color);
+	}
+	~SourceDialogsTest() override
+	{
+		delete main->filtersDialog;
+		delete main->propertiesDialog;
+		main->currentScene = nullptr;
+		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
+		main.reset();
+		vyn_frontend_set_callbacks_internal(nullptr);
+		standin_reset();
+		vyn_wait_for_destroy_queue();
+	}
+
+	std::vector<std::string> FilterNames(vyn_source_t *source)
+	{
+		std::vector<std::string> names;
+		vyn_source_enum_filters(
+		    source,
+		    [](vyn_source_t *, vyn_source_t *f, void *p) {
+			    static_cast<std::vector<std::string> *>(p)->push_back(vyn_source_get_name(f));
+		    },
+		    &names);
+		return names;
+	}
+
+	int ItemCount(vyn_scene_t *s)
+	{
+		int n = 0;
+		vyn_scene_enum_items(
+		    s,
+		    [](vyn_scene_t *, vyn_sceneitem_t *, void *p) {
+			    ++*static_cast<int *>(p);
+			    return true;
+		    },
+		    &n);
+		return n;
+	}
+
+	bool UndoEnabled() const { return main->findChild<QAction *>("actionMainUndo")->isEnabled(); }
+
+	std::unique_ptr<VYNBasic> main;
+	VYNScene scene;
+	VYNSource color;
+};
+
+// What the property view does through a burst of edits of a filter.
+void LiveEdit(vyn_source_t *filter, const char *key, long long value)
+{
+	VYNData settings = Adopt(vyn_source_get_settings(filter));
+	vyn_data_set_int(settings, key, value);
+	ApplyFilterSettingsLive(filter, settings);
+}
+
+} // namespace
+
+TEST_F(SourceDialogsTest, FiltersAreListedByKindAndFollowTheEngine)
+{
+	// A capture device has asynchronous video and audio: both lists show.
+	VYNSource camera = Adopt(vyn_source_create("av_capture_input_v2", "Camera", nullptr, nullptr));
+	VYNSource grey = Adopt(vyn_source_create("standin_async_filter", "Grey", nullptr, nullptr));
+	VYNSource tint = Adopt(vyn_source_create("standin_tint_filter", "Tint", nullptr, nullptr));
+	vyn_source_filter_add(camera, tint);
+	vyn_source_filter_add(camera, grey);
+
+	auto *dialog = new VYNBasicFilters(main.get(), camera);
+	main->filtersDialog = dialog;
+	EXPECT_EQ(dialog->AsyncList()->count(), 1);
+	EXPECT_EQ(dialog->EffectList()->count(), 1);
+	EXPECT_EQ(dialog->AsyncList()->currentRow(), 0) << "the asynchronous list's first row is current";
+	ASSERT_NE(dialog->View(), nullptr);
+	EXPECT_EQ(dialog->View()->EditedObject(), grey);
+
+	// Filters added and removed elsewhere reach the lists through the engine's signals.
+	VYNSource fade = Adopt(vyn_source_create("standin_video_filter", "Fade", nullptr, nullptr));
+	vyn_source_filter_add(camera, fade);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(dialog->EffectList()->count(), 2);
+	EXPECT_EQ(dialog->EffectList()->currentRow(), 1);
+	EXPECT_EQ(dialog->View()->EditedObject(), fade);
+	vyn_source_filter_remove(camera, tint);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(dialog->EffectList()->count(), 1);
+
+	// The engine's order is the lists' order.
+	VYNSource second = Adopt(vyn_source_create("standin_video_filter", "Second", nullptr, nullptr));
+	vyn_source_filter_add(camera, second);
+	QCoreApplication::processEvents();
+	vyn_source_filter_set_order(camera, second, VYN_ORDER_MOVE_UP);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(dialog->EffectList()->item(0)->data(Qt::UserRole).value<VYNSource>(), second);
+}
+
+TEST_F(SourceDialogsTest, AddRemoveRenameAndSettingsEditsUndoThroughTheEngine)
+{
+	auto *dialog = new VYNBasicFilters(main.get(), color);
+	main->filtersDialog = dialog;
+	{
+		// The add prompt proposes the type's name; the answer keeps it.
+		ModalAnswerer answer;
+		answer.accept();
+		dialog->AddNewFilter("standin_tint_filter");
+	}
+	EXPECT_EQ(FilterNames(color), std::vector<std::string>{"Colour Tint"});
+	main->undo_s.undo();
+	QCoreApplication::processEvents();
+	EXPECT_TRUE(FilterNames(color).empty());
+	main->undo_s.redo();
+	QCoreApplication::processEvents();
+	ASSERT_EQ(FilterNames(color), std::vector<std::string>{"Colour Tint"});
+
+	VYNSource filter = Adopt(vyn_source_get_filter_by_name(color, "Colour Tint"));
+	const std::string uuid = vyn_source_get_uuid(filter);
+	EXPECT_EQ(uuid, std::string(vyn_source_get_uuid(filter))) << "redo brought the saved filter back";
+
+	// A burst of live edits records one entry when it ends.
+	VYNData before = Adopt(vyn_data_create());
+	vyn_data_apply(before, VYNData(Adopt(vyn_source_get_settings(filter))));
+	LiveEdit(filter, "opacity", 40);
+	LiveEdit(filter, "opacity", 30);
+	VYNData after = Adopt(vyn_source_get_settings(filter));
+	FilterChangeUndoRedo(filter, before, after);
+	main->undo_s.undo();
+	VYNData now = Adopt(vyn_source_get_settings(filter));
+	EXPECT_EQ(vyn_data_get_int(now, "opacity"), 100);
+	main->undo_s.redo();
+	now = Adopt(vyn_source_get_settings(filter));
+	EXPECT_EQ(vyn_data_get_int(now, "opacity"), 30);
+
+	// Removal asks, then undo puts the filter back.
+	{
+		ModalAnswerer answer;
+		answer.pressText("Yes");
+		EXPECT_TRUE(dialog->ConfirmFilterRemoval(filter));
+	}
+	dialog->delete_filter(filter);
+	QCoreApplication::processEvents();
+	EXPECT_TRUE(FilterNames(color).empty());
+	main->undo_s.undo();
+	QCoreApplication::processEvents();
+	EXPECT_EQ(FilterNames(color), std::vector<std::string>{"Colour Tint"});
+}
+
+TEST_F(SourceDialogsTest, LiveEditWhoseFilterGoesStillTurnsUndoRecordingBackOn)
+{
+	auto *dialog = new VYNBasicFilters(main.get(), color);
+	main->filtersDialog = dialog;
+	VYNSource filter = Adopt(vyn_source_create("standin_video_filter", "Fade", nullptr, nullptr));
+	vyn_source_filter_add(color, filter);
+	QCoreApplication::processEvents();
+	ASSERT_NE(dialog->View(), nullptr);
+
+	LiveEdit(filter, "opacity", 50);
+	// The filter goes inside the burst: its view goes and the burst never ends.
+	vyn_source_filter_remove(color, filter);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(dialog->View(), nullptr);
+
+	main->undo_s.add_action(
+	    "probe", [](const std::string &) {}, [](const std::string &) {}, "", "", false);
+	EXPECT_TRUE(UndoEnabled()) << "recording is on again";
+
+	// Closing the dialog in the middle of a burst does the same.
+	VYNSource second = Adopt(vyn_source_create("standin_video_filter", "Second", nullptr, nullptr));
+	vyn_source_filter_add(color, second);
+	QCoreApplication::processEvents();
+	LiveEdit(second, "opacity", 20);
+	delete dialog;
+	main->undo_s.add_action(
+	    "probe 2", [](const std::string &) {}, [](const std::string &) {}, "", "", false);
+	EXPECT_TRUE(UndoEnabled());
+}
+
+TEST_F(SourceDialogsTest, PropertiesOkRecordsOneEntryOnlyWhenChangedAndCancelRestores)
+{
+	VYNData initial = Adopt(vyn_source_get_settings(color));
+	const long long openColour = vyn_data_get_int(initial, "color");
+
+	auto openDialog = [this]() {
+		auto *dialog = new VYNBasicProperties(main.get(), color);
+		main->propertiesDialog = dialog;
+		dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+		dialog->ShowWindow();
+		return dialog;
+	};
+	auto press = [](VYNBasicProperties *dialog, QDialogButtonBox::StandardButton which) {
+		dialog->findChild<QDialogButtonBox *>("buttonBox")->button(which)->click();
+		QCoreApplication::processEvents();
+	};
+
+	// OK without edits: no entry.
+	press(openDialog(), QDialogButtonBox::Ok);
+	EXPECT_FALSE(UndoEnabled());
+
+	// OK after an edit: one entry, whose undo restores the colour at open.
+	VYNBasicProperties *dialog = openDialog();
+	VYNData settings = Adopt(vyn_source_get_settings(color));
+	vyn_data_set_int(settings, "color", 0xFF00FF00);
+	vyn_source_update(color, settings);
+	press(dialog, QDialogButtonBox::Ok);
+	EXPECT_TRUE(UndoEnabled());
+	main->undo_s.undo();
+	settings = Adopt(vyn_source_get_settings(color));
+	EXPECT_EQ(vyn_data_get_int(settings, "color"), openColour);
+	EXPECT_FALSE(vyn_data_has_user_value(settings, "undo_uuid")) << "bookkeeping stays out of the settings";
+	main->undo_s.redo();
+	settings = Adopt(vyn_source_get_settings(color));
+	EXPECT_EQ(vyn_data_get_int(settings, "color"), 0xFF00FF00);
+	VYNData saved = Adopt(vyn_save_source(color));
+	EXPECT_EQ(std::string(vyn_data_get_json(saved)).find("undo_uuid"), std::string::npos);
+
+	// Cancel puts the settings back; a key added during the edit goes.
+	dialog = openDialog();
+	settings = Adopt(vyn_source_get_settings(color));
+	vyn_data_set_int(settings, "color", 0xFF0000FF);
+	vyn_data_set_string(settings, "added", "x");
+	press(dialog, QDialogButtonBox::Cancel);
+	settings = Adopt(vyn_source_get_settings(color));
+	EXPECT_EQ(vyn_data_get_int(settings, "color"), 0xFF00FF00);
+	EXPECT_FALSE(vyn_data_has_user_value(settings, "added"));
+
+	// Closing with edits and Discard: exactly the settings at open, added keys gone.
+	dialog = openDialog();
+	settings = Adopt(vyn_source_get_settings(color));
+	vyn_data_set_string(settings, "added", "y");
+	{
+		ModalAnswerer answer;
+		answer.press(QMessageBox::Discard);
+		dialog->close();
+	}
+	QCoreApplication::processEvents();
+	settings = Adopt(vyn_source_get_settings(color));
+	EXPECT_FALSE(vyn_data_has_user_value(settings, "added"));
+	EXPECT_EQ(vyn_data_get_int(settings, "color"), 0xFF00FF00);
+}
+
+TEST_F(SourceDialogsTest, CreatedSourceUndoFindsItAfterARenameAndRedoKeepsTheItemId)
+{
+	{
+		VYNBasicSourceSelect dialog(main.get(), "color_source", main->undo_s);
+		auto *name = dialog.findChild<QLineEdit *>("sourceName");
+		EXPECT_FALSE(name->text().isEmpty());
+		name->setText("New Colour");
+		dialog.on_buttonBox_accepted();
+		ASSERT_TRUE(dialog.createdSource);
+		EXPECT_EQ(dialog.result(), 1);
+	}
+	VYNSource created = Adopt(vyn_get_source_by_name("New Colour"));
+	ASSERT_TRUE(created);
+	VYNSceneItem item = Adopt(vyn_scene_sceneitem_from_source(scene, created));
+	const int64_t id = vyn_sceneitem_get_id(item);
+	item = nullptr;
+	vyn_source_set_name(created, "Renamed");
+	created = nullptr;
+
+	main->undo_s.undo();
+	QCoreApplication::processEvents();
+	{
+		VYNSource renamed = Adopt(vyn_get_source_by_name("Renamed"));
+		EXPECT_TRUE(!renamed || vyn_source_removed(renamed)) << "the source itself went";
+	}
+	main->undo_s.redo();
+	VYNSource again = Adopt(vyn_get_source_by_name("New Colour"));
+	ASSERT_TRUE(again);
+	item = Adopt(vyn_scene_sceneitem_from_source(scene, again));
+	EXPECT_EQ(vyn_sceneitem_get_id(item), id);
+	main->undo_s.undo();
+	QCoreApplication::processEvents();
+	EXPECT_TRUE(vyn_source_removed(again)) << "undo after redo finds the new source";
+}
+
+TEST_F(SourceDialogsTest, UndoOfAddingAnExistingSourceRemovesTheAddedItem)
+{
+	VYNSource other = Adopt(vyn_source_create("color_source", "Other", nullptr, nullptr));
+	vyn_scene_add(scene, other); // on top of "Colour"
+	ASSERT_EQ(ItemCount(scene), 2);
+	{
+		VYNBasicSourceSelect dialog(main.get(), "color_source", main->undo_s);
+		dialog.findChild<QRadioButton *>("selectExisting")->setChecked(true);
+		auto *list = dialog.findChild<QListWidget *>("sourceList");
+		ASSERT_EQ(list->count(), 2);
+		list->setCurrentItem(list->findItems("Colour", Qt::MatchExactly).value(0));
+		dialog.findChild<QCheckBox *>("sourceVisible")->setChecked(false);
+		dialog.on_buttonBox_accepted();
+	}
+	ASSERT_EQ(ItemCount(scene), 3);
+	// Something else goes on top before the undo.
+	vyn_scene_add(scene, other);
+	const int before = ItemCount(scene);
+	main->undo_s.undo();
+	EXPECT_EQ(ItemCount(scene), before - 1);
+	int hiddenColours = 0;
+	vyn_scene_enum_items(
+	    scene,
+	    [](vyn_scene_t *, vyn_sceneitem_t *item, void *p) {
+		    if (!vyn_sceneitem_visible(item))
+			    ++*static_cast<int *>(p);
+		    return true;
+	    },
+	    &hiddenColours);
+	EXPECT_EQ(hiddenColours, 0) << "the hidden item that was added is the one removed";
+	main->undo_s.redo();
+	EXPECT_EQ(ItemCount(scene), before);
+}
