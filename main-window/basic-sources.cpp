@@ -2,6 +2,7 @@
 
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
 #include "widgets/source-tree-model.hpp"
 
@@ -16,6 +17,10 @@
 // Source list commands, source-type icons and nudging.
 
 namespace {
+
+// The canvas sizes the engine accepts.
+constexpr uint32_t MinimumCanvasSide = 32;
+constexpr uint32_t MaximumCanvasSide = 16384;
 
 struct NudgeOffset {
 	float dx;
@@ -221,15 +226,43 @@ void VYNBasic::ResizeOutputSizeOfSource()
 	VYNSource source(vyn_sceneitem_get_source(item));
 	const uint32_t width = vyn_source_get_width(source);
 	const uint32_t height = vyn_source_get_height(source);
+	if (width < MinimumCanvasSide || height < MinimumCanvasSide || width > MaximumCanvasSide ||
+	    height > MaximumCanvasSide) {
+		WarningBox(this, LocaleText("ResizeOutputSizeOfSource"),
+			   LocaleText("ResizeOutputSizeOfSource.OutOfRange")
+			       .arg(width)
+			       .arg(height)
+			       .arg(MinimumCanvasSide)
+			       .arg(MaximumCanvasSide));
+		return;
+	}
 
-	config_set_uint(Config(), "Video", "BaseCX", width);
-	config_set_uint(Config(), "Video", "BaseCY", height);
-	config_set_uint(Config(), "Video", "OutputCX", width);
-	config_set_uint(Config(), "Video", "OutputCY", height);
+	config_t *config = Config();
+	const char *keys[] = {"BaseCX", "BaseCY", "OutputCX", "OutputCY"};
+	uint64_t previous[4];
+	for (size_t i = 0; i < 4; i++)
+		previous[i] = config_get_uint(config, "Video", keys[i]);
+	const uint32_t wanted[] = {width, height, width, height};
+	for (size_t i = 0; i < 4; i++)
+		config_set_uint(config, "Video", keys[i], wanted[i]);
 
-	ResetVideo();
+	const int result = ResetVideo();
+	if (result != VYN_VIDEO_SUCCESS) {
+		blog(LOG_WARNING, "Resizing the canvas to %ux%u failed (%d); the previous size stays", width, height,
+		     result);
+		for (size_t i = 0; i < 4; i++)
+			config_set_uint(config, "Video", keys[i], previous[i]);
+		ResetVideo();
+		const char *reason = VideoResetFailureText(result);
+		WarningBox(this, LocaleText("ResizeOutputSizeOfSource"),
+			   LocaleText("ResizeOutputSizeOfSource.Failed") + "\n\n" + QString::fromUtf8(reason));
+		return;
+	}
 	ResetOutputsReported();
-	config_save_safe(Config(), "tmp", nullptr);
+	if (config_save_safe(config, "tmp", nullptr) != CONFIG_SUCCESS)
+		blog(LOG_WARNING, "Could not save the profile configuration after resizing the canvas");
+
+	on_actionFitToScreen_triggered();
 }
 
 void VYNBasic::UpdateSourceActions()

@@ -576,6 +576,11 @@ public:
 	static void RenderProgram(void *data, uint32_t cx, uint32_t cy);
 	// Engine draw callback of the main preview; runs on the graphics thread.
 	static void DrawMainPreview(void *data, uint32_t cx, uint32_t cy);
+	// An opaque black canvas under the studio-mode preview scene.
+	void DrawBackdrop(float cx, float cy);
+	// The canvas size in device pixels, as the last preview frame drew it.
+	int32_t previewCanvasWidth = 0;
+	int32_t previewCanvasHeight = 0;
 
 	// Projectors (preview/basic-projectors.cpp, preview/basic-view-menus.cpp).
 	static void AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot);
