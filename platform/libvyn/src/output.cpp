@@ -125,6 +125,8 @@ struct vyn_output {
 
 	~vyn_output()
 	{
+		// Its thread may still report a split through this output.
+		writer.reset();
 		cancelTimer();
 		standin::unregisterObjectHotkeys(this);
 		if (countedVideo)
@@ -320,12 +322,16 @@ void procSplit(void *data, calldata_t *cd)
 	auto *out = static_cast<vyn_output *>(data);
 	standin::recordProcCall(out->procs, "split_file");
 	bool enabled;
+	bool writing = false;
 	{
 		std::lock_guard lock(out->mutex);
 		enabled = out->splitResult.value_or(vyn_data_get_bool(out->settings, "split_file"));
+		// A file being written moves on to its next file itself and reports it.
+		if (enabled && !out->splitResult && out->writer)
+			writing = out->writer->requestSplit();
 	}
 	calldata_set_bool(cd, "split_file_enabled", enabled);
-	if (enabled) {
+	if (enabled && !writing) {
 		const std::string next = vyn_data_get_string(out->settings, "path");
 		out->emit("file_changed", [&](calldata_t *c) { calldata_set_string(c, "next_file", next.c_str()); });
 	}
@@ -487,9 +493,13 @@ bool vyn_output_start(vyn_output_t *output)
 		}
 		if (standin::writesFiles(output->type.id)) {
 			std::string error;
-			output->writer = standin::openFileWriter(output->type.id, output->settings,
-								 output->videoEncoder, output->audioEncoders.data(),
-								 output->audioEncoders.size(), output->mixers, error);
+			output->writer = standin::openFileWriter(
+			    output->type.id, output->settings, output->videoEncoder, output->audioEncoders.data(),
+			    output->audioEncoders.size(), output->mixers,
+			    [output](const std::string &next) {
+				    standin_output_file_changed(output, next.c_str(), STANDIN_OUTPUT);
+			    },
+			    error);
 			if (!output->writer) {
 				output->lastError = error;
 				return false;
