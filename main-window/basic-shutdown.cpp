@@ -17,6 +17,8 @@
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-log-viewer.hpp"
 #include "shell/vyn-qt-display.hpp"
+#include "source-dialogs/vyn-basic-filters.hpp"
+#include "source-dialogs/vyn-basic-properties.hpp"
 #include "ui_VYNBasic.h"
 
 #include <util/base.h>
@@ -253,6 +255,9 @@ VYNBasic::~VYNBasic()
 	delete programView.data();
 	delete statsWindow.data();
 	delete logView.data();
+	// The source dialogs call back into the window as they go: they go while it is still whole.
+	delete propertiesDialog.data();
+	delete filtersDialog.data();
 
 	if (cpuUsageInfo) {
 		os_cpu_usage_info_destroy(cpuUsageInfo);

@@ -169,7 +169,6 @@ struct MediaWriter::Impl {
 	std::atomic<uint64_t> written{0};
 	std::atomic<int> frames{0};
 	std::atomic<bool> paused{false};
-	std::atomic<bool> splitRequested{false};
 	uint64_t fileStartBytes = 0; // written when the current file began
 
 	std::mutex mutex;
@@ -345,7 +344,8 @@ struct MediaWriter::Impl {
 			return false;
 		}
 		headerWritten = true;
-		packet = av_packet_alloc();
+		if (!packet)
+			packet = av_packet_alloc();
 		return packet != nullptr;
 	}
 
@@ -411,8 +411,6 @@ struct MediaWriter::Impl {
 	{
 		if (!config.nextPath)
 			return false;
-		if (splitRequested)
-			return true;
 		if (config.splitTimeSec > 0 && seconds >= double(config.splitTimeSec))
 			return true;
 		return config.splitSizeBytes > 0 && written - fileStartBytes >= uint64_t(config.splitSizeBytes);
@@ -421,7 +419,6 @@ struct MediaWriter::Impl {
 	// The next file of a split, with fresh encoders so that it starts on a keyframe at zero.
 	bool startNextFile()
 	{
-		splitRequested = false;
 		finishFile();
 		config.path = config.nextPath();
 		fileStartBytes = written;
@@ -533,14 +530,6 @@ void MediaWriter::stop()
 void MediaWriter::setPaused(bool paused)
 {
 	impl->paused = paused;
-}
-
-bool MediaWriter::requestSplit()
-{
-	if (!impl->config.nextPath)
-		return false;
-	impl->splitRequested = true;
-	return true;
 }
 
 uint64_t MediaWriter::bytes() const

@@ -54,8 +54,6 @@ public:
 	void start();
 	void stop();
 	void setPaused(bool paused);
-	// Ends the current file at the next frame and goes on in a new one; false without nextPath.
-	bool requestSplit();
 
 	uint64_t bytes() const;
 	int frames() const;
