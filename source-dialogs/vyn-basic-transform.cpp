@@ -236,8 +236,12 @@ void VYNBasicTransform::OnControlChanged()
 	info.alignment = AlignmentOfIndex(ui->align->currentIndex());
 	info.bounds_type = uint32_t(ui->boundsType->currentIndex());
 	info.bounds_alignment = AlignmentOfIndex(ui->boundsAlign->currentIndex());
-	info.bounds.x = float(ui->boundsWidth->value());
-	info.bounds.y = float(ui->boundsHeight->value());
+	// Unbounded, the boxes show their clamped minimum rather than the item's bounds: keep those, so
+	// that edits undone by hand leave the item as it was.
+	if (info.bounds_type != VYN_BOUNDS_NONE) {
+		info.bounds.x = float(ui->boundsWidth->value());
+		info.bounds.y = float(ui->boundsHeight->value());
+	}
 
 	applyingChange = true;
 	vyn_sceneitem_set_info(item, &info);
