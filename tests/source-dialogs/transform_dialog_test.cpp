@@ -68,7 +68,8 @@ struct TransformDialogTest : TempRootTest {
 	}
 	void TearDown() override
 	{
-		delete main->transformDialog;
+		if (main)
+			delete main->transformDialog;
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		vyn_set_output_source(0, nullptr);
 		main.reset();
@@ -307,4 +308,33 @@ TEST_F(TransformDialogTest, OpenedFromTheMenuAndFromPlugins)
 	EXPECT_FALSE(first) << "one transform dialog at a time";
 	ASSERT_TRUE(main->transformDialog);
 	EXPECT_EQ(main->transformDialog->Item(), bigItem);
+}
+
+TEST_F(TransformDialogTest, FormRangesAndTheWindowGoingWithTheDialogOpen)
+{
+	Open(smallItem);
+	struct Range {
+		const char *name;
+		double min, max, step;
+		int decimals;
+	};
+	for (const Range &r : {Range{"positionX", -90001, 90001, 1, 4}, Range{"rotation", -360, 360, 0.1, 2},
+			       Range{"sizeY", -90001, 90001, 1, 4}, Range{"boundsWidth", 1, 90001, 1, 4}}) {
+		QDoubleSpinBox *box = Box(r.name);
+		ASSERT_TRUE(box) << r.name;
+		EXPECT_DOUBLE_EQ(box->minimum(), r.min) << r.name;
+		EXPECT_DOUBLE_EQ(box->maximum(), r.max) << r.name;
+		EXPECT_DOUBLE_EQ(box->singleStep(), r.step) << r.name;
+		EXPECT_EQ(box->decimals(), r.decimals) << r.name;
+	}
+	EXPECT_EQ(Crop("cropBottom")->maximum(), 100000);
+	// The items are locale keys, translated by the application's translator.
+	EXPECT_EQ(Combo("align")->itemText(0).toStdString(), "Basic.TransformWindow.Alignment.TopLeft");
+	EXPECT_EQ(Combo("boundsType")->itemText(6).toStdString(), "Basic.TransformWindow.BoundsType.MaxOnly");
+	EXPECT_TRUE(Control<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Close)->isDefault());
+
+	// The dialog records its step while the window is still whole.
+	Box("rotation")->setValue(30.0);
+	main.reset();
+	EXPECT_FLOAT_EQ(vyn_sceneitem_get_rot(smallItem), 30.0f);
 }
