@@ -94,6 +94,8 @@ std::vector<vyn_source_t *> &liveSources();
 
 // --- signals (source.cpp) ---
 void declareSourceSignals(signal_handler_t *handler);
+// A media source's settings changed: a new local file is opened and played.
+void mediaSettingsUpdated(vyn_source_t *source);
 // Emits name with {"source": s} plus fill's values on the source's handler.
 void emitSource(vyn_source_t *source, const char *name, const std::function<void(calldata_t *)> &fill = {});
 void emitGlobal(const char *name, const std::function<void(calldata_t *)> &fill);
@@ -161,6 +163,8 @@ struct vyn_source : vyn_object {
 	int64_t slideIndex = 0;
 	int64_t mediaTime = 0;
 	int64_t mediaDuration = 0;
+	int64_t mediaAnchor = 0; // media clock when mediaTime was taken, while playing
+	std::string mediaFile;   // the local file whose duration is known
 
 	scenegraph::TransitionState *transition = nullptr;
 	std::vector<std::pair<std::string, std::string>> injectedMissing;

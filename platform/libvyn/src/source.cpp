@@ -247,6 +247,7 @@ void publishSource(vyn_source_t *source)
 
 void runUpdateHook(vyn_source_t *source)
 {
+	mediaSettingsUpdated(source);
 	if (source->type && source->type->def.update)
 		source->type->def.update(source->type->def.type_data, source, source->settings);
 }
