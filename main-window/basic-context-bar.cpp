@@ -2,7 +2,16 @@
 
 #include "frontend-api/vyn-studio-api.hpp"
 #include "shell/locale-text.hpp"
-#include "source-dialogs/combo-select-toolbar.hpp"
+#include "source-dialogs/application-audio-capture-toolbar.hpp"
+#include "source-dialogs/audio-capture-toolbar.hpp"
+#include "source-dialogs/browser-toolbar.hpp"
+#include "source-dialogs/color-source-toolbar.hpp"
+#include "source-dialogs/device-capture-toolbar.hpp"
+#include "source-dialogs/display-capture-toolbar.hpp"
+#include "source-dialogs/game-capture-toolbar.hpp"
+#include "source-dialogs/image-source-toolbar.hpp"
+#include "source-dialogs/text-source-toolbar.hpp"
+#include "source-dialogs/window-capture-toolbar.hpp"
 #include "source-dialogs/media-controls.hpp"
 #include "source-dialogs/source-toolbar.hpp"
 #include "ui_VYNBasic.h"
@@ -19,28 +28,41 @@
 
 namespace {
 
-enum class ToolbarKind { None, Plain, DeviceList };
-
-// Which source types get a toolbar of their own, and whether it lists devices to pick from.
-ToolbarKind ToolbarFor(std::string_view id)
+// The toolbar of a source type, null for types without one.
+QWidget *MakeToolbar(std::string_view id, QWidget *parent, vyn_source_t *raw)
 {
-	static constexpr std::string_view deviceLists[] = {
+	VYNSource source(raw);
+	auto combo = [&](ComboSelectToolbar *toolbar) {
+		toolbar->FillDeviceCombo();
+		return toolbar;
+	};
+	static constexpr std::string_view audioCaptures[] = {
 	    "wasapi_input_capture", "wasapi_output_capture", "coreaudio_input_capture", "coreaudio_output_capture",
-	    "pulse_input_capture",  "pulse_output_capture",  "alsa_input_capture",      "wasapi_process_output_capture",
-	    "window_capture",       "xcomposite_input",      "monitor_capture",         "display_capture",
-	    "xshm_input",
+	    "pulse_input_capture",  "pulse_output_capture",  "alsa_input_capture",
 	};
-	static constexpr std::string_view plain[] = {
-	    "browser_source", "dshow_input",     "game_capture", "image_source",
-	    "color_source",   "text_ft2_source", "text_gdiplus",
-	};
-	for (std::string_view entry : deviceLists)
+	for (std::string_view entry : audioCaptures)
 		if (entry == id)
-			return ToolbarKind::DeviceList;
-	for (std::string_view entry : plain)
-		if (entry == id)
-			return ToolbarKind::Plain;
-	return ToolbarKind::None;
+			return combo(new AudioCaptureToolbar(parent, source));
+
+	if (id == "browser_source")
+		return new BrowserToolbar(parent, source);
+	if (id == "wasapi_process_output_capture")
+		return combo(new ApplicationAudioCaptureToolbar(parent, source));
+	if (id == "window_capture" || id == "xcomposite_input")
+		return combo(new WindowCaptureToolbar(parent, source));
+	if (id == "monitor_capture" || id == "display_capture" || id == "xshm_input")
+		return combo(new DisplayCaptureToolbar(parent, source));
+	if (id == "dshow_input")
+		return new DeviceCaptureToolbar(parent, source);
+	if (id == "game_capture")
+		return new GameCaptureToolbar(parent, source);
+	if (id == "image_source")
+		return new ImageSourceToolbar(parent, source);
+	if (id == "color_source")
+		return new ColorSourceToolbar(parent, source);
+	if (id == "text_ft2_source" || id == "text_gdiplus")
+		return new TextSourceToolbar(parent, source);
+	return nullptr;
 }
 
 // The toolbar no longer belongs to the source when it was made for another one (or is gone).
@@ -93,19 +115,8 @@ void VYNBasic::UpdateContextBar(bool force)
 					layout->addWidget(controls);
 				}
 			} else {
-				switch (ToolbarFor(id)) {
-				case ToolbarKind::DeviceList: {
-					auto *toolbar = new ComboSelectToolbar(ui->emptySpace, VYNSource(source));
-					toolbar->FillDeviceCombo();
+				if (QWidget *toolbar = MakeToolbar(id, ui->emptySpace, source))
 					layout->addWidget(toolbar);
-					break;
-				}
-				case ToolbarKind::Plain:
-					layout->addWidget(new SourceToolbar(ui->emptySpace, VYNSource(source)));
-					break;
-				case ToolbarKind::None:
-					break;
-				}
 			}
 		} else if (contextBarSizeClass == 0) {
 			ClearContextBar();

@@ -19,6 +19,11 @@ public slots:
 	virtual void Update() {}
 
 protected:
+	// Every edit goes: SaveOldSettings, vyn_source_update, SetUndoProperties.
+	void SaveOldSettings(vyn_source_t *source);
+	void SetUndoProperties(vyn_source_t *source, bool repeatable = false);
+
 	VYNWeakSource weakSource;
 	vyn_properties_t *props;
+	VYNData oldData;
 };

@@ -1,7 +1,16 @@
 #include "harness/temp-root.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "shell/app-locale.hpp"
+#include "source-dialogs/audio-capture-toolbar.hpp"
+#include "source-dialogs/browser-toolbar.hpp"
+#include "source-dialogs/color-source-toolbar.hpp"
 #include "source-dialogs/combo-select-toolbar.hpp"
+#include "source-dialogs/device-capture-toolbar.hpp"
+#include "source-dialogs/display-capture-toolbar.hpp"
+#include "source-dialogs/game-capture-toolbar.hpp"
+#include "source-dialogs/image-source-toolbar.hpp"
+#include "source-dialogs/text-source-toolbar.hpp"
+#include "source-dialogs/window-capture-toolbar.hpp"
 #include "source-dialogs/media-controls.hpp"
 #include "source-dialogs/source-toolbar.hpp"
 #include "ui_VYNBasic.h"
@@ -9,11 +18,14 @@
 #include "widgets/source-tree.hpp"
 
 #include <standin-control.h>
+#include <standin/scene-control.h>
 #include <util/config-file.h>
 #include <vyn-frontend-api.h>
 #include <vyn.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QLayout>
 #include <QPointer>
 #include <QTest>
@@ -256,4 +268,138 @@ TEST_F(ContextBarTest, ThemeChangeRebuildsTheBarAndTellsPlugins)
 	EXPECT_TRUE(before.isNull());
 	EXPECT_TRUE(qobject_cast<SourceToolbar *>(Toolbar()));
 	EXPECT_EQ(events.count(VYN_FRONTEND_EVENT_THEME_CHANGED), 1);
+}
+
+TEST_F(ContextBarTest, PicksTheToolbarClassByType)
+{
+	struct Case {
+		const char *type;
+		const char *className;
+	};
+	const Case cases[] = {
+	    {"browser_source", "BrowserToolbar"},     {"coreaudio_input_capture", "AudioCaptureToolbar"},
+	    {"color_source", "ColorSourceToolbar"},   {"image_source", "ImageSourceToolbar"},
+	    {"text_ft2_source", "TextSourceToolbar"},
+	};
+	for (const Case &c : cases) {
+		AddSource(c.type, c.type);
+		Select(c.type);
+		main->UpdateContextBar(false);
+		ASSERT_TRUE(Toolbar()) << c.type;
+		EXPECT_STREQ(Toolbar()->metaObject()->className(), c.className);
+	}
+}
+
+TEST_F(ContextBarTest, DeviceComboEditsAreUndoable)
+{
+	const standin_list_item devices[] = {{"Default", "default"}, {"Desk Mic", "desk"}};
+	standin_set_capture_devices("coreaudio_input_capture", devices, 2);
+	VYNData settings = Adopt(vyn_data_create());
+	vyn_data_set_string(settings, "device_id", "default");
+	VYNSource mic = AddSource("Mic", "coreaudio_input_capture", settings);
+	Select("Mic");
+	main->UpdateContextBar(false);
+	auto *toolbar = qobject_cast<AudioCaptureToolbar *>(Toolbar());
+	ASSERT_TRUE(toolbar);
+	QComboBox *combo = toolbar->Combo();
+	ASSERT_EQ(combo->count(), 2);
+	EXPECT_EQ(combo->currentText(), "Default");
+	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
+
+	combo->setCurrentIndex(1);
+	VYNData now = Adopt(vyn_source_get_settings(mic));
+	EXPECT_STREQ(vyn_data_get_string(now, "device_id"), "desk");
+	ASSERT_TRUE(ui().actionMainUndo->isEnabled());
+	EXPECT_TRUE(ui().actionMainUndo->text().contains("Mic"));
+
+	// The scene that was current at the edit comes back with the settings.
+	VYNScene other = Adopt(vyn_scene_create("Other"));
+	main->AddScene(VYNSource(vyn_scene_get_source(other)));
+	main->SetCurrentScene(VYNSource(vyn_scene_get_source(other)), true);
+	main->undo_s.undo();
+	now = Adopt(vyn_source_get_settings(mic));
+	EXPECT_STREQ(vyn_data_get_string(now, "device_id"), "default");
+	EXPECT_EQ(main->GetCurrentSceneSource().Get(), vyn_scene_get_source(scene));
+	main->undo_s.redo();
+	now = Adopt(vyn_source_get_settings(mic));
+	EXPECT_STREQ(vyn_data_get_string(now, "device_id"), "desk");
+}
+
+TEST_F(ContextBarTest, UnknownAndDuplicateListValues)
+{
+	const standin_list_item devices[] = {{"First", "same"}, {"Second", "same"}};
+	standin_set_capture_devices("coreaudio_input_capture", devices, 2);
+	VYNData settings = Adopt(vyn_data_create());
+	vyn_data_set_string(settings, "device_id", "same");
+	AddSource("Twice", "coreaudio_input_capture", settings);
+	vyn_data_set_string(settings, "device_id", "unplugged");
+	AddSource("Gone", "coreaudio_input_capture", settings);
+
+	Select("Twice");
+	main->UpdateContextBar(false);
+	auto *toolbar = qobject_cast<ComboSelectToolbar *>(Toolbar());
+	ASSERT_TRUE(toolbar);
+	EXPECT_EQ(toolbar->Combo()->currentText(), "Second");
+
+	Select("Gone");
+	main->UpdateContextBar(false);
+	toolbar = qobject_cast<ComboSelectToolbar *>(Toolbar());
+	ASSERT_TRUE(toolbar);
+	ASSERT_EQ(toolbar->Combo()->count(), 3);
+	EXPECT_EQ(toolbar->Combo()->currentIndex(), 0);
+	EXPECT_EQ(toolbar->Combo()->currentText(), "[Device not connected or not available]");
+	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
+}
+
+TEST_F(ContextBarTest, TypingInTheTextToolbarMakesOneEntry)
+{
+	VYNData settings = Adopt(vyn_data_create());
+	vyn_data_set_string(settings, "text", "Hello");
+	VYNSource title = AddSource("Title", "text_ft2_source", settings);
+	vyn_data_set_string(settings, "text", "two\nlines");
+	AddSource("Lines", "text_ft2_source", settings);
+
+	Select("Title");
+	main->UpdateContextBar(false);
+	ASSERT_TRUE(qobject_cast<TextSourceToolbar *>(Toolbar()));
+	auto *field = Toolbar()->findChild<QLineEdit *>("text");
+	ASSERT_TRUE(field);
+	EXPECT_EQ(field->text(), "Hello");
+	field->setText("Hello!");
+	field->setText("Hello!!");
+	VYNData now = Adopt(vyn_source_get_settings(title));
+	EXPECT_STREQ(vyn_data_get_string(now, "text"), "Hello!!");
+
+	main->undo_s.undo();
+	now = Adopt(vyn_source_get_settings(title));
+	EXPECT_STREQ(vyn_data_get_string(now, "text"), "Hello");
+	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
+	// The rebuilt toolbar shows the text that came back.
+	main->UpdateContextBar(true);
+	field = Toolbar()->findChild<QLineEdit *>("text");
+	ASSERT_TRUE(field);
+	EXPECT_EQ(field->text(), "Hello");
+
+	Select("Lines");
+	main->UpdateContextBar(false);
+	field = Toolbar()->findChild<QLineEdit *>("text");
+	ASSERT_TRUE(field);
+	EXPECT_TRUE(field->isHidden());
+}
+
+TEST_F(ContextBarTest, FontObjectFlags)
+{
+	QFont font("Sans");
+	font.setPointSize(31);
+	font.setWeight(QFont::Medium);
+	font.setItalic(true);
+	font.setStrikeOut(true);
+	VYNData value = FontToSetting(font);
+	EXPECT_EQ(vyn_data_get_int(value, "size"), 31);
+	EXPECT_EQ(vyn_data_get_int(value, "flags"), 2 | 8);
+	font.setWeight(QFont::DemiBold);
+	font.setItalic(false);
+	font.setUnderline(true);
+	value = FontToSetting(font);
+	EXPECT_EQ(vyn_data_get_int(value, "flags"), 1 | 4 | 8);
 }

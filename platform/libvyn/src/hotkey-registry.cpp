@@ -293,6 +293,49 @@ vyn_hotkey_id registerObjectHotkey(vyn_hotkey_registerer_type type, const void *
 	return added->id;
 }
 
+vyn_hotkey_pair_id registerSourcePair(vyn_source_t *source, const char *const names[2],
+				      const char *const descriptions[2], const vyn_hotkey_active_func funcs[2])
+{
+	vyn_hotkey *halves[2];
+	vyn_hotkey_id ids[2];
+	vyn_hotkey_pair_id pairId;
+	{
+		std::lock_guard lock(registryMutex);
+		pairId = nextPairId++;
+		for (int i = 0; i < 2; ++i) {
+			auto h = std::make_unique<vyn_hotkey>();
+			h->name = names[i] ? names[i] : "";
+			h->description = descriptions[i] ? descriptions[i] : "";
+			h->type = VYN_HOTKEY_REGISTERER_SOURCE;
+			h->owner = source;
+			h->weak = vyn_source_get_weak_source(source);
+			h->releaseWeak = releaseWeakSource;
+			h->pairId = pairId;
+			h->pairFunc = funcs[i];
+			h->data = source;
+			halves[i] = add(std::move(h));
+		}
+		halves[0]->partner = halves[1]->id;
+		halves[1]->partner = halves[0]->id;
+		pairs[pairId] = {halves[0]->id, halves[1]->id};
+		ids[0] = halves[0]->id;
+		ids[1] = halves[1]->id;
+	}
+	signal_handler_disconnect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
+	signal_handler_connect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
+	emitKey("hotkey_register", halves[0]);
+	emitKey("hotkey_register", halves[1]);
+	for (int i = 0; i < 2; ++i) {
+		vyn_data_array_t *saved =
+		    source->hotkeys && names[i] ? vyn_data_get_array(source->hotkeys, names[i]) : nullptr;
+		if (saved) {
+			setBindings(ids[i], parseBindings(saved));
+			vyn_data_array_release(saved);
+		}
+	}
+	return pairId;
+}
+
 void unregisterObjectHotkeys(const void *owner)
 {
 	if (!owner)

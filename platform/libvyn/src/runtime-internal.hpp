@@ -53,6 +53,10 @@ namespace standin {
 vyn_hotkey_id registerObjectHotkey(vyn_hotkey_registerer_type type, const void *owner, void *weak,
 				   void (*releaseWeak)(void *), const char *name, const char *description,
 				   vyn_hotkey_func func, void *data);
+// A pair of hotkeys of a source, with the bindings saved with the source loaded; pressing one
+// half runs its function with the source as data.
+vyn_hotkey_pair_id registerSourcePair(struct vyn_source *source, const char *const names[2],
+				      const char *const descriptions[2], const vyn_hotkey_active_func funcs[2]);
 void unregisterObjectHotkeys(const void *owner);
 // {hotkey name: bindings} of the owner's hotkeys; new reference.
 vyn_data_t *saveObjectHotkeys(const void *owner);

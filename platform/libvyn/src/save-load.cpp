@@ -1,4 +1,5 @@
 #include "scene-internal.hpp"
+#include "runtime-internal.hpp"
 
 #include "util/base.h"
 
@@ -414,7 +415,12 @@ vyn_data_t *vyn_save_source(vyn_source_t *source)
 	vyn_data_set_int(data, "push-to-talk-delay", int64_t(source->pushToTalkDelay));
 	vyn_data_set_int(data, "deinterlace_mode", source->deinterlaceMode);
 	vyn_data_set_int(data, "deinterlace_field_order", source->deinterlaceFieldOrder);
-	setOwned(data, "hotkeys", source->hotkeys ? copyData(source->hotkeys) : vyn_data_create());
+	// Bindings of registered hotkeys as they are now, over those loaded with the source.
+	vyn_data_t *hotkeys = source->hotkeys ? copyData(source->hotkeys) : vyn_data_create();
+	vyn_data_t *live = standin::saveObjectHotkeys(source);
+	vyn_data_apply(hotkeys, live);
+	vyn_data_release(live);
+	setOwned(data, "hotkeys", hotkeys);
 	vyn_data_array_t *filters = vyn_source_backup_filters(source);
 	setOwnedArray(data, "filters", filters);
 	return data;

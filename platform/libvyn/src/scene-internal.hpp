@@ -94,6 +94,10 @@ std::vector<vyn_source_t *> &liveSources();
 
 // --- signals (source.cpp) ---
 void declareSourceSignals(signal_handler_t *handler);
+// Audio sources get their mute and push-to hotkey pairs.
+void registerAudioHotkeys(vyn_source_t *source);
+// A media source's settings changed: a new local file is opened and played.
+void mediaSettingsUpdated(vyn_source_t *source);
 // Emits name with {"source": s} plus fill's values on the source's handler.
 void emitSource(vyn_source_t *source, const char *name, const std::function<void(calldata_t *)> &fill = {});
 void emitGlobal(const char *name, const std::function<void(calldata_t *)> &fill);
@@ -147,6 +151,8 @@ struct vyn_source : vyn_object {
 	int64_t syncOffset = 0;
 	int monitoring = VYN_MONITORING_TYPE_NONE;
 	bool pushToMute = false;
+	std::atomic<bool> pushToMuteHeld{false}; // set from the hotkey thread
+	std::atomic<bool> pushToTalkHeld{false};
 	bool pushToTalk = false;
 	uint64_t pushToMuteDelay = 0;
 	uint64_t pushToTalkDelay = 0;
@@ -161,6 +167,8 @@ struct vyn_source : vyn_object {
 	int64_t slideIndex = 0;
 	int64_t mediaTime = 0;
 	int64_t mediaDuration = 0;
+	int64_t mediaAnchor = 0; // media clock when mediaTime was taken, while playing
+	std::string mediaFile;   // the local file whose duration is known
 
 	scenegraph::TransitionState *transition = nullptr;
 	std::vector<std::pair<std::string, std::string>> injectedMissing;

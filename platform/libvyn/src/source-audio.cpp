@@ -20,16 +20,6 @@ void setValue(vyn_source_t *source, T vyn_source::*field, T value, const char *s
 	emitSource(source, signal, [&](calldata_t *cd) { fill(cd, value); });
 }
 
-void emitMedia(vyn_source_t *source, const char *signal)
-{
-	emitSource(source, signal);
-}
-
-bool isMedia(vyn_source_t *source)
-{
-	return source && source->type && source->type->def.media;
-}
-
 void record(vyn_source_t *source, standin_interaction_call call, const char *text = nullptr)
 {
 	if (!source)
@@ -168,65 +158,6 @@ void vyn_source_set_push_to_talk_delay(vyn_source_t *source, uint64_t delay)
 		 [](calldata_t *cd, uint64_t v) { calldata_set_int(cd, "delay", int64_t(v)); });
 }
 
-enum vyn_media_state vyn_source_media_get_state(vyn_source_t *source)
-{
-	return source ? vyn_media_state(source->mediaState) : VYN_MEDIA_STATE_NONE;
-}
-
-int64_t vyn_source_media_get_time(vyn_source_t *source)
-{
-	return source ? source->mediaTime : 0;
-}
-
-int64_t vyn_source_media_get_duration(vyn_source_t *source)
-{
-	return source ? source->mediaDuration : 0;
-}
-
-void vyn_source_media_set_time(vyn_source_t *source, int64_t ms)
-{
-	if (isMedia(source))
-		source->mediaTime = ms;
-}
-
-void vyn_source_media_play_pause(vyn_source_t *source, bool pause)
-{
-	if (!isMedia(source))
-		return;
-	source->mediaState = pause ? VYN_MEDIA_STATE_PAUSED : VYN_MEDIA_STATE_PLAYING;
-	emitMedia(source, pause ? "media_pause" : "media_play");
-}
-
-void vyn_source_media_restart(vyn_source_t *source)
-{
-	if (!isMedia(source))
-		return;
-	source->mediaTime = 0;
-	emitMedia(source, "media_restart");
-	source->mediaState = VYN_MEDIA_STATE_PLAYING;
-	emitMedia(source, "media_started");
-}
-
-void vyn_source_media_stop(vyn_source_t *source)
-{
-	if (!isMedia(source))
-		return;
-	source->mediaState = VYN_MEDIA_STATE_STOPPED;
-	emitMedia(source, "media_stopped");
-}
-
-void vyn_source_media_next(vyn_source_t *source)
-{
-	if (isMedia(source))
-		emitMedia(source, "media_next");
-}
-
-void vyn_source_media_previous(vyn_source_t *source)
-{
-	if (isMedia(source))
-		emitMedia(source, "media_previous");
-}
-
 void vyn_source_send_mouse_click(vyn_source_t *source, const struct vyn_mouse_event *event, int32_t type, bool mouse_up,
 				 uint32_t click_count)
 {
@@ -312,27 +243,6 @@ void standin_interaction_clear(vyn_source_t *source)
 		return;
 	Guard guard(graphLock());
 	source->interactions.clear();
-}
-
-void standin_media_set(vyn_source_t *source, enum vyn_media_state state, int64_t time_ms, int64_t duration_ms)
-{
-	if (!source)
-		return;
-	source->mediaState = state;
-	source->mediaTime = time_ms;
-	source->mediaDuration = duration_ms;
-}
-
-void standin_media_end(vyn_source_t *source, int thread)
-{
-	if (!source)
-		return;
-	vyn_source_addref(source);
-	standin::runOn(thread, [source] {
-		source->mediaState = VYN_MEDIA_STATE_ENDED;
-		emitMedia(source, "media_ended");
-		vyn_source_release(source);
-	});
 }
 
 void standin_source_set_active(vyn_source_t *source, bool active, int thread)

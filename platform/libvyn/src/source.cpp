@@ -247,6 +247,7 @@ void publishSource(vyn_source_t *source)
 
 void runUpdateHook(vyn_source_t *source)
 {
+	mediaSettingsUpdated(source);
 	if (source->type && source->type->def.update)
 		source->type->def.update(source->type->def.type_data, source, source->settings);
 }
@@ -287,8 +288,10 @@ extern "C" {
 vyn_source_t *vyn_source_create(const char *id, const char *name, vyn_data_t *settings, vyn_data_t *hotkey_data)
 {
 	vyn_source_t *source = createSource(id, name, settings, hotkey_data, false, nullptr);
-	if (source)
+	if (source) {
 		publishSource(source);
+		registerAudioHotkeys(source);
+	}
 	return source;
 }
 

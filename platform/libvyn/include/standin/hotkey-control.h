@@ -32,6 +32,9 @@ EXPORT void standin_press_combination(vyn_key_combination_t combination, bool pr
 EXPORT bool standin_background_press_enabled(void);
 /* Raises the global "hotkey_layout_change". */
 EXPORT void standin_hotkey_layout_changed(int thread);
+/* Whether a source's push-to-mute or push-to-talk hotkey is held down now. */
+EXPORT bool standin_push_to_mute_held(struct vyn_source *source);
+EXPORT bool standin_push_to_talk_held(struct vyn_source *source);
 /* Descriptions of the engine's own source hotkeys: mute, unmute, push-to-mute, push-to-talk,
  * show, hide. Valid until the next call or reset. */
 EXPORT size_t standin_object_hotkey_texts(const char *const **texts);

@@ -85,6 +85,8 @@ EXPORT size_t standin_missing_file_callback_count(void);
 
 EXPORT void standin_media_set(vyn_source_t *source, enum vyn_media_state state, int64_t time_ms, int64_t duration_ms);
 EXPORT void standin_media_end(vyn_source_t *source, int thread);
+/* Moves the media clock ahead, as if that much time had passed for every playing source. */
+EXPORT void standin_media_clock_advance(int64_t ms);
 
 enum standin_interaction_kind {
 	STANDIN_MOUSE_CLICK,

@@ -1,0 +1,234 @@
+// Media sources play on a real clock: the time runs while playing, stops at the file's end and
+// the state goes through the media signals.
+#include "scene-internal.hpp"
+#include "standin-internal.hpp"
+
+#include "standin/scene-control.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <atomic>
+#include <chrono>
+
+using namespace scenegraph;
+
+namespace {
+
+std::atomic<int64_t> clockOffsetMs{0};
+
+int64_t mediaClock()
+{
+	const auto now = std::chrono::steady_clock::now().time_since_epoch();
+	return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + clockOffsetMs.load();
+}
+
+bool isMedia(vyn_source_t *source)
+{
+	return source && source->type && source->type->def.media;
+}
+
+bool looping(vyn_source_t *source)
+{
+	return source->settings && vyn_data_get_bool(source->settings, "looping");
+}
+
+// Brings a playing source's time up to the clock; true when it has just reached its end.
+bool advance(vyn_source_t *source)
+{
+	if (source->mediaState != VYN_MEDIA_STATE_PLAYING)
+		return false;
+	const int64_t now = mediaClock();
+	source->mediaTime += now - source->mediaAnchor;
+	source->mediaAnchor = now;
+	if (source->mediaDuration <= 0 || source->mediaTime < source->mediaDuration)
+		return false;
+	if (looping(source)) {
+		source->mediaTime %= source->mediaDuration;
+		return false;
+	}
+	source->mediaTime = source->mediaDuration;
+	source->mediaState = VYN_MEDIA_STATE_ENDED;
+	return true;
+}
+
+// Reads the state under the lock and raises the end outside it.
+void settle(vyn_source_t *source)
+{
+	bool ended;
+	{
+		Guard guard(graphLock());
+		ended = advance(source);
+	}
+	if (ended)
+		emitSource(source, "media_ended");
+}
+
+int64_t fileDurationMs(const std::string &path)
+{
+	AVFormatContext *format = nullptr;
+	if (path.empty() || avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+		return -1;
+	int64_t duration = -1;
+	if (avformat_find_stream_info(format, nullptr) >= 0 && format->duration != AV_NOPTS_VALUE)
+		duration = format->duration / (AV_TIME_BASE / 1000);
+	avformat_close_input(&format);
+	return duration;
+}
+
+} // namespace
+
+namespace scenegraph {
+
+// A media source given a new local file reads its length and starts playing it.
+void mediaSettingsUpdated(vyn_source_t *source)
+{
+	if (!isMedia(source) || !source->settings)
+		return;
+	const bool local = vyn_data_get_bool(source->settings, "is_local_file");
+	const char *file = vyn_data_get_string(source->settings, "local_file");
+	const std::string path = local && file ? file : "";
+	{
+		Guard guard(graphLock());
+		if (path == source->mediaFile)
+			return;
+		source->mediaFile = path;
+	}
+	const int64_t duration = fileDurationMs(path);
+	{
+		Guard guard(graphLock());
+		source->mediaTime = 0;
+		source->mediaAnchor = mediaClock();
+		source->mediaDuration = duration > 0 ? duration : 0;
+		source->mediaState = duration >= 0  ? VYN_MEDIA_STATE_PLAYING
+				     : path.empty() ? VYN_MEDIA_STATE_NONE
+						    : VYN_MEDIA_STATE_ERROR;
+	}
+	if (duration >= 0)
+		emitSource(source, "media_started");
+}
+
+} // namespace scenegraph
+
+enum vyn_media_state vyn_source_media_get_state(vyn_source_t *source)
+{
+	if (!source)
+		return VYN_MEDIA_STATE_NONE;
+	settle(source);
+	Guard guard(graphLock());
+	return vyn_media_state(source->mediaState);
+}
+
+int64_t vyn_source_media_get_time(vyn_source_t *source)
+{
+	if (!source)
+		return 0;
+	settle(source);
+	Guard guard(graphLock());
+	return source->mediaTime;
+}
+
+int64_t vyn_source_media_get_duration(vyn_source_t *source)
+{
+	if (!source)
+		return 0;
+	Guard guard(graphLock());
+	return source->mediaDuration;
+}
+
+void vyn_source_media_set_time(vyn_source_t *source, int64_t ms)
+{
+	if (!isMedia(source))
+		return;
+	Guard guard(graphLock());
+	if (source->mediaDuration > 0 && ms > source->mediaDuration)
+		ms = source->mediaDuration;
+	source->mediaTime = ms < 0 ? 0 : ms;
+	source->mediaAnchor = mediaClock();
+}
+
+void vyn_source_media_play_pause(vyn_source_t *source, bool pause)
+{
+	if (!isMedia(source))
+		return;
+	{
+		Guard guard(graphLock());
+		advance(source);
+		source->mediaState = pause ? VYN_MEDIA_STATE_PAUSED : VYN_MEDIA_STATE_PLAYING;
+		source->mediaAnchor = mediaClock();
+	}
+	emitSource(source, pause ? "media_pause" : "media_play");
+}
+
+void vyn_source_media_restart(vyn_source_t *source)
+{
+	if (!isMedia(source))
+		return;
+	{
+		Guard guard(graphLock());
+		source->mediaTime = 0;
+	}
+	emitSource(source, "media_restart");
+	{
+		Guard guard(graphLock());
+		source->mediaState = VYN_MEDIA_STATE_PLAYING;
+		source->mediaAnchor = mediaClock();
+	}
+	emitSource(source, "media_started");
+}
+
+void vyn_source_media_stop(vyn_source_t *source)
+{
+	if (!isMedia(source))
+		return;
+	{
+		Guard guard(graphLock());
+		source->mediaState = VYN_MEDIA_STATE_STOPPED;
+		source->mediaTime = 0;
+	}
+	emitSource(source, "media_stopped");
+}
+
+void vyn_source_media_next(vyn_source_t *source)
+{
+	if (isMedia(source))
+		emitSource(source, "media_next");
+}
+
+void vyn_source_media_previous(vyn_source_t *source)
+{
+	if (isMedia(source))
+		emitSource(source, "media_previous");
+}
+
+void standin_media_set(vyn_source_t *source, enum vyn_media_state state, int64_t time_ms, int64_t duration_ms)
+{
+	if (!source)
+		return;
+	Guard guard(graphLock());
+	source->mediaState = state;
+	source->mediaTime = time_ms;
+	source->mediaDuration = duration_ms;
+	source->mediaAnchor = mediaClock();
+}
+
+void standin_media_end(vyn_source_t *source, int thread)
+{
+	if (!source)
+		return;
+	vyn_source_addref(source);
+	standin::runOn(thread, [source] {
+		{
+			Guard guard(graphLock());
+			source->mediaState = VYN_MEDIA_STATE_ENDED;
+		}
+		emitSource(source, "media_ended");
+		vyn_source_release(source);
+	});
+}
+
+void standin_media_clock_advance(int64_t ms)
+{
+	clockOffsetMs += ms;
+}
