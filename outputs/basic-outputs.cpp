@@ -77,37 +77,6 @@ bool VYNBasic::ResetOutputsReported()
 	}
 }
 
-void VYNBasic::ReplayBufferClicked()
-{
-	if (outputHandler && outputHandler->ReplayBufferActive())
-		StopReplayBuffer();
-	else
-		StartReplayBuffer();
-}
-
-void VYNBasic::CreateVirtualCamButtons()
-{
-	auto *button = new QPushButton(LocaleText("Basic.Main.StartVirtualCam"), ui->controlsDockContents);
-	button->setObjectName("vcamButton");
-	button->setCheckable(true);
-	button->setProperty("themeID", "vcamButton");
-	connect(button, &QPushButton::clicked, this, [this] {
-		if (outputHandler && outputHandler->VirtualCamActive())
-			StopVirtualCam();
-		else
-			StartVirtualCam();
-	});
-	ui->buttonsVLayout->insertWidget(2, button);
-	vcamButton = button;
-
-	auto *config = new QPushButton(ui->controlsDockContents);
-	config->setObjectName("vcamConfigButton");
-	config->setProperty("themeID", "configIconSmall");
-	config->setToolTip(LocaleText("Basic.Main.VirtualCamConfig"));
-	ui->buttonsVLayout->insertWidget(3, config);
-	vcamConfigButton = config;
-}
-
 // Outputs that are running keep the window from changing profiles and video settings.
 void VYNBasic::OnActivate(bool)
 {
@@ -278,50 +247,6 @@ void VYNBasic::UnpauseRecording()
 		return;
 	recordingPausedFlag = false;
 	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_UNPAUSED);
-}
-
-void VYNBasic::StartReplayBuffer()
-{
-	if (!outputHandler || !outputHandler->replayOutput || outputHandler->ReplayBufferActive() ||
-	    outputsLockCount != 0)
-		return;
-	if (!OutputPathValid()) {
-		blog(LOG_ERROR, "Recording stopped because of bad output path");
-		CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.BadPath.Text"));
-		if (replayBufferButton)
-			replayBufferButton->mainButton()->setChecked(false);
-		return;
-	}
-
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_STARTING);
-	SaveProject();
-	if (!outputHandler->StartReplayBuffer() && replayBufferButton)
-		replayBufferButton->mainButton()->setChecked(false);
-}
-
-void VYNBasic::StopReplayBuffer()
-{
-	SaveProject();
-	if (outputHandler && outputHandler->ReplayBufferActive())
-		outputHandler->StopReplayBuffer(replayBufferStopping);
-	OnDeactivate();
-}
-
-void VYNBasic::StartVirtualCam()
-{
-	if (!outputHandler || outputHandler->VirtualCamActive() || outputsLockCount != 0)
-		return;
-	SaveProject();
-	if (!outputHandler->StartVirtualCam() && vcamButton)
-		vcamButton->setChecked(false);
-}
-
-void VYNBasic::StopVirtualCam()
-{
-	SaveProject();
-	if (outputHandler && outputHandler->VirtualCamActive())
-		outputHandler->StopVirtualCam();
-	OnDeactivate();
 }
 
 void VYNBasic::CheckDiskSpaceRemaining()
