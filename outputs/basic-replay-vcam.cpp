@@ -74,7 +74,8 @@ void VYNBasic::StartReplayBuffer()
 			CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.BadPath.Text"));
 		} else if (LowDiskSpace()) {
 			blog(LOG_ERROR, "Replay buffer not started because of low disk space");
-			CriticalBox(this, LocaleText("Output.RecordNoSpace.Title"), LocaleText("Output.RecordNoSpace.Msg"));
+			CriticalBox(this, LocaleText("Output.RecordNoSpace.Title"),
+				    LocaleText("Output.RecordNoSpace.Msg"));
 		} else {
 			SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_STARTING);
 			SaveProject();
@@ -230,8 +231,8 @@ void VYNBasic::ShowReplayBufferPauseWarning()
 
 void VYNBasic::CreateVirtualCamButtons()
 {
-	auto *button =
-	    new ControlsSplitButton(LocaleText("Basic.Main.StartVirtualCam"), "vcamButton", &VYNBasic::VCamButtonClicked);
+	auto *button = new ControlsSplitButton(LocaleText("Basic.Main.StartVirtualCam"), "vcamButton",
+					       &VYNBasic::VCamButtonClicked);
 	button->mainButton()->setObjectName("vcamButton");
 	button->addIcon(LocaleText("Basic.Main.VirtualCamConfig"), "configIconSmall",
 			&VYNBasic::VCamConfigButtonClicked);

@@ -32,19 +32,18 @@ void VYNBasic::FillTrayProjectorMenus()
 
 void VYNBasic::SystemTrayInit()
 {
-	trayIcon = std::make_unique<QSystemTrayIcon>(
-	    QIcon::fromTheme("vyn-tray", QIcon(":/res/images/vyn.png")), this);
+	trayIcon = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme("vyn-tray", QIcon(":/res/images/vyn.png")), this);
 	trayIcon->setToolTip(QStringLiteral("VYN Studio"));
 
 	BasicOutputHandler *handler = outputHandler.get();
 	QSystemTrayIcon *icon = trayIcon.get();
 	trayShowHideAction = new QAction(LocaleText("Basic.SystemTray.Show"), icon);
-	sysTrayStream = new QAction(OutputText(handler && handler->StreamingActive(), "Basic.Main.StopStreaming",
-					       "Basic.Main.StartStreaming"),
-				    icon);
-	sysTrayRecord = new QAction(OutputText(handler && handler->RecordingActive(), "Basic.Main.StopRecording",
-					       "Basic.Main.StartRecording"),
-				    icon);
+	sysTrayStream = new QAction(
+	    OutputText(handler && handler->StreamingActive(), "Basic.Main.StopStreaming", "Basic.Main.StartStreaming"),
+	    icon);
+	sysTrayRecord = new QAction(
+	    OutputText(handler && handler->RecordingActive(), "Basic.Main.StopRecording", "Basic.Main.StartRecording"),
+	    icon);
 	sysTrayReplayBuffer = new QAction(OutputText(handler && handler->ReplayBufferActive(),
 						     "Basic.Main.StopReplayBuffer", "Basic.Main.StartReplayBuffer"),
 					  icon);

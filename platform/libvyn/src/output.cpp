@@ -326,7 +326,8 @@ void procSave(void *data, calldata_t *)
 		if (!snapshot)
 			return;
 		char *name = os_generate_formatted_filename(extension.empty() ? "mkv" : extension.c_str(), spaces,
-							    format.empty() ? "Replay %CCYY-%MM-%DD %hh-%mm-%ss" : format.c_str());
+							    format.empty() ? "Replay %CCYY-%MM-%DD %hh-%mm-%ss"
+									   : format.c_str());
 		std::string path = directory.empty() ? std::string(name) : directory + "/" + name;
 		bfree(name);
 		std::string error;
@@ -525,9 +526,9 @@ bool vyn_output_start(vyn_output_t *output)
 			output->lastError = script.startError;
 			return false;
 		}
-		const bool encoders = output->videoEncoder ||
-				      std::any_of(output->audioEncoders.begin(), output->audioEncoders.end(),
-						  [](vyn_encoder_t *e) { return e != nullptr; });
+		const bool encoders =
+		    output->videoEncoder || std::any_of(output->audioEncoders.begin(), output->audioEncoders.end(),
+							[](vyn_encoder_t *e) { return e != nullptr; });
 		// A replay buffer without encoders (a scripted one) keeps nothing.
 		const bool replayWithout = output->type.id == "replay_buffer" && !encoders;
 		if (standin::writesFiles(output->type.id) && !replayWithout) {
