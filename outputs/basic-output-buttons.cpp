@@ -17,9 +17,8 @@
 
 namespace {
 
-bool GlobalBool(const char *section, const char *name)
+bool GlobalBool(config_t *global, const char *section, const char *name)
 {
-	config_t *global = GlobalConfig();
 	return global && config_get_bool(global, section, name);
 }
 
@@ -57,7 +56,7 @@ bool ServiceSetting(vyn_service_t *service, const char *name)
 void VYNBasic::on_streamButton_clicked()
 {
 	if (outputHandler && outputHandler->StreamingActive()) {
-		const bool warn = GlobalBool("BasicWindow", "WarnBeforeStoppingStream");
+		const bool warn = GlobalBool(WindowGlobalConfig(), "BasicWindow", "WarnBeforeStoppingStream");
 		const bool youtube = account && account->service().rfind("YouTube", 0) == 0;
 		bool declined = false;
 		if (isVisible() && youtube && broadcastStopsWithStream)
@@ -92,7 +91,7 @@ void VYNBasic::on_streamButton_clicked()
 		}
 	}
 
-	bool confirm = GlobalBool("BasicWindow", "WarnBeforeStartingStream");
+	bool confirm = GlobalBool(WindowGlobalConfig(), "BasicWindow", "WarnBeforeStartingStream");
 	bool bandwidthTest = false;
 	if (account) {
 		bandwidthTest = ServiceSetting(service, "bwtest");
@@ -121,7 +120,7 @@ void VYNBasic::on_settingsButton_clicked()
 void VYNBasic::on_recordButton_clicked()
 {
 	if (outputHandler && outputHandler->RecordingActive()) {
-		if (isVisible() && GlobalBool("BasicWindow", "WarnBeforeStoppingRecord") &&
+		if (isVisible() && GlobalBool(WindowGlobalConfig(), "BasicWindow", "WarnBeforeStoppingRecord") &&
 		    AskNo(this, "ConfirmStopRecord.Title", "ConfirmStopRecord.Text")) {
 			ui->recordButton->setChecked(true);
 			return;
