@@ -4,6 +4,8 @@
 #include "main-window/basic-cookies.hpp"
 #include "main-window/browser-panel-interface.hpp"
 #include "main-window/update-checker.hpp"
+#include "source-dialogs/vyn-basic-filters.hpp"
+#include "source-dialogs/vyn-basic-properties.hpp"
 #include "main-window/whats-new-notice.hpp"
 #include "outputs/vyn-basic-stats.hpp"
 #include "outputs/vyn-remux.hpp"
@@ -253,6 +255,9 @@ VYNBasic::~VYNBasic()
 	delete programView.data();
 	delete statsWindow.data();
 	delete logView.data();
+	// The source dialogs call back into the window as they go: they go while it is still whole.
+	delete propertiesDialog.data();
+	delete filtersDialog.data();
 
 	if (cpuUsageInfo) {
 		os_cpu_usage_info_destroy(cpuUsageInfo);

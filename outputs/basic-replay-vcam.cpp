@@ -65,17 +65,14 @@ void VYNBasic::ReplayBufferClicked()
 
 void VYNBasic::StartReplayBuffer()
 {
-	if (!outputHandler || !outputHandler->replayOutput || ReplayBufferActive() || outputsLockCount != 0)
+	if (!outputHandler || !outputHandler->replayOutput || ReplayBufferActive() || outputLockCount != 0)
 		return;
 
 	if (ConfirmStartWithoutSources(this)) {
 		if (!OutputPathValid()) {
-			blog(LOG_ERROR, "Replay buffer not started because of bad output path");
-			CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.BadPath.Text"));
+			OutputPathInvalidMessage();
 		} else if (LowDiskSpace()) {
-			blog(LOG_ERROR, "Replay buffer not started because of low disk space");
-			CriticalBox(this, LocaleText("Output.RecordNoSpace.Title"),
-				    LocaleText("Output.RecordNoSpace.Msg"));
+			DiskSpaceMessage();
 		} else {
 			SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_STARTING);
 			SaveProject();
@@ -121,7 +118,7 @@ void VYNBasic::ReplayBufferSaved()
 	const QString file = QString::fromUtf8(path ? path : "");
 	calldata_free(&cd);
 
-	ui->statusbar->showMessage(LocaleText("Basic.StatusBar.ReplayBufferSavedTo").arg(file), 10000);
+	ShowStatusBarMessage(LocaleText("Basic.StatusBar.ReplayBufferSavedTo").arg(file));
 	lastReplay = file.toStdString();
 	SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_SAVED);
 }
@@ -256,7 +253,7 @@ void VYNBasic::VCamButtonClicked()
 
 void VYNBasic::StartVirtualCam()
 {
-	if (!outputHandler || !outputHandler->virtualCamOutput || VirtualCamActive() || outputsLockCount != 0)
+	if (!outputHandler || !outputHandler->virtualCamOutput || VirtualCamActive() || outputLockCount != 0)
 		return;
 	SaveProject();
 	if (!outputHandler->StartVirtualCam() && vcamButton)

@@ -1,6 +1,7 @@
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
+#include "frontend-api/vyn-studio-api.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "outputs/simple-output.hpp"
 #include "outputs/vyn-basic-vcam-config.hpp"
@@ -10,7 +11,9 @@
 #include "ui_VYNBasicVCamConfig.h"
 
 #include <standin-control.h>
+#include <util/bmem.h>
 #include <util/config-file.h>
+#include <vyn-frontend-api.h>
 #include <vyn.h>
 
 #include <QDialogButtonBox>
@@ -110,13 +113,20 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	EXPECT_TRUE(log.contains("==== Replay Buffer Start"));
 
 	QTest::qWait(300);
-	main.ReplayBufferSave();
+	// As a plug-in saves it: through the front-end API, which reaches the slot by name.
+	VYNStudioAPI api{&main};
+	vyn_frontend_set_callbacks_internal(&api);
+	vyn_frontend_replay_buffer_save();
 	ASSERT_TRUE(WaitFor([&] { return !main.lastReplay.empty(); })) << testing::PrintToString(log.texts());
+	char *apiPath = vyn_frontend_get_last_replay();
+	EXPECT_EQ(std::string(apiPath ? apiPath : ""), main.lastReplay);
+	bfree(apiPath);
+	vyn_frontend_set_callbacks_internal(nullptr);
 	const QFileInfo file(QString::fromStdString(main.lastReplay));
 	EXPECT_TRUE(file.exists());
 	EXPECT_GT(file.size(), 0);
 	EXPECT_EQ(file.absolutePath(), QDir(recordings).absolutePath());
-	EXPECT_EQ(main.ui->statusbar->currentMessage(), QString("Basic.StatusBar.ReplayBufferSavedTo"));
+	EXPECT_EQ(main.ui->statusbar->CurrentMessage(), QString("Basic.StatusBar.ReplayBufferSavedTo"));
 
 	main.ReplayBufferClicked();
 	ASSERT_TRUE(WaitFor([&] { return !button->isChecked(); }));
