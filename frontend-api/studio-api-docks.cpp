@@ -132,6 +132,20 @@ void VYNStudioAPI::vyn_frontend_open_source_filters(vyn_source_t *source)
 		QMetaObject::invokeMethod(main, "OpenFilters", Q_ARG(VYNSource, VYNSource(source)));
 }
 
-void VYNStudioAPI::vyn_frontend_open_source_interaction(vyn_source_t *) {}
+void VYNStudioAPI::vyn_frontend_open_source_interaction(vyn_source_t *source)
+{
+	if (!main || !source)
+		return;
+	VYNBasic *window = main;
+	VYNSource ref(source);
+	QMetaObject::invokeMethod(window, [window, ref]() { window->OpenInteraction(ref); });
+}
 
-void VYNStudioAPI::vyn_frontend_open_sceneitem_edit_transform(vyn_sceneitem_t *) {}
+void VYNStudioAPI::vyn_frontend_open_sceneitem_edit_transform(vyn_sceneitem_t *item)
+{
+	if (!main || !item)
+		return;
+	VYNBasic *window = main;
+	VYNSceneItem ref(item);
+	QMetaObject::invokeMethod(window, [window, ref]() { window->OpenEditTransform(ref); });
+}

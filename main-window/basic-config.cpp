@@ -237,6 +237,11 @@ bool VYNBasic::InitBasicConfigDefaults()
 	config_set_default_uint(config, "AdvOut", "TrackIndex", 1);
 	config_set_default_uint(config, "AdvOut", "VodTrackIndex", 2);
 	config_set_default_string(config, "AdvOut", "Encoder", "vyn_x264");
+	const char *aacEncoder = EncoderAvailable("CoreAudio_AAC") ? "CoreAudio_AAC"
+				 : EncoderAvailable("libfdk_aac")  ? "libfdk_aac"
+								   : "ffmpeg_aac";
+	config_set_default_string(config, "AdvOut", "AudioEncoder", aacEncoder);
+	config_set_default_string(config, "AdvOut", "RecAudioEncoder", aacEncoder);
 
 	config_set_default_string(config, "AdvOut", "RecType", "Standard");
 

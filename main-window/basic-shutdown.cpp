@@ -19,6 +19,10 @@
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-log-viewer.hpp"
 #include "shell/vyn-qt-display.hpp"
+#include "source-dialogs/vyn-basic-filters.hpp"
+#include "source-dialogs/vyn-basic-interaction.hpp"
+#include "source-dialogs/vyn-basic-properties.hpp"
+#include "source-dialogs/vyn-basic-transform.hpp"
 #include "ui_VYNBasic.h"
 
 #include <util/base.h>
@@ -258,6 +262,8 @@ VYNBasic::~VYNBasic()
 	// The source dialogs call back into the window as they go: they go while it is still whole.
 	delete propertiesDialog.data();
 	delete filtersDialog.data();
+	delete interactionDialog.data();
+	delete transformDialog.data();
 
 	if (cpuUsageInfo) {
 		os_cpu_usage_info_destroy(cpuUsageInfo);

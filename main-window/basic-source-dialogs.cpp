@@ -1,6 +1,7 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "source-dialogs/vyn-basic-filters.hpp"
+#include "source-dialogs/vyn-basic-interaction.hpp"
 #include "source-dialogs/vyn-basic-properties.hpp"
 #include "source-dialogs/vyn-basic-source-select.hpp"
 
@@ -8,7 +9,8 @@
 
 #include <string>
 
-// The openers of the source dialogs: at most one filters and one properties dialog at a time.
+// The openers of the source dialogs: at most one filters, one properties and one interaction
+// dialog at a time.
 
 void VYNBasic::OpenFilters(VYNSource source)
 {
@@ -22,6 +24,18 @@ void VYNBasic::OpenFilters(VYNSource source)
 		return;
 	auto *dialog = new VYNBasicFilters(this, source);
 	filtersDialog = dialog;
+	dialog->ShowWindow();
+	dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+}
+
+void VYNBasic::OpenInteraction(VYNSource source)
+{
+	if (!source)
+		return;
+	if (interactionDialog && !interactionDialog->close())
+		return;
+	auto *dialog = new VYNBasicInteraction(this, source);
+	interactionDialog = dialog;
 	dialog->ShowWindow();
 	dialog->setAttribute(Qt::WA_DeleteOnClose, true);
 }

@@ -338,7 +338,12 @@ void VYNBasic::UpdateEditMenu()
 		action->setEnabled(transformable);
 }
 
-void VYNBasic::on_actionInteract_triggered() {}
+void VYNBasic::on_actionInteract_triggered()
+{
+	VYNSceneItem item = GetCurrentSceneItem();
+	if (item)
+		OpenInteraction(VYNSource(vyn_sceneitem_get_source(item)));
+}
 
 void VYNBasic::SetImageIcon(const QIcon &icon)
 {

@@ -58,6 +58,8 @@ class VYNLogViewer;
 class VYNRemux;
 class VYNBasicFilters;
 class VYNBasicProperties;
+class VYNBasicInteraction;
+class VYNBasicTransform;
 class QDialog;
 class QMessageBox;
 class VYNProjector;
@@ -138,6 +140,12 @@ public:
 	void AddSourceOfType(const char *id);
 	// The properties of the mixer strip that sent the signal.
 	void OpenMixerStripProperties();
+	QPointer<VYNBasicInteraction> interactionDialog;
+	// At most one interaction dialog; none opens when the open one refuses to close.
+	void OpenInteraction(VYNSource source);
+	QPointer<VYNBasicTransform> transformDialog;
+	// The edit-transform dialog for the item, in place of the one open.
+	void OpenEditTransform(VYNSceneItem item);
 	// ---- end of source dialogs.
 
 	bool collectionLoaded = false;
@@ -469,6 +477,7 @@ public slots:
 
 	void on_actionAdvAudioProperties_triggered();
 	void on_actionInteract_triggered();
+	void on_actionEditTransform_triggered();
 	void on_actionMainRedo_triggered();
 	void on_actionMainUndo_triggered();
 	void on_actionSourceProperties_triggered();

@@ -84,6 +84,10 @@ TEST_F(OutputControlsTest, TheProfilesModeChoosesTheHandlerUnlessAnOutputIsActiv
 	EXPECT_NE(dynamic_cast<SimpleOutput *>(main.outputHandler.get()), nullptr);
 
 	config_set_string(main.profile, "Output", "Mode", "advanced");
+	config_set_string(main.profile, "AdvOut", "Encoder", "vyn_x264");
+	config_set_string(main.profile, "AdvOut", "AudioEncoder", "ffmpeg_aac");
+	config_set_string(main.profile, "AdvOut", "RecEncoder", "none");
+	config_set_string(main.profile, "AdvOut", "RecAudioEncoder", "none");
 	main.ResetOutputs();
 	EXPECT_NE(dynamic_cast<AdvancedOutput *>(main.outputHandler.get()), nullptr);
 

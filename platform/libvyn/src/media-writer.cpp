@@ -185,6 +185,7 @@ struct MediaWriter::Impl {
 	std::atomic<uint64_t> written{0};
 	std::atomic<int> frames{0};
 	std::atomic<bool> paused{false};
+	uint64_t fileStartBytes = 0; // written when the current file began
 
 	// Replay buffer: packets in encode order, oldest first.
 	mutable std::mutex ringMutex;
@@ -237,7 +238,9 @@ struct MediaWriter::Impl {
 
 	bool openVideo(std::string &error)
 	{
-		const AVCodec *codec = findVideoEncoder(config.videoCodec);
+		const AVCodec *codec = config.videoCodec.empty() && config.videoCodecId
+					   ? avcodec_find_encoder(AVCodecID(config.videoCodecId))
+					   : findVideoEncoder(config.videoCodec);
 		if (!codec) {
 			error = "No video encoder for '" + config.videoCodec + "'";
 			return false;
@@ -258,7 +261,9 @@ struct MediaWriter::Impl {
 		c->colorspace = AVCOL_SPC_BT709;
 		c->color_range = AVCOL_RANGE_MPEG;
 		const double fps = double(config.fpsNum) / double(config.fpsDen);
-		c->gop_size = int(std::max(1.0, (config.keyintSec > 0 ? double(config.keyintSec) : 2.0) * fps));
+		c->gop_size = config.gopSize > 0
+				  ? config.gopSize
+				  : int(std::max(1.0, (config.keyintSec > 0 ? double(config.keyintSec) : 2.0) * fps));
 		c->max_b_frames = 0;
 
 		AVDictionary *options = nullptr;
@@ -284,6 +289,8 @@ struct MediaWriter::Impl {
 			if (buffering())
 				av_dict_set(&options, "tune", "zerolatency", 0);
 		}
+		if (!config.videoOptions.empty())
+			av_dict_parse_string(&options, config.videoOptions.c_str(), "=", " ", 0);
 		const bool ok = addStream(*video, codec, &options, error);
 		av_dict_free(&options);
 		if (!ok)
@@ -296,7 +303,9 @@ struct MediaWriter::Impl {
 
 	bool openAudio(const MediaAudioTrack &track, std::string &error)
 	{
-		const AVCodec *codec = findAudioEncoder(track.codec);
+		const AVCodec *codec = track.codec.empty() && config.audioCodecId
+					   ? avcodec_find_encoder(AVCodecID(config.audioCodecId))
+					   : findAudioEncoder(track.codec);
 		if (!codec) {
 			error = "No audio encoder for '" + track.codec + "'";
 			return false;
@@ -312,7 +321,12 @@ struct MediaWriter::Impl {
 		c->time_base = {1, c->sample_rate};
 		if (track.bitrate > 0)
 			c->bit_rate = track.bitrate * 1000;
-		if (!addStream(*s, codec, nullptr, error))
+		AVDictionary *options = nullptr;
+		if (!config.audioOptions.empty())
+			av_dict_parse_string(&options, config.audioOptions.c_str(), "=", " ", 0);
+		const bool ok = addStream(*s, codec, &options, error);
+		av_dict_free(&options);
+		if (!ok)
 			return false;
 		s->frame->format = c->sample_fmt;
 		s->frame->sample_rate = c->sample_rate;
@@ -363,7 +377,8 @@ struct MediaWriter::Impl {
 			return false;
 		}
 		headerWritten = true;
-		packet = av_packet_alloc();
+		if (!packet)
+			packet = av_packet_alloc();
 		return packet != nullptr;
 	}
 
@@ -432,11 +447,55 @@ struct MediaWriter::Impl {
 		}
 	}
 
+	// Flushes the encoders and finishes the file; the contexts go with it.
+	void finishFile()
+	{
+		if (video)
+			encode(*video, nullptr);
+		for (auto &s : audio)
+			encode(*s, nullptr);
+		av_write_trailer(format);
+		if (format->pb)
+			avio_flush(format->pb);
+		headerWritten = false;
+		video.reset();
+		audio.clear();
+		if (!(format->oformat->flags & AVFMT_NOFILE))
+			avio_closep(&format->pb);
+		avformat_free_context(format);
+		format = nullptr;
+	}
+
+	bool splitDue(double seconds) const
+	{
+		if (!config.nextPath)
+			return false;
+		if (config.splitTimeSec > 0 && seconds >= double(config.splitTimeSec))
+			return true;
+		return config.splitSizeBytes > 0 && written - fileStartBytes >= uint64_t(config.splitSizeBytes);
+	}
+
+	// The next file of a split, with fresh encoders so that it starts on a keyframe at zero.
+	bool startNextFile()
+	{
+		finishFile();
+		config.path = config.nextPath();
+		fileStartBytes = written;
+		std::string error;
+		if (!open(error)) {
+			blog(LOG_WARNING, "[ffmpeg muxer] Failed to start the next file: %s", error.c_str());
+			return false;
+		}
+		if (config.fileChanged)
+			config.fileChanged(config.path);
+		return true;
+	}
+
 	void run()
 	{
 		using clock = std::chrono::steady_clock;
 		const double fps = double(config.fpsNum) / double(config.fpsDen);
-		const auto begin = clock::now();
+		auto begin = clock::now();
 		clock::duration pausedFor{};
 		std::optional<clock::time_point> pausedAt;
 		std::unique_lock lock(mutex);
@@ -459,6 +518,12 @@ struct MediaWriter::Impl {
 				}
 				for (auto &s : audio)
 					writeAudio(*s, int64_t(seconds * s->codec->sample_rate));
+				if (splitDue(seconds)) {
+					if (!startNextFile())
+						return;
+					begin = clock::now();
+					pausedFor = {};
+				}
 			}
 			lock.lock();
 			if (wake.wait_for(lock, std::chrono::duration<double>(1.0 / fps / 2),
@@ -466,15 +531,15 @@ struct MediaWriter::Impl {
 				break;
 		}
 		lock.unlock();
-		if (video)
-			encode(*video, nullptr);
-		for (auto &s : audio)
-			encode(*s, nullptr);
-		if (buffering())
+		if (buffering()) {
+			// Nothing on disk to finish; saves copy what was kept.
+			if (video)
+				encode(*video, nullptr);
+			for (auto &s : audio)
+				encode(*s, nullptr);
 			return;
-		av_write_trailer(format);
-		if (format->pb)
-			avio_flush(format->pb);
+		}
+		finishFile();
 	}
 };
 
@@ -524,7 +589,7 @@ void MediaWriter::stop()
 	impl->wake.notify_all();
 	if (impl->thread.joinable()) {
 		impl->thread.join();
-	} else if (impl->headerWritten) {
+	} else if (impl->headerWritten && impl->format) {
 		// Never started: the file still gets a valid ending.
 		impl->headerWritten = false;
 		av_write_trailer(impl->format);

@@ -3,6 +3,7 @@
 // The file side of the engine's recording outputs: the rendered program and the audio mix,
 // encoded with FFmpeg and muxed into one file on a thread of its own.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ struct MediaWriterConfig {
 	int64_t crf = 0;
 	int64_t keyintSec = 0;
 	std::string preset, profile, x264opts;
+	int videoCodecId = 0, audioCodecId = 0; // FFmpeg codec ids, used when no encoder name is given
+	std::string videoOptions, audioOptions; // "key=value key=value" for the FFmpeg encoders
+	int gopSize = 0;                        // frames; 0 follows keyintSec
+	// Splitting: a new file once the current one is this long or this large (0: no limit).
+	int64_t splitTimeSec = 0;
+	int64_t splitSizeBytes = 0;
+	std::function<std::string()> nextPath;                // path of the next file of a split
+	std::function<void(const std::string &)> fileChanged; // called on the writer's thread
 	std::vector<MediaAudioTrack> audio;
 	uint32_t sampleRate = 48000;
 	uint32_t channels = 2;
@@ -80,8 +89,10 @@ bool writesFiles(const std::string &outputType);
 
 // The writer of a file output from its settings and encoders; null with error set when the
 // file cannot be written.
+// fileChanged hears the path of every further file of a split recording.
 std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_data *settings,
 					    vyn_encoder *videoEncoder, vyn_encoder *const *audioEncoders,
-					    size_t audioCount, size_t mixers, std::string &error);
+					    size_t audioCount, size_t mixers,
+					    std::function<void(const std::string &)> fileChanged, std::string &error);
 
 } // namespace standin

@@ -3,8 +3,13 @@
 #include "standin-internal.hpp"
 
 #include "vyn-data.h"
+
+#include <algorithm>
+#include <cstdint>
 #include "vyn-encoder.h"
 #include "vyn-engine.h"
+#include "util/bmem.h"
+#include "util/platform.h"
 
 #include <algorithm>
 
@@ -48,6 +53,43 @@ void audioFormat(MediaWriterConfig &config)
 	config.channels = channels ? uint32_t(channels) : 2;
 }
 
+// The next file of a split: a fresh name from the format in the same folder; a file that is
+// already there is kept unless overwriting is allowed.
+std::string nextSplitPath(const std::string &directory, const std::string &format, const std::string &extension,
+			  bool allowSpaces, bool allowOverwrite)
+{
+	char *name = os_generate_formatted_filename(extension.c_str(), allowSpaces, format.c_str());
+	const std::string file = name ? name : "";
+	bfree(name);
+	const std::string folder = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+	std::string path = folder + file;
+	if (allowOverwrite || !os_file_exists(path.c_str()))
+		return path;
+	const size_t dot = file.rfind('.');
+	const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+	const std::string ext = dot == std::string::npos ? "" : file.substr(dot);
+	for (int n = 2;; n++) {
+		path = folder + stem + (allowSpaces ? " (" : "_(") + std::to_string(n) + ")" + ext;
+		if (!os_file_exists(path.c_str()))
+			return path;
+	}
+}
+
+void splitting(MediaWriterConfig &config, vyn_data_t *settings)
+{
+	if (!vyn_data_get_bool(settings, "split_file"))
+		return;
+	config.splitTimeSec = std::max<int64_t>(0, vyn_data_get_int(settings, "max_time_sec"));
+	const int64_t sizeMb = std::clamp<int64_t>(vyn_data_get_int(settings, "max_size_mb"), 0, INT64_MAX >> 20);
+	config.splitSizeBytes = sizeMb << 20;
+	config.nextPath = [directory = text(settings, "directory"), format = text(settings, "format"),
+			   extension = text(settings, "extension"),
+			   allowSpaces = vyn_data_get_bool(settings, "allow_spaces"),
+			   allowOverwrite = vyn_data_get_bool(settings, "allow_overwrite")] {
+		return nextSplitPath(directory, format, extension, allowSpaces, allowOverwrite);
+	};
+}
+
 } // namespace
 
 bool writesFiles(const std::string &outputType)
@@ -57,21 +99,35 @@ bool writesFiles(const std::string &outputType)
 
 std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_data *settings,
 					    vyn_encoder *videoEncoder, vyn_encoder *const *audioEncoders,
-					    size_t audioCount, size_t mixers, std::string &error)
+					    size_t audioCount, size_t mixers,
+					    std::function<void(const std::string &)> fileChanged, std::string &error)
 {
 	MediaWriterConfig config;
 	audioFormat(config);
+	splitting(config, settings);
+	config.fileChanged = std::move(fileChanged);
 	if (outputType == "ffmpeg_output") {
 		// Encodes the raw program itself with the FFmpeg encoders it is told.
 		config.path = text(settings, "url");
 		config.format = text(settings, "format_name");
 		config.muxerSettings = text(settings, "muxer_settings");
 		config.videoCodec = text(settings, "video_encoder");
-		config.video = !config.videoCodec.empty();
+		config.videoCodecId = int(vyn_data_get_int(settings, "video_encoder_id"));
+		config.audioCodecId = int(vyn_data_get_int(settings, "audio_encoder_id"));
+		config.video = !config.videoCodec.empty() || config.videoCodecId != 0;
 		config.videoBitrate = vyn_data_get_int(settings, "video_bitrate");
+		config.gopSize = int(std::clamp<int64_t>(vyn_data_get_int(settings, "gop_size"), 0, 100000));
+		config.videoOptions = text(settings, "video_settings");
+		config.audioOptions = text(settings, "audio_settings");
 		videoSize(config, nullptr);
+		const int64_t scaleWidth = vyn_data_get_int(settings, "scale_width");
+		const int64_t scaleHeight = vyn_data_get_int(settings, "scale_height");
+		if (scaleWidth > 0 && scaleHeight > 0 && scaleWidth <= 16384 && scaleHeight <= 16384) {
+			config.width = uint32_t(scaleWidth);
+			config.height = uint32_t(scaleHeight);
+		}
 		const std::string audioCodec = text(settings, "audio_encoder");
-		if (!audioCodec.empty()) {
+		if (!audioCodec.empty() || config.audioCodecId != 0) {
 			const int64_t bitrate = vyn_data_get_int(settings, "audio_bitrate");
 			for (size_t i = 0; i < 6; i++)
 				if (mixers & (size_t(1) << i))

@@ -132,6 +132,8 @@ struct vyn_output {
 
 	~vyn_output()
 	{
+		// Its thread may still report a split through this output.
+		writer.reset();
 		cancelTimer();
 		standin::unregisterObjectHotkeys(this);
 		if (countedVideo)
@@ -391,9 +393,13 @@ void procSplit(void *data, calldata_t *cd)
 			next = splitPath(out->splitBase, ++out->splitIndex);
 			vyn_data_set_string(out->settings, "path", next.c_str());
 			std::string error;
-			auto writer = standin::openFileWriter(out->type.id, out->settings, out->videoEncoder,
-							      out->audioEncoders.data(), out->audioEncoders.size(),
-							      out->mixers, error);
+			auto writer = standin::openFileWriter(
+			    out->type.id, out->settings, out->videoEncoder, out->audioEncoders.data(),
+			    out->audioEncoders.size(), out->mixers,
+			    [out](const std::string &path) {
+				    standin_output_file_changed(out, path.c_str(), STANDIN_OUTPUT);
+			    },
+			    error);
 			if (writer) {
 				done = std::move(out->writer);
 				out->writer = std::move(writer);
@@ -576,9 +582,13 @@ bool vyn_output_start(vyn_output_t *output)
 		const bool replayWithout = output->type.id == "replay_buffer" && !encoders;
 		if (standin::writesFiles(output->type.id) && !replayWithout) {
 			std::string error;
-			output->writer = standin::openFileWriter(output->type.id, output->settings,
-								 output->videoEncoder, output->audioEncoders.data(),
-								 output->audioEncoders.size(), output->mixers, error);
+			output->writer = standin::openFileWriter(
+			    output->type.id, output->settings, output->videoEncoder, output->audioEncoders.data(),
+			    output->audioEncoders.size(), output->mixers,
+			    [output](const std::string &next) {
+				    standin_output_file_changed(output, next.c_str(), STANDIN_OUTPUT);
+			    },
+			    error);
 			if (!output->writer) {
 				output->lastError = error;
 				return false;

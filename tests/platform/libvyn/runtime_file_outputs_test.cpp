@@ -13,7 +13,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +197,23 @@ std::string LastReplay(vyn_output_t *out)
 	return result;
 }
 
+struct SplitFiles {
+	std::mutex mutex;
+	std::vector<std::string> paths;
+};
+
+void OnFileChanged(void *data, calldata_t *cd)
+{
+	auto *files = static_cast<SplitFiles *>(data);
+	std::lock_guard lock(files->mutex);
+	files->paths.push_back(calldata_get_string(cd, "next_file"));
+}
+
+size_t AudioStreams(const Probe &p)
+{
+	return size_t(std::count(p.codecs.begin(), p.codecs.end(), AV_CODEC_ID_AAC));
+}
+
 } // namespace
 
 TEST_F(FileOutputsTest, ReplayBufferSaveWritesTheKeptSecondsIntoANamedFile)
@@ -245,6 +264,96 @@ TEST_F(FileOutputsTest, ReplayBufferSaveWritesTheKeptSecondsIntoANamedFile)
 	vyn_output_stop(out);
 	standin_wait_async();
 	EXPECT_FALSE(vyn_output_active(out));
+}
+
+TEST_F(FileOutputsTest, ASplitRecordingGoesOnInNewFilesWithEveryTrack)
+{
+	const std::string first = dir.filePath("first.mkv").toStdString();
+	video = vyn_video_encoder_create("vyn_x264", "video", nullptr, nullptr);
+	audio = {vyn_audio_encoder_create("ffmpeg_aac", "track1", nullptr, 0, nullptr),
+		 vyn_audio_encoder_create("ffmpeg_aac", "track2", nullptr, 1, nullptr)};
+	vyn_encoder_set_video(video, vyn_get_video());
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_string(settings, "path", first.c_str());
+	vyn_data_set_string(settings, "directory", dir.path().toUtf8().constData());
+	vyn_data_set_string(settings, "format", "part %CCYY-%MM-%DD %hh-%mm-%ss");
+	vyn_data_set_string(settings, "extension", "mkv");
+	vyn_data_set_bool(settings, "allow_spaces", true);
+	vyn_data_set_bool(settings, "split_file", true);
+	vyn_data_set_int(settings, "max_time_sec", 1);
+	out = vyn_output_create("ffmpeg_muxer", "file", settings, nullptr);
+	vyn_data_release(settings);
+	vyn_output_set_video_encoder(out, video);
+	for (size_t i = 0; i < audio.size(); i++) {
+		vyn_encoder_set_audio(audio[i], vyn_get_audio());
+		vyn_output_set_audio_encoder(out, audio[i], i);
+	}
+	SplitFiles files;
+	signal_handler_connect(vyn_output_get_signal_handler(out), "file_changed", OnFileChanged, &files);
+
+	ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
+	standin_wait_async();
+	// The one-second limit ends the first file; the split request ends the second at once.
+	auto count = [&] {
+		std::lock_guard lock(files.mutex);
+		return files.paths.size();
+	};
+	for (int i = 0; i < 300 && count() < 1; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	ASSERT_EQ(count(), 1u) << "the time limit starts a second file";
+	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	calldata_t cd;
+	calldata_init(&cd);
+	proc_handler_call(vyn_output_get_proc_handler(out), "split_file", &cd);
+	EXPECT_TRUE(calldata_get_bool(&cd, "split_file_enabled"));
+	calldata_free(&cd);
+	for (int i = 0; i < 300 && count() < 2; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	vyn_output_stop(out);
+	standin_wait_async();
+	signal_handler_disconnect(vyn_output_get_signal_handler(out), "file_changed", OnFileChanged, &files);
+
+	ASSERT_EQ(files.paths.size(), 2u);
+	std::vector<std::string> all{first};
+	all.insert(all.end(), files.paths.begin(), files.paths.end());
+	EXPECT_NE(files.paths[0], files.paths[1]) << "a name already taken is not overwritten";
+	for (const std::string &path : all) {
+		SCOPED_TRACE(path);
+		EXPECT_EQ(path.rfind(dir.path().toStdString(), 0), 0u);
+		const Probe p = probe(path);
+		ASSERT_TRUE(p.opened);
+		EXPECT_EQ(p.codecs.front(), AV_CODEC_ID_H264);
+		EXPECT_EQ(AudioStreams(p), 2u);
+	}
+}
+
+TEST_F(FileOutputsTest, TheCustomOutputSendsToAUrlWithItsScaleAndOneTrackPerMixer)
+{
+	const std::string path = dir.filePath("sent.ts").toStdString();
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_string(settings, "url", ("file:" + path).c_str());
+	vyn_data_set_string(settings, "format_name", "mpegts");
+	vyn_data_set_string(settings, "video_encoder", "libx264");
+	vyn_data_set_string(settings, "video_settings", "preset=ultrafast");
+	vyn_data_set_int(settings, "video_bitrate", 400);
+	vyn_data_set_int(settings, "gop_size", 30);
+	vyn_data_set_string(settings, "audio_encoder", "aac");
+	vyn_data_set_int(settings, "audio_bitrate", 128);
+	vyn_data_set_int(settings, "scale_width", 160);
+	vyn_data_set_int(settings, "scale_height", 90);
+	out = vyn_output_create("ffmpeg_output", "custom", settings, nullptr);
+	vyn_data_release(settings);
+	vyn_output_set_mixers(out, 0b11);
+	vyn_output_set_media(out, vyn_get_video(), vyn_get_audio());
+	Record();
+
+	const Probe p = probe(path);
+	ASSERT_TRUE(p.opened);
+	EXPECT_EQ(p.format, "mpegts");
+	EXPECT_EQ(p.width, 160);
+	EXPECT_EQ(p.height, 90);
+	EXPECT_EQ(AudioStreams(p), 2u);
 }
 
 TEST_F(FileOutputsTest, SplittingClosesThePartAndGoesOnInANewFile)
