@@ -169,5 +169,5 @@ char *VYNStudioAPI::vyn_frontend_get_last_recording()
 
 char *VYNStudioAPI::vyn_frontend_get_last_replay()
 {
-	return bstrdup("");
+	return bstrdup(main ? main->lastReplay.c_str() : "");
 }

@@ -92,16 +92,6 @@ bool RecordingActive(VYNBasic *main)
 	return main->outputHandler && main->outputHandler->RecordingActive();
 }
 
-bool ReplayBufferActive(VYNBasic *main)
-{
-	return main->outputHandler && main->outputHandler->ReplayBufferActive();
-}
-
-bool VirtualCamActive(VYNBasic *main)
-{
-	return main->outputHandler && main->outputHandler->VirtualCamActive();
-}
-
 void ShowPreviewDisplay(VYNBasic *main, bool on)
 {
 	if (main->studioModeOn)
@@ -254,14 +244,14 @@ void VYNBasic::CreateHotkeys()
 	    "Basic.Main.StopReplayBuffer",
 	    [](void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed) {
 		    VYNBasic *main = Main(data);
-		    if (!Acts(!ReplayBufferActive(main), pressed, "Starting replay buffer due to hotkey"))
+		    if (!Acts(!main->ReplayBufferActive(), pressed, "Starting replay buffer due to hotkey"))
 			    return false;
 		    main->StartReplayBuffer();
 		    return true;
 	    },
 	    [](void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed) {
 		    VYNBasic *main = Main(data);
-		    if (!Acts(ReplayBufferActive(main), pressed, "Stopping replay buffer due to hotkey"))
+		    if (!Acts(main->ReplayBufferActive(), pressed, "Stopping replay buffer due to hotkey"))
 			    return false;
 		    main->StopReplayBuffer();
 		    return true;
@@ -273,14 +263,14 @@ void VYNBasic::CreateHotkeys()
 		    "Basic.Main.StopVirtualCam",
 		    [](void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed) {
 			    VYNBasic *main = Main(data);
-			    if (!Acts(!VirtualCamActive(main), pressed, "Starting virtual camera due to hotkey"))
+			    if (!Acts(!main->VirtualCamActive(), pressed, "Starting virtual camera due to hotkey"))
 				    return false;
 			    main->StartVirtualCam();
 			    return true;
 		    },
 		    [](void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed) {
 			    VYNBasic *main = Main(data);
-			    if (!Acts(VirtualCamActive(main), pressed, "Stopping virtual camera due to hotkey"))
+			    if (!Acts(main->VirtualCamActive(), pressed, "Stopping virtual camera due to hotkey"))
 				    return false;
 			    main->StopVirtualCam();
 			    return true;

@@ -644,8 +644,17 @@ public:
 	QPointer<QAction> sysTrayReplayBuffer;
 	QPointer<QAction> sysTrayVirtualCam;
 	QPointer<QMenu> trayMenu;
-	QPointer<QPushButton> vcamButton;
-	QPointer<QPushButton> vcamConfigButton;
+	// The tray's own projector lists; the view menus rebuild theirs each time.
+	QPointer<QMenu> trayPreviewProjectorMenu;
+	QPointer<QMenu> trayProgramProjectorMenu;
+	void FillTrayProjectorMenus();
+	QPointer<ControlsSplitButton> vcamButton;
+	// Path of the replay file saved last; the front-end API reads it.
+	std::string lastReplay;
+	// A restart waits for the virtual camera's stop reply.
+	bool restartingVCam = false;
+	void UpdateReplayBuffer(bool activate = true);
+	void LogVirtualCamConfig(const VCamConfig &config, bool starting);
 	QPointer<ControlsSplitButton> replayBufferButton;
 	// Exists only while a recording that can pause runs.
 	QPointer<QPushButton> pauseButton;
@@ -732,6 +741,16 @@ public slots:
 	void StopVirtualCam();
 	void CheckDiskSpaceRemaining();
 	void ReplayBufferClicked();
+	void ReplayBufferSave();
+	void ShowReplayBufferPauseWarning();
+	void VCamButtonClicked();
+	void VCamConfigButtonClicked();
+	void UpdateVirtualCamConfig(const VCamConfig &config);
+	void RestartVirtualCam(const VCamConfig &config);
+	void RestartingVirtualCam();
+	bool ReplayBufferActive();
+	bool VirtualCamActive();
+	void IconActivated(QSystemTrayIcon::ActivationReason reason);
 
 	// Reached by name from the output handler's engine callbacks.
 	void StreamDelayStarting(int seconds);

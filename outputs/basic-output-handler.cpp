@@ -163,9 +163,21 @@ void OnVirtualCamStop(void *data, calldata_t *params)
 	Post(handler, "OnVirtualCamStop", Q_ARG(int, code));
 }
 
+// The view belongs to the UI thread: tearing it down here would race a start or a re-target.
+// A camera started again before this runs keeps its view.
 void OnVirtualCamDeactivate(void *data, calldata_t *)
 {
-	HandlerOf(data)->DestroyVirtualCamView();
+	auto *handler = HandlerOf(data);
+	VYNBasic *main = handler->main;
+	if (!main)
+		return;
+	QMetaObject::invokeMethod(
+	    main,
+	    [main, handler] {
+		    if (main->outputHandler.get() == handler && !vyn_output_active(handler->virtualCamOutput))
+			    handler->DestroyVirtualCamView();
+	    },
+	    Qt::QueuedConnection);
 }
 
 signal_handler_t *SignalsOf(vyn_output_t *output)
@@ -252,6 +264,8 @@ bool BasicOutputHandler::StartVirtualCam()
 	if (!Active())
 		ConnectEncoders();
 
+	if (main)
+		main->LogVirtualCamConfig(main->vcamConfig, true);
 	const bool started = vyn_output_start(virtualCamOutput);
 	if (!started) {
 		ShowStartFailure("Output.StartVirtualCamFailed", vyn_output_get_last_error(virtualCamOutput));

@@ -84,37 +84,6 @@ bool VYNBasic::ResetOutputsReported()
 	}
 }
 
-void VYNBasic::ReplayBufferClicked()
-{
-	if (outputHandler && outputHandler->ReplayBufferActive())
-		StopReplayBuffer();
-	else
-		StartReplayBuffer();
-}
-
-void VYNBasic::CreateVirtualCamButtons()
-{
-	auto *button = new QPushButton(LocaleText("Basic.Main.StartVirtualCam"), ui->controlsDockContents);
-	button->setObjectName("vcamButton");
-	button->setCheckable(true);
-	button->setProperty("themeID", "vcamButton");
-	connect(button, &QPushButton::clicked, this, [this] {
-		if (outputHandler && outputHandler->VirtualCamActive())
-			StopVirtualCam();
-		else
-			StartVirtualCam();
-	});
-	ui->buttonsVLayout->insertWidget(2, button);
-	vcamButton = button;
-
-	auto *config = new QPushButton(ui->controlsDockContents);
-	config->setObjectName("vcamConfigButton");
-	config->setProperty("themeID", "configIconSmall");
-	config->setToolTip(LocaleText("Basic.Main.VirtualCamConfig"));
-	ui->buttonsVLayout->insertWidget(3, config);
-	vcamConfigButton = config;
-}
-
 namespace {
 
 void SetTrayImage(QSystemTrayIcon *tray, const char *name, const char *fallback)
@@ -404,49 +373,6 @@ void VYNBasic::StopRecording()
 	OnDeactivate();
 }
 
-void VYNBasic::StartReplayBuffer()
-{
-	if (!outputHandler || !outputHandler->replayOutput || outputHandler->ReplayBufferActive() ||
-	    outputLockCount != 0)
-		return;
-	if (!OutputPathValid()) {
-		OutputPathInvalidMessage();
-		if (replayBufferButton)
-			replayBufferButton->mainButton()->setChecked(false);
-		return;
-	}
-
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_STARTING);
-	SaveProject();
-	if (!outputHandler->StartReplayBuffer() && replayBufferButton)
-		replayBufferButton->mainButton()->setChecked(false);
-}
-
-void VYNBasic::StopReplayBuffer()
-{
-	SaveProject();
-	if (outputHandler && outputHandler->ReplayBufferActive())
-		outputHandler->StopReplayBuffer(replayBufferStopping);
-	OnDeactivate();
-}
-
-void VYNBasic::StartVirtualCam()
-{
-	if (!outputHandler || outputHandler->VirtualCamActive() || outputLockCount != 0)
-		return;
-	SaveProject();
-	if (!outputHandler->StartVirtualCam() && vcamButton)
-		vcamButton->setChecked(false);
-}
-
-void VYNBasic::StopVirtualCam()
-{
-	SaveProject();
-	if (outputHandler && outputHandler->VirtualCamActive())
-		outputHandler->StopVirtualCam();
-	OnDeactivate();
-}
-
 void VYNBasic::CheckDiskSpaceRemaining()
 {
 	if (!LowDiskSpace())
@@ -458,75 +384,4 @@ void VYNBasic::CheckDiskSpaceRemaining()
 	if (outputHandler && outputHandler->replayOutput)
 		StopReplayBuffer();
 	DiskSpaceMessage();
-}
-
-void VYNBasic::on_streamButton_clicked()
-{
-	if (outputHandler && outputHandler->StreamingActive()) {
-		config_t *global = GlobalConfig();
-		if (isVisible() && global && config_get_bool(global, "BasicWindow", "WarnBeforeStoppingStream") &&
-		    QuestionBox(this, LocaleText("ConfirmStop.Title"), LocaleText("ConfirmStop.Text"),
-				QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No) {
-			ui->streamButton->setChecked(true);
-			return;
-		}
-		StopStreaming();
-		return;
-	}
-	if (!ConfirmStartWithoutSources(this)) {
-		ui->streamButton->setChecked(false);
-		return;
-	}
-	if (!account || !account->external()) {
-		vyn_service_t *service = GetService();
-		StreamServiceInfo info;
-		info.canTryToConnect = vyn_service_can_try_to_connect(service);
-		const char *type = vyn_service_get_type(service);
-		info.type = type ? type : "";
-		info.serverUrl = vyn_service_get_connect_info(service, 0);
-		info.streamKey = vyn_service_get_connect_info(service, 2);
-		const StreamSettingsAnswer answer = ConfirmStreamServiceSettings(this, info);
-		if (answer != GoOnWithStream) {
-			ui->streamButton->setChecked(false);
-			if (answer == OpenStreamSettings)
-				on_action_Settings_triggered();
-			return;
-		}
-	}
-	config_t *global = GlobalConfig();
-	bool confirm = global && config_get_bool(global, "BasicWindow", "WarnBeforeStartingStream");
-	if (account && account->broadcastFlow() && !broadcastPrepared && !broadcastLive)
-		confirm = false;
-	if (isVisible() && confirm &&
-	    QuestionBox(this, LocaleText("ConfirmStart.Title"), LocaleText("ConfirmStart.Text"),
-			QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No) {
-		ui->streamButton->setChecked(false);
-		return;
-	}
-	StartStreaming();
-}
-
-void VYNBasic::on_settingsButton_clicked()
-{
-	on_action_Settings_triggered();
-}
-
-void VYNBasic::on_recordButton_clicked()
-{
-	if (outputHandler && outputHandler->RecordingActive()) {
-		config_t *global = GlobalConfig();
-		if (isVisible() && global && config_get_bool(global, "BasicWindow", "WarnBeforeStoppingRecord") &&
-		    QuestionBox(this, LocaleText("ConfirmStopRecord.Title"), LocaleText("ConfirmStopRecord.Text"),
-				QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No) {
-			ui->recordButton->setChecked(true);
-			return;
-		}
-		StopRecording();
-		return;
-	}
-	if (!ConfirmStartWithoutSources(this)) {
-		ui->recordButton->setChecked(false);
-		return;
-	}
-	StartRecording();
 }

@@ -178,8 +178,8 @@ TEST_F(OutputControlsTest, TrayMessagesNeedAVisibleTrayIcon)
 	for (QAction *action : main.trayIcon->contextMenu()->actions())
 		if (!action->isSeparator())
 			entries << action->text();
-	EXPECT_EQ(entries, (QStringList{"Basic.SystemTray.Show", stream, record, "Basic.Main.StartReplayBuffer",
-					"Basic.Main.StartVirtualCam", "Exit"}));
+	EXPECT_EQ(entries, (QStringList{"Basic.SystemTray.Show", "PreviewProjector", "StudioProgramProjector", stream,
+					record, "Basic.Main.StartReplayBuffer", "Basic.Main.StartVirtualCam", "Exit"}));
 	main.SysTrayNotify("text", QSystemTrayIcon::Warning);
 }
 

@@ -8,6 +8,7 @@
 #include "vyn-engine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,7 +16,12 @@
 namespace {
 
 const char *const defaultVersion = "30.0.1";
-const char *const defaultPrivateData = R"({"vcamEnabled":false})";
+// No camera device here; VYN_STANDIN_VCAM=1 offers the virtual camera for a run by hand.
+std::string DefaultPrivateData()
+{
+	const char *vcam = std::getenv("VYN_STANDIN_VCAM");
+	return vcam && std::string(vcam) == "1" ? R"({"vcamEnabled":true})" : R"({"vcamEnabled":false})";
+}
 
 std::mutex engineMutex;
 bool started = false;
@@ -24,7 +30,7 @@ std::string locale;
 std::string moduleConfigPath;
 std::string version = defaultVersion;
 std::vector<std::string> cmdline;
-std::string privateData = defaultPrivateData;
+std::string privateData = DefaultPrivateData();
 std::string lastPrivateData;
 bool privateDataApplied = false;
 vyn_task_handler_t uiTaskHandler = nullptr;
@@ -47,7 +53,7 @@ void resetEngine()
 	moduleConfigPath.clear();
 	version = defaultVersion;
 	cmdline.clear();
-	privateData = defaultPrivateData;
+	privateData = DefaultPrivateData();
 	lastPrivateData.clear();
 	privateDataApplied = false;
 	uiTaskHandler = nullptr;
@@ -199,7 +205,7 @@ size_t standin_cmdline_args(const char *const **args)
 void standin_set_private_data(const char *json)
 {
 	std::lock_guard lock(engineMutex);
-	privateData = json ? json : defaultPrivateData;
+	privateData = json ? std::string(json) : DefaultPrivateData();
 }
 
 const char *standin_last_private_data(void)

@@ -20,6 +20,7 @@ extern "C" {
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -158,6 +159,21 @@ struct Stream {
 
 } // namespace
 
+struct ReplaySnapshot {
+	std::vector<AVCodecParameters *> params;
+	std::vector<AVRational> timeBases;
+	int videoIndex = -1;
+	std::vector<AVPacket *> packets;
+
+	~ReplaySnapshot()
+	{
+		for (AVCodecParameters *p : params)
+			avcodec_parameters_free(&p);
+		for (AVPacket *p : packets)
+			av_packet_free(&p);
+	}
+};
+
 struct MediaWriter::Impl {
 	MediaWriterConfig config;
 	AVFormatContext *format = nullptr;
@@ -171,13 +187,22 @@ struct MediaWriter::Impl {
 	std::atomic<bool> paused{false};
 	uint64_t fileStartBytes = 0; // written when the current file began
 
+	// Replay buffer: packets in encode order, oldest first.
+	mutable std::mutex ringMutex;
+	std::deque<AVPacket *> ring;
+	int64_t ringBytes = 0;
+
 	std::mutex mutex;
 	std::condition_variable wake;
 	bool stopping = false;
 	std::thread thread;
 
+	bool buffering() const { return config.bufferSeconds > 0; }
+
 	~Impl()
 	{
+		for (AVPacket *p : ring)
+			av_packet_free(&p);
 		av_packet_free(&packet);
 		video.reset();
 		audio.clear();
@@ -260,6 +285,9 @@ struct MediaWriter::Impl {
 				av_dict_set(&options, "profile", config.profile.c_str(), 0);
 			if (!config.x264opts.empty() && std::strcmp(codec->name, "libx264") == 0)
 				av_dict_set(&options, "x264opts", config.x264opts.c_str(), 0);
+			// A save takes what is kept at that moment: the encoder must not sit on frames.
+			if (buffering())
+				av_dict_set(&options, "tune", "zerolatency", 0);
 		}
 		if (!config.videoOptions.empty())
 			av_dict_parse_string(&options, config.videoOptions.c_str(), "=", " ", 0);
@@ -327,6 +355,11 @@ struct MediaWriter::Impl {
 		for (const MediaAudioTrack &track : config.audio)
 			if (!openAudio(track, error))
 				return false;
+		if (buffering()) {
+			// The container only decides the codecs' header flags; files come from saveReplay.
+			packet = av_packet_alloc();
+			return packet != nullptr;
+		}
 		if (!(format->oformat->flags & AVFMT_NOFILE)) {
 			rc = avio_open(&format->pb, config.path.c_str(), AVIO_FLAG_WRITE);
 			if (rc < 0) {
@@ -358,7 +391,33 @@ struct MediaWriter::Impl {
 			av_packet_rescale_ts(packet, s.codec->time_base, s.stream->time_base);
 			packet->stream_index = s.stream->index;
 			written += uint64_t(packet->size);
-			av_interleaved_write_frame(format, packet);
+			if (buffering())
+				keep();
+			else
+				av_interleaved_write_frame(format, packet);
+		}
+	}
+
+	double seconds(const AVPacket *p) const
+	{
+		return double(p->pts) * av_q2d(format->streams[p->stream_index]->time_base);
+	}
+
+	void keep()
+	{
+		AVPacket *copy = av_packet_clone(packet);
+		if (!copy)
+			return;
+		std::lock_guard lock(ringMutex);
+		ring.push_back(copy);
+		ringBytes += copy->size;
+		const double newest = seconds(copy);
+		const double maxBytes = double(config.bufferBytes) * 1024.0 * 1024.0;
+		while (ring.size() > 1 && (seconds(ring.front()) < newest - double(config.bufferSeconds) ||
+					   (maxBytes > 0 && double(ringBytes) > maxBytes))) {
+			ringBytes -= ring.front()->size;
+			av_packet_free(&ring.front());
+			ring.pop_front();
 		}
 	}
 
@@ -472,6 +531,14 @@ struct MediaWriter::Impl {
 				break;
 		}
 		lock.unlock();
+		if (buffering()) {
+			// Nothing on disk to finish; saves copy what was kept.
+			if (video)
+				encode(*video, nullptr);
+			for (auto &s : audio)
+				encode(*s, nullptr);
+			return;
+		}
 		finishFile();
 	}
 };
@@ -487,7 +554,10 @@ std::unique_ptr<MediaWriter> MediaWriter::open(const MediaWriterConfig &config, 
 		if (error.empty())
 			error = "Failed to set up the recording";
 		blog(LOG_WARNING, "[ffmpeg muxer] %s", error.c_str());
+		const bool buffering = impl->buffering();
 		impl.reset();
+		if (buffering)
+			return nullptr;
 		// A file that never got its header is of no use to anyone.
 		std::remove(config.path.c_str());
 		return nullptr;
@@ -530,6 +600,95 @@ void MediaWriter::stop()
 void MediaWriter::setPaused(bool paused)
 {
 	impl->paused = paused;
+}
+
+std::shared_ptr<ReplaySnapshot> MediaWriter::snapshot() const
+{
+	if (!impl->buffering())
+		return nullptr;
+	auto snap = std::make_shared<ReplaySnapshot>();
+	for (unsigned i = 0; i < impl->format->nb_streams; i++) {
+		const AVStream *stream = impl->format->streams[i];
+		AVCodecParameters *p = avcodec_parameters_alloc();
+		if (!p || avcodec_parameters_copy(p, stream->codecpar) < 0) {
+			avcodec_parameters_free(&p);
+			return nullptr;
+		}
+		snap->params.push_back(p);
+		snap->timeBases.push_back(stream->time_base);
+	}
+	if (impl->video)
+		snap->videoIndex = impl->video->stream->index;
+
+	std::lock_guard lock(impl->ringMutex);
+	auto first = impl->ring.begin();
+	// A file has to begin with a picture that decodes on its own.
+	if (snap->videoIndex >= 0)
+		first = std::find_if(impl->ring.begin(), impl->ring.end(), [&](const AVPacket *p) {
+			return p->stream_index == snap->videoIndex && (p->flags & AV_PKT_FLAG_KEY);
+		});
+	for (auto it = first; it != impl->ring.end(); ++it)
+		if (AVPacket *copy = av_packet_clone(*it))
+			snap->packets.push_back(copy);
+	return snap;
+}
+
+bool MediaWriter::saveReplay(const ReplaySnapshot &snap, const std::string &path, std::string &error)
+{
+	if (snap.packets.empty()) {
+		error = "The replay buffer holds nothing yet";
+		return false;
+	}
+	AVFormatContext *out = nullptr;
+	if (avformat_alloc_output_context2(&out, nullptr, nullptr, path.c_str()) < 0 || !out) {
+		error = "Unsupported container for '" + path + "'";
+		return false;
+	}
+	auto cleanup = [&] {
+		if (out->pb)
+			avio_closep(&out->pb);
+		avformat_free_context(out);
+	};
+	for (size_t i = 0; i < snap.params.size(); i++) {
+		AVStream *stream = avformat_new_stream(out, nullptr);
+		if (!stream || avcodec_parameters_copy(stream->codecpar, snap.params[i]) < 0) {
+			error = "Failed to add a stream to the file";
+			cleanup();
+			return false;
+		}
+		stream->codecpar->codec_tag = 0;
+		stream->time_base = snap.timeBases[i];
+	}
+	int rc = (out->oformat->flags & AVFMT_NOFILE) ? 0 : avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE);
+	if (rc < 0 || (rc = avformat_write_header(out, nullptr)) < 0) {
+		error = "Failed to write '" + path + "': " + avError(rc);
+		cleanup();
+		std::remove(path.c_str());
+		return false;
+	}
+	// Time starts at the first packet kept.
+	const AVPacket *front = snap.packets.front();
+	const AVRational frontBase = snap.timeBases[size_t(front->stream_index)];
+	AVPacket *packet = av_packet_alloc();
+	for (const AVPacket *source : snap.packets) {
+		const AVRational base = snap.timeBases[size_t(source->stream_index)];
+		const int64_t offset = av_rescale_q(front->pts, frontBase, base);
+		if (source->pts < offset || av_packet_ref(packet, source) < 0)
+			continue;
+		packet->pts -= offset;
+		packet->dts = packet->dts == AV_NOPTS_VALUE ? packet->pts : std::max<int64_t>(0, packet->dts - offset);
+		av_packet_rescale_ts(packet, base, out->streams[packet->stream_index]->time_base);
+		av_interleaved_write_frame(out, packet);
+		av_packet_unref(packet);
+	}
+	av_packet_free(&packet);
+	rc = av_write_trailer(out);
+	cleanup();
+	if (rc < 0) {
+		error = "Failed to finish '" + path + "': " + avError(rc);
+		return false;
+	}
+	return true;
 }
 
 uint64_t MediaWriter::bytes() const

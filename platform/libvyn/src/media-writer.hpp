@@ -39,7 +39,14 @@ struct MediaWriterConfig {
 	std::vector<MediaAudioTrack> audio;
 	uint32_t sampleRate = 48000;
 	uint32_t channels = 2;
+	// Above 0: nothing is written while running; the last this many seconds (and at most
+	// bufferBytes, when above 0) of encoded packets are kept for saveReplay.
+	int64_t bufferSeconds = 0;
+	int64_t bufferBytes = 0;
 };
+
+// Encoded packets copied out of a running replay buffer.
+struct ReplaySnapshot;
 
 class MediaWriter {
 public:
@@ -54,6 +61,11 @@ public:
 	void start();
 	void stop();
 	void setPaused(bool paused);
+
+	// Copies the kept packets, from the first video key frame on; null when not buffering.
+	std::shared_ptr<ReplaySnapshot> snapshot() const;
+	// Writes a snapshot into a new file at path; false with error set on failure.
+	static bool saveReplay(const ReplaySnapshot &snapshot, const std::string &path, std::string &error);
 
 	uint64_t bytes() const;
 	int frames() const;

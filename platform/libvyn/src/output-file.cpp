@@ -11,6 +11,8 @@
 #include "util/bmem.h"
 #include "util/platform.h"
 
+#include <algorithm>
+
 namespace standin {
 
 namespace {
@@ -92,7 +94,7 @@ void splitting(MediaWriterConfig &config, vyn_data_t *settings)
 
 bool writesFiles(const std::string &outputType)
 {
-	return outputType == "ffmpeg_muxer" || outputType == "ffmpeg_output";
+	return outputType == "ffmpeg_muxer" || outputType == "ffmpeg_output" || outputType == "replay_buffer";
 }
 
 std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_data *settings,
@@ -134,7 +136,15 @@ std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_d
 				config.audio.push_back({audioCodec, bitrate, 0});
 		}
 	} else {
-		config.path = text(settings, "path");
+		if (outputType == "replay_buffer") {
+			// Only the container type matters until a replay is saved.
+			std::string extension = text(settings, "extension");
+			config.path = "replay." + (extension.empty() ? std::string("mkv") : extension);
+			config.bufferSeconds = std::max<int64_t>(1, vyn_data_get_int(settings, "max_time_sec"));
+			config.bufferBytes = vyn_data_get_int(settings, "max_size_mb");
+		} else {
+			config.path = text(settings, "path");
+		}
 		config.muxerSettings = text(settings, "muxer_settings");
 		config.video = videoEncoder != nullptr;
 		if (videoEncoder) {

@@ -7,10 +7,14 @@
 #include "standin/data-control.h"
 #include "standin/runtime-control.h"
 #include "util/base.h"
+#include "util/bmem.h"
+#include "util/platform.h"
+#include "vyn-data.h"
 #include "vyn-encoder.h"
 #include "vyn-output.h"
 #include "vyn-service.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <map>
@@ -307,7 +311,44 @@ void procSave(void *data, calldata_t *)
 {
 	auto *out = static_cast<vyn_output *>(data);
 	standin::recordProcCall(out->procs, "save");
-	out->post(STANDIN_OUTPUT | STANDIN_ASYNC, [](vyn_output *o) { o->emit("saved"); });
+	out->post(STANDIN_OUTPUT | STANDIN_ASYNC, [](vyn_output *o) {
+		std::shared_ptr<standin::ReplaySnapshot> snapshot;
+		std::string directory, format, extension;
+		bool spaces = true;
+		{
+			std::lock_guard lock(o->mutex);
+			if (!o->writer) {
+				// Scripted outputs write nothing but still answer.
+				if (o->state == State::Active)
+					o->emit("saved");
+				return;
+			}
+			snapshot = o->writer->snapshot();
+			directory = vyn_data_get_string(o->settings, "directory");
+			format = vyn_data_get_string(o->settings, "format");
+			extension = vyn_data_get_string(o->settings, "extension");
+			spaces = !vyn_data_has_user_value(o->settings, "allow_spaces") ||
+				 vyn_data_get_bool(o->settings, "allow_spaces");
+		}
+		if (!snapshot)
+			return;
+		char *name = os_generate_formatted_filename(extension.empty() ? "mkv" : extension.c_str(), spaces,
+							    format.empty() ? "Replay %CCYY-%MM-%DD %hh-%mm-%ss"
+									   : format.c_str());
+		std::string path = directory.empty() ? std::string(name) : directory + "/" + name;
+		bfree(name);
+		std::string error;
+		if (!standin::MediaWriter::saveReplay(*snapshot, path, error)) {
+			blog(LOG_WARNING, "[replay buffer] Failed to save a replay: %s", error.c_str());
+			return;
+		}
+		blog(LOG_INFO, "[replay buffer] Wrote replay buffer to '%s'", path.c_str());
+		{
+			std::lock_guard lock(o->mutex);
+			o->replayPath = path;
+		}
+		o->emit("saved");
+	});
 }
 
 void procLastReplay(void *data, calldata_t *cd)
@@ -534,7 +575,12 @@ bool vyn_output_start(vyn_output_t *output)
 			output->lastError = script.startError;
 			return false;
 		}
-		if (standin::writesFiles(output->type.id)) {
+		const bool encoders =
+		    output->videoEncoder || std::any_of(output->audioEncoders.begin(), output->audioEncoders.end(),
+							[](vyn_encoder_t *e) { return e != nullptr; });
+		// A replay buffer without encoders (a scripted one) keeps nothing.
+		const bool replayWithout = output->type.id == "replay_buffer" && !encoders;
+		if (standin::writesFiles(output->type.id) && !replayWithout) {
 			std::string error;
 			output->writer = standin::openFileWriter(
 			    output->type.id, output->settings, output->videoEncoder, output->audioEncoders.data(),

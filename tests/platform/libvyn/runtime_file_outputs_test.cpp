@@ -3,6 +3,8 @@
 #include <standin-control.h>
 #include <vyn.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -184,6 +186,17 @@ TEST_F(FileOutputsTest, AFileThatCannotBeWrittenRefusesTheStartWithTheCause)
 
 namespace {
 
+std::string LastReplay(vyn_output_t *out)
+{
+	calldata_t cd;
+	calldata_init(&cd);
+	proc_handler_call(vyn_output_get_proc_handler(out), "get_last_replay", &cd);
+	const char *path = calldata_get_string(&cd, "path");
+	std::string result = path ? path : "";
+	calldata_free(&cd);
+	return result;
+}
+
 struct SplitFiles {
 	std::mutex mutex;
 	std::vector<std::string> paths;
@@ -202,6 +215,56 @@ size_t AudioStreams(const Probe &p)
 }
 
 } // namespace
+
+TEST_F(FileOutputsTest, ReplayBufferSaveWritesTheKeptSecondsIntoANamedFile)
+{
+	vyn_data_t *vs = vyn_data_create();
+	vyn_data_set_int(vs, "bitrate", 500);
+	vyn_data_set_int(vs, "keyint_sec", 1);
+	video = vyn_video_encoder_create("vyn_x264", "video", vs, nullptr);
+	vyn_data_release(vs);
+	audio = {vyn_audio_encoder_create("ffmpeg_aac", "audio", nullptr, 0, nullptr)};
+	vyn_encoder_set_video(video, vyn_get_video());
+	vyn_encoder_set_audio(audio[0], vyn_get_audio());
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_string(settings, "directory", dir.path().toUtf8().constData());
+	vyn_data_set_string(settings, "format", "Replay %CCYY");
+	vyn_data_set_string(settings, "extension", "mkv");
+	vyn_data_set_int(settings, "max_time_sec", 5);
+	out = vyn_output_create("replay_buffer", "replay", settings, nullptr);
+	vyn_data_release(settings);
+	vyn_output_set_video_encoder(out, video);
+	vyn_output_set_audio_encoder(out, audio[0], 0);
+
+	ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
+	standin_wait_async();
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// Nothing reaches the folder until a save.
+	EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+	EXPECT_EQ(LastReplay(out), "");
+
+	calldata_t cd;
+	calldata_init(&cd);
+	proc_handler_call(vyn_output_get_proc_handler(out), "save", &cd);
+	calldata_free(&cd);
+	standin_wait_async();
+
+	const std::string path = LastReplay(out);
+	ASSERT_FALSE(path.empty());
+	EXPECT_EQ(QFileInfo(QString::fromStdString(path)).absolutePath(), QDir(dir.path()).absolutePath());
+	EXPECT_TRUE(QString::fromStdString(path).endsWith(".mkv"));
+	const Probe p = probe(path);
+	ASSERT_TRUE(p.opened);
+	EXPECT_EQ(p.format, "matroska,webm");
+	EXPECT_EQ(p.codecs, (std::vector<AVCodecID>{AV_CODEC_ID_H264, AV_CODEC_ID_AAC}));
+	EXPECT_GE(p.videoFrames, 2);
+
+	// The buffer keeps running after a save.
+	EXPECT_TRUE(vyn_output_active(out));
+	vyn_output_stop(out);
+	standin_wait_async();
+	EXPECT_FALSE(vyn_output_active(out));
+}
 
 TEST_F(FileOutputsTest, ASplitRecordingGoesOnInNewFilesWithEveryTrack)
 {

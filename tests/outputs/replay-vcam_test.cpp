@@ -1,0 +1,318 @@
+#include "harness/log-capture.hpp"
+#include "harness/modal-answerer.hpp"
+#include "harness/temp-root.hpp"
+#include "frontend-api/vyn-studio-api.hpp"
+#include "main-window/vyn-basic.hpp"
+#include "outputs/simple-output.hpp"
+#include "outputs/vyn-basic-vcam-config.hpp"
+#include "shell/controls-split-button.hpp"
+#include "shell/locale-text.hpp"
+#include "ui_VYNBasic.h"
+#include "ui_VYNBasicVCamConfig.h"
+
+#include <standin-control.h>
+#include <util/bmem.h>
+#include <util/config-file.h>
+#include <vyn-frontend-api.h>
+#include <vyn.h>
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ReplayProfileBasic : public VYNBasic {
+	Q_OBJECT
+
+public:
+	config_t *profile = nullptr;
+	config_t *Config() const override { return profile; }
+};
+
+struct ReplayVCamTest : TempRootTest {
+	void SetUp() override
+	{
+		const QByteArray ini = QFile::encodeName(root.userPath("basic.ini"));
+		QDir().mkpath(root.userPath());
+		ASSERT_EQ(config_open(&main.profile, ini.constData(), CONFIG_OPEN_ALWAYS), CONFIG_SUCCESS);
+		recordings = root.home() + "/Movies";
+		QDir().mkpath(recordings);
+		config_t *p = main.profile;
+		config_set_string(p, "Output", "Mode", "Simple");
+		config_set_string(p, "Output", "FilenameFormatting", "%CCYY-%MM-%DD %hh-%mm-%ss");
+		config_set_string(p, "SimpleOutput", "FilePath", recordings.toUtf8().constData());
+		config_set_string(p, "SimpleOutput", "RecFormat2", "mkv");
+		config_set_int(p, "SimpleOutput", "VBitrate", 500);
+		config_set_int(p, "SimpleOutput", "ABitrate", 160);
+		config_set_string(p, "SimpleOutput", "StreamEncoder", "x264");
+		config_set_string(p, "SimpleOutput", "RecEncoder", "x264");
+		config_set_string(p, "SimpleOutput", "RecQuality", "Stream");
+		config_set_string(p, "SimpleOutput", "StreamAudioEncoder", "aac");
+		config_set_string(p, "SimpleOutput", "RecAudioEncoder", "aac");
+		config_set_int(p, "SimpleOutput", "RecTracks", 1);
+		config_set_string(p, "SimpleOutput", "Preset", "veryfast");
+		config_set_bool(p, "SimpleOutput", "RecRB", true);
+		config_set_int(p, "SimpleOutput", "RecRBTime", 5);
+		config_set_int(p, "Video", "OutputCX", 320);
+		config_set_int(p, "Video", "OutputCY", 180);
+
+		vyn_video_info ovi{};
+		ovi.fps_num = 30;
+		ovi.fps_den = 1;
+		ovi.base_width = ovi.output_width = 320;
+		ovi.base_height = ovi.output_height = 180;
+		ovi.output_format = VIDEO_FORMAT_NV12;
+		ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+	}
+	void TearDown() override
+	{
+		main.hide();
+		main.outputHandler.reset();
+		standin_reset();
+		config_close(main.profile);
+		main.profile = nullptr;
+	}
+
+	template <typename Done> bool WaitFor(Done done)
+	{
+		QElapsedTimer timer;
+		timer.start();
+		while (!done() && timer.elapsed() < 5000) {
+			standin_wait_async();
+			QCoreApplication::processEvents();
+			QTest::qWait(5);
+		}
+		return done();
+	}
+
+	ReplayProfileBasic main;
+	QString recordings;
+};
+
+} // namespace
+
+TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
+{
+	LogCapture log;
+	main.SystemTrayInit();
+	main.ResetOutputs();
+	ASSERT_TRUE(main.replayBufferButton);
+	QPushButton *button = main.replayBufferButton->mainButton();
+
+	main.ReplayBufferClicked();
+	ASSERT_TRUE(WaitFor([&] { return button->isChecked(); }));
+	EXPECT_EQ(button->text(), "Basic.Main.StopReplayBuffer");
+	EXPECT_EQ(main.sysTrayReplayBuffer->text(), "Basic.Main.StopReplayBuffer");
+	ASSERT_NE(main.replayBufferButton->iconButton(), nullptr) << "the save button";
+	EXPECT_TRUE(log.contains("==== Replay Buffer Start"));
+
+	QTest::qWait(300);
+	// As a plug-in saves it: through the front-end API, which reaches the slot by name.
+	VYNStudioAPI api{&main};
+	vyn_frontend_set_callbacks_internal(&api);
+	vyn_frontend_replay_buffer_save();
+	ASSERT_TRUE(WaitFor([&] { return !main.lastReplay.empty(); })) << testing::PrintToString(log.texts());
+	char *apiPath = vyn_frontend_get_last_replay();
+	EXPECT_EQ(std::string(apiPath ? apiPath : ""), main.lastReplay);
+	bfree(apiPath);
+	vyn_frontend_set_callbacks_internal(nullptr);
+	const QFileInfo file(QString::fromStdString(main.lastReplay));
+	EXPECT_TRUE(file.exists());
+	EXPECT_GT(file.size(), 0);
+	EXPECT_EQ(file.absolutePath(), QDir(recordings).absolutePath());
+	EXPECT_EQ(main.ui->statusbar->CurrentMessage(), QString("Basic.StatusBar.ReplayBufferSavedTo"));
+
+	main.ReplayBufferClicked();
+	ASSERT_TRUE(WaitFor([&] { return !button->isChecked(); }));
+	EXPECT_EQ(button->text(), "Basic.Main.StartReplayBuffer");
+	EXPECT_EQ(main.sysTrayReplayBuffer->text(), "Basic.Main.StartReplayBuffer");
+	EXPECT_EQ(main.replayBufferButton->iconButton(), nullptr);
+	EXPECT_TRUE(log.contains("==== Replay Buffer Stop"));
+
+	// Saving while stopped asks nothing of the engine.
+	const std::string last = main.lastReplay;
+	main.ReplayBufferSave();
+	standin_wait_async();
+	QCoreApplication::processEvents();
+	EXPECT_EQ(main.lastReplay, last);
+}
+
+TEST_F(ReplayVCamTest, ReplayStopCodesAreReportedByKind)
+{
+	main.ResetOutputs();
+	main.show();
+	const struct {
+		int code;
+		const char *title;
+	} cases[] = {{0, nullptr},
+		     {-7, "Output.RecordNoSpace.Title"},
+		     {-6, "Output.RecordFail.Title"},
+		     {-4, "Output.RecordError.Title"}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.code);
+		ModalAnswerer answers;
+		answers.press(QMessageBox::Ok);
+		main.ReplayBufferStop(c.code);
+		if (!c.title) {
+			EXPECT_TRUE(answers.seen().isEmpty());
+			continue;
+		}
+		ASSERT_EQ(answers.seen().size(), 1);
+		EXPECT_EQ(answers.seen()[0].title, c.title);
+	}
+}
+
+TEST_F(ReplayVCamTest, WithoutAReplayBufferItsSlotsDoNothingAndTheTrayActionIsOff)
+{
+	config_set_bool(main.profile, "SimpleOutput", "RecRB", false);
+	main.ResetOutputs();
+	main.SystemTrayInit();
+	EXPECT_FALSE(main.sysTrayReplayBuffer->isEnabled());
+	main.StartReplayBuffer();
+	main.ReplayBufferSave();
+	main.ReplayBufferStart();
+	standin_wait_async();
+	EXPECT_FALSE(main.ReplayBufferActive());
+	EXPECT_EQ(main.sysTrayReplayBuffer->text(), "Basic.Main.StartReplayBuffer");
+}
+
+TEST_F(ReplayVCamTest, VirtualCameraStartsRestartsWithTheNewChoiceAndStops)
+{
+	LogCapture log;
+	main.virtualCamAvailable = true;
+	main.ResetOutputs();
+	main.CreateVirtualCamButtons();
+	ASSERT_TRUE(main.vcamButton);
+	ASSERT_NE(main.vcamButton->iconButton(), nullptr) << "the configuration button";
+	QPushButton *button = main.vcamButton->mainButton();
+
+	main.VCamButtonClicked();
+	ASSERT_TRUE(WaitFor([&] { return button->isChecked(); }));
+	EXPECT_EQ(button->text(), "Basic.Main.StopVirtualCam");
+	EXPECT_TRUE(log.contains("Starting Virtual Camera output to Program"));
+
+	main.RestartVirtualCam({PreviewOutput, "", ""});
+	EXPECT_EQ(main.vcamConfig.type, PreviewOutput);
+	ASSERT_TRUE(WaitFor([&] { return !main.restartingVCam && main.VirtualCamActive() && button->isChecked(); }));
+	EXPECT_TRUE(log.contains("Starting Virtual Camera output to Preview"));
+
+	main.UpdateVirtualCamConfig({ProgramView, "", ""});
+	EXPECT_TRUE(log.contains("Changing Virtual Camera output to Program"));
+
+	main.VCamButtonClicked();
+	ASSERT_TRUE(WaitFor([&] { return !button->isChecked(); }));
+	EXPECT_EQ(button->text(), "Basic.Main.StartVirtualCam");
+	EXPECT_FALSE(main.VirtualCamActive());
+}
+
+TEST_F(ReplayVCamTest, ARestartAskedWhileTheCameraIsOffLeavesNothingPending)
+{
+	main.virtualCamAvailable = true;
+	main.ResetOutputs();
+	main.CreateVirtualCamButtons();
+	main.RestartVirtualCam({PreviewOutput, "", ""});
+	EXPECT_FALSE(main.restartingVCam);
+	EXPECT_EQ(main.vcamConfig.type, PreviewOutput);
+
+	main.StartVirtualCam();
+	ASSERT_TRUE(WaitFor([&] { return main.vcamButton->mainButton()->isChecked(); }));
+	main.StopVirtualCam();
+	ASSERT_TRUE(WaitFor([&] { return !main.vcamButton->mainButton()->isChecked(); }));
+	QTest::qWait(150);
+	standin_wait_async();
+	QCoreApplication::processEvents();
+	EXPECT_FALSE(main.VirtualCamActive()) << "a later stop started the camera again";
+}
+
+namespace {
+
+struct DialogResult {
+	int accepted = 0, restart = 0;
+	VCamConfig config;
+};
+
+// Runs the dialog's OK path after choosing type (no change when 0).
+DialogResult Confirm(VYNBasicVCamConfig &dialog, int type)
+{
+	DialogResult result;
+	QObject::connect(&dialog, &VYNBasicVCamConfig::Accepted, [&](VCamConfig c) {
+		result.accepted++;
+		result.config = c;
+	});
+	QObject::connect(&dialog, &VYNBasicVCamConfig::AcceptedAndRestart, [&](VCamConfig c) {
+		result.restart++;
+		result.config = c;
+	});
+	auto *types = dialog.findChild<QComboBox *>("outputType");
+	if (type)
+		types->setCurrentIndex(types->findData(type));
+	emit dialog.findChild<QDialogButtonBox *>("buttonBox")->accepted();
+	return result;
+}
+
+} // namespace
+
+TEST_F(ReplayVCamTest, ConfigDialogAsksForARestartOnlyAcrossTheProgram)
+{
+	const struct {
+		int running;
+		bool cameraRunning;
+		int chosen;
+		int accepted, restart;
+	} cases[] = {
+	    {ProgramView, true, SceneOutput, 0, 1},  {ProgramView, true, ProgramView, 1, 0},
+	    {SceneOutput, true, SourceOutput, 1, 0}, {SceneOutput, true, PreviewOutput, 1, 0},
+	    {SceneOutput, true, ProgramView, 0, 1},  {ProgramView, false, SceneOutput, 1, 0},
+	    {InternalOutput, false, 0, 0, 0},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.running << " -> " << c.chosen << " running " << c.cameraRunning);
+		VYNBasicVCamConfig dialog({c.running, "gone", "gone"}, c.cameraRunning);
+		const DialogResult r = Confirm(dialog, c.chosen);
+		EXPECT_EQ(r.accepted, c.accepted);
+		EXPECT_EQ(r.restart, c.restart);
+		EXPECT_EQ(dialog.findChild<QLabel *>("warningLabel")->isVisibleTo(&dialog), c.restart == 1);
+		if (c.chosen) {
+			EXPECT_EQ(r.config.type, c.chosen);
+		}
+	}
+}
+
+TEST_F(ReplayVCamTest, ConfigDialogListsVideoSourcesByteOrderAndKeepsOtherNames)
+{
+	VYNSource audio = Adopt(vyn_source_create("coreaudio_input_capture", "audio", nullptr, nullptr));
+	VYNSource cam = Adopt(vyn_source_create("color_source", "Cam", nullptr, nullptr));
+	VYNSource board = Adopt(vyn_source_create("color_source", "board", nullptr, nullptr));
+
+	VYNBasicVCamConfig program({ProgramView, "Intro", "board"}, false);
+	auto *selection = program.findChild<QComboBox *>("outputSelection");
+	EXPECT_FALSE(selection->isEnabled());
+	EXPECT_EQ(selection->currentText(), "Basic.VCam.OutputSelection.NoSelection");
+	EXPECT_EQ(program.findChild<QComboBox *>("outputType")->currentText(), "Basic.VCam.OutputType.Program");
+
+	VYNBasicVCamConfig dialog({SourceOutput, "Intro", "board"}, false);
+	selection = dialog.findChild<QComboBox *>("outputSelection");
+	QStringList names;
+	for (int i = 0; i < selection->count(); i++)
+		names << selection->itemText(i);
+	EXPECT_EQ(names, (QStringList{"Cam", "board"}));
+	EXPECT_EQ(selection->currentText(), "board");
+	const DialogResult r = Confirm(dialog, 0);
+	EXPECT_EQ(r.config.source, "board");
+	EXPECT_EQ(r.config.scene, "Intro") << "the other name stays";
+
+	// No scenes at all: an empty scene name.
+	VYNBasicVCamConfig scenes({SourceOutput, "Intro", "board"}, false);
+	const DialogResult s = Confirm(scenes, SceneOutput);
+	EXPECT_EQ(s.config.type, SceneOutput);
+	EXPECT_EQ(s.config.scene, "");
+	EXPECT_EQ(s.config.source, "board");
+}
+
+#include "replay-vcam_test.moc"
