@@ -118,9 +118,8 @@ void VYNBasic::on_actionRemux_triggered()
 		remux->raise();
 		return;
 	}
+	// Closing only hides it, so the queue is still there when it is opened again.
 	auto *dialog = new VYNRemux(RecordingsFolder(Config(), false), this, false);
-	// Gone once the user closes it, so the next click makes a fresh one.
-	dialog->setAttribute(Qt::WA_DeleteOnClose);
 	dialog->show();
 	remux = dialog;
 }

@@ -1,4 +1,6 @@
 #include "main-window/vyn-basic.hpp"
+#include "outputs/remux-queue-model.hpp"
+#include "outputs/vyn-remux.hpp"
 
 #include "frontend-api/vyn-studio-api.hpp"
 #include "outputs/vyn-basic-status-bar.hpp"
@@ -177,8 +179,10 @@ void VYNBasic::AutoRemux(QString path, bool noShow)
 	if (target.isEmpty())
 		return;
 
-	// The remux dialog has no automatic job yet; the recording stays as it was written.
-	(void)noShow;
-	blog(LOG_INFO, "Automatic remux of '%s' to '%s' is not available yet", path.toUtf8().constData(),
-	     target.toUtf8().constData());
+	const QString unusedTarget = UnusedRemuxTarget(target);
+	const QByteArray folder = QFileInfo(path).absolutePath().toUtf8();
+	auto *dialog = new VYNRemux(folder.constData(), this, true);
+	if (!noShow)
+		dialog->show();
+	dialog->startAutomaticRemux(path, unusedTarget);
 }

@@ -1,24 +1,69 @@
 #pragma once
 
-#include <QDialog>
+#include "outputs/remux-queue-model.hpp"
 
-// The remux dialog: recordings rewritten into another container.
+#include <QDialog>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class RemuxWorker;
+class QAbstractButton;
+namespace Ui {
+class VYNRemux;
+}
+
+// The remux dialog: recordings rewritten into another container, one after another, on a worker
+// thread. In automatic mode it only shows the progress of one job and closes itself after it.
 class VYNRemux : public QDialog {
 	Q_OBJECT
 
 public:
 	VYNRemux(const char *recPath, QWidget *parent = nullptr, bool autoRemux = false);
+	~VYNRemux() override;
 
-	bool Running() const { return running; }
+	bool Running() const;
+	void startAutomaticRemux(const QString &inputPath, const QString &outputPath);
+
+	RemuxQueueModel *queueModel() const { return entryModel; }
+	// Folders below a dropped folder are walked off the UI thread; true while that runs.
+	bool walkingDrop() const { return dropWalker != nullptr; }
+	// Adds dropped files or folders as a drop on the window would.
+	void addDroppedPaths(const QStringList &localPaths);
 
 protected:
 	void closeEvent(QCloseEvent *event) override;
+	void dragEnterEvent(QDragEnterEvent *event) override;
+	void dropEvent(QDropEvent *event) override;
+	void reject() override;
+
+signals:
+	void remux(const QString &source, const QString &target);
+
+public slots:
+	void rowCountChanged(const QModelIndex &parent, int first, int last);
+	void updateProgress(float percent);
+	void remuxFinished(bool success);
+	void beginRemux();
+	bool stopRemux();
+	void clearFinished();
+	void clearAll();
 
 private:
-	// Asks whether to stop a running remux; false keeps the dialog open.
-	bool StopRemux();
+	void startNextJob();
+	void updateButtons();
+	void droppedFilesFound(const QStringList &files);
+	QAbstractButton *button(int which) const;
 
-	QString recPath;
-	bool autoRemux;
-	bool running = false;
+	QPointer<RemuxQueueModel> entryModel;
+	QThread workerThread;
+	QPointer<RemuxWorker> worker;
+	std::unique_ptr<Ui::VYNRemux> ui;
+	bool automaticMode;
+	QString automaticTarget;
+
+	QThread *dropWalker = nullptr;
+	std::shared_ptr<std::atomic<bool>> dropCancelled;
 };
