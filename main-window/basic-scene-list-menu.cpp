@@ -87,7 +87,7 @@ void VYNBasic::on_scenes_itemDoubleClicked(QListWidgetItem *item)
 {
 	if (!item || !IsPreviewProgramMode())
 		return;
-	if (config_get_bool(GlobalConfig(), "BasicWindow", "TransitionOnDoubleClick"))
+	if (config_get_bool(WindowGlobalConfig(), "BasicWindow", "TransitionOnDoubleClick"))
 		TransitionClicked();
 }
 
@@ -159,7 +159,7 @@ void VYNBasic::GridActionClicked()
 	const bool grid = !ui->scenes->GetGridMode();
 	ui->scenes->SetGridMode(grid);
 	(grid ? ui->actionSceneGridMode : ui->actionSceneListMode)->setChecked(true);
-	config_set_bool(GlobalConfig(), "BasicWindow", "gridMode", grid);
+	config_set_bool(WindowGlobalConfig(), "BasicWindow", "gridMode", grid);
 }
 
 void VYNBasic::on_actionSceneListMode_triggered()

@@ -85,46 +85,47 @@ void SourceTree::dropEvent(QDropEvent *event)
 		QListView::dropEvent(event);
 		return;
 	}
+	const QPointF at = event->position();
+	const int row = indexAt(QPoint(int(std::round(at.x())), int(std::round(at.y())))).row();
+	if (DropSelectedRows(row, dropIndicatorPosition() == QAbstractItemView::AboveItem)) {
+		event->setDropAction(Qt::CopyAction);
+		event->accept();
+	}
+	QListView::dropEvent(event);
+}
 
+bool SourceTree::DropSelectedRows(int row, bool above)
+{
 	VYNBasic *main = qobject_cast<VYNBasic *>(window());
 	if (!main)
 		main = VYNBasic::Get();
 	vyn_scene_t *scene = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
 	SourceTreeModel *stm = GetStm();
-	if (!scene) {
-		QListView::dropEvent(event);
-		return;
-	}
+	if (!scene)
+		return false;
 	vyn_source_t *sceneSource = vyn_scene_get_source(scene);
 
 	QModelIndexList indexes = selectionModel()->selectedIndexes();
-	DropIndicatorPosition indicator = dropIndicatorPosition();
-	const QPointF at = event->position();
-	int row = indexAt(QPoint(int(std::round(at.x())), int(std::round(at.y())))).row();
 	const bool emptySpace = row == -1;
 	if (emptySpace) {
-		if (stm->rowCount() == 0) {
-			QListView::dropEvent(event);
-			return;
-		}
+		if (stm->rowCount() == 0)
+			return false;
 		row = stm->rowCount() - 1;
-		indicator = QAbstractItemView::BelowItem;
+		above = false;
 	}
 
 	VYNSceneItem target = stm->Get(row);
 	const bool targetIsGroup = vyn_sceneitem_is_group(target);
 	vyn_sceneitem_t *dropGroup = targetIsGroup ? target.Get() : vyn_sceneitem_get_group(scene, target);
 	bool intoCollapsed = false;
-	if (emptySpace || (targetIsGroup && indicator == QAbstractItemView::AboveItem))
+	if (emptySpace || (targetIsGroup && above))
 		dropGroup = nullptr;
 	else if (dropGroup)
 		intoCollapsed = Collapsed(dropGroup);
 
-	int targetRow = indicator == QAbstractItemView::AboveItem ? row : row + 1;
-	if (targetRow < 0 || targetRow > stm->rowCount()) {
-		QListView::dropEvent(event);
-		return;
-	}
+	const int targetRow = above ? row : row + 1;
+	if (targetRow < 0 || targetRow > stm->rowCount())
+		return false;
 
 	bool hasGroups = false;
 	for (const QModelIndex &index : indexes)
@@ -136,10 +137,8 @@ void SourceTree::dropEvent(QDropEvent *event)
 		intoCollapsed = false;
 	}
 	// A group cannot go into a group.
-	if (dropGroup && hasGroups) {
-		QListView::dropEvent(event);
-		return;
-	}
+	if (dropGroup && hasGroups)
+		return false;
 
 	std::vector<vyn_source_t *> sources;
 	for (const QModelIndex &index : indexes) {
@@ -207,8 +206,5 @@ void SourceTree::dropEvent(QDropEvent *event)
 	if (intoCollapsed)
 		stm->DropRows(first, last);
 	RefreshRowWidgets(true);
-
-	event->setDropAction(Qt::CopyAction);
-	event->accept();
-	QListView::dropEvent(event);
+	return true;
 }

@@ -225,7 +225,9 @@ bool SourceTree::TopLevelItemsSelected() const
 	const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
 	if (selected.isEmpty())
 		return false;
-	VYNBasic *main = VYNBasic::Get();
+	VYNBasic *main = qobject_cast<VYNBasic *>(window());
+	if (!main)
+		main = VYNBasic::Get();
 	vyn_scene_t *scene = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
 	for (const QModelIndex &index : selected) {
 		VYNSceneItem item = GetStm()->Get(index.row());

@@ -44,6 +44,10 @@ public:
 	bool TopLevelItemsSelected() const;
 	bool GroupsSelected() const;
 
+	// Moves the selected rows to a row (-1: the empty space below the rows), above or below
+	// it, into or out of groups, as one undo step; false when such a drop is refused.
+	bool DropSelectedRows(int row, bool above);
+
 	// The picture and hint shown while the current scene has no items.
 	void LoadNoSourcesPicture();
 
