@@ -56,7 +56,7 @@ bool VYNStudioAPI::vyn_frontend_is_theme_dark()
 
 char *VYNStudioAPI::vyn_frontend_get_last_screenshot()
 {
-	return bstrdup("");
+	return bstrdup(main ? main->lastScreenshotPath.c_str() : "");
 }
 
 void VYNStudioAPI::vyn_frontend_add_undo_redo_action(const char *name, const vyn_frontend_undo_redo_cb undo,

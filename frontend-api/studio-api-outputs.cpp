@@ -3,6 +3,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "outputs/basic-output-handler.hpp"
 
+#include <callback/proc.h>
 #include <util/bmem.h>
 #include <vyn.h>
 
@@ -60,13 +61,20 @@ bool VYNStudioAPI::vyn_frontend_recording_paused()
 	return recordingPausedFlag.load(std::memory_order_acquire);
 }
 
-// Only a running, unpaused recording can split; the file output itself decides beyond that,
-// and the engine offers no file output yet.
+// Only a running, unpaused recording can split; the file output itself decides beyond that.
 bool VYNStudioAPI::vyn_frontend_recording_split_file()
 {
 	if (!recordingActiveFlag.load(std::memory_order_acquire) || recordingPausedFlag.load(std::memory_order_acquire))
 		return false;
-	return false;
+	if (!main || !main->outputHandler || !main->outputHandler->recordOutput)
+		return false;
+	proc_handler_t *procs = vyn_output_get_proc_handler(main->outputHandler->recordOutput);
+	calldata_t cd;
+	calldata_init(&cd);
+	const bool called = proc_handler_call(procs, "split_file", &cd);
+	const bool split = called && calldata_get_bool(&cd, "split_file_enabled");
+	calldata_free(&cd);
+	return split;
 }
 
 void VYNStudioAPI::vyn_frontend_replay_buffer_start()

@@ -12,6 +12,7 @@
 #include <vyn-platform.hpp>
 
 #include <QApplication>
+#include <util/bmem.h>
 #include <util/config-file.h>
 
 #include <cstdio>
@@ -44,11 +45,11 @@ const char *VYNBasic::GetCurrentOutputPath()
 {
 	config_t *config = Config();
 	const char *mode = config_get_string(config, "Output", "Mode");
-	if (!mode || strcmp(mode, "Advanced") != 0)
+	if (!mode || astrcmpi(mode, "Advanced") != 0)
 		return config_get_string(config, "SimpleOutput", "FilePath");
 
 	const char *type = config_get_string(config, "AdvOut", "RecType");
-	if (type && strcmp(type, "FFmpeg") == 0)
+	if (type && astrcmpi(type, "FFmpeg") == 0)
 		return config_get_string(config, "AdvOut", "FFFilePath");
 	return config_get_string(config, "AdvOut", "RecFilePath");
 }

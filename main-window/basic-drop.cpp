@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 // Files, texts and links dropped on the window become sources of the current scene.
 
 namespace {
@@ -62,17 +64,28 @@ QString FileNameOf(const char *path)
 	return QUrl::fromLocalFile(QString::fromUtf8(path)).fileName(QUrl::FullyDecoded);
 }
 
+// Browser pages larger than a texture can hold are not drawn.
+constexpr int MaxDropSize = 16384;
+
+// A size from the link's query: a number that is not a positive size gives the canvas size.
+int DropSize(const QUrlQuery &query, const char *key, uint32_t canvas)
+{
+	if (!query.hasQueryItem(key))
+		return int(canvas);
+	bool ok = false;
+	const int size = query.queryItemValue(key).toInt(&ok);
+	if (!ok || size <= 0)
+		return int(canvas);
+	return std::min(size, MaxDropSize);
+}
+
 void BuildDropUrlSettings(const char *url, std::string &name, vyn_data_t *settings, const vyn_video_info &ovi)
 {
 	QUrl link(QString::fromUtf8(url), QUrl::TolerantMode);
 	QUrlQuery query(link.query(QUrl::FullyEncoded));
 
-	int width = int(ovi.base_width);
-	int height = int(ovi.base_height);
-	if (query.hasQueryItem("layer-width"))
-		width = query.queryItemValue("layer-width").toInt();
-	if (query.hasQueryItem("layer-height"))
-		height = query.queryItemValue("layer-height").toInt();
+	const int width = DropSize(query, "layer-width", ovi.base_width);
+	const int height = DropSize(query, "layer-height", ovi.base_height);
 	if (query.hasQueryItem("layer-css")) {
 		// A form-encoded blank arrives as "+".
 		QString css = query.queryItemValue("layer-css", QUrl::FullyEncoded);
@@ -150,12 +163,13 @@ void VYNBasic::AddDropSource(const char *data, DropType image)
 		unique = name + " (" + std::to_string(n) + ")";
 	}
 
-	VYNSource source = Adopt(vyn_source_create(type, unique.c_str(), settings, nullptr));
-	if (!source)
-		return;
-
+	// Without a scene to hold it the new source would be left over in the collection.
 	VYNScene scene = GetCurrentScene();
 	if (!scene)
+		return;
+
+	VYNSource source = Adopt(vyn_source_create(type, unique.c_str(), settings, nullptr));
+	if (!source)
 		return;
 
 	VYNData saved = Adopt(vyn_save_source(source));

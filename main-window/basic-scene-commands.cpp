@@ -1,7 +1,6 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "frontend-api/vyn-studio-api.hpp"
-#include "main-window/screenshot-obj.hpp"
 #include "outputs/basic-output-handler.hpp"
 #include "preview/vyn-projector.hpp"
 #include "shell/locale-text.hpp"
@@ -225,30 +224,6 @@ void VYNBasic::RenameSources(VYNSource source, QString newName, QString prevName
 		VYNProjector::UpdateMultiviewProjectors();
 	UpdateContextBar(false);
 	UpdatePreviewProgramLabels();
-}
-
-void VYNBasic::Screenshot(VYNSource source)
-{
-	if (pendingScreenshot) {
-		blog(LOG_WARNING, "Cannot take new screenshot, screenshot currently in progress");
-		return;
-	}
-	pendingScreenshot = new ScreenshotObj(source, this);
-}
-
-void VYNBasic::ScreenshotSelectedSource()
-{
-	VYNSceneItem item = GetCurrentSceneItem();
-	if (!item) {
-		blog(LOG_INFO, "Could not take a source screenshot: no source selected");
-		return;
-	}
-	Screenshot(VYNSource(vyn_sceneitem_get_source(item)));
-}
-
-void VYNBasic::ScreenshotScene()
-{
-	Screenshot(GetCurrentSceneSource());
 }
 
 void VYNBasic::UpdateContextBarDeferred(bool force)

@@ -253,6 +253,9 @@ VYNBasic::~VYNBasic()
 	delete programView.data();
 	delete statsWindow.data();
 	delete logView.data();
+	// The source dialogs call back into the window as they go: they go while it is still whole.
+	delete propertiesDialog.data();
+	delete filtersDialog.data();
 
 	if (cpuUsageInfo) {
 		os_cpu_usage_info_destroy(cpuUsageInfo);

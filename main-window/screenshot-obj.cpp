@@ -4,14 +4,14 @@
 #include "main-window/vyn-basic.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/output-file-naming.hpp"
-#include "ui_VYNBasic.h"
 
 #include <util/base.h>
 #include <util/config-file.h>
 #include <vyn-frontend-api.h>
 #include <vyn.h>
 
-#include <QStatusBar>
+#include <QImageWriter>
+#include <QSaveFile>
 
 #include <cstring>
 
@@ -22,22 +22,27 @@ ScreenshotObj::ScreenshotObj(vyn_source_t *source, VYNBasic *main) : weakSource(
 
 ScreenshotObj::~ScreenshotObj()
 {
+	// No tick may reach the surfaces once they are gone.
 	vyn_enter_graphics();
+	vyn_remove_tick_callback(Tick, this);
 	gs_stagesurface_destroy(stagesurf);
 	gs_texrender_destroy(texrender);
 	vyn_leave_graphics();
-	vyn_remove_tick_callback(Tick, this);
 
 	if (!writerThread.joinable())
 		return;
 	writerThread.join();
-	if (!cx || !cy || !written)
+	if (!main || !cx || !cy)
 		return;
 
-	if (!main)
+	if (!written) {
+		// An unusable folder was already reported when the path was made.
+		if (!path.empty())
+			main->ShowStatusBarMessage(LocaleText("Basic.StatusBar.ScreenshotFailed")
+						       .arg(QString::fromStdString(path), writeError));
 		return;
-	main->ui->statusbar->showMessage(
-	    LocaleText("Basic.StatusBar.ScreenshotSavedTo").arg(QString::fromStdString(path)), 10000);
+	}
+	main->ShowStatusBarMessage(LocaleText("Basic.StatusBar.ScreenshotSavedTo").arg(QString::fromStdString(path)));
 	main->lastScreenshotPath = path;
 	if (main->frontendApi)
 		main->frontendApi->on_event(VYN_FRONTEND_EVENT_SCREENSHOT_TAKEN);
@@ -149,10 +154,28 @@ void ScreenshotObj::Save()
 	path = MakeOutputFilePath(folder, "png", noSpace, overwrite, nameFormat.c_str());
 
 	writerThread = std::thread([this]() {
-		if (!path.empty() && image.save(QString::fromStdString(path))) {
-			written = true;
-			blog(LOG_INFO, "Saved screenshot to '%s'", path.c_str());
-		}
+		if (!path.empty())
+			Write();
 		deleteLater();
 	});
+}
+
+void ScreenshotObj::Write()
+{
+	// Written beside the target and renamed, so a failed write leaves no broken picture.
+	QSaveFile file(QString::fromStdString(path));
+	QImageWriter writer(&file, "png");
+	if (!file.open(QIODevice::WriteOnly)) {
+		writeError = file.errorString();
+	} else if (!writer.write(image)) {
+		writeError = writer.errorString();
+		file.cancelWriting();
+	} else if (!file.commit()) {
+		writeError = file.errorString();
+	} else {
+		written = true;
+		blog(LOG_INFO, "Saved screenshot to '%s'", path.c_str());
+		return;
+	}
+	blog(LOG_WARNING, "Could not save screenshot to '%s': %s", path.c_str(), writeError.toUtf8().constData());
 }

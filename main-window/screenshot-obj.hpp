@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
-#include <atomic>
 #include <string>
 #include <thread>
 
@@ -43,7 +43,11 @@ private:
 	void Render();
 	void Stage();
 	void Copy();
+	// On the writer thread: the picture to path; writeError holds the cause when it fails.
+	void Write();
 
 	QPointer<VYNBasic> main;
-	std::atomic<bool> written{false};
+	// Read only after the writer was joined.
+	bool written = false;
+	QString writeError;
 };

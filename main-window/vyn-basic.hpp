@@ -160,7 +160,7 @@ public:
 	bool sceneDuplicationMode = true;
 	bool swapScenesMode = true;
 	std::atomic<bool> studioModeOn{false};
-	int32_t outputsLockCount = 0;
+	int32_t outputLockCount = 0;
 
 	// The form's dock layout before anything was restored; a dock reset goes back to it.
 	QByteArray defaultDockState;
@@ -454,7 +454,10 @@ public slots:
 	void OpenFilters(VYNSource source = VYNSource());
 	void Screenshot(VYNSource source = VYNSource());
 	void ScreenshotSelectedSource();
+	void ScreenshotProgram();
 	void ScreenshotScene();
+	// Replaces the status bar's notice for ten seconds.
+	void ShowStatusBarMessage(const QString &text);
 	void StackedMixerAreaContextMenuRequested();
 	void UnhideAllAudioControls();
 	void HideAudioControl();
@@ -614,6 +617,11 @@ public:
 	static void RenderProgram(void *data, uint32_t cx, uint32_t cy);
 	// Engine draw callback of the main preview; runs on the graphics thread.
 	static void DrawMainPreview(void *data, uint32_t cx, uint32_t cy);
+	// An opaque black canvas under the studio-mode preview scene.
+	void DrawBackdrop(float cx, float cy);
+	// The canvas size in device pixels, as the last preview frame drew it.
+	int32_t previewCanvasWidth = 0;
+	int32_t previewCanvasHeight = 0;
 
 	// Projectors (preview/basic-projectors.cpp, preview/basic-view-menus.cpp).
 	static void AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot);
@@ -636,8 +644,21 @@ public:
 	void OnDeactivate();
 	void OnActivate(bool force = false);
 	bool OutputPathValid();
+	void OutputPathInvalidMessage();
 	// The recording folder has less free space than a recording needs.
 	bool LowDiskSpace();
+	void DiskSpaceMessage();
+	// Once, until dismissed for good: a broadcast that does not go live by itself.
+	void ShowYouTubeAutoStartWarning();
+	// The stop of StopStreaming and ForceStopStreaming.
+	void StopStreamingWith(bool force);
+	// Offers the pause button while a recording that can pause runs.
+	void UpdatePause(bool activate = true);
+	// Remuxes a finished recording into the container the profile asks for.
+	void AutoRemux(QString path, bool noShow = false);
+	// Where AutoRemux writes a recording; empty when it is left alone.
+	static QString AutoRemuxTarget(config_t *profile, const QString &path, const char *videoCodec,
+				       const char *audioCodec);
 	void DisplayStreamStartError();
 	bool Active() const;
 	void SystemTrayInit();
@@ -655,6 +676,10 @@ public:
 	QPointer<QPushButton> vcamButton;
 	QPointer<QPushButton> vcamConfigButton;
 	QPointer<ControlsSplitButton> replayBufferButton;
+	// Exists only while a recording that can pause runs.
+	QPointer<QPushButton> pauseButton;
+	// The stream button's menu while a stream delay runs.
+	QPointer<QMenu> startStreamMenu;
 
 	// Extra browser docks.
 	void ClearExtraBrowserDocks();
@@ -753,6 +778,7 @@ public slots:
 	void ReplayBufferSaved();
 	void OnVirtualCamStart();
 	void OnVirtualCamStop(int code);
+	void PauseToggled();
 
 private slots:
 	void on_transitions_currentIndexChanged(int index);

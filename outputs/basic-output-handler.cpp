@@ -219,6 +219,7 @@ void BasicOutputHandler::ConnectReplaySignals()
 void BasicOutputHandler::ShowStartFailure(const char *titleKey, const char *error)
 {
 	const QString text = error && *error ? QString::fromUtf8(error) : LocaleText("Output.StartFailedGeneric");
+	blog(LOG_WARNING, "%s: %s", titleKey, error && *error ? error : "the output gave no reason");
 	CriticalBox(main, LocaleText(titleKey), text);
 }
 

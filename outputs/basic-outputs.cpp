@@ -5,6 +5,8 @@
 #include "shell/vyn-app.hpp"
 #include "shell/controls-split-button.hpp"
 #include "shell/message-boxes.hpp"
+#include "shell/output-confirmations.hpp"
+#include "services/auth.hpp"
 #include "ui_VYNBasic.h"
 
 #include <util/base.h>
@@ -12,7 +14,12 @@
 #include <util/platform.h>
 #include <vyn.h>
 
+#include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <vyn-platform.hpp>
 #include <QTimer>
 
 #include <cstring>
@@ -108,25 +115,83 @@ void VYNBasic::CreateVirtualCamButtons()
 	vcamConfigButton = config;
 }
 
-// Outputs that are running keep the window from changing profiles and video settings.
-void VYNBasic::OnActivate(bool)
+namespace {
+
+void SetTrayImage(QSystemTrayIcon *tray, const char *name, const char *fallback)
 {
+	if (!tray || !tray->isVisible())
+		return;
+	QIcon mask(QString::fromLatin1(fallback));
+	mask.setIsMask(true);
+	tray->setIcon(QIcon::fromTheme(QString::fromLatin1(name), mask));
+}
+
+void SetActiveImages(QSystemTrayIcon *tray)
+{
+	SetTrayImage(tray, "vyn-tray-active", ":/res/images/tray_active_macos.svg");
+	SetDockTileIcon(1);
+}
+
+void SetPausedImages(QSystemTrayIcon *tray)
+{
+	SetTrayImage(tray, "vyn-tray-paused", ":/res/images/vyn_paused_macos.svg");
+	SetDockTileIcon(2);
+}
+
+} // namespace
+
+// Outputs that are running keep the window from changing profiles, and the machine awake.
+void VYNBasic::OnActivate(bool force)
+{
+	if (!ui->profileMenu->isEnabled() && !force)
+		return;
 	ui->profileMenu->setEnabled(false);
 	ui->autoConfigure->setEnabled(false);
+	if (VYNApp *app = App())
+		app->BeginSleepBlock();
+	SetActiveImages(trayIcon.get());
 }
 
 void VYNBasic::OnDeactivate()
 {
-	if (Active())
+	if (!Active()) {
+		if (ui->profileMenu->isEnabled())
+			return;
+		ui->profileMenu->setEnabled(true);
+		ui->autoConfigure->setEnabled(true);
+		if (VYNApp *app = App())
+			app->EndSleepBlock();
+		SetTrayImage(trayIcon.get(), "vyn-tray", ":/res/images/vyn_macos.svg");
+		SetDockTileIcon(0);
 		return;
-	ui->profileMenu->setEnabled(true);
-	ui->autoConfigure->setEnabled(true);
+	}
+	if (!trayIcon || !trayIcon->isVisible())
+		return;
+	if (recordingPausedFlag.load())
+		SetPausedImages(trayIcon.get());
+	else
+		SetActiveImages(trayIcon.get());
 }
 
 void VYNBasic::StartStreaming()
 {
-	if (!outputHandler || outputHandler->StreamingActive() || outputsLockCount != 0)
+	if (!outputHandler || outputHandler->StreamingActive() || outputLockCount != 0)
 		return;
+
+	if (account && account->broadcastFlow() && !broadcastLive && !broadcastPrepared) {
+		ui->streamButton->setChecked(false);
+		QMessageBox box(this);
+		box.setIcon(QMessageBox::Information);
+		box.setWindowTitle(LocaleText("Output.NoBroadcast.Title"));
+		box.setText(LocaleText("Output.NoBroadcast.Text"));
+		QPushButton *setup = box.addButton(LocaleText("Basic.Main.SetupBroadcast"), QMessageBox::YesRole);
+		box.setDefaultButton(setup);
+		box.addButton(LocaleText("Close"), QMessageBox::NoRole);
+		box.exec();
+		if (box.clickedButton() == setup)
+			QMetaObject::invokeMethod(this, "SetupBroadcast");
+		return;
+	}
 
 	vyn_service_t *service = GetService();
 	if (!outputHandler->PrepareStreaming(service)) {
@@ -140,10 +205,35 @@ void VYNBasic::StartStreaming()
 	ui->streamButton->setEnabled(false);
 	ui->streamButton->setChecked(false);
 	ui->streamButton->setText(LocaleText("Basic.Main.Connecting"));
+	ui->broadcastButton->setChecked(false);
+	if (sysTrayStream) {
+		sysTrayStream->setEnabled(false);
+		sysTrayStream->setText(ui->streamButton->text());
+	}
 
 	if (!outputHandler->StartStreaming(service)) {
 		DisplayStreamStartError();
 		return;
+	}
+
+	QPushButton *broadcast = ui->broadcastButton;
+	if (broadcastStartsWithStream) {
+		if (broadcastStopsWithStream) {
+			broadcast->setText(LocaleText("Basic.Main.AutoStopEnabled"));
+			broadcast->setEnabled(false);
+		} else {
+			broadcast->setText(LocaleText("Basic.Main.StopBroadcast"));
+		}
+		broadcast->setProperty("broadcastState", "active");
+		broadcast->style()->unpolish(broadcast);
+		broadcast->style()->polish(broadcast);
+		broadcastLive = true;
+	} else {
+		broadcast->setText(LocaleText("Basic.Main.StartBroadcast"));
+		broadcast->setProperty("broadcastState", "ready");
+		broadcast->style()->unpolish(broadcast);
+		broadcast->style()->polish(broadcast);
+		broadcast->setEnabled(false);
 	}
 
 	config_t *global = GlobalConfig();
@@ -151,24 +241,69 @@ void VYNBasic::StartStreaming()
 		StartRecording();
 	if (global && config_get_bool(global, "BasicWindow", "ReplayBufferWhileStreaming"))
 		StartReplayBuffer();
+
+	if (!broadcastStartsWithStream)
+		ShowYouTubeAutoStartWarning();
+}
+
+void VYNBasic::ShowYouTubeAutoStartWarning()
+{
+	config_t *global = GlobalConfig();
+	if (!global || config_get_bool(global, "General", "WarnedAboutYouTubeAutoStart"))
+		return;
+	VYNApp *app = App();
+	if (!app)
+		return;
+	// Opens after the current event, once the start has finished.
+	QMetaObject::invokeMethod(
+	    app, "Exec", Qt::QueuedConnection, Q_ARG(VoidFunc, [] {
+		    QMessageBox box(VYNBasic::Get());
+		    box.setWindowTitle(LocaleText("YouTube.Actions.AutoStartStreamingWarning.Title"));
+		    box.setText(LocaleText("YouTube.Actions.AutoStartStreamingWarning"));
+		    box.setIcon(QMessageBox::Information);
+		    box.addButton(QMessageBox::Ok);
+		    auto *dontShow = new QCheckBox(LocaleText("DoNotShowAgain"), &box);
+		    box.setCheckBox(dontShow);
+		    box.exec();
+		    config_t *config = VYNBasic::GlobalConfig();
+		    if (dontShow->isChecked() && config) {
+			    config_set_bool(config, "General", "WarnedAboutYouTubeAutoStart", true);
+			    config_save_safe(config, "tmp", nullptr);
+		    }
+	    }));
 }
 
 void VYNBasic::DisplayStreamStartError()
 {
 	const std::string &error = outputHandler ? outputHandler->lastStreamError : std::string();
 	const QString message = error.empty() ? LocaleText("Output.StartFailedGeneric") : LocaleText(error.c_str());
+	blog(LOG_WARNING, "Streaming could not start: %s", error.empty() ? "no reason given" : error.c_str());
 	ui->streamButton->setText(LocaleText("Basic.Main.StartStreaming"));
 	ui->streamButton->setEnabled(true);
 	ui->streamButton->setChecked(false);
-	CriticalBox(this, LocaleText("Output.StartStreamFailed"), message);
+	if (sysTrayStream) {
+		sysTrayStream->setText(ui->streamButton->text());
+		sysTrayStream->setEnabled(true);
+	}
+	QMessageBox::critical(this, LocaleText("Output.StartStreamFailed"), message);
 }
 
 void VYNBasic::StopStreaming()
 {
+	StopStreamingWith(streamingStopping);
+}
+
+void VYNBasic::ForceStopStreaming()
+{
+	StopStreamingWith(true);
+}
+
+void VYNBasic::StopStreamingWith(bool force)
+{
 	SaveProject();
 
 	if (outputHandler && outputHandler->StreamingActive())
-		outputHandler->StopStreaming(streamingStopping);
+		outputHandler->StopStreaming(force);
 
 	if (!broadcastStartsWithStream && !broadcastLive) {
 		broadcastStartsWithStream = true;
@@ -188,32 +323,43 @@ void VYNBasic::StopStreaming()
 	const bool keepReplay = global && config_get_bool(global, "BasicWindow", "KeepReplayBufferStreamStops");
 	if (global && config_get_bool(global, "BasicWindow", "RecordWhenStreaming") && !keepRecording)
 		StopRecording();
-	if (global && config_get_bool(global, "BasicWindow", "ReplayBufferWhileStreaming") && !keepReplay)
+	if (global && config_get_bool(global, "BasicWindow", "ReplayBufferWhileStreaming") && !keepReplay &&
+	    outputHandler && outputHandler->replayOutput)
 		StopReplayBuffer();
 }
 
-void VYNBasic::ForceStopStreaming()
+namespace {
+
+bool RecordingToUrl(config_t *profile)
 {
-	SaveProject();
-	if (outputHandler && outputHandler->StreamingActive())
-		outputHandler->StopStreaming(true);
-	OnDeactivate();
+	const char *mode = config_get_string(profile, "Output", "Mode");
+	if (!mode || astrcmpi(mode, "Advanced") != 0)
+		return false;
+	const char *type = config_get_string(profile, "AdvOut", "RecType");
+	return type && astrcmpi(type, "FFmpeg") == 0 && !config_get_bool(profile, "AdvOut", "FFOutputToFile");
 }
+
+} // namespace
 
 bool VYNBasic::OutputPathValid()
 {
-	const char *mode = config_get_string(Config(), "Output", "Mode");
-	if (mode && strcmp(mode, "Advanced") == 0) {
-		const char *type = config_get_string(Config(), "AdvOut", "RecType");
-		if (type && strcmp(type, "FFmpeg") == 0 && !config_get_bool(Config(), "AdvOut", "FFOutputToFile"))
-			return true;
-	}
+	if (RecordingToUrl(Config()))
+		return true;
 	const char *path = GetCurrentOutputPath();
 	return path && *path && os_file_exists(path);
 }
 
+void VYNBasic::OutputPathInvalidMessage()
+{
+	blog(LOG_ERROR, "Recording stopped because of bad output path");
+	CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.BadPath.Text"));
+}
+
+// A recording sent to a URL fills no local folder.
 bool VYNBasic::LowDiskSpace()
 {
+	if (RecordingToUrl(Config()))
+		return false;
 	const char *path = GetCurrentOutputPath();
 	if (!path)
 		return false;
@@ -221,20 +367,24 @@ bool VYNBasic::LowDiskSpace()
 	return free >= 0 && uint64_t(free) < MinimumFreeDiskSpace;
 }
 
+void VYNBasic::DiskSpaceMessage()
+{
+	blog(LOG_ERROR, "Recording stopped because of low disk space");
+	CriticalBox(this, LocaleText("Output.RecordNoSpace.Title"), LocaleText("Output.RecordNoSpace.Msg"));
+}
+
 void VYNBasic::StartRecording()
 {
-	if (!outputHandler || outputHandler->RecordingActive() || outputsLockCount != 0)
+	if (!outputHandler || outputHandler->RecordingActive() || outputLockCount != 0)
 		return;
 
 	if (!OutputPathValid()) {
-		blog(LOG_ERROR, "Recording stopped because of bad output path");
-		CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.BadPath.Text"));
+		OutputPathInvalidMessage();
 		ui->recordButton->setChecked(false);
 		return;
 	}
 	if (LowDiskSpace()) {
-		blog(LOG_ERROR, "Recording stopped because of low disk space");
-		CriticalBox(this, LocaleText("Output.RecordNoSpace.Title"), LocaleText("Output.RecordNoSpace.Msg"));
+		DiskSpaceMessage();
 		ui->recordButton->setChecked(false);
 		return;
 	}
@@ -242,12 +392,8 @@ void VYNBasic::StartRecording()
 	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_STARTING);
 	SaveProject();
 
-	if (!outputHandler->StartRecording()) {
+	if (!outputHandler->StartRecording())
 		ui->recordButton->setChecked(false);
-		return;
-	}
-	if (diskSpaceTimer && !diskSpaceTimer->isActive())
-		diskSpaceTimer->start(1000);
 }
 
 void VYNBasic::StopRecording()
@@ -255,39 +401,16 @@ void VYNBasic::StopRecording()
 	SaveProject();
 	if (outputHandler && outputHandler->RecordingActive())
 		outputHandler->StopRecording(recordingStopping);
-	if (diskSpaceTimer)
-		diskSpaceTimer->stop();
 	OnDeactivate();
-}
-
-void VYNBasic::PauseRecording()
-{
-	if (!outputHandler || !outputHandler->recordOutput || recordingPausedFlag.load())
-		return;
-	if (!vyn_output_pause(outputHandler->recordOutput, true))
-		return;
-	recordingPausedFlag = true;
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_PAUSED);
-}
-
-void VYNBasic::UnpauseRecording()
-{
-	if (!outputHandler || !outputHandler->recordOutput || !recordingPausedFlag.load())
-		return;
-	if (!vyn_output_pause(outputHandler->recordOutput, false))
-		return;
-	recordingPausedFlag = false;
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_UNPAUSED);
 }
 
 void VYNBasic::StartReplayBuffer()
 {
 	if (!outputHandler || !outputHandler->replayOutput || outputHandler->ReplayBufferActive() ||
-	    outputsLockCount != 0)
+	    outputLockCount != 0)
 		return;
 	if (!OutputPathValid()) {
-		blog(LOG_ERROR, "Recording stopped because of bad output path");
-		CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.BadPath.Text"));
+		OutputPathInvalidMessage();
 		if (replayBufferButton)
 			replayBufferButton->mainButton()->setChecked(false);
 		return;
@@ -309,7 +432,7 @@ void VYNBasic::StopReplayBuffer()
 
 void VYNBasic::StartVirtualCam()
 {
-	if (!outputHandler || outputHandler->VirtualCamActive() || outputsLockCount != 0)
+	if (!outputHandler || outputHandler->VirtualCamActive() || outputLockCount != 0)
 		return;
 	SaveProject();
 	if (!outputHandler->StartVirtualCam() && vcamButton)
@@ -328,10 +451,13 @@ void VYNBasic::CheckDiskSpaceRemaining()
 {
 	if (!LowDiskSpace())
 		return;
+	// One box, however long the output takes to report its stop.
+	if (diskSpaceTimer)
+		diskSpaceTimer->stop();
 	StopRecording();
-	StopReplayBuffer();
-	blog(LOG_ERROR, "Recording stopped because of low disk space");
-	CriticalBox(this, LocaleText("Output.RecordNoSpace.Title"), LocaleText("Output.RecordNoSpace.Msg"));
+	if (outputHandler && outputHandler->replayOutput)
+		StopReplayBuffer();
+	DiskSpaceMessage();
 }
 
 void VYNBasic::on_streamButton_clicked()
@@ -347,8 +473,31 @@ void VYNBasic::on_streamButton_clicked()
 		StopStreaming();
 		return;
 	}
+	if (!ConfirmStartWithoutSources(this)) {
+		ui->streamButton->setChecked(false);
+		return;
+	}
+	if (!account || !account->external()) {
+		vyn_service_t *service = GetService();
+		StreamServiceInfo info;
+		info.canTryToConnect = vyn_service_can_try_to_connect(service);
+		const char *type = vyn_service_get_type(service);
+		info.type = type ? type : "";
+		info.serverUrl = vyn_service_get_connect_info(service, 0);
+		info.streamKey = vyn_service_get_connect_info(service, 2);
+		const StreamSettingsAnswer answer = ConfirmStreamServiceSettings(this, info);
+		if (answer != GoOnWithStream) {
+			ui->streamButton->setChecked(false);
+			if (answer == OpenStreamSettings)
+				on_action_Settings_triggered();
+			return;
+		}
+	}
 	config_t *global = GlobalConfig();
-	if (isVisible() && global && config_get_bool(global, "BasicWindow", "WarnBeforeStartingStream") &&
+	bool confirm = global && config_get_bool(global, "BasicWindow", "WarnBeforeStartingStream");
+	if (account && account->broadcastFlow() && !broadcastPrepared && !broadcastLive)
+		confirm = false;
+	if (isVisible() && confirm &&
 	    QuestionBox(this, LocaleText("ConfirmStart.Title"), LocaleText("ConfirmStart.Text"),
 			QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::No) {
 		ui->streamButton->setChecked(false);
@@ -373,6 +522,10 @@ void VYNBasic::on_recordButton_clicked()
 			return;
 		}
 		StopRecording();
+		return;
+	}
+	if (!ConfirmStartWithoutSources(this)) {
+		ui->recordButton->setChecked(false);
 		return;
 	}
 	StartRecording();

@@ -4,6 +4,7 @@
 #include <vyn-scene.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <type_traits>
 
 // Small vector and matrix helpers of the preview editor's hit tests and drags.
@@ -64,6 +65,19 @@ inline matrix4 DrawTransform(vyn_sceneitem_t *item)
 	matrix4 m;
 	vyn_sceneitem_get_draw_transform(item, &m);
 	return m;
+}
+
+// False for a collapsed box: its corners do not map back through the inverse.
+inline bool BoxSurvivesInverse(const matrix4 &box)
+{
+	const matrix4 inverse = Inverse(box);
+	for (const vec2 &corner : {vec2{0, 0}, vec2{1, 0}, vec2{0, 1}, vec2{1, 1}}) {
+		const vec3 p = Point(corner.x, corner.y);
+		const vec3 back = Transform(Transform(p, box), inverse);
+		if (std::fabs(back.x - p.x) > 0.01f || std::fabs(back.y - p.y) > 0.01f)
+			return false;
+	}
+	return true;
 }
 
 // Nearest integer, halves away from zero.

@@ -15,6 +15,7 @@ typedef struct config_data config_t;
 class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
+class VYNBasic;
 
 // Which grab handle of a selected item: side bits combine into corners.
 enum class HandleCode : int32_t {
@@ -91,6 +92,11 @@ public:
 	void SnapResizeEdges(vec2 &tl, vec2 &br);
 	void CropByHandle(const vec2 &point);
 	void RotateByHandle(const vec2 &point);
+
+	// Steps of the preview's draw callback, on the graphics thread.
+	void DrawOverflow(VYNBasic *main);
+	void DrawSceneEditing(VYNBasic *main);
+	void DrawSpacingHelpers(VYNBasic *main);
 
 	vyn_sceneitem_crop cropAtPress = {};
 	vec2 positionAtPress = {};

@@ -1,6 +1,7 @@
 #include "preview/vyn-projector.hpp"
 
 #include "main-window/vyn-basic.hpp"
+#include "preview/multiview.hpp"
 
 #include <graphics/graphics.h>
 #include <vyn.h>
@@ -107,13 +108,12 @@ void VYNProjector::DrawSource(void *data, uint32_t cx, uint32_t cy)
 	gs_projection_pop();
 }
 
-void VYNProjector::DrawMultiview(void *data, uint32_t, uint32_t)
+void VYNProjector::DrawMultiview(void *data, uint32_t cx, uint32_t cy)
 {
 	auto *projector = static_cast<VYNProjector *>(data);
-	if (updatingMultiview || !projector->ready)
+	if (updatingMultiview || !projector->ready || !projector->multiview)
 		return;
-	// The multiview's layout is drawn by its renderer once it exists; until then the window
-	// stays black.
+	projector->multiview->Draw(cx, cy);
 }
 
 void VYNProjector::ResizeToContent()

@@ -1,6 +1,7 @@
 #include "preview/vyn-projector.hpp"
 
 #include "main-window/vyn-basic.hpp"
+#include "preview/multiview.hpp"
 #include "shell/locale-text.hpp"
 
 #include <vyn-platform.hpp>
@@ -8,11 +9,20 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <cmath>
+
 // A projector's right-click menu, its full-screen and window states and its mouse input.
 
 void VYNProjector::mousePressEvent(QMouseEvent *event)
 {
 	VYNQTDisplay::mousePressEvent(event);
+
+	if (event->button() == Qt::LeftButton && type == Multiview && mouseSwitching) {
+		VYNBasic *main = VYNBasic::Get();
+		VYNSource scene = MultiviewSceneAt(event->position());
+		if (main && scene && scene != main->GetCurrentSceneSource())
+			main->SetCurrentScene(scene, false);
+	}
 
 	if (event->button() == Qt::RightButton) {
 		QMenu popup(this);
@@ -67,4 +77,23 @@ void VYNProjector::OpenWindowedProjector()
 void VYNProjector::AlwaysOnTopToggled(bool alwaysOnTop)
 {
 	SetAlwaysOnTopState(alwaysOnTop, true);
+}
+
+VYNSource VYNProjector::MultiviewSceneAt(const QPointF &pos)
+{
+	if (!multiview)
+		return VYNSource();
+	return multiview->SceneAt(int(std::round(pos.x())), int(std::round(pos.y())));
+}
+
+void VYNProjector::mouseDoubleClickEvent(QMouseEvent *event)
+{
+	VYNQTDisplay::mouseDoubleClickEvent(event);
+	VYNBasic *main = VYNBasic::Get();
+	if (!mouseSwitching || !transitionOnDoubleClick || type != Multiview || !main ||
+	    !main->IsPreviewProgramMode() || event->button() != Qt::LeftButton)
+		return;
+	VYNSource scene = MultiviewSceneAt(event->position());
+	if (scene && scene != main->GetProgramSource())
+		main->TransitionToScene(scene, false, false, 0, false, false);
 }

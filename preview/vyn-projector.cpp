@@ -1,6 +1,7 @@
 #include "preview/vyn-projector.hpp"
 
 #include "main-window/vyn-basic.hpp"
+#include "preview/multiview.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/shortcut-filter.hpp"
 #include "shell/vyn-event-filter.hpp"
@@ -83,6 +84,8 @@ VYNProjector::VYNProjector(QWidget *widget, vyn_source_t *source, int monitor, i
 	if (type == Multiview) {
 		mouseSwitching = GlobalBool("MultiviewMouseSwitch");
 		transitionOnDoubleClick = GlobalBool("TransitionOnDoubleClick");
+		multiview = std::make_unique<::Multiview>();
+		RebuildMultiview();
 		multiviewProjectors.push_back(this);
 	}
 
@@ -114,6 +117,7 @@ VYNProjector::~VYNProjector()
 		weakSource = nullptr;
 	}
 
+	multiview.reset();
 	if (type == Multiview)
 		multiviewProjectors.removeAll(this);
 	if (sleepBlocked && App())
@@ -225,10 +229,20 @@ void VYNProjector::UpdateMultiviewProjectors()
 	for (VYNProjector *projector : multiviewProjectors) {
 		mouseSwitching = GlobalBool("MultiviewMouseSwitch");
 		transitionOnDoubleClick = GlobalBool("TransitionOnDoubleClick");
-		projector->update();
+		projector->RebuildMultiview();
 	}
 
 	vyn_enter_graphics();
 	updatingMultiview = false;
 	vyn_leave_graphics();
+}
+
+void VYNProjector::RebuildMultiview()
+{
+	if (!multiview)
+		return;
+	config_t *global = VYNBasic::GlobalConfig();
+	const auto layout = uint8_t(global ? config_get_int(global, "BasicWindow", "MultiviewLayout") : 0);
+	multiview->Rebuild(layout, !global || GlobalBool("MultiviewDrawNames"),
+			   !global || GlobalBool("MultiviewDrawAreas"));
 }

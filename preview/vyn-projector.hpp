@@ -9,9 +9,11 @@
 #include <QRect>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 class QScreen;
+class Multiview;
 
 // One text per screen, in the application's screen order: name, size in pixels and position.
 QStringList GetMonitorDisplayNames();
@@ -44,6 +46,7 @@ public:
 	// Re-reads the multiview settings and rebuilds every open multiview projector.
 	static void UpdateMultiviewProjectors();
 	static const QList<VYNProjector *> &MultiviewProjectors() { return multiviewProjectors; }
+	::Multiview *GetMultiview() const { return multiview.get(); }
 
 	// The size the content keeps when fitted, centred, into cx by cy: the offsets x and y of the
 	// picture and its scale.
@@ -65,6 +68,7 @@ signals:
 
 protected:
 	void mousePressEvent(QMouseEvent *event) override;
+	void mouseDoubleClickEvent(QMouseEvent *event) override;
 	void closeEvent(QCloseEvent *event) override;
 
 private slots:
@@ -97,6 +101,12 @@ private:
 	QRect prevGeometry;
 	QPointer<QScreen> screen;
 	bool sleepBlocked = false;
+
+	// Reads the multiview settings and rebuilds the renderer (multiview projectors only).
+	void RebuildMultiview();
+	// Multiview clicks: the scene under a window point.
+	VYNSource MultiviewSceneAt(const QPointF &pos);
+	std::unique_ptr<::Multiview> multiview;
 
 	static QList<VYNProjector *> multiviewProjectors;
 	static std::atomic<bool> updatingMultiview;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int CapsLockVirtualKey = 0x39;
-
 std::mutex focusSourceMutex;
 std::function<bool()> focusSource;
 
@@ -80,7 +78,7 @@ bool FilterKeyEvent(QObject *watched, QKeyEvent *event)
 		break;
 	case Qt::Key_CapsLock:
 		// Switching it off arrives as a release; both are presses of the key.
-		hotkey.key = uint32_t(vyn_key_from_virtual_key(CapsLockVirtualKey));
+		hotkey.key = uint32_t(VYN_KEY_CAPSLOCK);
 		pressed = true;
 		break;
 	default:

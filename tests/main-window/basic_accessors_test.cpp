@@ -128,6 +128,7 @@ TEST_F(AccessorsTest, PreviewColoursFollowTheAccessibilityOverride)
 	EXPECT_EQ(colors.hover, QColor(0x99, 0x66, 0x33, 0x20));
 }
 
+// The mode and the recording type compare as the handler choice does, without case.
 TEST_F(AccessorsTest, OutputPathFollowsTheOutputMode)
 {
 	ProfileBasic main;
@@ -142,8 +143,8 @@ TEST_F(AccessorsTest, OutputPathFollowsTheOutputMode)
 		const char *path;
 	};
 	for (const Case &c : {Case{nullptr, "FFmpeg", "/simple"}, Case{"Simple", "FFmpeg", "/simple"},
-			      Case{"advanced", "FFmpeg", "/simple"}, Case{"Advanced", "Standard", "/standard"},
-			      Case{"Advanced", "ffmpeg", "/standard"}, Case{"Advanced", "FFmpeg", "/ffmpeg"}}) {
+			      Case{"advanced", "FFmpeg", "/ffmpeg"}, Case{"Advanced", "Standard", "/standard"},
+			      Case{"Advanced", "ffmpeg", "/ffmpeg"}, Case{"Advanced", "FFmpeg", "/ffmpeg"}}) {
 		if (c.mode)
 			config_set_string(profile.get(), "Output", "Mode", c.mode);
 		config_set_string(profile.get(), "AdvOut", "RecType", c.recType);

@@ -29,7 +29,15 @@ struct FormFixture : ::testing::Test {
 	{
 		if (window.objectName() == name)
 			return qobject_cast<T *>(&window);
-		return window.findChild<T *>(QString::fromUtf8(name));
+		// The status bar's own form reuses the main form's layout names.
+		for (T *child : window.findChildren<T *>(QString::fromUtf8(name))) {
+			QObject *up = child;
+			while (up && !up->inherits("StatusBarWidget"))
+				up = up->parent();
+			if (!up)
+				return child;
+		}
+		return nullptr;
 	}
 	QAction *action(const char *name) { return find<QAction>(name); }
 };

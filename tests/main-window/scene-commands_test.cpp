@@ -554,19 +554,44 @@ TEST_F(SceneCommandsTest, DroppedLinksAskAndCarryTheirLayerSettings)
 	{
 		ModalAnswerer answerer;
 		answerer.pressRole(QMessageBox::YesRole);
-		main->AskAddDroppedUrl("http://widgets.example.org/x?layer-height=abc");
+		main->AskAddDroppedUrl("http://widgets.example.org/x?layer-height=abc&layer-width=99999");
 	}
-	ASSERT_EQ(SourceRows(), (QStringList{"widgets.example.org", "Chat"}));
+	{
+		ModalAnswerer answerer;
+		answerer.pressRole(QMessageBox::YesRole);
+		main->AskAddDroppedUrl("http://widgets.example.org/y?layer-height=-20&layer-width=2147483648");
+	}
+	ASSERT_EQ(SourceRows(), (QStringList{"widgets.example.org (2)", "widgets.example.org", "Chat"}));
 
-	VYNData chat = Adopt(vyn_source_get_settings(vyn_sceneitem_get_source(ui().sources->GetStm()->Get(1))));
+	VYNData chat = Adopt(vyn_source_get_settings(vyn_sceneitem_get_source(ui().sources->GetStm()->Get(2))));
 	EXPECT_EQ(vyn_data_get_int(chat, "width"), 400);
 	EXPECT_EQ(vyn_data_get_int(chat, "height"), int64_t(ovi.base_height));
 	EXPECT_STREQ(vyn_data_get_string(chat, "css"), "body p");
 	EXPECT_EQ(QUrl(vyn_data_get_string(chat, "url")).query(), "theme=dark");
 
-	VYNData widget = Adopt(vyn_source_get_settings(vyn_sceneitem_get_source(ui().sources->GetStm()->Get(0))));
-	EXPECT_EQ(vyn_data_get_int(widget, "width"), int64_t(ovi.base_width));
-	EXPECT_EQ(vyn_data_get_int(widget, "height"), 0);
+	// Sizes that are no number or no positive size fall back to the canvas; huge ones are capped.
+	VYNData widget = Adopt(vyn_source_get_settings(vyn_sceneitem_get_source(ui().sources->GetStm()->Get(1))));
+	EXPECT_EQ(vyn_data_get_int(widget, "width"), 16384);
+	EXPECT_EQ(vyn_data_get_int(widget, "height"), int64_t(ovi.base_height));
+	VYNData second = Adopt(vyn_source_get_settings(vyn_sceneitem_get_source(ui().sources->GetStm()->Get(0))));
+	EXPECT_EQ(vyn_data_get_int(second, "width"), int64_t(ovi.base_width));
+	EXPECT_EQ(vyn_data_get_int(second, "height"), int64_t(ovi.base_height));
+}
+
+TEST_F(SceneCommandsTest, ADropWithoutACurrentSceneCreatesNoSource)
+{
+	ASSERT_FALSE(main->GetCurrentScene());
+	main->AddDropSource("Hello there", VYNBasic::DropType_RawText);
+
+	int sources = 0;
+	vyn_enum_sources(
+	    [](void *count, vyn_source_t *) {
+		    ++*static_cast<int *>(count);
+		    return true;
+	    },
+	    &sources);
+	EXPECT_EQ(sources, 0);
+	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
 }
 
 TEST_F(SceneCommandsTest, ScreenshotsRenderTheirTargetsSizeOneAtATime)

@@ -125,7 +125,10 @@ TEST_F(OutputControlsTest, ARecordingNeedsAFolderWithRoom)
 	standin_set_free_disk_space(recordings.toUtf8().constData(), int64_t(1) << 32);
 	main.StartRecording();
 	EXPECT_TRUE(handler->RecordingActive());
-	EXPECT_TRUE(main.diskSpaceTimer->isActive()) << "the recording start starts the disk check";
+	EXPECT_FALSE(main.diskSpaceTimer->isActive()) << "the check waits for the output's start";
+	main.RecordingStart();
+	EXPECT_TRUE(main.diskSpaceTimer->isActive()) << "the recording's start starts the disk check";
+	main.UpdatePause(false);
 }
 
 TEST_F(OutputControlsTest, TheDiskCheckStopsARecordingThatRunsOutOfRoom)

@@ -5,6 +5,8 @@
 #include "standin/hotkey-control.h"
 #include "vyn-hotkeys.h"
 
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -56,6 +58,39 @@ constexpr VirtualKey virtualKeys[] = {
     {0x79, VYN_KEY_PAGEDOWN}, {0x7A, VYN_KEY_F1},         {0x7B, VYN_KEY_LEFT},
     {0x7C, VYN_KEY_RIGHT},    {0x7D, VYN_KEY_DOWN},       {0x7E, VYN_KEY_UP},
 };
+
+// Under an X11 display the window system hands out keysyms rather than the codes above.
+bool X11Keysyms()
+{
+	return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
+	       QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+constexpr VirtualKey keysyms[] = {
+    {0x0020, VYN_KEY_SPACE},   {0xFF08, VYN_KEY_BACKSPACE},  {0xFF09, VYN_KEY_TAB},    {0xFF0D, VYN_KEY_RETURN},
+    {0xFF13, VYN_KEY_PAUSE},   {0xFF14, VYN_KEY_SCROLLLOCK}, {0xFF1B, VYN_KEY_ESCAPE}, {0xFF50, VYN_KEY_HOME},
+    {0xFF51, VYN_KEY_LEFT},    {0xFF52, VYN_KEY_UP},         {0xFF53, VYN_KEY_RIGHT},  {0xFF54, VYN_KEY_DOWN},
+    {0xFF55, VYN_KEY_PAGEUP},  {0xFF56, VYN_KEY_PAGEDOWN},   {0xFF57, VYN_KEY_END},    {0xFF63, VYN_KEY_INSERT},
+    {0xFF6A, VYN_KEY_HELP},    {0xFF7F, VYN_KEY_NUMLOCK},    {0xFF8D, VYN_KEY_ENTER},  {0xFFE1, VYN_KEY_SHIFT},
+    {0xFFE3, VYN_KEY_CONTROL}, {0xFFE5, VYN_KEY_CAPSLOCK},   {0xFFE7, VYN_KEY_META},   {0xFFE9, VYN_KEY_ALT},
+    {0xFFFF, VYN_KEY_DELETE},
+};
+
+vyn_key_t KeyFromKeysym(int sym)
+{
+	if (sym >= 'a' && sym <= 'z')
+		return vyn_key_t(VYN_KEY_A + (sym - 'a'));
+	if (sym >= 'A' && sym <= 'Z')
+		return vyn_key_t(VYN_KEY_A + (sym - 'A'));
+	if (sym >= '0' && sym <= '9')
+		return vyn_key_t(VYN_KEY_0 + (sym - '0'));
+	if (sym >= 0xFFBE && sym <= 0xFFD5)
+		return vyn_key_t(VYN_KEY_F1 + (sym - 0xFFBE));
+	for (const VirtualKey &entry : keysyms)
+		if (entry.code == sym)
+			return entry.key;
+	return VYN_KEY_NONE;
+}
 
 struct KeyName {
 	vyn_key_t key;
@@ -317,6 +352,8 @@ void resetHotkeys()
 
 vyn_key_t vyn_key_from_virtual_key(int code)
 {
+	if (X11Keysyms())
+		return KeyFromKeysym(code);
 	for (const VirtualKey &entry : virtualKeys)
 		if (entry.code == code)
 			return entry.key;

@@ -121,8 +121,9 @@ namespace scenegraph {
 
 std::recursive_mutex &graphLock()
 {
-	static std::recursive_mutex lock;
-	return lock;
+	// Never destroyed, like the source list: the destroy thread may take it during exit.
+	static auto *lock = new std::recursive_mutex;
+	return *lock;
 }
 
 bool tryGetRef(vyn_weak_object *control)

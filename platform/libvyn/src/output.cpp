@@ -110,6 +110,9 @@ struct vyn_output {
 	standin::TextList callList;
 	std::string replayPath;
 	std::optional<bool> splitResult;
+	// The configured path of a split recording and the number of its last part.
+	std::string splitBase;
+	int splitIndex = 1;
 	uint64_t totalBytes = 0;
 	int framesDropped = 0, totalFrames = 0, connectTimeMs = 0;
 	float congestion = 0;
@@ -259,6 +262,8 @@ struct vyn_output {
 		setEncodersActive(false);
 		state = State::Idle;
 		paused = false;
+		splitBase.clear();
+		splitIndex = 1;
 		activeDelay = 0;
 		reconnecting = false;
 		if (countedVideo) {
@@ -315,20 +320,58 @@ void procLastReplay(void *data, calldata_t *cd)
 	calldata_set_string(cd, "path", path.c_str());
 }
 
+// The next file of a split recording: the configured name with a running number.
+std::string splitPath(const std::string &first, int index)
+{
+	const size_t slash = first.find_last_of('/');
+	const size_t dot = first.find_last_of('.');
+	const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+	const std::string stem = hasExt ? first.substr(0, dot) : first;
+	const std::string ext = hasExt ? first.substr(dot) : std::string();
+	return stem + " (" + std::to_string(index) + ")" + ext;
+}
+
 void procSplit(void *data, calldata_t *cd)
 {
 	auto *out = static_cast<vyn_output *>(data);
 	standin::recordProcCall(out->procs, "split_file");
 	bool enabled;
+	std::string next;
+	std::unique_ptr<standin::MediaWriter> done;
 	{
 		std::lock_guard lock(out->mutex);
 		enabled = out->splitResult.value_or(vyn_data_get_bool(out->settings, "split_file"));
+		if (enabled && out->writer && out->state == State::Active) {
+			// The finished part is closed and the recording goes on in a new file.
+			if (out->splitBase.empty()) {
+				const char *path = vyn_data_get_string(out->settings, "path");
+				out->splitBase = path ? path : "";
+			}
+			next = splitPath(out->splitBase, ++out->splitIndex);
+			vyn_data_set_string(out->settings, "path", next.c_str());
+			std::string error;
+			auto writer = standin::openFileWriter(out->type.id, out->settings, out->videoEncoder,
+							      out->audioEncoders.data(), out->audioEncoders.size(),
+							      out->mixers, error);
+			if (writer) {
+				done = std::move(out->writer);
+				out->writer = std::move(writer);
+				out->writer->setPaused(out->paused);
+				out->writer->start();
+			} else {
+				out->lastError = error;
+				enabled = false;
+			}
+		} else if (enabled) {
+			const char *path = vyn_data_get_string(out->settings, "path");
+			next = path ? path : "";
+		}
 	}
+	if (done)
+		done->stop();
 	calldata_set_bool(cd, "split_file_enabled", enabled);
-	if (enabled) {
-		const std::string next = vyn_data_get_string(out->settings, "path");
+	if (enabled)
 		out->emit("file_changed", [&](calldata_t *c) { calldata_set_string(c, "next_file", next.c_str()); });
-	}
 }
 
 void replayHotkey(void *data, vyn_hotkey_id, vyn_hotkey_t *, bool pressed)

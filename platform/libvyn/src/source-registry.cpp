@@ -101,8 +101,9 @@ void resetRegistry()
 
 std::vector<vyn_source_t *> &liveSources()
 {
-	static std::vector<vyn_source_t *> sources;
-	return sources;
+	// Never destroyed: the destroy thread may still release sources while the process exits.
+	static auto *sources = new std::vector<vyn_source_t *>;
+	return *sources;
 }
 
 std::vector<vyn_source_t *> snapshotSources(const std::function<bool(vyn_source_t *)> &pred)

@@ -107,9 +107,10 @@ QImage drawText(const std::string &text, vyn_data_t *settings, uint32_t cx, uint
 			const QFontMetricsF metrics(font);
 			const double baseline = box.top() + (lineHeight + metrics.ascent() - metrics.descent()) / 2;
 			path.addText(QPointF(0, baseline), font, QString::fromStdString(line));
-			painter.setPen(QPen(Qt::black, 2));
-			painter.setBrush(color);
-			painter.drawPath(path);
+			// The outline goes under the fill, so small text keeps its letters.
+			painter.setRenderHint(QPainter::Antialiasing);
+			painter.strokePath(path, QPen(Qt::black, 2));
+			painter.fillPath(path, color);
 		} else {
 			painter.setPen(color);
 			painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(line));

@@ -1,3 +1,5 @@
+#include <callback/proc.h>
+#include <callback/signal.h>
 #include <standin-control.h>
 #include <vyn.h>
 
@@ -176,4 +178,46 @@ TEST_F(FileOutputsTest, AFileThatCannotBeWrittenRefusesTheStartWithTheCause)
 		vyn_output_release(out);
 		out = nullptr;
 	}
+}
+
+TEST_F(FileOutputsTest, SplittingClosesThePartAndGoesOnInANewFile)
+{
+	const std::string path = dir.filePath("split.mkv").toStdString();
+	video = vyn_video_encoder_create("vyn_x264", "video", nullptr, nullptr);
+	vyn_encoder_set_video(video, vyn_get_video());
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_string(settings, "path", path.c_str());
+	vyn_data_set_bool(settings, "split_file", true);
+	out = vyn_output_create("ffmpeg_muxer", "file", settings, nullptr);
+	vyn_data_release(settings);
+	vyn_output_set_video_encoder(out, video);
+
+	std::string next;
+	signal_handler_connect(
+	    vyn_output_get_signal_handler(out), "file_changed",
+	    [](void *data, calldata_t *cd) {
+		    *static_cast<std::string *>(data) = calldata_get_string(cd, "next_file");
+	    },
+	    &next);
+
+	ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
+	standin_wait_async();
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	calldata_t cd;
+	calldata_init(&cd);
+	ASSERT_TRUE(proc_handler_call(vyn_output_get_proc_handler(out), "split_file", &cd));
+	EXPECT_TRUE(calldata_get_bool(&cd, "split_file_enabled"));
+	calldata_free(&cd);
+	EXPECT_EQ(next, dir.filePath("split (2).mkv").toStdString());
+
+	const Probe first = probe(path);
+	ASSERT_TRUE(first.opened) << "the first part is complete at once";
+	EXPECT_GE(first.videoFrames, 1);
+
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	vyn_output_stop(out);
+	standin_wait_async();
+	const Probe second = probe(next);
+	ASSERT_TRUE(second.opened);
+	EXPECT_GE(second.videoFrames, 1);
 }

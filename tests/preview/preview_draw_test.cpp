@@ -1,0 +1,250 @@
+#include "preview-editor-fixture.hpp"
+
+#include <standin/graphics-control.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Command {
+	std::string name;
+	std::vector<double> args;
+	const void *object;
+	matrix4 matrix;
+	vec4 color;
+	size_t vertices;
+};
+
+bool SameColor(const vec4 &a, const QColor &b)
+{
+	return std::fabs(a.x - b.redF()) < 0.01 && std::fabs(a.y - b.greenF()) < 0.01 &&
+	       std::fabs(a.z - b.blueF()) < 0.01 && a.w == 1.0f;
+}
+
+struct PreviewDrawTest : PreviewEditorFixture {
+	std::vector<Command> commands;
+
+	void SetUp() override
+	{
+		PreviewEditorFixture::SetUp();
+		if (!main->unitBoxStrip)
+			main->InitPrimitives();
+		main->safeAreasShown = false;
+		main->spacingHelpersShown = true;
+	}
+
+	void Render()
+	{
+		vyn_display_t *display = preview()->GetDisplay();
+		ASSERT_NE(display, nullptr);
+		if (standin_display_draw_callback_count(display) == 0)
+			vyn_display_add_draw_callback(display, VYNBasic::DrawMainPreview, main.get());
+		standin_gs_clear();
+		standin_gs_record(true);
+		standin_render_frame(display, 0, 0);
+		standin_gs_record(false);
+		std::vector<standin_gs_command> raw(200000);
+		raw.resize(std::min(raw.size(), standin_gs_commands(raw.data(), raw.size())));
+		commands.clear();
+		for (const standin_gs_command &c : raw)
+			commands.push_back({c.name, std::vector<double>(c.args, c.args + c.arg_count), c.object,
+					    c.matrix, c.color, c.vertex_count});
+	}
+
+	// Draws of n-vertex strips in a colour (n 0: any size).
+	size_t Draws(const QColor &color, size_t vertices = 0, const void *object = nullptr) const
+	{
+		size_t n = 0;
+		for (const Command &c : commands)
+			if (c.name == "gs_draw" && SameColor(c.color, color) && (!vertices || c.vertices == vertices) &&
+			    (!object || c.object == object))
+				n++;
+		return n;
+	}
+	size_t Count(const char *name, const void *object = nullptr) const
+	{
+		size_t n = 0;
+		for (const Command &c : commands)
+			if (c.name == name && (!object || c.object == object))
+				n++;
+		return n;
+	}
+	std::string LabelText(int index) const
+	{
+		VYNData settings = Adopt(vyn_source_get_settings(preview()->spacingLabels[size_t(index)]));
+		return vyn_data_get_string(settings, "text");
+	}
+};
+
+} // namespace
+
+TEST_F(PreviewDrawTest, SelectedItemHalfOffTheCanvasShowsFrameHandlesHatchingAndSpacing)
+{
+	VYNSceneItem item = AddColor("Box", 400, 300, -200.0f, 100.0f);
+	SelectOnly({item});
+	Render();
+	const VYNBasic::PreviewColors colors = VYNBasic::ReadPreviewColors(global);
+
+	// Hatching first, then the canvas over it.
+	ASSERT_NE(preview()->overflowTexture, nullptr);
+	EXPECT_EQ(Count("gs_draw_sprite", preview()->overflowTexture), 1u);
+	size_t sprite = 0, canvas = 0;
+	for (size_t i = 0; i < commands.size(); i++) {
+		if (commands[i].name == "gs_draw_sprite" && commands[i].object == preview()->overflowTexture)
+			sprite = i;
+		if (commands[i].name == "vyn_render_main_texture_src_color_only")
+			canvas = i;
+	}
+	EXPECT_LT(sprite, canvas);
+
+	// The whole frame, eight handles and the rotation knob, all in the selection colour.
+	EXPECT_EQ(Draws(colors.selection, 13), 1u);
+	EXPECT_EQ(Draws(colors.selection, 0, main->unitBoxStrip), 8u);
+	ASSERT_NE(preview()->rotationDisc, nullptr);
+	EXPECT_EQ(Draws(colors.selection, 0, preview()->rotationDisc), 1u);
+
+	// Left of the item lies past the canvas edge: no left helper; the others measure the gaps.
+	EXPECT_EQ(preview()->spacingPixels[0], 100);
+	EXPECT_EQ(preview()->spacingPixels[1], 1080 - 400);
+	EXPECT_EQ(preview()->spacingPixels[2], 0);
+	EXPECT_EQ(preview()->spacingPixels[3], 1920 - 200);
+	EXPECT_EQ(LabelText(0), "100 px");
+	EXPECT_EQ(LabelText(3), "1720 px");
+
+	// The hatching really is drawn between the widget's edge and the canvas, where the item lies.
+	uint32_t cx = 0, cy = 0;
+	ASSERT_TRUE(standin_display_frame(preview()->GetDisplay(), nullptr, 0, &cx, &cy));
+	std::vector<uint8_t> pixels(size_t(cx) * cy * 4);
+	ASSERT_TRUE(standin_display_frame(preview()->GetDisplay(), pixels.data(), cx * 4, &cx, &cy));
+	auto pixel = [&](int x, int y) { return pixels.data() + (size_t(y) * cx + size_t(x)) * 4; };
+	const uint8_t *background = pixel(2, 2);
+	bool hatched = false;
+	for (int x = 0; x < 18; x++)
+		for (int y = 72; y < 170; y++)
+			hatched = hatched || std::memcmp(pixel(x, y), background, 3) != 0;
+	EXPECT_TRUE(hatched);
+}
+
+TEST_F(PreviewDrawTest, OverflowSettingsAndTheLockDecideWhatIsDrawn)
+{
+	VYNSceneItem selected = AddColor("Selected", 400, 300, -200.0f, 100.0f);
+	VYNSceneItem other = AddColor("Other", 400, 300, 1700.0f, 700.0f);
+	SelectOnly({selected});
+
+	Render();
+	EXPECT_EQ(Count("gs_draw_sprite", preview()->overflowTexture), 1u);
+
+	preview()->overflowAlwaysVisible = true;
+	Render();
+	EXPECT_EQ(Count("gs_draw_sprite", preview()->overflowTexture), 2u);
+
+	preview()->overflowHidden = true;
+	Render();
+	EXPECT_EQ(Count("gs_draw_sprite"), 0u);
+
+	// Locked: the canvas alone.
+	preview()->overflowHidden = false;
+	preview()->editingLocked = true;
+	Render();
+	EXPECT_EQ(Count("gs_draw_sprite"), 0u);
+	EXPECT_EQ(Count("gs_draw", main->unitBoxStrip), 0u);
+	EXPECT_EQ(Count("vyn_render_main_texture_src_color_only"), 1u);
+	EXPECT_EQ(Count("vyn_source_video_render", preview()->spacingLabels[0].Get()), 0u);
+}
+
+TEST_F(PreviewDrawTest, CroppedItemsShowDashedCropEdgesWhenSelectedAndSolidHoverEdges)
+{
+	VYNSceneItem item = AddColor("Cropped", 400, 300, 100.0f, 100.0f);
+	const vyn_sceneitem_crop crop = {50, 0, 0, 0};
+	vyn_sceneitem_set_crop(item, &crop);
+	// Its lines are edges in the selection colour too.
+	main->spacingHelpersShown = false;
+	const VYNBasic::PreviewColors colors = VYNBasic::ReadPreviewColors(global);
+
+	SelectOnly({item});
+	Render();
+	// Left side dashed (4-vertex dashes), the other three edges and the knob's stick solid.
+	EXPECT_GT(Draws(colors.crop, 4), 3u);
+	EXPECT_EQ(Draws(colors.selection, 5), 4u);
+	EXPECT_EQ(Draws(colors.selection, 13), 0u);
+
+	SelectOnly({});
+	preview()->SetHoveredItem(item);
+	Render();
+	EXPECT_EQ(Draws(colors.hover, 5), 4u);
+	EXPECT_EQ(Draws(colors.crop, 4), 0u);
+	EXPECT_EQ(Draws(colors.selection, 0, main->unitBoxStrip), 0u);
+
+	// A bounds type keeps the whole frame even when cropped.
+	preview()->ClearHoveredItems();
+	SelectOnly({item});
+	vyn_sceneitem_set_bounds_type(item, VYN_BOUNDS_STRETCH);
+	const vec2 bounds = {300.0f, 200.0f};
+	vyn_sceneitem_set_bounds(item, &bounds);
+	Render();
+	EXPECT_EQ(Draws(colors.selection, 13), 1u);
+	EXPECT_EQ(Draws(colors.crop, 4), 0u);
+}
+
+TEST_F(PreviewDrawTest, SafeAreasAndTheStudioModeBackdrop)
+{
+	main->safeAreasShown = true;
+	Render();
+	const QColor grey(0xD0, 0xD0, 0xD0);
+	for (gs_vertbuffer_t *strip : {main->actionSafeFrame, main->graphicsSafeFrame, main->fourByThreeSafeFrame,
+				       main->leftCentreTick, main->topCentreTick, main->rightCentreTick}) {
+		ASSERT_EQ(Draws(grey, 0, strip), 1u);
+		for (const Command &c : commands)
+			if (c.name == "gs_draw" && c.object == strip) {
+				EXPECT_EQ(c.args[0], double(GS_LINESTRIP));
+				EXPECT_FLOAT_EQ(c.matrix.x.x, float(main->previewCanvasWidth));
+				EXPECT_FLOAT_EQ(c.matrix.y.y, float(main->previewCanvasHeight));
+			}
+	}
+	EXPECT_EQ(main->previewCanvasWidth, 960);
+	EXPECT_EQ(main->previewCanvasHeight, 540);
+
+	// Studio mode: the preview scene over an opaque black backdrop, not the output.
+	main->studioModeOn = true;
+	Render();
+	main->studioModeOn = false;
+	EXPECT_EQ(Count("vyn_render_main_texture_src_color_only"), 0u);
+	size_t backdrop = 0, drawn = 0;
+	for (size_t i = 0; i < commands.size(); i++) {
+		if (commands[i].name == "gs_draw" && commands[i].object == main->unitBoxStrip &&
+		    SameColor(commands[i].color, Qt::black))
+			backdrop = i;
+		if (commands[i].name == "vyn_source_video_render" &&
+		    commands[i].object == vyn_scene_get_source(scene) && !drawn)
+			drawn = i;
+	}
+	EXPECT_GT(backdrop, 0u);
+	EXPECT_GT(drawn, backdrop);
+}
+
+TEST_F(PreviewDrawTest, SpacingHelpersFollowRotationAndNeedExactlyOneSelectedItem)
+{
+	VYNSceneItem item = AddColor("Turned", 200, 100, 500.0f, 300.0f);
+	vyn_sceneitem_set_rot(item, 90.0f);
+	SelectOnly({item});
+	Render();
+	// Turned a quarter clockwise about its top-left: its former left edge faces the canvas top.
+	EXPECT_EQ(preview()->spacingPixels[0], 300);
+	EXPECT_EQ(preview()->spacingPixels[1], 1080 - 500);
+	EXPECT_EQ(preview()->spacingPixels[2], 400);
+	EXPECT_EQ(preview()->spacingPixels[3], 1920 - 500);
+	EXPECT_EQ(LabelText(2), "400 px");
+	EXPECT_EQ(Count("vyn_source_video_render", preview()->spacingLabels[0].Get()), 1u);
+
+	VYNSceneItem second = AddColor("Second", 50, 50, 10.0f, 10.0f);
+	SelectOnly({item, second});
+	Render();
+	EXPECT_EQ(Count("vyn_source_video_render", preview()->spacingLabels[0].Get()), 0u);
+
+	main->spacingHelpersShown = false;
+	SelectOnly({item});
+	Render();
+	EXPECT_EQ(Count("vyn_source_video_render", preview()->spacingLabels[0].Get()), 0u);
+}
