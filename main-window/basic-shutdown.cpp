@@ -4,6 +4,8 @@
 #include "main-window/basic-cookies.hpp"
 #include "main-window/browser-panel-interface.hpp"
 #include "main-window/update-checker.hpp"
+#include "source-dialogs/vyn-basic-filters.hpp"
+#include "source-dialogs/vyn-basic-properties.hpp"
 #include "main-window/whats-new-notice.hpp"
 #include "outputs/vyn-basic-stats.hpp"
 #include "outputs/vyn-remux.hpp"

@@ -419,6 +419,11 @@ void VYNBasicStatusBar::showMessage(QString message)
 	showMessage(message, 0);
 }
 
+QString VYNBasicStatusBar::CurrentMessage() const
+{
+	return barWidget->ui->message->text();
+}
+
 void VYNBasicStatusBar::ShowMessage(const QString &text)
 {
 	clearMessage();

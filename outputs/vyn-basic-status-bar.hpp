@@ -33,6 +33,8 @@ public:
 
 	// A notice of the output code, shown for ten seconds.
 	void ShowMessage(const QString &text);
+	// The notice shown now; empty when none.
+	QString CurrentMessage() const;
 
 	StatusBarWidget *barWidget;
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -54,6 +55,10 @@ std::function<void(QWidget *)> Choose(const QString &path)
 		auto *dialog = qobject_cast<QFileDialog *>(w);
 		ASSERT_NE(dialog, nullptr);
 		dialog->selectFile(path);
+		// selectFile() leaves the name field alone while it has the focus, which it may
+		// already have: the name goes in directly.
+		if (auto *name = dialog->findChild<QLineEdit *>("fileNameEdit"))
+			name->setText(path);
 		QMetaObject::invokeMethod(dialog, "accept");
 	};
 }

@@ -188,7 +188,7 @@ TEST_F(ScreenshotTest, EachTargetIsSavedAsAPngOfItsPicturesInTheRecordingFolder)
 		EXPECT_EQ(image.size(), c.size);
 		EXPECT_EQ(image.pixelColor(c.size.width() / 2, c.size.height() / 2), c.colour);
 
-		EXPECT_EQ(main->ui->statusbar->currentMessage(),
+		EXPECT_EQ(main->ui->statusbar->CurrentMessage(),
 			  LocaleText("Basic.StatusBar.ScreenshotSavedTo").arg(path));
 		EXPECT_EQ(events.count(VYN_FRONTEND_EVENT_SCREENSHOT_TAKEN), 1);
 		EXPECT_EQ(LastScreenshot(), path.toStdString());
@@ -212,7 +212,7 @@ TEST_F(ScreenshotTest, AFileThatCannotBeWrittenIsReportedAndNotAnnounced)
 	EXPECT_FALSE(events.contains(VYN_FRONTEND_EVENT_SCREENSHOT_TAKEN));
 	EXPECT_FALSE(log.contains("Saved screenshot to"));
 	EXPECT_TRUE(log.contains("Could not save screenshot to '" + blocked.toStdString() + "'", LOG_WARNING));
-	const QString notice = main->ui->statusbar->currentMessage();
+	const QString notice = main->ui->statusbar->CurrentMessage();
 	EXPECT_TRUE(notice.startsWith(LocaleText("Basic.StatusBar.ScreenshotFailed").arg(blocked, QString())))
 	    << notice.toStdString();
 	EXPECT_GT(notice.size(), LocaleText("Basic.StatusBar.ScreenshotFailed").arg(blocked, QString()).size())
