@@ -230,7 +230,7 @@ void VYNBasic::DisplayGeometryChanged()
 		ResizePreview(ovi.base_width, ovi.base_height);
 
 	const int width = ui->centralwidget->width();
-	const int sizeClass = width > 739 ? 2 : width > 599 ? 1 : 0;
+	const int sizeClass = ContextBarSizeClass(width);
 	if (sizeClass != contextBarSizeClass) {
 		contextBarSizeClass = sizeClass;
 		QMetaObject::invokeMethod(this, "UpdateContextBar", Qt::QueuedConnection, Q_ARG(bool, false));

@@ -64,6 +64,14 @@ QMenu *VYNBasic::BuildSourcePopupMenu(int row, bool preview)
 	if (addMenu)
 		popup->addMenu(addMenu);
 
+	if (ui->sources->TopLevelItemsSelected()) {
+		popup->addSeparator();
+		popup->addAction(LocaleText("Basic.Main.GroupItems"), ui->sources, &SourceTree::GroupSelectedItems);
+	} else if (ui->sources->GroupsSelected()) {
+		popup->addSeparator();
+		popup->addAction(LocaleText("Basic.Main.Ungroup"), ui->sources, &SourceTree::UngroupSelectedGroups);
+	}
+
 	popup->addSeparator();
 	popup->addAction(ui->actionCopySource);
 	popup->addAction(ui->actionPasteRef);

@@ -507,6 +507,44 @@ protected:
 
 private slots:
 	void on_scenes_currentItemChanged(class QListWidgetItem *current, class QListWidgetItem *prev);
+
+	// ---- Source commands and the scene list's commands (basic-source-commands.cpp,
+	// basic-scene-list-menu.cpp).
+public:
+	// Moves the selected item in the stacking order as one undo step.
+	void MoveSelectedItem(vyn_order_movement movement, const char *actionKey);
+	// The context bar's size class for a central widget this wide.
+	static int ContextBarSizeClass(int width);
+	// Moves the current scene entry; the row it must not start from is refused.
+	void ChangeSceneIndex(bool relative, int offset, int refused);
+	QPointer<QMenu> sceneProjectorMenu;
+	QPointer<QMenu> perSceneTransitionMenu;
+
+public slots:
+	void OpenProperties(VYNSource source = VYNSource());
+	void UpdateContextBarVisibility();
+	void on_actionRemoveSource_triggered();
+	void on_actionSourceUp_triggered();
+	void on_actionSourceDown_triggered();
+	void on_actionMoveUp_triggered();
+	void on_actionMoveDown_triggered();
+	void on_actionMoveToTop_triggered();
+	void on_actionMoveToBottom_triggered();
+	void on_scenes_customContextMenuRequested(const QPoint &pos);
+	void on_scenes_itemDoubleClicked(class QListWidgetItem *item);
+	void on_actionSceneUp_triggered();
+	void on_actionSceneDown_triggered();
+	void MoveSceneToTop();
+	void MoveSceneToBottom();
+	void SceneCopyFilters();
+	void ScenePasteFilters();
+	void OpenSceneFilters();
+	void on_actionSceneFilters_triggered();
+	void GridActionClicked();
+	void on_actionSceneListMode_triggered();
+	void on_actionSceneGridMode_triggered();
+
+private slots:
 	void on_hMixerScrollArea_customContextMenuRequested();
 	void on_vMixerScrollArea_customContextMenuRequested();
 

@@ -7,6 +7,8 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+
 #include <vector>
 
 // Removing rows, showing and hiding group members, and new groups.
@@ -50,6 +52,29 @@ void SourceTreeModel::RemoveItem(vyn_sceneitem_t *item)
 
 	if (group)
 		RefreshHasGroups(true);
+}
+
+void SourceTreeModel::MoveRow(int from, int to)
+{
+	const int count = int(items.size());
+	if (from < 0 || from >= count || to < 0 || to >= count || from == to)
+		return;
+	beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+	items.move(from, to);
+	endMoveRows();
+}
+
+void SourceTreeModel::DropRows(int first, int last)
+{
+	first = std::max(first, 0);
+	last = std::min(last, int(items.size()) - 1);
+	if (first > last)
+		return;
+	tree->ReleaseRowWidgets(first, last);
+	beginRemoveRows(QModelIndex(), first, last);
+	ForgetRows(first, last);
+	items.remove(first, last - first + 1);
+	endRemoveRows();
 }
 
 void SourceTreeModel::ShowGroupMembers(vyn_sceneitem_t *group)

@@ -33,6 +33,10 @@ public:
 	void Add(VYNSceneItem item);
 	// Takes an item's row out of the list, and a group's member rows with it.
 	void RemoveItem(vyn_sceneitem_t *item);
+	// Moves one row; the view's drop places rows one at a time.
+	void MoveRow(int from, int to);
+	// Takes rows out of the list without touching their items.
+	void DropRows(int first, int last);
 	// Selects the rows whose items the engine has selected, and only those.
 	void SyncSelection();
 	// The item of a row; null for -1 or a row out of range.

@@ -10,15 +10,30 @@
 
 #include <util/base.h>
 
+#include "shell/vyn-app.hpp"
+
+#include <vyn-platform.hpp>
+
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
 
 SourceTree::SourceTree(QWidget *parent) : QListView(parent)
 {
 	setModel(new SourceTreeModel(this));
 	// Rows whose "bgColor" is 1 to 8 take the preset colours.
 	setStyleSheet(BackgroundColorPalette());
+	noSourcesPicture = new QSvgRenderer(this);
+	LoadNoSourcesPicture();
+	if (VYNApp *app = App()) {
+		connect(app, &VYNApp::StyleChanged, this, &SourceTree::LoadNoSourcesPicture);
+		connect(app, &VYNApp::StyleChanged, this, &SourceTree::UpdateIcons);
+	}
 	setItemDelegate(new SourceTreeDelegate(this));
 	// Names are edited in the rows; a double click must not open an editor of the view.
 	setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -203,4 +218,91 @@ void SourceTree::mouseDoubleClickEvent(QMouseEvent *event)
 {
 	if (event->button() == Qt::LeftButton)
 		QListView::mouseDoubleClickEvent(event);
+}
+
+bool SourceTree::TopLevelItemsSelected() const
+{
+	const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+	if (selected.isEmpty())
+		return false;
+	VYNBasic *main = qobject_cast<VYNBasic *>(window());
+	if (!main)
+		main = VYNBasic::Get();
+	vyn_scene_t *scene = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+	for (const QModelIndex &index : selected) {
+		VYNSceneItem item = GetStm()->Get(index.row());
+		if (!item || vyn_sceneitem_is_group(item) || vyn_sceneitem_get_scene(item) != scene)
+			return false;
+	}
+	return true;
+}
+
+bool SourceTree::GroupsSelected() const
+{
+	const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+	if (selected.isEmpty())
+		return false;
+	for (const QModelIndex &index : selected) {
+		VYNSceneItem item = GetStm()->Get(index.row());
+		if (!item || !vyn_sceneitem_is_group(item))
+			return false;
+	}
+	return true;
+}
+
+void SourceTree::GroupSelectedItems()
+{
+	QModelIndexList selected = selectionModel()->selectedIndexes();
+	std::sort(selected.begin(), selected.end(),
+		  [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+	GetStm()->GroupRows(selected);
+}
+
+void SourceTree::UngroupSelectedGroups()
+{
+	GetStm()->UngroupRows(selectionModel()->selectedIndexes());
+}
+
+void SourceTree::AddGroup()
+{
+	GetStm()->AddEmptyGroup();
+}
+
+void SourceTree::LoadNoSourcesPicture()
+{
+	QString file = ":res/images/no_sources.svg";
+	if (VYNApp *app = App(); app && app->IsThemeDark()) {
+		std::string path;
+		FindBundleDataFile("themes/Dark/no_sources.svg", path);
+		file = QString::fromStdString(path);
+	}
+	noSourcesPicture->load(file);
+
+	QTextOption option(Qt::AlignHCenter);
+	option.setWrapMode(QTextOption::WordWrap);
+	noSourcesText.setTextOption(option);
+	noSourcesText.setText(LocaleText("NoSources.Label").replace("\n", "<br/>"));
+	textPrepared = false;
+}
+
+void SourceTree::paintEvent(QPaintEvent *event)
+{
+	SourceTreeModel *stm = GetStm();
+	if (!stm || stm->rowCount() != 0) {
+		QListView::paintEvent(event);
+		return;
+	}
+
+	QPainter painter(viewport());
+	if (!textPrepared) {
+		noSourcesText.prepare(QTransform(), painter.font());
+		textPrepared = true;
+	}
+	const QSizeF textSize = noSourcesText.size();
+	const double w = width();
+	const double h = height();
+	const double top = h / 2.0 - (textSize.height() + 48.0) / 2.0;
+	const QRectF pictureRect(std::round(w / 2.0 - 16.0), std::round(top), 32, 32);
+	noSourcesPicture->render(&painter, pictureRect);
+	painter.drawStaticText(int(w / 2.0 - textSize.width() / 2.0), int(top + 48.0), noSourcesText);
 }

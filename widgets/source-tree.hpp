@@ -3,6 +3,9 @@
 #include "shell/vyn-refs.hpp"
 
 #include <QListView>
+#include <QStaticText>
+
+class QSvgRenderer;
 
 class SourceTreeItem;
 class SourceTreeModel;
@@ -37,6 +40,17 @@ public:
 	// Puts one row into or out of the view's selection; used when the engine's selection moves.
 	void SetItemSelected(vyn_sceneitem_t *item, bool select);
 
+	// Grouping is offered for top-level items of the current scene, ungrouping for groups.
+	bool TopLevelItemsSelected() const;
+	bool GroupsSelected() const;
+
+	// Moves the selected rows to a row (-1: the empty space below the rows), above or below
+	// it, into or out of groups, as one undo step; false when such a drop is refused.
+	bool DropSelectedRows(int row, bool above);
+
+	// The picture and hint shown while the current scene has no items.
+	void LoadNoSourcesPicture();
+
 	// The scene as it was before a grouping whose group is still being named.
 	VYNData pendingGroupSnapshot;
 	// Records the waiting grouping as one undo step named after the group.
@@ -50,14 +64,23 @@ public slots:
 	bool Edit(int row);
 	// Starts naming a new group; the grouping is recorded even when that cannot start.
 	void NewGroupEdit(int row);
+	void GroupSelectedItems();
+	void UngroupSelectedGroups();
+	void AddGroup();
 
 protected:
 	// The engine's selection follows the user's.
 	void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 	void mouseDoubleClickEvent(QMouseEvent *event) override;
+	void paintEvent(QPaintEvent *event) override;
+	// Rows dragged within the tree, also into and out of groups, as one undo step per drop.
+	void dropEvent(QDropEvent *event) override;
 
 private:
 	bool iconsVisible = true;
 	bool ignoreReorder = false;
 	int editorHeight = -1;
+	bool textPrepared = false;
+	QStaticText noSourcesText;
+	QSvgRenderer *noSourcesPicture = nullptr;
 };

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -269,6 +271,13 @@ TEST_F(DocksFixture, ContextMenuOverDocksAndEmptySpace)
 	main->on_resetDocks_triggered(true);
 	QApplication::processEvents();
 
+	// The lists' own menus open on these requests; each is closed as soon as it shows.
+	QTimer closer;
+	QObject::connect(&closer, &QTimer::timeout, []() {
+		if (QWidget *popup = QApplication::activePopupWidget())
+			popup->close();
+	});
+	closer.start(10);
 	QSignalSpy scenesMenu(ui.scenes, &QWidget::customContextMenuRequested);
 	QSignalSpy sourcesMenu(ui.sources, &QWidget::customContextMenuRequested);
 	// The docks' title bars belong to the dock widgets themselves.

@@ -34,6 +34,8 @@ EXPORT void vyn_weak_source_addref(vyn_weak_source_t *weak);
 EXPORT void vyn_weak_source_release(vyn_weak_source_t *weak);
 /* New reference, or null once the source is gone. */
 EXPORT vyn_source_t *vyn_weak_source_get_source(vyn_weak_source_t *weak);
+// True once the source has no strong references left (also for a null reference).
+EXPORT bool vyn_weak_source_expired(vyn_weak_source_t *weak);
 EXPORT bool vyn_weak_source_references_source(vyn_weak_source_t *weak, vyn_source_t *source);
 
 EXPORT vyn_weak_object_t *vyn_object_get_weak_object(vyn_object_t *object);

@@ -231,6 +231,12 @@ vyn_source_t *vyn_weak_source_get_source(vyn_weak_source_t *weak)
 	return static_cast<vyn_source_t *>(weak->object);
 }
 
+bool vyn_weak_source_expired(vyn_weak_source_t *weak)
+{
+	// No strong reference is taken: only the control block's count is read.
+	return !weak || weak->strong.load(std::memory_order_acquire) <= 0;
+}
+
 bool vyn_weak_source_references_source(vyn_weak_source_t *weak, vyn_source_t *source)
 {
 	return weak && source && weak->object == source;
