@@ -203,9 +203,15 @@ TEST_F(ChildDialogsTest, RecordingsFolderAndRemuxFolderFollowTheOutputMode)
 	main->ui->actionRemux->trigger();
 	EXPECT_EQ(main->findChildren<VYNRemux *>().size(), 1);
 
+	// Closing only hides it: the queue is still there when it is opened again.
+	VYNRemux *remux = main->findChildren<VYNRemux *>().value(0);
 	main->CloseDialogs();
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-	EXPECT_TRUE(main->findChildren<VYNRemux *>().isEmpty());
+	ASSERT_EQ(main->findChildren<VYNRemux *>().size(), 1);
+	EXPECT_FALSE(remux->isVisible());
+	main->ui->actionRemux->trigger();
+	EXPECT_EQ(main->findChildren<VYNRemux *>().value(0), remux);
+	EXPECT_TRUE(remux->isVisible());
 }
 
 TEST_F(ChildDialogsTest, CloseDialogsClosesEveryDialogBelowTheWindow)
