@@ -86,34 +86,9 @@ bool AdvancedOutput::StartStreaming(vyn_service_t *service)
 {
 	vyn_output_set_service(streamOutput, service);
 
-	config_t *profile = Profile();
-	const bool reconnect = config_get_bool(profile, "Output", "Reconnect");
-	const int retryDelay = int(config_get_uint(profile, "Output", "RetryDelay"));
-	const int maxRetries = int(config_get_uint(profile, "Output", "MaxRetries"));
-	const bool useDelay = config_get_bool(profile, "Output", "DelayEnable");
-	const int delaySec = int(config_get_int(profile, "Output", "DelaySec"));
-	const bool preserveDelay = config_get_bool(profile, "Output", "DelayPreserve");
-
-	VYNData settings = Adopt(vyn_data_create());
-	vyn_data_set_string(settings, "bind_ip", Text(profile, "Output", "BindIP"));
-	vyn_data_set_string(settings, "ip_family", Text(profile, "Output", "IPFamily"));
-	vyn_data_set_bool(settings, "dyn_bitrate", config_get_bool(profile, "Output", "DynamicBitrate"));
-	vyn_output_update(streamOutput, settings);
-
-	vyn_output_set_delay(streamOutput, useDelay ? uint32_t(std::max(0, delaySec)) : 0, preserveDelay ? 1 : 0);
-	vyn_output_set_reconnect_settings(streamOutput, reconnect ? maxRetries : 0, retryDelay);
-
+	ApplyStreamOutputSettings(Profile());
 	ApplyVodTrack(service);
-
-	if (vyn_output_start(streamOutput))
-		return true;
-
-	const char *error = vyn_output_get_last_error(streamOutput);
-	const bool hasError = error && *error;
-	lastStreamError = hasError ? error : "";
-	blog(LOG_WARNING, "Stream output type '%s' failed to start!%s%s", streamOutputType.c_str(),
-	     hasError ? "  Last Error: " : "", hasError ? error : "");
-	return false;
+	return StartStreamOutput();
 }
 
 void AdvancedOutput::ApplyVodTrack(vyn_service_t *service)

@@ -45,6 +45,11 @@ public:
 	virtual void DestroyVirtualCamView();
 	virtual void ReleaseVirtualCamScene();
 
+	// The profile's stream network, delay and reconnect settings, put on the stream output.
+	void ApplyStreamOutputSettings(config_t *profile);
+	// Starts the stream output; a refusal keeps and logs the engine's reason.
+	bool StartStreamOutput();
+
 	// What the engine has signalled, not a query: an accepted start counts from its "start".
 	bool Active() const
 	{
