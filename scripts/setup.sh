@@ -1,6 +1,7 @@
 # Shared by scripts/run and scripts/test: installs what is missing, then configures and builds.
 # With sanitize=1 set by the caller the build goes to build-sanitize/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer. VYN_SETUP=install or VYN_SETUP=build runs only that half.
+# VYN_JOBS sets the number of parallel build jobs (default: every processor).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitize="${sanitize:-0}"
@@ -43,5 +44,5 @@ if [ "$steps" != install ]; then
       cmake -S "$root" -B "$build" -G Ninja
     fi
   fi
-  cmake --build "$build" -j "$(nproc)"
+  cmake --build "$build" -j "${VYN_JOBS:-$(nproc)}"
 fi
