@@ -1,4 +1,5 @@
 #include "source-dialogs/vyn-basic-filters.hpp"
+#include "source-dialogs/source-preview-draw.hpp"
 
 #include "main-window/vyn-basic.hpp"
 #include "shell/list-item-utils.hpp"
@@ -364,36 +365,8 @@ void VYNBasicFilters::ShowListContextMenu(const QPoint &pos, bool asyncList)
 void VYNBasicFilters::DrawSourcePreview(void *data, uint32_t cx, uint32_t cy)
 {
 	auto *dialog = static_cast<VYNBasicFilters *>(data);
-	vyn_source_t *source = dialog->source;
-	if (!source)
-		return;
-	const uint32_t sourceCX = std::max(vyn_source_get_width(source), 1u);
-	const uint32_t sourceCY = std::max(vyn_source_get_height(source), 1u);
-	const double windowAspect = double(cx) / double(cy);
-	const double baseAspect = double(sourceCX) / double(sourceCY);
-	float scale;
-	int newCX, newCY;
-	if (windowAspect > baseAspect) {
-		scale = float(cy) / float(sourceCY);
-		newCX = int(baseAspect * double(cy));
-		newCY = int(cy);
-	} else {
-		scale = float(cx) / float(sourceCX);
-		newCX = int(cx);
-		newCY = int(double(cx) / baseAspect);
-	}
-	const int x = int(cx) / 2 - newCX / 2;
-	const int y = int(cy) / 2 - newCY / 2;
-
-	gs_viewport_push();
-	gs_projection_push();
-	const bool previous = gs_set_linear_srgb(true);
-	gs_ortho(0.0f, float(sourceCX), 0.0f, float(sourceCY), -100.0f, 100.0f);
-	gs_set_viewport(x, y, int(scale * float(sourceCX)), int(scale * float(sourceCY)));
-	vyn_source_video_render(source);
-	gs_set_linear_srgb(previous);
-	gs_projection_pop();
-	gs_viewport_pop();
+	if (dialog->source)
+		DrawSourceFitted(dialog->source, cx, cy, true);
 }
 
 void VYNBasicFilters::closeEvent(QCloseEvent *event)
