@@ -61,21 +61,8 @@ bool AdvancedOutput::PrepareStreaming(vyn_service_t *service)
 	if (!type)
 		return false;
 
-	if (streamOutputType != type) {
-		streamStartingSignal.Disconnect();
-		streamStoppingSignal.Disconnect();
-		streamStartSignal.Disconnect();
-		streamStopSignal.Disconnect();
-		streamOutput = Adopt(vyn_output_create(type, "adv_stream", nullptr, nullptr));
-		if (!streamOutput) {
-			blog(LOG_WARNING, "Creation of stream output type '%s' failed!", type);
-			// The next set-up must create the output again, not take the missing one.
-			streamOutputType.clear();
-			return false;
-		}
-		ConnectStreamSignals();
-		streamOutputType = type;
-	}
+	if (!UseStreamOutputType(type, "adv_stream"))
+		return false;
 
 	vyn_output_set_video_encoder(streamOutput, streamVideoEncoder);
 	vyn_output_set_audio_encoder(streamOutput, streamAudioEncoder, 0);

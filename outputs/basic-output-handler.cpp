@@ -445,3 +445,23 @@ bool BasicOutputHandler::StartStreamOutput()
 	     hasError ? "  Last Error: " : "", hasError ? error : "");
 	return false;
 }
+
+bool BasicOutputHandler::UseStreamOutputType(const char *type, const char *name)
+{
+	if (streamOutputType != type) {
+		streamStartingSignal.Disconnect();
+		streamStoppingSignal.Disconnect();
+		streamStartSignal.Disconnect();
+		streamStopSignal.Disconnect();
+		streamOutput = Adopt(vyn_output_create(type, name, nullptr, nullptr));
+		if (!streamOutput) {
+			blog(LOG_WARNING, "Creation of stream output type '%s' failed!", type);
+			// The next set-up must create the output again, not take the missing one.
+			streamOutputType.clear();
+			return false;
+		}
+		ConnectStreamSignals();
+		streamOutputType = type;
+	}
+	return true;
+}

@@ -47,6 +47,9 @@ public:
 
 	// The profile's stream network, delay and reconnect settings, put on the stream output.
 	void ApplyStreamOutputSettings(config_t *profile);
+	// Makes the stream output one of that type (re-created with its signals when the type
+	// changed); false when the engine cannot create it.
+	bool UseStreamOutputType(const char *type, const char *name);
 	// Starts the stream output; a refusal keeps and logs the engine's reason.
 	bool StartStreamOutput();
 
