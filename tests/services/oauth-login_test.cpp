@@ -56,7 +56,8 @@ TEST_F(OAuthLoginTest, TheFirstRedirectToTheAuthorisationServiceWithACodeEndsIt)
 		QPointer<FakeBrowserWidget> page = Page();
 		ASSERT_FALSE(page.isNull());
 		EXPECT_EQ(page->GetRecord()->initialUrl, "https://auth.example/v1/twitch/redirect");
-		EXPECT_EQ(page->GetRecord()->cookieStore, PanelCookieManager()) << "sign-in cookies stay with the profile";
+		EXPECT_EQ(page->GetRecord()->cookieStore, PanelCookieManager())
+		    << "sign-in cookies stay with the profile";
 
 		bool stayedOpen = false;
 		bool aliveAfterOwnSignal = false;
