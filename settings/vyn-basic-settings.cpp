@@ -1,25 +1,19 @@
 #include "settings/vyn-basic-settings.hpp"
 
-#include "shell/locale-text.hpp"
+#include "ui_VYNBasicSettings.h"
 
 #include <vyn-encoder.h>
 
 #include <cstring>
 
-#include <QDialogButtonBox>
-#include <QVBoxLayout>
-
-VYNBasicSettings::VYNBasicSettings(QWidget *parent) : QDialog(parent)
+VYNBasicSettings::VYNBasicSettings(QWidget *parent) : QDialog(parent), ui(new Ui::VYNBasicSettings)
 {
-	setObjectName("VYNBasicSettings");
-	setWindowTitle(LocaleText("Basic.Settings"));
-	auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-	connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-	connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-	auto *layout = new QVBoxLayout(this);
-	layout->addStretch();
-	layout->addWidget(buttons);
+	ui->setupUi(this);
+	connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+	connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
+
+VYNBasicSettings::~VYNBasicSettings() = default;
 
 bool EncoderAvailable(const char *encoder)
 {
