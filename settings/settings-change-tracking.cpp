@@ -255,14 +255,14 @@ void MarkSender(QObject *sender)
 
 } // namespace
 
-#define PAGE_CHANGED_SLOT(slot, flag)                    \
-	void VYNBasicSettings::slot()                    \
-	{                                                \
-		if (pagesLoading)                        \
-			return;                          \
-		flag = true;                             \
-		MarkSender(sender());                    \
-		ui->buttonBox->button(QDialogButtonBox::Apply)->setEnabled(true); \
+#define PAGE_CHANGED_SLOT(slot, flag)                                                                                  \
+	void VYNBasicSettings::slot()                                                                                  \
+	{                                                                                                              \
+		if (pagesLoading)                                                                                      \
+			return;                                                                                        \
+		flag = true;                                                                                           \
+		MarkSender(sender());                                                                                  \
+		ui->buttonBox->button(QDialogButtonBox::Apply)->setEnabled(true);                                      \
 	}
 
 PAGE_CHANGED_SLOT(GeneralChanged, generalModified)

@@ -116,8 +116,8 @@ void VYNBasicSettings::on_buttonBox_clicked(QAbstractButton *button)
 bool VYNBasicSettings::AskToKeepChanges()
 {
 	const QMessageBox::StandardButton answer =
-		QuestionBox(this, LocaleText("Basic.Settings.ConfirmTitle"), LocaleText("Basic.Settings.Confirm"),
-			    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+	    QuestionBox(this, LocaleText("Basic.Settings.ConfirmTitle"), LocaleText("Basic.Settings.Confirm"),
+			QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 	if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton)
 		return false;
 	if (answer == QMessageBox::Yes) {

@@ -47,8 +47,8 @@ void SelectByData(QComboBox *combo, const char *value)
 QString ResolutionText(config_t *config, const char *cxKey, const char *cyKey)
 {
 	return QStringLiteral("%1x%2")
-		.arg(config_get_uint(config, "Video", cxKey))
-		.arg(config_get_uint(config, "Video", cyKey));
+	    .arg(config_get_uint(config, "Video", cxKey))
+	    .arg(config_get_uint(config, "Video", cyKey));
 }
 
 bool ChangedWidget(const QWidget *widget)
@@ -149,7 +149,8 @@ void VYNBasicSettings::LoadAudioPage()
 		if (i != 1 && layout == layouts[i])
 			channelIndex = i;
 	ui->channelSetup->setCurrentIndex(channelIndex);
-	ui->lowLatencyBuffering->setChecked(config_get_bool(VYNBasic::GlobalConfig(), "Audio", "LowLatencyAudioBuffering"));
+	ui->lowLatencyBuffering->setChecked(
+	    config_get_bool(VYNBasic::GlobalConfig(), "Audio", "LowLatencyAudioBuffering"));
 
 	BuildAudioSourceRows();
 }
@@ -366,7 +367,8 @@ void VYNBasicSettings::SaveOutputPage()
 {
 	config_t *profile = mainWindow->Config();
 	if (ChangedWidget(ui->outputMode))
-		config_set_string(profile, "Output", "Mode", ui->outputMode->currentIndex() == 1 ? "Advanced" : "Simple");
+		config_set_string(profile, "Output", "Mode",
+				  ui->outputMode->currentIndex() == 1 ? "Advanced" : "Simple");
 	StoreEditText(ui->simpleOutputPath, "SimpleOutput", "FilePath");
 	if (ChangedWidget(ui->simpleOutputVBitrate))
 		config_set_int(profile, "SimpleOutput", "VBitrate", ui->simpleOutputVBitrate->value());
@@ -398,8 +400,7 @@ void VYNBasicSettings::SaveVideoPage()
 		config_set_uint(profile, "Video", "BaseCX", uint64_t(cx));
 		config_set_uint(profile, "Video", "BaseCY", uint64_t(cy));
 	}
-	if (ChangedWidget(ui->outputResolution) &&
-	    ParseResolutionText(ui->outputResolution->currentText(), cx, cy)) {
+	if (ChangedWidget(ui->outputResolution) && ParseResolutionText(ui->outputResolution->currentText(), cx, cy)) {
 		config_set_uint(profile, "Video", "OutputCX", uint64_t(cx));
 		config_set_uint(profile, "Video", "OutputCY", uint64_t(cy));
 	}

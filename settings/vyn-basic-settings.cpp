@@ -66,9 +66,7 @@ bool SettingsEventFilter::eventFilter(QObject *obj, QEvent *event)
 }
 
 VYNBasicSettings::VYNBasicSettings(QWidget *parent)
-    : QDialog(parent),
-      mainWindow(qobject_cast<VYNBasic *>(parent)),
-      ui(std::make_unique<Ui::VYNBasicSettings>())
+    : QDialog(parent), mainWindow(qobject_cast<VYNBasic *>(parent)), ui(std::make_unique<Ui::VYNBasicSettings>())
 {
 	qRegisterMetaType<vyn_hotkey_id>("vyn_hotkey_id");
 
@@ -179,13 +177,12 @@ VYNBasicSettings::VYNBasicSettings(QWidget *parent)
 	SetUpStreamPage();
 	ReloadPages(false);
 
-	QAbstractButton *const tracks[3][6] = {
-		{ui->advOutTrack1, ui->advOutTrack2, ui->advOutTrack3, ui->advOutTrack4, ui->advOutTrack5,
-		 ui->advOutTrack6},
-		{ui->advOutRecTrack1, ui->advOutRecTrack2, ui->advOutRecTrack3, ui->advOutRecTrack4, ui->advOutRecTrack5,
-		 ui->advOutRecTrack6},
-		{ui->advOutFFTrack1, ui->advOutFFTrack2, ui->advOutFFTrack3, ui->advOutFFTrack4, ui->advOutFFTrack5,
-		 ui->advOutFFTrack6}};
+	QAbstractButton *const tracks[3][6] = {{ui->advOutTrack1, ui->advOutTrack2, ui->advOutTrack3, ui->advOutTrack4,
+						ui->advOutTrack5, ui->advOutTrack6},
+					       {ui->advOutRecTrack1, ui->advOutRecTrack2, ui->advOutRecTrack3,
+						ui->advOutRecTrack4, ui->advOutRecTrack5, ui->advOutRecTrack6},
+					       {ui->advOutFFTrack1, ui->advOutFFTrack2, ui->advOutFFTrack3,
+						ui->advOutFFTrack4, ui->advOutFFTrack5, ui->advOutFFTrack6}};
 	for (int i = 0; i < 6; i++) {
 		const QByteArray key = "Basic.Settings.Output.Adv.Audio.Track" + QByteArray::number(i + 1);
 		for (QAbstractButton *const *row : tracks)
@@ -201,8 +198,7 @@ VYNBasicSettings::VYNBasicSettings(QWidget *parent)
 				 ui->advOutRecTrack5, ui->advOutRecTrack6})
 		connect(track, &QCheckBox::clicked, this, &VYNBasicSettings::AdvOutRecCheckWarnings);
 	connect(ui->advOutRecFormat, &QComboBox::currentIndexChanged, this, &VYNBasicSettings::AdvOutRecCheckWarnings);
-	connect(ui->advOutRecEncoder, &QComboBox::currentIndexChanged, this,
-		&VYNBasicSettings::AdvOutRecCheckWarnings);
+	connect(ui->advOutRecEncoder, &QComboBox::currentIndexChanged, this, &VYNBasicSettings::AdvOutRecCheckWarnings);
 	connect(ui->advOutRecFormat, &QComboBox::currentIndexChanged, this, &VYNBasicSettings::AdvOutRecCheckCodecs);
 
 	const QString codecPlaceholder = LocaleText("CodecCompat.CodecPlaceholder");
@@ -224,8 +220,8 @@ VYNBasicSettings::VYNBasicSettings(QWidget *parent)
 	loadedLowLatencyBuffering = ui->lowLatencyBuffering->isChecked();
 
 	auto *validator = new QRegularExpressionValidator(QRegularExpression("\\d{1,5}x\\d{1,5}"), this);
-	for (QComboBox *combo : {ui->baseResolution, ui->outputResolution, ui->advOutRescale, ui->advOutRecRescale,
-				 ui->advOutFFRescale})
+	for (QComboBox *combo :
+	     {ui->baseResolution, ui->outputResolution, ui->advOutRescale, ui->advOutRecRescale, ui->advOutFFRescale})
 		if (QLineEdit *edit = combo->lineEdit())
 			edit->setValidator(validator);
 
@@ -335,11 +331,11 @@ void VYNBasicSettings::SetPageIcon(int row, const QIcon &icon)
 		item->setIcon(icon);
 }
 
-#define PAGE_ICON_SETTER(setter, member, row)          \
-	void VYNBasicSettings::setter(const QIcon &icon) \
-	{                                                \
-		member = icon;                           \
-		SetPageIcon(row, icon);                  \
+#define PAGE_ICON_SETTER(setter, member, row)                                                                          \
+	void VYNBasicSettings::setter(const QIcon &icon)                                                               \
+	{                                                                                                              \
+		member = icon;                                                                                         \
+		SetPageIcon(row, icon);                                                                                \
 	}
 
 PAGE_ICON_SETTER(SetGeneralIcon, generalIcon, 0)

@@ -193,13 +193,12 @@ public:
 	uint32_t mixerRedColor = 0x26267f;
 	uint32_t mixerRedActiveColor = 0x0000ff;
 
-	QIcon generalIcon, streamIcon, outputIcon, audioIcon, videoIcon, hotkeysIcon, accessibilityIcon,
-		advancedIcon;
+	QIcon generalIcon, streamIcon, outputIcon, audioIcon, videoIcon, hotkeysIcon, accessibilityIcon, advancedIcon;
 
 	using ChangeSlot = void (VYNBasicSettings::*)();
 
 	// Connects a widget's change signal to a page's change slot and marks it unchanged.
-	template<typename Widget, typename Signal> void HookWidget(Widget *widget, Signal signal, ChangeSlot slot)
+	template <typename Widget, typename Signal> void HookWidget(Widget *widget, Signal signal, ChangeSlot slot)
 	{
 		if (!widget)
 			return;
