@@ -74,8 +74,6 @@ namespace Ui {
 class VYNBasicSettings;
 }
 
-Q_DECLARE_METATYPE(vyn_hotkey_id)
-
 // Hands key events of the dialog to the engine's hotkeys, except Escape, which the dialog keeps
 // so that it rejects.
 class SettingsEventFilter : public QObject {
