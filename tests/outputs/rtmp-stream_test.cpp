@@ -167,23 +167,28 @@ TEST_F(RtmpStreamWindowTest, AStreamStartedFromTheWindowReachesTheServerAndTheBi
 
 TEST_F(RtmpStreamWindowTest, ALostServerShowsTheReconnectNoticeThenTheLastRetryEndsTheStream)
 {
+	// Answers the box of the end, and of an early end should the server come back too late.
+	ModalAnswerer answers;
+	answers.press(QMessageBox::Ok);
 	UseServer(server.url());
 	main.StartStreaming();
 	ASSERT_TRUE(QTest::qWaitFor([&] { return Button() == "Stop Streaming"; }, 5000));
+	vyn_output_t *stream = main.outputHandler->streamOutput;
 
 	server.kill();
-	ASSERT_TRUE(QTest::qWaitFor([&] { return Message().startsWith("Disconnected, reconnecting in"); }, 3000))
-	    << Message().toStdString();
+	ASSERT_TRUE(QTest::qWaitFor([&] { return vyn_output_reconnecting(stream); }, 3000))
+	    << "the lost connection is noticed";
+	QCoreApplication::processEvents();
+	Tick();
 	EXPECT_EQ(Message(), "Disconnected, reconnecting in 1 second(s) (attempt 1)");
 	QString why;
 	ASSERT_TRUE(server.start(&why)) << why.toStdString();
 	ASSERT_TRUE(QTest::qWaitFor([&] { return Message() == "Reconnection successful"; }, 4000))
 	    << Message().toStdString();
 	EXPECT_EQ(Button(), "Stop Streaming");
+	EXPECT_TRUE(answers.seen().isEmpty());
 
 	// Down for good: after the one retry the stream ends with the disconnect message.
-	ModalAnswerer answers;
-	answers.press(QMessageBox::Ok);
 	server.kill();
 	ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.seen().isEmpty(); }, 5000));
 	EXPECT_EQ(answers.seen()[0].title, "Failed to connect");
