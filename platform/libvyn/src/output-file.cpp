@@ -4,6 +4,10 @@
 
 #include "vyn-data.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <algorithm>
 #include <cstdint>
 #include "vyn-encoder.h"
@@ -161,6 +165,10 @@ std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_d
 		if (videoEncoder) {
 			const char *codec = vyn_encoder_get_codec(videoEncoder);
 			config.videoCodec = codec ? codec : "h264";
+			// A build without an H.264 encoder still streams, in the codec FLV always has.
+			if (sendsStream(outputType) && config.videoCodec == "h264" &&
+			    !avcodec_find_encoder(AV_CODEC_ID_H264))
+				config.videoCodec = "flv";
 			vyn_data_t *video = vyn_encoder_get_settings(videoEncoder);
 			config.videoBitrate = vyn_data_get_int(video, "bitrate");
 			config.rateControl = text(video, "rate_control");
