@@ -65,7 +65,8 @@ RtmpTestServer::RtmpTestServer() : serverPort(freePort())
 {
 	QDir(dir.path()).mkpath(QStringLiteral("logs"));
 	QDir(dir.path()).mkpath(QStringLiteral("rec"));
-	// One process, in the foreground: it runs as whoever runs the test.
+	// One process, in the foreground: it runs as whoever runs the test. Nothing may point at
+	// the system's own folders (the access log's default does), or a user without root fails.
 	const QString config = QStringLiteral(R"(load_module %1;
 daemon off;
 master_process off;
@@ -73,6 +74,7 @@ pid %2/nginx.pid;
 error_log %2/logs/error.log info;
 events { worker_connections 64; }
 rtmp {
+	access_log off;
 	server {
 		listen 127.0.0.1:%3;
 		application live {
