@@ -111,8 +111,7 @@ vyn_data_t *saveSettings(vyn_source_t *source)
 bool uuidTaken(const std::string &uuid)
 {
 	Guard guard(graphLock());
-	return std::any_of(liveSources().begin(), liveSources().end(),
-			   [&](vyn_source_t *s) { return !s->removed && s->uuid == uuid; });
+	return liveSources().byUuid(uuid) != nullptr;
 }
 
 void loadSourceState(vyn_source_t *source, vyn_data_t *data)

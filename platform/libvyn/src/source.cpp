@@ -83,10 +83,7 @@ uint64_t nextSerial()
 bool nameInUse(const std::string &name)
 {
 	Guard guard(graphLock());
-	for (auto *source : liveSources())
-		if (!source->isPrivate && !source->removed && source->name == name)
-			return true;
-	return false;
+	return liveSources().byName(name) != nullptr;
 }
 
 void emitActive(vyn_source_t *source, bool active)
@@ -129,7 +126,7 @@ void vyn_source::lastReleased()
 {
 	{
 		Guard guard(graphLock());
-		std::erase(liveSources(), this);
+		liveSources().remove(this);
 	}
 	emitSource(this, "destroy");
 	queueDestroy([this] { delete this; });
@@ -236,7 +233,7 @@ void publishSource(vyn_source_t *source)
 		duplicateName = nameInUse(source->name);
 	{
 		Guard guard(graphLock());
-		liveSources().push_back(source);
+		liveSources().add(source);
 	}
 	if (source->isPrivate)
 		return;
@@ -333,6 +330,7 @@ void vyn_source_set_name(vyn_source_t *source, const char *name)
 			return;
 		prev = source->name;
 		source->name = name;
+		liveSources().renamed(source, prev);
 	}
 	const std::string next = name;
 	auto fill = [&](calldata_t *cd) {
