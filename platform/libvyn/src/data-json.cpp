@@ -6,11 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 using namespace vyndata;
@@ -20,6 +22,15 @@ namespace {
 
 void writeString(std::string &out, const std::string &text)
 {
+	// Names, ids and most values are plain printable ASCII: they go out as they are.
+	const bool plain = std::all_of(text.begin(), text.end(),
+				       [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+	if (plain) {
+		out += '"';
+		out += text;
+		out += '"';
+		return;
+	}
 	// Invalid UTF-8 is replaced so that the text always reads back.
 	out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -168,8 +179,9 @@ private:
 		ObjRef object;
 		ArrRef array;
 		std::string key;
-		// Keys seen, once an object is large enough for a linear look to cost.
-		std::unordered_map<std::string, Entry *> index;
+		// Keys seen (views of the entries' names), once an object is large enough for a
+		// linear look to cost.
+		std::unordered_map<std::string_view, Entry *> index;
 	};
 
 	bool add(Value v)
@@ -188,12 +200,12 @@ private:
 			return true;
 		}
 		entries.push_back(Entry{std::move(frame.key), std::move(v), {}, {}});
-		if (!frame.index.empty() || entries.size() > 16) {
+		if (!frame.index.empty() || entries.size() > 32) {
 			if (frame.index.empty())
 				for (auto &e : entries)
-					frame.index.emplace(e.name, &e);
+					frame.index.emplace(std::string_view(e.name), &e);
 			else
-				frame.index.emplace(entries.back().name, &entries.back());
+				frame.index.emplace(std::string_view(entries.back().name), &entries.back());
 		}
 		return true;
 	}
@@ -201,7 +213,7 @@ private:
 	static Entry *find(Frame &frame)
 	{
 		if (!frame.index.empty()) {
-			auto found = frame.index.find(frame.key);
+			auto found = frame.index.find(std::string_view(frame.key));
 			return found == frame.index.end() ? nullptr : found->second;
 		}
 		for (auto &e : frame.object.get()->entries)
