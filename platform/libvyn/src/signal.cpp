@@ -165,6 +165,25 @@ calldata_t copyOf(const calldata_t *cd)
 
 } // namespace
 
+namespace standin {
+
+void copySignalDeclarations(signal_handler *from, signal_handler *to)
+{
+	if (!from || !to || from == to)
+		return;
+	std::vector<const std::string *> names;
+	{
+		std::lock_guard lock(from->mutex);
+		names = from->declared;
+	}
+	std::lock_guard lock(to->mutex);
+	for (const std::string *name : names)
+		if (std::find(to->declared.begin(), to->declared.end(), name) == to->declared.end())
+			to->declared.push_back(name);
+}
+
+} // namespace standin
+
 extern "C" {
 
 signal_handler_t *signal_handler_create(void)

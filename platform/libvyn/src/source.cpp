@@ -1,4 +1,5 @@
 #include "scene-internal.hpp"
+#include "standin-internal.hpp"
 
 #include "util/base.h"
 
@@ -136,8 +137,14 @@ namespace scenegraph {
 
 void declareSourceSignals(signal_handler_t *handler)
 {
-	for (const char *decl : sourceSignals)
-		signal_handler_add(handler, decl);
+	// Declared once on a handler of their own; each source's handler copies them from there.
+	static signal_handler_t *declared = [] {
+		signal_handler_t *sh = signal_handler_create();
+		for (const char *decl : sourceSignals)
+			signal_handler_add(sh, decl);
+		return sh;
+	}();
+	standin::copySignalDeclarations(declared, handler);
 }
 
 void emitSource(vyn_source_t *source, const char *name, const std::function<void(calldata_t *)> &fill)
