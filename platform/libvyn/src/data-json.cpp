@@ -151,7 +151,7 @@ public:
 	{
 		if (stack.empty() && present(top))
 			return false;
-		stack.push_back(Frame{ObjRef(vyn_data_create(), true), {}, {}, {}});
+		stack.push_back(Frame{ObjRef(vyn_data_create(), true), {}, {}, {}, 0});
 		return true;
 	}
 	bool key(string_t &val) override
@@ -164,7 +164,7 @@ public:
 	{
 		if (stack.empty())
 			return false; // the top level must be an object
-		stack.push_back(Frame{{}, ArrRef(vyn_data_array_create(), true), {}, {}});
+		stack.push_back(Frame{{}, ArrRef(vyn_data_array_create(), true), {}, {}, 0});
 		return true;
 	}
 	bool end_array() override { return finish(); }
@@ -182,6 +182,7 @@ private:
 		// Keys seen (views of the entries' names), once an object is large enough for a
 		// linear look to cost.
 		std::unordered_map<std::string_view, Entry *> index;
+		uint64_t seen = 0;
 	};
 
 	bool add(Value v)
@@ -195,7 +196,12 @@ private:
 		}
 		// A repeated key keeps its first place and takes the last value.
 		auto &entries = frame.object.get()->entries;
-		if (Entry *same = find(frame)) {
+		// One bit per key hash: a key whose bit is clear cannot be a repeat, so most keys
+		// skip the look at the keys before them.
+		const uint64_t bit = uint64_t(1) << (std::hash<std::string_view>{}(frame.key) & 63);
+		Entry *same = (frame.seen & bit) ? find(frame) : nullptr;
+		frame.seen |= bit;
+		if (same) {
 			same->user = std::move(v);
 			return true;
 		}
