@@ -186,8 +186,8 @@ TEST_F(StudioApiThreadsTest, ScenesFollowStudioMode)
 		bool studio;
 		std::string current, preview, afterSetPreview, afterSetScene;
 	};
-	for (const Case &c : {Case{false, "Intro", "(null)", "Intro", "Game"},
-			      Case{true, "Intro", "Intro", "Intro", "Game"}}) {
+	for (const Case &c :
+	     {Case{false, "Intro", "(null)", "Intro", "Game"}, Case{true, "Intro", "Intro", "Intro", "Game"}}) {
 		SCOPED_TRACE(c.studio ? "studio mode" : "one view");
 		main->SetCurrentScene(VYNSource(Source(intro)), true);
 		main->SetPreviewProgramMode(c.studio);
