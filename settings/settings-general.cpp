@@ -169,9 +169,10 @@ void VYNBasicSettings::FillThemeList()
 	}
 
 	std::string bundleDir;
-	FindBundleDataFile("themes/", bundleDir);
+	if (!FindBundleDataFile("themes/", bundleDir))
+		bundleDir.clear();
 	QDirIterator it(QString::fromStdString(bundleDir), {QStringLiteral("*.qss")}, QDir::Files);
-	while (it.hasNext()) {
+	while (!bundleDir.empty() && it.hasNext()) {
 		const QString name = QFileInfo(it.next()).completeBaseName();
 		QString shown = name;
 		if (name == QLatin1String("Yami"))
