@@ -9,8 +9,11 @@ constexpr int kColumnCount = 4;
 
 } // namespace
 
-int ImporterModel::rowCount(const QModelIndex &) const
+int ImporterModel::rowCount(const QModelIndex &parent) const
 {
+	// A table: cells have no children, or views would see an endless tree.
+	if (parent.isValid())
+		return 0;
 	return int(options.size()) + 1;
 }
 
