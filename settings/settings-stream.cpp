@@ -234,6 +234,11 @@ void VYNBasicSettings::LoadStream1Settings()
 
 	ui->key->setText(type == "whip_custom" ? bearerToken : key);
 
+	// A service saved without a protocol (or never saved) would otherwise be saved with none
+	// when the selection does not change.
+	if (streamProtocol.isEmpty())
+		streamProtocol = DetectStreamProtocol();
+
 	RefreshServiceWidgets(true);
 	UpdateKeyLink();
 	UpdateMoreInfoLink();
