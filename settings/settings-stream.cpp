@@ -149,6 +149,9 @@ void VYNBasicSettings::LoadServices(bool showAll)
 	if (vyn_property_t *prop = props ? vyn_properties_get(props.get(), "show_all") : nullptr)
 		vyn_property_modified(prop, settings);
 
+	// The accepted entry moves in the new list; a refused change must find it again.
+	const QString acceptedText = acceptedServiceIndex > 0 ? ui->service->itemText(acceptedServiceIndex) : QString();
+
 	const bool wasBlocked = ui->service->blockSignals(true);
 	ui->service->clear();
 
@@ -174,6 +177,11 @@ void VYNBasicSettings::LoadServices(bool showAll)
 		const int index = ui->service->findText(lastServiceName, Qt::MatchExactly | Qt::MatchCaseSensitive);
 		if (index != -1)
 			ui->service->setCurrentIndex(index);
+	}
+	if (!acceptedText.isEmpty()) {
+		const int index = ui->service->findText(acceptedText, Qt::MatchExactly | Qt::MatchCaseSensitive);
+		if (index != -1)
+			acceptedServiceIndex = index;
 	}
 
 	ui->service->blockSignals(wasBlocked);

@@ -109,7 +109,8 @@ struct StreamPageTest : SettingsTest {
 	// Selects an entry, from the full list when the short one lacks it.
 	void Select(const QString &text)
 	{
-		if (Form().service->findText(text) == -1 && Form().service->itemData(Form().service->count() - 1) == Kind::ShowAll)
+		if (Form().service->findText(text) == -1 &&
+		    Form().service->itemData(Form().service->count() - 1) == Kind::ShowAll)
 			SelectShowAll();
 		const int index = Form().service->findText(text);
 		ASSERT_NE(index, -1) << text.toStdString();
@@ -138,11 +139,12 @@ struct StreamPageTest : SettingsTest {
 
 TEST_F(StreamPageTest, ServiceListKeepsCustomFirstAndShowAllLastAndReselectsTheService)
 {
-	UseService("rtmp_common", R"({"service": "YouTube - RTMPS", "server": "rtmps://a.rtmps.youtube.example:443/live2"})");
+	UseService("rtmp_common",
+		   R"({"service": "YouTube - RTMPS", "server": "rtmps://a.rtmps.youtube.example:443/live2"})");
 	Open();
 	QComboBox *service = Form().service;
-	const QStringList shortList = {"Custom...",      "Twitch",      "YouTube - RTMP", "YouTube - RTMPS",
-				       "YouTube - HLS",  "Restream.io", "WHIP",           "Show All..."};
+	const QStringList shortList = {"Custom...",     "Twitch",      "YouTube - RTMP", "YouTube - RTMPS",
+				       "YouTube - HLS", "Restream.io", "WHIP",           "Show All..."};
 	EXPECT_EQ(Texts(service), shortList);
 	EXPECT_EQ(service->itemData(0).toInt(), int(Kind::Custom));
 	EXPECT_EQ(service->itemData(1).toInt(), int(Kind::ListedService));
@@ -152,10 +154,20 @@ TEST_F(StreamPageTest, ServiceListKeepsCustomFirstAndShowAllLastAndReselectsTheS
 	EXPECT_EQ(dialog->acceptedServiceIndex, 3);
 
 	SelectShowAll();
-	const QStringList fullList = {"Custom...",       "angelthump",         "Boxcast",        "CodecCast",
-				      "Dacast",          "Nimo TV",            "Restream.io",    "Restream.io - FTL",
-				      "Restream.io - RTMP", "Twitch",          "YouTube - HLS",  "YouTube - RTMP",
-				      "YouTube - RTMPS", "WHIP"};
+	const QStringList fullList = {"Custom...",
+				      "angelthump",
+				      "Boxcast",
+				      "CodecCast",
+				      "Dacast",
+				      "Nimo TV",
+				      "Restream.io",
+				      "Restream.io - FTL",
+				      "Restream.io - RTMP",
+				      "Twitch",
+				      "YouTube - HLS",
+				      "YouTube - RTMP",
+				      "YouTube - RTMPS",
+				      "WHIP"};
 	EXPECT_EQ(Texts(service), fullList);
 	EXPECT_EQ(service->currentText(), "YouTube - RTMPS");
 
@@ -185,17 +197,31 @@ TEST_F(StreamPageTest, ServersLinksAndLabelsFollowTheEntryKind)
 		bool serverPage;
 	};
 	const std::vector<Case> cases = {
-	    {"Twitch", "", {"Auto (Recommended)", "US West: Seattle, WA", "US East: New York, NY", "US Central: Dallas, TX",
-			    "EU: Frankfurt, DE", "Asia: Tokyo, JP", "South America: Sao Paulo, BR"},
-	     "https://twitch.example/dashboard/settings/stream", "https://help.twitch.example/streaming", "Stream Key",
+	    {"Twitch",
+	     "",
+	     {"Auto (Recommended)", "US West: Seattle, WA", "US East: New York, NY", "US Central: Dallas, TX",
+	      "EU: Frankfurt, DE", "Asia: Tokyo, JP", "South America: Sao Paulo, BR"},
+	     "https://twitch.example/dashboard/settings/stream",
+	     "https://help.twitch.example/streaming",
+	     "Stream Key",
 	     false},
-	    {"YouTube - RTMPS", "", {"Primary YouTube ingest server"}, "https://studio.youtube.example/live", nullptr,
-	     "Stream Key", false},
+	    {"YouTube - RTMPS",
+	     "",
+	     {"Primary YouTube ingest server"},
+	     "https://studio.youtube.example/live",
+	     nullptr,
+	     "Stream Key",
+	     false},
 	    {"Dacast", "", {"Default"}, nullptr, nullptr, "Encoder Key", false},
 	    {"WHIP", "", {}, nullptr, nullptr, "Bearer Token", true},
 	    {"Custom...", "rtmp://own.example/app", {}, nullptr, nullptr, nullptr, true},
-	    {"Custom...", "rtmps://live.producer.example:443/rtmp/", {}, "https://www.producer.example/live/producer?ref=VYN",
-	     nullptr, nullptr, true},
+	    {"Custom...",
+	     "rtmps://live.producer.example:443/rtmp/",
+	     {},
+	     "https://www.producer.example/live/producer?ref=VYN",
+	     nullptr,
+	     nullptr,
+	     true},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.entry + std::string(" ") + c.customServer);
@@ -388,7 +414,8 @@ TEST_F(StreamPageTest, SavingEachKindWritesItsSettingsAndLoadingRestoresThePage)
 			EXPECT_EQ(f.server->currentData().toString(), "rtmp://jfk.twitch.example/app");
 		} else {
 			EXPECT_EQ(f.customServer->text().toStdString(), c.strings.at("server"));
-			EXPECT_EQ(f.service->currentIndex(), std::string(c.type) == "rtmp_custom" ? 0 : f.service->findText("WHIP"));
+			EXPECT_EQ(f.service->currentIndex(),
+				  std::string(c.type) == "rtmp_custom" ? 0 : f.service->findText("WHIP"));
 		}
 		if (std::string(c.type) == "rtmp_custom") {
 			EXPECT_EQ(f.useAuth->isChecked(), c.useAuth);
@@ -399,7 +426,8 @@ TEST_F(StreamPageTest, SavingEachKindWritesItsSettingsAndLoadingRestoresThePage)
 		dialog.reset();
 	}
 
-	for (const char *secret : {"live_listed_secret", "custom_key_secret", "custom_password_secret", "whip_bearer_secret"})
+	for (const char *secret :
+	     {"live_listed_secret", "custom_key_secret", "custom_password_secret", "whip_bearer_secret"})
 		EXPECT_FALSE(log.contains(secret)) << secret;
 }
 
@@ -513,4 +541,304 @@ TEST_F(StreamPageTest, ShowRevealsTheKeyAndThePasswordUntilAskedAgain)
 		EXPECT_EQ(field.edit->echoMode(), QLineEdit::Password);
 		EXPECT_EQ(field.button->text(), "Show");
 	}
+}
+
+namespace {
+
+// Hardware encoders of the engine's own rows, plus a deprecated and an internal video encoder.
+void RegisterHardwareEncoders()
+{
+	for (const char *id : {"ffmpeg_nvenc", "ffmpeg_hevc_nvenc", "kuv_av1_nvenc", "h264_texture_amf",
+			       "h265_texture_amf", "av1_texture_amf", "com.apple.videotoolbox.videoencoder.ave.avc",
+			       "com.apple.videotoolbox.videoencoder.ave.hevc"})
+		RegisterEncoder(id);
+	RegisterEncoder("old_h264", VYN_ENCODER_VIDEO, "h264", VYN_ENCODER_CAP_DEPRECATED);
+	RegisterEncoder("helper_h264", VYN_ENCODER_VIDEO, "h264", VYN_ENCODER_CAP_INTERNAL);
+}
+
+} // namespace
+
+TEST_F(StreamPageTest, StreamEncodersFollowTheServiceElseTheProtocolsOutput)
+{
+	RegisterHardwareEncoders();
+	const QStringList everyVideo = {"ffmpeg_nvenc",
+					"ffmpeg_hevc_nvenc",
+					"kuv_av1_nvenc",
+					"h264_texture_amf",
+					"h265_texture_amf",
+					"av1_texture_amf",
+					"com.apple.videotoolbox.videoencoder.ave.avc",
+					"com.apple.videotoolbox.videoencoder.ave.hevc",
+					"vyn_x264"};
+	struct Case {
+		const char *entry;
+		const char *protocol;
+		bool macos13;
+		QStringList simpleVideo;
+		QStringList simpleAudio;
+		QStringList advVideo; // sorted by display name, which is the id for the engine rows
+		QStringList advAudio;
+	};
+	const std::vector<Case> cases = {
+	    // The service's own lists.
+	    {"YouTube - HLS",
+	     "HLS",
+	     false,
+	     {"x264", "nvenc", "amd_hevc", "nvenc_hevc", "amd"},
+	     {"aac"},
+	     {"com.apple.videotoolbox.videoencoder.ave.avc", "com.apple.videotoolbox.videoencoder.ave.hevc",
+	      "ffmpeg_hevc_nvenc", "ffmpeg_nvenc", "h264_texture_amf", "h265_texture_amf", "vyn_x264"},
+	     {"ffmpeg_aac"}},
+	    {"CodecCast",
+	     "SRT",
+	     true,
+	     {"x264", "nvenc_av1", "amd_hevc", "nvenc_hevc", "amd_av1", "apple_hevc"},
+	     {"opus"},
+	     {"av1_texture_amf", "com.apple.videotoolbox.videoencoder.ave.hevc", "ffmpeg_hevc_nvenc",
+	      "h265_texture_amf", "kuv_av1_nvenc"},
+	     {"ffmpeg_opus"}},
+	    // No service lists: those of the protocol's output type.
+	    {"Twitch",
+	     "RTMP",
+	     true,
+	     {"x264", "nvenc", "nvenc_av1", "amd_hevc", "nvenc_hevc", "amd", "amd_av1", "apple_h264", "apple_hevc"},
+	     {"aac"},
+	     {},
+	     {"ffmpeg_aac"}},
+	    {"Custom...",
+	     "SRT",
+	     false,
+	     {"x264", "nvenc", "nvenc_av1", "amd_hevc", "nvenc_hevc", "amd", "amd_av1"},
+	     {"aac", "opus"},
+	     {},
+	     {"ffmpeg_aac", "ffmpeg_opus"}},
+	    // A protocol without an output type limits nothing.
+	    {"Custom...",
+	     "FTL",
+	     false,
+	     {"x264", "nvenc", "nvenc_av1", "amd_hevc", "nvenc_hevc", "amd", "amd_av1"},
+	     {"aac", "opus"},
+	     {},
+	     {"ffmpeg_aac", "ffmpeg_opus"}},
+	};
+	Open();
+	auto &f = Form();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.entry) + " " + c.protocol);
+		standin_platform_set_macos_at_least_13(c.macos13);
+		if (f.service->findText(c.entry) == -1)
+			SelectShowAll();
+		Place(c.entry, c.protocol);
+		dialog->ResetEncoders(false);
+		EXPECT_EQ(Data(f.simpleOutStrEncoder), c.simpleVideo);
+		EXPECT_EQ(Data(f.simpleOutStrAEncoder), c.simpleAudio);
+		QStringList advVideo = c.advVideo;
+		if (advVideo.isEmpty()) {
+			advVideo = everyVideo;
+			advVideo.sort();
+			// The display name of the software encoder sorts it last but one.
+			advVideo.removeAll("vyn_x264");
+			advVideo.insert(advVideo.indexOf("ffmpeg_hevc_nvenc"), "vyn_x264");
+		}
+		QStringList shown;
+		for (int i = 0; i < f.advOutEncoder->count(); i++)
+			shown << f.advOutEncoder->itemData(i).toString();
+		EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), QSet<QString>(advVideo.begin(), advVideo.end()));
+		EXPECT_EQ(f.advOutAEncoder->count(), c.advAudio.size());
+		for (const QString &audio : c.advAudio)
+			EXPECT_NE(f.advOutAEncoder->findData(audio), -1) << audio.toStdString();
+
+		// The recording lists are never limited by the service, hidden encoders never shown.
+		EXPECT_EQ(f.advOutRecEncoder->itemData(0).toString(), "none");
+		EXPECT_EQ(f.advOutRecEncoder->count(), 1 + everyVideo.size());
+		for (const QString &video : everyVideo)
+			EXPECT_NE(f.advOutRecEncoder->findData(video), -1) << video.toStdString();
+		EXPECT_EQ(f.advOutRecAEncoder->itemData(0).toString(), "none");
+		EXPECT_EQ(f.advOutRecAEncoder->count(), 3);
+		for (QComboBox *combo : {f.advOutEncoder, f.advOutRecEncoder}) {
+			EXPECT_EQ(combo->findData("old_h264"), -1);
+			EXPECT_EQ(combo->findData("helper_h264"), -1);
+		}
+		// Sorted by text.
+		for (QComboBox *combo : {f.advOutEncoder, f.advOutAEncoder})
+			for (int i = 1; i < combo->count(); i++)
+				EXPECT_LE(combo->itemText(i - 1), combo->itemText(i));
+	}
+}
+
+TEST_F(StreamPageTest, ARememberedEncoderTheServiceLacksFallsBackOnceAndMarksTheOutputPage)
+{
+	ASSERT_TRUE(standin_service_catalogue_load(R"({"services": [
+	 {"name": "Plain", "common": true, "protocol": "RTMP", "video_codecs": ["h264"], "audio_codecs": ["aac"],
+	  "servers": [{"name": "Default", "url": "rtmp://plain.example/live"}]},
+	 {"name": "Wide", "common": true, "protocol": "RTMP",
+	  "servers": [{"name": "Default", "url": "rtmp://wide.example/live"}]}]})"));
+	UseService("rtmp_common", R"({"service": "Wide", "server": "rtmp://wide.example/live"})");
+
+	struct Case {
+		const char *name;
+		bool nvencRegistered;
+		const char *expected; // null: nothing selected
+	};
+	for (const Case &c : {Case{"fallback offered", true, "nvenc"}, Case{"fallback missing", false, nullptr}}) {
+		SCOPED_TRACE(c.name);
+		standin_unregister_encoder_type("ffmpeg_nvenc");
+		RegisterEncoder("ffmpeg_hevc_nvenc");
+		if (c.nvencRegistered)
+			RegisterEncoder("ffmpeg_nvenc");
+		Open();
+		auto &f = Form();
+		f.simpleOutStrEncoder->setCurrentIndex(f.simpleOutStrEncoder->findData("nvenc_hevc"));
+		f.simpleOutStrAEncoder->setCurrentIndex(f.simpleOutStrAEncoder->findData("aac"));
+		f.simpleOutStrEncoder->setProperty("changed", false);
+		dialog->ClearPageFlags();
+
+		const auto questionsBefore = answerer.seen().size();
+		answerer.press(QMessageBox::Yes);
+		Select("Plain");
+		EXPECT_EQ(answerer.pending(), 0);
+		ASSERT_EQ(answerer.seen().size(), questionsBefore + 1);
+		// The question names the current and the fallback encoders.
+		const QString question = answerer.seen().last().text;
+		EXPECT_TRUE(question.contains("Hardware (NVENC, HEVC)"));
+		EXPECT_EQ(question.contains("Hardware (NVENC, H.264)"), c.nvencRegistered);
+		if (c.expected) {
+			EXPECT_EQ(f.simpleOutStrEncoder->currentData().toString(), c.expected);
+		} else {
+			EXPECT_EQ(f.simpleOutStrEncoder->currentIndex(), -1);
+		}
+		EXPECT_TRUE(f.simpleOutStrEncoder->property("changed").toBool());
+		EXPECT_TRUE(dialog->outputsModified);
+		EXPECT_EQ(dialog->acceptedServiceIndex, f.service->currentIndex());
+		dialog.reset();
+	}
+}
+
+TEST_F(StreamPageTest, FallbackMapsNameTheEncoderToUseInstead)
+{
+	struct Case {
+		void (*map)(const QString &, QString &);
+		const char *in;
+		const char *out;
+	};
+	const std::vector<Case> cases = {
+	    {SimpleFallbackEncoder, "nvenc_hevc", "nvenc"},
+	    {SimpleFallbackEncoder, "nvenc_av1", "nvenc"},
+	    {SimpleFallbackEncoder, "amd_hevc", "amd"},
+	    {SimpleFallbackEncoder, "amd_av1", "amd"},
+	    {SimpleFallbackEncoder, "apple_hevc", "apple_h264"},
+	    {SimpleFallbackEncoder, "qsv_av1", "qsv"},
+	    {SimpleFallbackEncoder, "nvenc", "x264"},
+	    {SimpleFallbackEncoder, "NVENC_HEVC", "x264"},
+	    {AdvFallbackEncoder, "kuv_hevc_nvenc", "kuv_nvenc"},
+	    {AdvFallbackEncoder, "kuv_av1_nvenc", "kuv_nvenc"},
+	    {AdvFallbackEncoder, "h265_texture_amf", "h264_texture_amf"},
+	    {AdvFallbackEncoder, "av1_texture_amf", "h264_texture_amf"},
+	    {AdvFallbackEncoder, "com.apple.videotoolbox.videoencoder.ave.hevc",
+	     "com.apple.videotoolbox.videoencoder.ave.avc"},
+	    {AdvFallbackEncoder, "vyn_qsv11_av1", "vyn_qsv11"},
+	    {AdvFallbackEncoder, "ffmpeg_nvenc", "vyn_x264"},
+	    {AdvFallbackAudioEncoder, "ffmpeg_aac", "ffmpeg_opus"},
+	    {AdvFallbackAudioEncoder, "ffmpeg_opus", "ffmpeg_aac"},
+	};
+	for (const Case &c : cases) {
+		QString out;
+		c.map(c.in, out);
+		EXPECT_EQ(out, c.out) << c.in;
+	}
+	// The AAC fallback prefers the platform's encoders.
+	QString out;
+	RegisterEncoder("libfdk_aac");
+	AdvFallbackAudioEncoder("ffmpeg_opus", out);
+	EXPECT_EQ(out, "libfdk_aac");
+	RegisterEncoder("CoreAudio_AAC");
+	AdvFallbackAudioEncoder("ffmpeg_opus", out);
+	EXPECT_EQ(out, "CoreAudio_AAC");
+}
+
+TEST_F(StreamPageTest, AnsweringNoToTheCodecQuestionPutsThePreviousChoiceBack)
+{
+	UseService("rtmp_common", R"({"service": "Twitch", "server": "auto"})");
+	Open();
+	auto &f = Form();
+	const int twitch = f.service->currentIndex();
+
+	// A listed service: the previous service index comes back.
+	SelectShowAll();
+	const int twitchInFullList = f.service->findText("Twitch");
+	answerer.press(QMessageBox::No);
+	Select("CodecCast");
+	Settle();
+	ASSERT_EQ(answerer.seen().size(), 1);
+	const QString question = answerer.seen()[0].text;
+	EXPECT_TRUE(question.contains("CodecCast"));
+	EXPECT_TRUE(question.contains("Software (x264)"));
+	EXPECT_TRUE(question.contains("AAC (Default)"));
+	EXPECT_TRUE(question.contains("Opus"));
+	EXPECT_EQ(f.service->currentText(), "Twitch");
+	EXPECT_NE(twitch, -1);
+	EXPECT_EQ(f.service->currentIndex(), twitchInFullList);
+	EXPECT_EQ(f.simpleOutStrAEncoder->currentData().toString(), "aac");
+
+	// The custom entry: the last accepted server text comes back.
+	standin_output_type srt{};
+	srt.id = "ffmpeg_mpegts_muxer";
+	srt.flags = VYN_OUTPUT_AV | VYN_OUTPUT_ENCODED | VYN_OUTPUT_SERVICE;
+	srt.protocols = "SRT;RIST";
+	srt.video_codecs = "hevc";
+	srt.audio_codecs = "aac";
+	standin_register_output_type(&srt);
+	Select("Custom...");
+	f.customServer->setText("rtmp://own.example/app");
+	Settle();
+	EXPECT_EQ(dialog->acceptedCustomServer, "rtmp://own.example/app");
+	answerer.press(QMessageBox::No);
+	f.customServer->setText("srt://own.example:9000");
+	Settle();
+	EXPECT_EQ(answerer.seen().size(), 2);
+	EXPECT_EQ(f.customServer->text(), "rtmp://own.example/app");
+	EXPECT_EQ(f.service->currentIndex(), 0);
+	EXPECT_EQ(answerer.pending(), 0);
+}
+
+TEST_F(StreamPageTest, VodTrackWidgetsComeWithTwitchAndTheProfilesValues)
+{
+	config_set_bool(profile, "SimpleOutput", "VodTrackEnabled", true);
+	config_set_bool(profile, "AdvOut", "VodTrackEnabled", true);
+	config_set_int(profile, "AdvOut", "VodTrackIndex", 3);
+	UseService("rtmp_common", R"({"service": "Twitch", "server": "auto"})");
+	Open();
+	auto check = [&](bool present) {
+		EXPECT_EQ(!dialog->advVodTrackBox.isNull(), present);
+		EXPECT_EQ(!dialog->simpleVodTrackBox.isNull(), present);
+		EXPECT_EQ(!dialog->advVodTrackPanel.isNull(), present);
+		if (!present)
+			return;
+		EXPECT_TRUE(dialog->advVodTrackBox->isChecked());
+		EXPECT_TRUE(dialog->simpleVodTrackBox->isChecked());
+		EXPECT_TRUE(dialog->advVodTrackPanel->isEnabled());
+		for (int i = 0; i < 6; i++)
+			EXPECT_EQ(dialog->advVodTrackButtons[i]->isChecked(), i == 2) << i;
+	};
+	check(true);
+	dialog->advVodTrackButtons[0]->click();
+	EXPECT_TRUE(dialog->outputsModified);
+
+	Select("YouTube - RTMP");
+	Settle();
+	check(false);
+	// Back on Twitch the widgets are made afresh from the profile.
+	Select("Twitch");
+	Settle();
+	check(true);
+
+	Select("Custom...");
+	Settle();
+	check(false);
+	dialog.reset();
+	config_set_bool(global, "General", "EnableCustomServerVodTrack", true);
+	UseService("rtmp_custom", R"({"server": "rtmp://own.example/app"})");
+	Open();
+	check(true);
+	EXPECT_EQ(Form().service->currentIndex(), 0);
 }
