@@ -2,6 +2,7 @@
 
 #include "shell/launch-state.hpp"
 #include "shell/message-boxes.hpp"
+#include "shell/output-file-naming.hpp"
 
 #include <vyn.h>
 
@@ -260,6 +261,24 @@ bool IsSafeConfigPathName(const char *name)
 	return strpbrk(name, "/\\") == nullptr;
 }
 
+std::string SafeSceneCollectionFile(config_t *config)
+{
+	if (!config)
+		return {};
+	const char *file = config_get_string(config, "Basic", "SceneCollectionFile");
+	if (IsSafeConfigPathName(file))
+		return file;
+
+	std::string safe;
+	const char *name = config_get_string(config, "Basic", "SceneCollection");
+	if (!name || !*name || !MakeFileSafeName(name, safe) || !IsSafeConfigPathName(safe.c_str()))
+		safe = "Untitled";
+	blog(LOG_WARNING, "Scene collection file name '%s' is not a plain file name, using '%s'", file ? file : "",
+	     safe.c_str());
+	config_set_string(config, "Basic", "SceneCollectionFile", safe.c_str());
+	return safe;
+}
+
 GlobalConfig::~GlobalConfig()
 {
 	Close();
@@ -371,6 +390,7 @@ void GlobalConfig::SetProfileDefaults(config_t *config, const char *untitled)
 		config_set_string(config, "Basic", "SceneCollection", untitled);
 		config_set_string(config, "Basic", "SceneCollectionFile", untitled);
 	}
+	SafeSceneCollectionFile(config);
 }
 
 void CreateUserDirectories()
