@@ -339,6 +339,21 @@ TEST_F(CollectionFileTest, WrongTypedFileKeepsEverySourceInSomeFileAfterTwoRuns)
 	}
 }
 
+TEST_F(CollectionFileTest, AnUnsafeFileNameNeverSavesOutsideTheScenesFolder)
+{
+	BuildCollection(*main);
+	config_set_string(main->global, "Basic", "SceneCollectionFile", "../../../../outside-collection");
+	LogCapture log;
+	main->SaveProjectNow();
+	EXPECT_TRUE(log.contains("is not a plain file name, using 'Untitled'", LOG_WARNING));
+	EXPECT_TRUE(QFileInfo::exists(CollectionPath()));
+	EXPECT_STREQ(config_get_string(main->global, "Basic", "SceneCollectionFile"), "Untitled");
+	QDir up(root.userPath("basic/scenes"));
+	for (int i = 0; i < 4; i++)
+		up.cdUp();
+	EXPECT_FALSE(up.exists("outside-collection.json"));
+}
+
 TEST_F(CollectionFileTest, PluginsGetAnEmptyObjectWhenTheFileHasNoModules)
 {
 	LoadText(R"({"name":"Plain"})");

@@ -328,6 +328,35 @@ TEST_F(GlobalConfigTest, NamesThatLeaveTheirFolderAreNotUsed)
 	EXPECT_STREQ(config_get_string(config, "Basic", "SceneCollectionFile"), "Untitled");
 }
 
+TEST_F(GlobalConfigTest, UnsafeCollectionFileNamesAreReplacedAtStart)
+{
+	struct Case {
+		const char *collection;
+		const char *file;
+		const char *used;
+	};
+	const Case cases[] = {
+	    {"Untitled", "../../../../outside-collection", "Untitled"},
+	    {"My Show", "/tmp/outside", "My_Show"},
+	    {"My Show", "a\\b", "My_Show"},
+	    {"My Show", "..", "My_Show"},
+	    {"../..", "../x", "characters_only"},
+	    {"My Show", "My_Show_2", "My_Show_2"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.file);
+		WriteGlobal(QString("[Basic]\nSceneCollection=%1\nSceneCollectionFile=%2\n")
+				.arg(c.collection, c.file)
+				.toUtf8());
+		GlobalConfig config;
+		ASSERT_TRUE(config.Open());
+		GlobalConfig::SetProfileDefaults(config, "Untitled");
+		EXPECT_STREQ(config_get_string(config, "Basic", "SceneCollectionFile"), c.used);
+		EXPECT_EQ(SafeSceneCollectionFile(config), c.used);
+	}
+	EXPECT_EQ(SafeSceneCollectionFile(nullptr), "");
+}
+
 TEST_F(GlobalConfigTest, ProfileDefaultsKeepTheUsersChoice)
 {
 	WriteGlobal("[Basic]\nProfile=Mine\nProfileDir=Mine\n");
