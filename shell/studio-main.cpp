@@ -54,7 +54,7 @@ bool InstallSignalHandlers()
 
 uint32_t MaxLogs(VYNApp &app)
 {
-	return uint32_t(config_get_uint(app.GetGlobalConfig(), "General", "MaxLogs"));
+	return MaxLogsSetting(app.GetGlobalConfig());
 }
 
 void LogCommandLine(int argc, char *argv[])
