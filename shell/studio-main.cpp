@@ -37,7 +37,9 @@ bool InstallSignalHandlers()
 	action.sa_handler = HandleSigInt;
 	sigemptyset(&action.sa_mask);
 	action.sa_flags = 0;
-	sigaction(SIGINT, &action, nullptr);
+	// A logout, a closed terminal or a service manager's stop ends the run as the user's close would.
+	for (int stop : {SIGINT, SIGTERM, SIGHUP})
+		sigaction(stop, &action, nullptr);
 
 	// Every thread started from here on inherits the block, so a write to a closed connection
 	// gives an error instead of ending the process.
@@ -100,7 +102,7 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 		StartLogFile(logFile, MaxLogs(app));
 		blog(LOG_INFO, "User enabled --multi flag and is now running multiple instances of VYN.");
 	} else {
-		if (!AskLaunchSecondInstance())
+		if (!AskLaunchSecondInstance() || app.StartupCancelled())
 			return 0;
 		StartLogFile(logFile, MaxLogs(app));
 		blog(LOG_WARNING, "================================");
@@ -115,6 +117,8 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 		blog(LOG_WARNING, "[Safe Mode] Unclean shutdown detected!");
 		if (!launch.safeMode) {
 			launch.safeMode = AskLaunchSafeMode();
+			if (app.StartupCancelled())
+				return 0;
 			if (launch.safeMode)
 				blog(LOG_INFO, "[Safe Mode] User has launched in Safe Mode.");
 			else
@@ -132,7 +136,7 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 
 	LogCommandLine(argc, argv);
 
-	if (!app.VYNInit())
+	if (app.StartupCancelled() || !app.VYNInit())
 		return 0;
 
 	mayRestart = true;
