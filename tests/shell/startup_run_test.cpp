@@ -61,12 +61,14 @@ TEST_F(StartupRunTest, StopSignalsCloseTheWindowAndEndTheRunCleanly)
 	// A first run: not even the configuration folder exists yet.
 	ASSERT_FALSE(QDir(root.userPath()).exists());
 
+	int runs = 0;
 	for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
 		SCOPED_TRACE(strsignal(stop));
+		++runs;
 		bool markerWhileRunning = false;
 		ProgramRun run = Run({"--verbose"});
 		run.whileRunning = [&](qint64 pid) {
-			if (!WaitForLog(root, kReady))
+			if (!WaitForLog(root, kReady, runs))
 				return;
 			markerWhileRunning = QFile::exists(Marker());
 			kill(pid_t(pid), stop);
