@@ -393,6 +393,29 @@ void GlobalConfig::SetProfileDefaults(config_t *config, const char *untitled)
 	SafeSceneCollectionFile(config);
 }
 
+int RemoveStaleSaveFiles()
+{
+	int removed = 0;
+	for (const char *pattern :
+	     {"vyn-studio/*.tmp", "vyn-studio/basic/scenes/*.tmp", "vyn-studio/basic/profiles/*/*.tmp"}) {
+		char path[kPathSize];
+		if (GetUserConfigPath(path, sizeof(path), pattern) <= 0)
+			continue;
+		os_glob_info *glob = nullptr;
+		if (os_glob(path, 0, &glob) != 0)
+			continue;
+		for (size_t i = 0; i < glob->gl_pathc; i++) {
+			const os_globent &entry = glob->gl_pathv[i];
+			if (entry.directory || os_unlink(entry.path) != 0)
+				continue;
+			blog(LOG_INFO, "Removed '%s' left by an interrupted save", entry.path);
+			removed++;
+		}
+		os_globfree(glob);
+	}
+	return removed;
+}
+
 void CreateUserDirectories()
 {
 	CreateRequiredDirectory("vyn-studio/basic", false);

@@ -50,6 +50,11 @@ private:
 	config_t *config = nullptr;
 };
 
+// Removes what an interrupted safe save left behind ("*.tmp" beside global.ini, the collections
+// and the profiles' files): such a file is never newer than its main file's last good save.
+// Only the instance that owns the configuration calls it; returns how many went.
+int RemoveStaleSaveFiles();
+
 // Creates basic, logs, profiler_data, updates and plugin_config below "vyn-studio".
 // Throws "Failed to create required user directories".
 void CreateUserDirectories();

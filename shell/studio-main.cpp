@@ -1,6 +1,7 @@
 #include "shell/studio-main.hpp"
 
 #include "shell/builtin-resources.hpp"
+#include "shell/global-config.hpp"
 #include "shell/http-request.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/log-file.hpp"
@@ -98,6 +99,7 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 	if (!otherInstance) {
 		marker.TakeOver();
 		StartLogFile(logFile, MaxLogs(app));
+		RemoveStaleSaveFiles();
 	} else if (launch.multiInstance) {
 		StartLogFile(logFile, MaxLogs(app));
 		blog(LOG_INFO, "User enabled --multi flag and is now running multiple instances of VYN.");

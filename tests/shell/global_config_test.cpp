@@ -357,6 +357,27 @@ TEST_F(GlobalConfigTest, UnsafeCollectionFileNamesAreReplacedAtStart)
 	EXPECT_EQ(SafeSceneCollectionFile(nullptr), "");
 }
 
+TEST_F(GlobalConfigTest, StaleSaveFilesAreRemovedAndNothingElse)
+{
+	const QStringList stale = {"global.ini.tmp", "basic/scenes/Untitled.json.tmp",
+				   "basic/profiles/Mine/basic.ini.tmp", "basic/profiles/Mine/service.json.tmp"};
+	const QStringList kept = {"global.ini",
+				  "basic/scenes/Untitled.json",
+				  "basic/scenes/Untitled.json.bak",
+				  "basic/scenes/Untitled.json.invalid",
+				  "basic/profiles/Mine/basic.ini",
+				  "logs/2026-01-01 10-00-00.tmp"};
+	for (const QString &name : stale + kept) {
+		QDir().mkpath(QFileInfo(root.userPath(name)).path());
+		ASSERT_TRUE(TempRoot::writeFile(root.userPath(name), "x"));
+	}
+	EXPECT_EQ(RemoveStaleSaveFiles(), stale.size());
+	for (const QString &name : stale)
+		EXPECT_FALSE(QFile::exists(root.userPath(name))) << name.toStdString();
+	for (const QString &name : kept)
+		EXPECT_TRUE(QFile::exists(root.userPath(name))) << name.toStdString();
+}
+
 TEST_F(GlobalConfigTest, ProfileDefaultsKeepTheUsersChoice)
 {
 	WriteGlobal("[Basic]\nProfile=Mine\nProfileDir=Mine\n");
