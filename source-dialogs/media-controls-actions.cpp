@@ -166,6 +166,9 @@ void MediaControls::MediaSliderReleased()
 		vyn_source_media_play_pause(source, false);
 		if (!isSlideshow && !mediaTimer.isActive())
 			mediaTimer.start(1000);
+	} else if (!isSlideshow) {
+		// Paused media has no position timer: show the new time now.
+		SetSliderPosition();
 	}
 }
 

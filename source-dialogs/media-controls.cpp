@@ -145,6 +145,8 @@ void MediaControls::RefreshControls()
 void MediaControls::SetButtonTheme(const char *themeId, const char *tooltipKey)
 {
 	ui->playPauseButton->setProperty("themeID", themeId);
+	// The caption names what a click does, like the tooltip.
+	ui->playPauseButton->setText(LocaleText(tooltipKey));
 	ui->playPauseButton->setToolTip(LocaleText(tooltipKey));
 	ui->playPauseButton->style()->unpolish(ui->playPauseButton);
 	ui->playPauseButton->style()->polish(ui->playPauseButton);

@@ -1,7 +1,9 @@
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +19,41 @@ QSet<QString> EnglishKeys()
 		if (match.hasMatch())
 			keys.insert(match.captured(1));
 	}
+	return keys;
+}
+
+// The captions of a form that go through the translator and read as locale keys (no blanks).
+QStringList FormKeys(const QString &path)
+{
+	static const QSet<QString> captions = {"text",      "title",    "toolTip", "windowTitle", "placeholderText",
+					       "statusTip", "whatsThis"};
+	static const QRegularExpression keyLike("^[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)*$");
+	QFile file(path);
+	EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+	QXmlStreamReader xml(&file);
+	QStringList keys;
+	bool caption = false;
+	while (!xml.atEnd()) {
+		xml.readNext();
+		if (xml.isStartElement()) {
+			const auto attrs = xml.attributes();
+			if (xml.name() == QLatin1String("property"))
+				caption = attrs.value("stdset") != QLatin1String("0") &&
+					  captions.contains(attrs.value("name").toString());
+			else if (xml.name() == QLatin1String("attribute"))
+				caption = attrs.value("name") == QLatin1String("title");
+			else if (xml.name() == QLatin1String("string") && caption &&
+				 attrs.value("notr") != QLatin1String("true")) {
+				const QString text = xml.readElementText();
+				if (keyLike.match(text).hasMatch())
+					keys << text;
+			}
+		} else if (xml.isEndElement() &&
+			   (xml.name() == QLatin1String("property") || xml.name() == QLatin1String("attribute"))) {
+			caption = false;
+		}
+	}
+	EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
 	return keys;
 }
 
@@ -54,5 +91,29 @@ TEST(LocaleKeysTest, EveryKeyUsedInTheCodeHasAnEnglishText)
 			}
 		}
 	}
+	EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+}
+
+// Every caption of the forms that is looked up as a key has an English text, so no page shows a bare key.
+TEST(LocaleKeysTest, EveryKeyUsedInTheFormsHasAnEnglishText)
+{
+	const QSet<QString> keys = EnglishKeys();
+	ASSERT_FALSE(keys.isEmpty());
+	// Designer's placeholder captions, replaced by the code before they show.
+	const QSet<QString> placeholders = {"Form", "Dialog", "TextLabel", "DelayInfo", "Message"};
+
+	QStringList missing;
+	int forms = 0;
+	QDirIterator it(QStringLiteral(VYN_SOURCE_DIR) + "/forms", {"*.ui"}, QDir::Files);
+	while (it.hasNext()) {
+		const QString path = it.next();
+		forms++;
+		for (const QString &key : FormKeys(path)) {
+			if (!keys.contains(key) && !placeholders.contains(key))
+				missing << QFileInfo(path).fileName() + ": " + key;
+		}
+	}
+	EXPECT_GT(forms, 1);
+	missing.removeDuplicates();
 	EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }

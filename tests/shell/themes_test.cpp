@@ -282,6 +282,13 @@ TEST_F(ThemeApplyFixture, ShippedThemesApplyWithTheirPictures)
 			EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
 		}
 		EXPECT_GT(relative, 0) << c.name;
+
+		// And every built-in picture it names is in the program's resources.
+		static const QRegularExpression resource("url\\((:/[^)]+)\\)");
+		for (auto it = resource.globalMatch(text); it.hasNext();) {
+			const QString file = it.next().captured(1);
+			EXPECT_TRUE(QFileInfo(file).isFile()) << c.name << ": " << file.toStdString();
+		}
 	}
 	EXPECT_EQ(answerer.seen().size(), 0);
 

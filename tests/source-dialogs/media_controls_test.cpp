@@ -1,4 +1,5 @@
 #include "shell/clickable-label.hpp"
+#include "shell/locale-text.hpp"
 #include "shell/media-slider.hpp"
 #include "source-dialogs/media-controls.hpp"
 
@@ -90,6 +91,7 @@ TEST_F(MediaControlsTest, ButtonsAndKeysFollowTheEngineState)
 	ui().playPauseButton->click();
 	EXPECT_EQ(vyn_source_media_get_state(clip), VYN_MEDIA_STATE_PAUSED);
 	EXPECT_EQ(Theme(), "playIcon");
+	EXPECT_EQ(ui().playPauseButton->text(), LocaleText("ContextBar.MediaControls.PlayMedia"));
 
 	Key(Qt::Key_Right);
 	EXPECT_EQ(ui().timerLabel->text(), "00:00:35");
@@ -104,6 +106,7 @@ TEST_F(MediaControlsTest, ButtonsAndKeysFollowTheEngineState)
 	ui().stopButton->click();
 	EXPECT_EQ(vyn_source_media_get_state(clip), VYN_MEDIA_STATE_STOPPED);
 	EXPECT_EQ(Theme(), "restartIcon");
+	EXPECT_EQ(ui().playPauseButton->text(), LocaleText("ContextBar.MediaControls.RestartMedia"));
 	EXPECT_EQ(ui().timerLabel->text(), "--:--:--");
 	EXPECT_FALSE(ui().slider->isEnabled());
 
@@ -127,6 +130,8 @@ TEST_F(MediaControlsTest, SeekingPausesAndResumesOnlyWhenItWasPlaying)
 	emit ui().slider->sliderReleased();
 	EXPECT_EQ(vyn_source_media_get_state(clip), VYN_MEDIA_STATE_PAUSED);
 	EXPECT_NEAR(double(vyn_source_media_get_time(clip)), 22500.0, 50.0);
+	// Paused, nothing ticks: the time label shows the new position at once.
+	EXPECT_EQ(ui().timerLabel->text(), "00:00:22");
 }
 
 TEST_F(MediaControlsTest, DurationLabelSwitchesToTheCountdownAndBack)
