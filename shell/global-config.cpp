@@ -266,6 +266,9 @@ std::string SafeSceneCollectionFile(config_t *config)
 	if (!config)
 		return {};
 	const char *file = config_get_string(config, "Basic", "SceneCollectionFile");
+	// No name means no collection file at all: nothing to repair.
+	if (!file || !*file)
+		return {};
 	if (IsSafeConfigPathName(file))
 		return file;
 

@@ -22,7 +22,7 @@ bool IsSafeConfigPathName(const char *name);
 
 // The current collection's file name (without ".json") from [Basic] SceneCollectionFile. A
 // value that could leave the scenes folder is logged and replaced, in the configuration too, by
-// the file-safe form of the collection's name (or "Untitled").
+// the file-safe form of the collection's name (or "Untitled"). Empty when no name is set.
 std::string SafeSceneCollectionFile(config_t *config);
 
 // The user's "vyn-studio/global.ini", owned by the application object for the whole run and
