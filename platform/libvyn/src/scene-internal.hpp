@@ -184,6 +184,8 @@ struct vyn_source : vyn_object {
 	int64_t mediaDuration = 0;
 	int64_t mediaAnchor = 0; // media clock when mediaTime was taken, while playing
 	std::string mediaFile;   // the local file whose duration is known
+	int mediaWidth = 0;      // its video's size; 0: none
+	int mediaHeight = 0;
 
 	scenegraph::TransitionState *transition = nullptr;
 	std::vector<std::pair<std::string, std::string>> injectedMissing;

@@ -265,6 +265,14 @@ void sourceSize(vyn_source_t *source, uint32_t &cx, uint32_t &cy)
 	const auto &type = source->type;
 	if (!type || !(source->outputFlags & VYN_SOURCE_VIDEO))
 		return;
+	if (type->def.media) {
+		// A media source is as large as its file's video.
+		Guard guard(graphLock());
+		cx = uint32_t(source->mediaWidth);
+		cy = uint32_t(source->mediaHeight);
+		if (cx && cy)
+			return;
+	}
 	if (type->def.get_size) {
 		type->def.get_size(type->def.type_data, source->settings, &cx, &cy);
 	} else if (type->def.size_from_settings) {
