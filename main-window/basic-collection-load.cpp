@@ -270,13 +270,9 @@ void VYNBasic::LoadData(vyn_data_t *file, const char *path)
 		vcamConfig.source = vyn_data_get_string(vcam, "source");
 	}
 
-	if (frontendApi) {
-		// Plug-ins read their data without testing for it: a file without "modules" gives them
-		// an empty object.
-		if (!modules)
-			modules = Adopt(vyn_data_create());
+	// The same object as the preload got: null for a file without "modules".
+	if (frontendApi)
 		frontendApi->on_load(modules);
-	}
 
 	data = nullptr;
 	Launch().startScene.clear();

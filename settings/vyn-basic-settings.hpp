@@ -1,24 +1,336 @@
 #pragma once
 
+// One dialog, two sets of descriptions. The construction, change tracking and page behaviour
+// use the names on the right; the loaders, savers, close handling and hotkeys page were first
+// described with the names on the left, which mean the same members here:
+//
+//   generalDirty ... advancedDirty      generalModified, stream1Modified, outputsModified,
+//     (streamDirty for the stream page)   audioModified, videoModified, hotkeysModified,
+//                                         a11yModified, advancedModified
+//   isLoading                           pagesLoading
+//   currentPageRow                      currentPage
+//   reloadAccountOnClose                accountReloadPending
+//   checkUpdatesOnClose                 updateCheckPending
+//   themeAtOpen                         openingTheme
+//   languageIndexAtOpen                 loadedLanguageIndex
+//   sampleRateIndexAtOpen               loadedSampleRateIndex
+//   channelSetupIndexAtOpen             loadedChannelIndex
+//   lowLatencyAtOpen                    loadedLowLatencyBuffering
+//   browserAccelAtOpen                  loadedBrowserAccel
+//   hotkeysPageBuilt                    hotkeyPageBuilt
+//   hotkeyWidgets                       hotkeyRows
+//   simpleVodTrackCheck                 simpleVodTrackBox
+//   advVodTrackCheck                    advVodTrackBox
+//   vodTrackRadio                       advVodTrackButtons
+//   curPreset, curQSVPreset,            savedX264Preset, savedQSVPreset,
+//     curNVENCPreset, curAMDPreset,       savedNVENCPreset, savedAMDPreset,
+//     curAMDAV1Preset                     savedAMDAV1Preset
+//   LoadSettings                        ReloadPages
+//   LoadOutputSettings                  LoadOutputPage
+//   SaveComboText                       StoreComboText
+//   SaveComboData                       StoreComboData
+//   SaveLineEdit                        StoreEditText
+//   SaveStreamPage                      SaveStream1Settings
+//   RefillEncoderCombos                 ResetEncoders
+//   RefillScaledResolutions             RebuildScaledResolutions
+//   CheckOutputSetupBeforeClose         OutputChoicesComplete
+//   BuildAudioSourceControls            BuildAudioSourceRows
+//   SetupSettingsForm                   the form's setupUi
+//   AudioSourcesChangedCallback,        AudioSourceSignal, HotkeyRegistered,
+//     HotkeyRegisteredCallback,           HotkeyUnregistered
+//     HotkeyUnregisteredCallback
+
+#include "shell/vyn-refs.hpp"
+
+#include <vyn-hotkeys.h>
+
 #include <QDialog>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QString>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+class QWidget;
+class VYNBasic;
+class VYNEventFilter;
+class VYNHotkeyWidget;
+class VYNPropertiesView;
+class Auth;
+struct calldata;
+typedef struct calldata calldata_t;
 
 namespace Ui {
 class VYNBasicSettings;
 }
 
+// Hands key events of the dialog to the engine's hotkeys, except Escape, which the dialog keeps
+// so that it rejects.
+class SettingsEventFilter : public QObject {
+	Q_OBJECT
+
+public:
+	explicit SettingsEventFilter(QObject *parent);
+	~SettingsEventFilter() override;
+
+protected:
+	bool eventFilter(QObject *obj, QEvent *event) override;
+
+private:
+	VYNEventFilter *shortcutFilter;
+};
+
 // The settings dialog.
 class VYNBasicSettings : public QDialog {
 	Q_OBJECT
+	Q_PROPERTY(QIcon generalIcon READ GetGeneralIcon WRITE SetGeneralIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon streamIcon READ GetStreamIcon WRITE SetStreamIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon outputIcon READ GetOutputIcon WRITE SetOutputIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon audioIcon READ GetAudioIcon WRITE SetAudioIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon videoIcon READ GetVideoIcon WRITE SetVideoIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon hotkeysIcon READ GetHotkeysIcon WRITE SetHotkeysIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon accessibilityIcon READ GetAccessibilityIcon WRITE SetAccessibilityIcon DESIGNABLE true)
+	Q_PROPERTY(QIcon advancedIcon READ GetAdvancedIcon WRITE SetAdvancedIcon DESIGNABLE true)
 
 public:
 	explicit VYNBasicSettings(QWidget *parent);
 	~VYNBasicSettings() override;
 
-private:
+	// A per-source row of the audio page: push-to-mute and push-to-talk of one source.
+	struct AudioSourceRow {
+		VYNWeakSource source;
+		QPointer<QCheckBox> pushToMute;
+		QPointer<QSpinBox> pushToMuteDelay;
+		QPointer<QCheckBox> pushToTalk;
+		QPointer<QSpinBox> pushToTalkDelay;
+	};
+
+	// Shared state of the pages, in the order the pages rely on.
+	VYNBasic *mainWindow;
 	std::unique_ptr<Ui::VYNBasicSettings> ui;
+	std::shared_ptr<Auth> streamAuth;
+
+	bool generalModified = false;
+	bool stream1Modified = false;
+	bool outputsModified = false;
+	bool audioModified = false;
+	bool videoModified = false;
+	bool hotkeysModified = false;
+	bool a11yModified = false;
+	bool advancedModified = false;
+
+	int currentPage = 0;
+	bool pagesLoading = true;
+	bool accountReloadPending = false;
+	bool updateCheckPending = false;
+	std::string openingTheme;
+	int loadedSampleRateIndex = 0;
+	int loadedChannelIndex = 0;
+	bool loadedLowLatencyBuffering = false;
+	bool hotkeyPageBuilt = false;
+	int acceptedRecQualityIndex = 0;
+	int acceptedServiceIndex = -1;
+	int acceptedChannelSetupIndex = 0;
+
+	QList<QString> muxerFormats;
+	VYNPropertiesView *streamEncoderView = nullptr;
+	VYNPropertiesView *recordEncoderView = nullptr;
+	QPointer<QWidget> advOutputWarningLabel;
+	QPointer<QWidget> simpleOutputWarningLabel;
+
+	QString savedX264Preset;
+	QString savedQSVPreset;
+	QString savedNVENCPreset;
+	QString savedAMDPreset;
+	QString savedAMDAV1Preset;
+	std::string streamEncoderId;
+	std::string recordEncoderId;
+
+	std::vector<AudioSourceRow> audioSourceRows;
+	std::vector<VYNSignal> audioSourceSignals;
+	VYNSignal sourceCreateSignal;
+	VYNSignal channelChangeSignal;
+
+	std::vector<QPointer<VYNHotkeyWidget>> hotkeyRows;
+	VYNSignal hotkeyRegisterSignal;
+	VYNSignal hotkeyUnregisterSignal;
+
+	int outputResCX = 0;
+	int outputResCY = 0;
+
+	QPointer<QCheckBox> simpleVodTrackBox;
+	QPointer<QCheckBox> advVodTrackBox;
+	QPointer<QWidget> advVodTrackPanel;
+	QPointer<QRadioButton> advVodTrackButtons[6];
+
+	QIcon duplicateHotkeyIcon;
+	QString lastServiceName;
+	QString streamProtocol;
+	QString acceptedCustomServer;
+	int loadedLanguageIndex = 0;
+	bool loadedBrowserAccel = false;
+
+	int a11yPreset = 0;
+	uint32_t selectRedColor = 0x0000FF;
+	uint32_t selectGreenColor = 0x00FF00;
+	uint32_t selectBlueColor = 0xFF7F00;
+	uint32_t sourceLockColor = 0x000000;
+	uint32_t sourceHiddenColor = 0x000000;
+	uint32_t mixerGreenColor = 0x267f26;
+	uint32_t mixerYellowColor = 0x267f7f;
+	uint32_t mixerRedColor = 0x26267f;
+	uint32_t mixerRedActiveColor = 0x0000ff;
+
+	QIcon generalIcon, streamIcon, outputIcon, audioIcon, videoIcon, hotkeysIcon, accessibilityIcon, advancedIcon;
+
+	using ChangeSlot = void (VYNBasicSettings::*)();
+
+	// Connects a widget's change signal to a page's change slot and marks it unchanged.
+	template <typename Widget, typename Signal> void HookWidget(Widget *widget, Signal signal, ChangeSlot slot)
+	{
+		if (!widget)
+			return;
+		connect(widget, signal, this, slot);
+		widget->setProperty("changed", false);
+	}
+
+	// Page loading. Each sets pagesLoading while it fills its page.
+	void ReloadPages(bool changedOnly);
+	void LoadGeneralPage();
+	void LoadStream1Settings();
+	void LoadOutputPage();
+	void LoadAudioPage();
+	void LoadVideoPage();
+	void LoadAccessibilityPage(bool presetChanged = false);
+	void LoadAdvancedPage();
+	void SetUpStreamPage();
+
+	// Fixed lists filled once.
+	void FillColorRangeList();
+	void FillColorSpaceList();
+	void FillColorFormatList();
+	void FillContainerFormatLists();
+	void FillSimpleOutputChoices();
+	void FillMonitoringDeviceList();
+	void FillNetworkLists();
+
+	// Saving. The store routines write only widgets marked "changed", to the profile.
+	void StoreComboText(QComboBox *widget, const char *section, const char *key);
+	void StoreComboData(QComboBox *widget, const char *section, const char *key);
+	void StoreCheckState(QAbstractButton *widget, const char *section, const char *key, bool invert = false);
+	void StoreEditText(QLineEdit *widget, const char *section, const char *key);
+	static void AddComboItem(QComboBox *combo, const QString &text, const QVariant &data);
+
+	void SaveGeneralPage();
+	void SaveStream1Settings();
+	void SaveOutputPage();
+	void SaveAudioPage();
+	void SaveVideoPage();
+	void SaveHotkeysPage();
+	void SaveAccessibilityPage();
+	void SaveAdvancedPage();
+	void SaveChangedPages();
+	bool OutputChoicesComplete();
+	bool AskToKeepChanges();
+	bool AllowClose();
+	void ClearPageFlags();
+	bool AnyPageModified() const;
+
+	bool CheckResolutionTexts();
+	void UpdateSimpleDelayEstimate();
+	void UpdateAdvDelayEstimate();
+	void BuildAudioSourceRows();
+	void BuildHotkeyPage(vyn_hotkey_id ignoreKey = VYN_INVALID_HOTKEY_ID);
+	void UpdateAudioWarnings();
+	void UpdateNetworkOptionsForProtocol();
+	void UpdateAutomaticReplayBufferCheckboxes();
+
+	QIcon GetGeneralIcon() const { return generalIcon; }
+	QIcon GetStreamIcon() const { return streamIcon; }
+	QIcon GetOutputIcon() const { return outputIcon; }
+	QIcon GetAudioIcon() const { return audioIcon; }
+	QIcon GetVideoIcon() const { return videoIcon; }
+	QIcon GetHotkeysIcon() const { return hotkeysIcon; }
+	QIcon GetAccessibilityIcon() const { return accessibilityIcon; }
+	QIcon GetAdvancedIcon() const { return advancedIcon; }
+
+protected:
+	void closeEvent(QCloseEvent *event) override;
+
+public slots:
+	void reject() override;
+
+	// Reached from the engine by name.
+	void ReloadAudioSources();
+	void ReloadHotkeys(vyn_hotkey_id ignoreKey = VYN_INVALID_HOTKEY_ID);
+
+	void SetGeneralIcon(const QIcon &icon);
+	void SetStreamIcon(const QIcon &icon);
+	void SetOutputIcon(const QIcon &icon);
+	void SetAudioIcon(const QIcon &icon);
+	void SetVideoIcon(const QIcon &icon);
+	void SetHotkeysIcon(const QIcon &icon);
+	void SetAccessibilityIcon(const QIcon &icon);
+	void SetAdvancedIcon(const QIcon &icon);
+
+	// Change slots.
+	void GeneralChanged();
+	void Stream1Changed();
+	void OutputsChanged();
+	void AudioChanged();
+	void AudioChangedRestart();
+	void VideoChanged();
+	void VideoChangedResolution();
+	void A11yChanged();
+	void AdvancedChanged();
+	void AdvancedChangedRestart();
+	void HotkeysChanged();
+	void UpdateStreamDelayEstimate();
+
+	// Page slots connected by the constructor.
+	void SurroundWarning(int index);
+	void SpeakerLayoutChanged(int index);
+	void LowLatencyBufferingChanged(bool checked);
+	void SimpleRecordingQualityChanged();
+	void SimpleRecordingQualityLosslessWarning(int index);
+	void SimpleRecordingEncoderChanged();
+	void SimpleStreamingEncoderChanged();
+	void SimpleReplayBufferChanged();
+	void SimpleStreamAudioEncoderChanged();
+	void AdvOutSplitFileChanged();
+	void AdvReplayBufferChanged();
+	void AdvOutRecCheckWarnings();
+	void AdvOutRecCheckCodecs();
+	void AdvAudioEncodersChanged();
+	void UseStreamKeyAdvClicked();
+
+private slots:
+	void on_buttonBox_clicked(QAbstractButton *button);
+	void on_listWidget_itemSelectionChanged();
+
+private:
+	void HookWidgets();
+	void DeletePlatformWidgets();
+	void SetPageIcon(int row, const QIcon &icon);
+
+	static void AudioSourceSignal(void *data, calldata_t *params);
+	static void HotkeyRegistered(void *data, calldata_t *params);
+	static void HotkeyUnregistered(void *data, calldata_t *params);
 };
 
 // Whether the engine has an encoder type registered under exactly this identifier.
 bool EncoderAvailable(const char *encoder);
+
+// "<width>x<height>" with both sides in 32 ... 16384; when both numbers were read but a side is
+// out of range, both outputs become 0.
+bool ParseResolutionText(const QString &text, int &width, int &height);

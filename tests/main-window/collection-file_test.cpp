@@ -264,11 +264,11 @@ TEST_F(CollectionFileTest, WithNothingReadableTheDefaultIsCreatedAndTheCorruptFi
 	EXPECT_EQ(TempRoot::readFile(CollectionPath() + ".invalid.2"), "also not json");
 }
 
-TEST_F(CollectionFileTest, PluginsGetAnEmptyObjectWhenTheFileHasNoModules)
+TEST_F(CollectionFileTest, PluginsGetNoObjectWhenTheFileHasNoModules)
 {
 	LoadText(R"({"name":"Plain"})");
 	EXPECT_EQ(preloads, std::vector<std::string>{"null"});
-	EXPECT_EQ(loads, std::vector<std::string>{"{}"});
+	EXPECT_EQ(loads, std::vector<std::string>{"null"});
 
 	LoadText(R"({"modules":{"other-plugin":{"x":1}}})");
 	ASSERT_EQ(loads.size(), 2u);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "harness/modal-answerer.hpp"
+#include "harness/temp-root.hpp"
+#include "main-window/vyn-basic.hpp"
+#include "settings/vyn-basic-settings.hpp"
+#include "shell/app-locale.hpp"
+#include "shell/blocking-task.hpp"
+#include "shell/launch-state.hpp"
+#include "ui_VYNBasicSettings.h"
+
+#include <standin-control.h>
+#include <util/config-file.h>
+#include <vyn.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A main window whose profile is a basic.ini of the test's own.
+class SettingsMainWindow : public VYNBasic {
+public:
+	config_t *profile = nullptr;
+	config_t *Config() const override { return profile; }
+};
+
+// The settings dialog over a temporary profile and global configuration, the engine stand-in's
+// service catalogue and English texts. Questions the pages ask are answered by `answerer`; a
+// test queues its answers before it acts.
+struct SettingsTest : TempRootTest {
+	ConfigHandle global;
+	ConfigHandle profile;
+	std::unique_ptr<AppLocale> locale;
+	std::unique_ptr<SettingsMainWindow> main;
+	std::unique_ptr<VYNBasicSettings> dialog;
+	ModalAnswerer answerer;
+
+	void SetUp() override
+	{
+		standin_reset();
+		ASSERT_TRUE(standin_service_catalogue_load(nullptr));
+		QDir().mkpath(root.userPath());
+		global.Open(root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
+		profile.Open(root.userPath("basic.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
+		locale = std::make_unique<AppLocale>();
+		ASSERT_TRUE(locale->InitLocale(global));
+		main = std::make_unique<SettingsMainWindow>();
+		main->profile = profile;
+		VYNBasic::SetStandaloneInstance(main.get(), global);
+	}
+
+	void TearDown() override
+	{
+		dialog.reset();
+		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
+		main.reset();
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		Launch().restartRequested = false;
+		standin_reset();
+		vyn_wait_for_destroy_queue();
+	}
+
+	VYNBasicSettings &Open()
+	{
+		dialog = std::make_unique<VYNBasicSettings>(main.get());
+		return *dialog;
+	}
+
+	Ui::VYNBasicSettings &Form() { return *dialog->ui; }
+	bool ApplyEnabled() { return Form().buttonBox->button(QDialogButtonBox::Apply)->isEnabled(); }
+
+	// Runs what was queued to the UI thread, including deferred deletes.
+	static void Settle()
+	{
+		QCoreApplication::processEvents();
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	}
+};
