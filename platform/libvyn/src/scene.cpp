@@ -470,13 +470,17 @@ void vyn_sceneitem_remove(vyn_sceneitem_t *item)
 		Guard guard(graphLock());
 		if (!item->parent)
 			return;
+		// Held: the item's release, queued first, may drop the group's last reference.
 		if (item->source->scene && item->source->scene->isGroup)
-			groupSource = item->source;
+			groupSource = vyn_source_get_ref(item->source);
 		detachItem(item, after, true);
 	}
 	// A group lives in one item: it goes with it.
 	if (groupSource)
-		after([groupSource] { vyn_source_remove(groupSource); });
+		after([groupSource] {
+			vyn_source_remove(groupSource);
+			vyn_source_release(groupSource);
+		});
 }
 
 void vyn_sceneitems_add(vyn_scene_t *scene, vyn_data_array_t *items)
