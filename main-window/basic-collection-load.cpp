@@ -19,8 +19,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QSignalBlocker>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,20 +92,48 @@ void VYNBasic::Load(const char *file)
 
 void VYNBasic::LoadSceneListOrder(vyn_data_array_t *array)
 {
-	const size_t count = vyn_data_array_count(array);
+	// A scene named at place i of the saved order goes to row i; the scenes not named fill the
+	// other rows in their load order. One pass with a name index: a search of the list for each
+	// entry would be quadratic in the scenes.
+	std::vector<QListWidgetItem *> rows;
+	rows.reserve(size_t(ui->scenes->count()));
+	for (int row = 0; row < ui->scenes->count(); row++)
+		rows.push_back(ui->scenes->item(row));
+	QHash<QString, QListWidgetItem *> byName;
+	// Backwards, so that the first of equal names wins.
+	for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+		byName.insert((*it)->text(), *it);
+
+	std::vector<QListWidgetItem *> ordered(rows.size(), nullptr);
+	QSet<QListWidgetItem *> placed;
+	const size_t count = std::min(vyn_data_array_count(array), rows.size());
 	for (size_t i = 0; i < count; i++) {
 		VYNData entry = Adopt(vyn_data_array_item(array, i));
-		const QString name = QString::fromUtf8(vyn_data_get_string(entry, "name"));
-		for (int row = 0; row < ui->scenes->count(); row++) {
-			if (ui->scenes->item(row)->text() != name)
-				continue;
-			if (row != int(i) && int(i) < ui->scenes->count()) {
-				QListWidgetItem *item = ui->scenes->takeItem(row);
-				ui->scenes->insertItem(int(i), item);
-			}
-			break;
+		QListWidgetItem *item = byName.value(QString::fromUtf8(vyn_data_get_string(entry, "name")));
+		if (item && !placed.contains(item)) {
+			placed.insert(item);
+			ordered[i] = item;
 		}
 	}
+	auto unplaced = rows.begin();
+	for (QListWidgetItem *&slot : ordered) {
+		if (slot)
+			continue;
+		while (placed.contains(*unplaced))
+			++unplaced;
+		slot = *unplaced++;
+	}
+	if (ordered == rows)
+		return;
+
+	QSignalBlocker blocker(ui->scenes);
+	QListWidgetItem *current = ui->scenes->currentItem();
+	while (ui->scenes->count() > 0)
+		ui->scenes->takeItem(ui->scenes->count() - 1);
+	for (QListWidgetItem *item : ordered)
+		ui->scenes->addItem(item);
+	if (current)
+		ui->scenes->setCurrentItem(current);
 }
 
 void VYNBasic::LoadSavedProjectors(vyn_data_array_t *array)

@@ -1,4 +1,5 @@
 #include "main-window/basic-collections.hpp"
+#include "main-window/collection-name.hpp"
 #include "frontend-api/vyn-studio-api.hpp"
 #include "importers/vyn-importer.hpp"
 #include "main-window/vyn-basic.hpp"
@@ -82,8 +83,8 @@ void EnumSceneCollections(const std::function<bool(const char *, const char *)> 
 		if (entry.directory)
 			continue;
 
-		VYNData data = Adopt(vyn_data_create_from_json_file_safe(entry.path, "bak"));
-		std::string name = vyn_data_get_string(data, "name") ? vyn_data_get_string(data, "name") : "";
+		// Only the name: building every collection to list them would cost a load each.
+		std::string name = ReadCollectionName(entry.path);
 		if (name.empty()) {
 			name = QFileInfo(QString::fromUtf8(entry.path)).fileName().toStdString();
 			name.resize(name.size() - 5);

@@ -447,6 +447,21 @@ TEST_F(CollectionFileTest, SceneOrderIsRestoredAndTheScenesAreLogged)
 	EXPECT_EQ(log.texts(), expected);
 }
 
+TEST_F(CollectionFileTest, SceneOrderPlacesEachNamedSceneOnceAndFillsTheRestInLoadOrder)
+{
+	LoadText(R"({"sources":[
+		{"id":"scene","name":"A","settings":{}},{"id":"scene","name":"B","settings":{}},
+		{"id":"scene","name":"C","settings":{}},{"id":"scene","name":"D","settings":{}}],
+		"scene_order":[{"name":"A"},{"name":"B"},{"name":"A"},{"name":"X"},{"name":"X"},{"name":"C"}]})");
+
+	QStringList rows;
+	for (int i = 0; i < main->ui->scenes->count(); i++)
+		rows << main->ui->scenes->item(i)->text();
+	// The repeated "A" and the places past the last row move nothing; "D" and "C" fill the
+	// free rows in the order the list had them after loading (the newest scene on top).
+	EXPECT_EQ(rows, (QStringList{"A", "B", "D", "C"}));
+}
+
 TEST_F(CollectionFileTest, SceneOptionChoosesTheStartScene)
 {
 	const char *json = R"({"sources":[

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <list>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -92,5 +94,7 @@ std::string toJson(const vyn_data_t *data, int indent);
 // Parses an object text; null on a parse error or a non-object top level.
 vyn_data_t *fromJson(const char *text);
 Value deepCopy(const Value &v);
+// vyn_data_apply without the named top-level values, which are neither copied nor replaced.
+void applyExcept(vyn_data_t *target, vyn_data_t *source, std::initializer_list<std::string_view> skipped);
 
 } // namespace vyndata

@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Control block of every object: the strong count lives here so that weak references can
@@ -90,8 +92,36 @@ void resetChannels();
 // Moves every automatic transition run on by one clock step; ends those whose time is up.
 void advanceTransitions(float seconds);
 void resetMissingFileRecords();
-// Every linked source (public and private) in creation order; under graphLock().
-std::vector<vyn_source_t *> &liveSources();
+// Every linked source (public and private) in creation order, with hash indexes by name
+// (public sources only) and by UUID kept beside the list, so that a lookup made per source
+// does not walk the whole collection. All members are used under graphLock().
+class SourceList {
+public:
+	using Order = std::list<vyn_source_t *>;
+	void add(vyn_source_t *source);
+	void remove(vyn_source_t *source);
+	// Call after source->name has changed from prev.
+	void renamed(vyn_source_t *source, const std::string &prev);
+	// Rebuilds the UUID index after UUIDs were changed in place.
+	void reindexUuids();
+	// The first created public source of that name that is not removed.
+	vyn_source_t *byName(const std::string &name) const;
+	// The first created source of that UUID that is not removed and passes pred.
+	vyn_source_t *byUuid(const std::string &uuid, bool (*pred)(const vyn_source_t *) = nullptr) const;
+	Order::const_iterator begin() const { return order.begin(); }
+	Order::const_iterator end() const { return order.end(); }
+	size_t size() const { return order.size(); }
+
+private:
+	using Index = std::unordered_multimap<std::string, vyn_source_t *>;
+	static void unindex(Index &index, const std::string &key, vyn_source_t *source);
+	static vyn_source_t *first(const Index &index, const std::string &key, bool (*pred)(const vyn_source_t *));
+	Order order;
+	std::unordered_map<vyn_source_t *, Order::iterator> positions;
+	Index names;
+	Index uuids;
+};
+SourceList &liveSources();
 
 // --- signals (source.cpp) ---
 void declareSourceSignals(signal_handler_t *handler);

@@ -1,5 +1,6 @@
 #include "runtime-internal.hpp"
 #include "scene-internal.hpp"
+#include "standin-internal.hpp"
 
 #include "util/base.h"
 
@@ -84,10 +85,7 @@ uint64_t nextSerial()
 bool nameInUse(const std::string &name)
 {
 	Guard guard(graphLock());
-	for (auto *source : liveSources())
-		if (!source->isPrivate && !source->removed && source->name == name)
-			return true;
-	return false;
+	return liveSources().byName(name) != nullptr;
 }
 
 } // namespace
@@ -124,7 +122,7 @@ void vyn_source::lastReleased()
 {
 	{
 		Guard guard(graphLock());
-		std::erase(liveSources(), this);
+		liveSources().remove(this);
 	}
 	emitSource(this, "destroy");
 	queueDestroy([this] { delete this; });
@@ -134,8 +132,14 @@ namespace scenegraph {
 
 void declareSourceSignals(signal_handler_t *handler)
 {
-	for (const char *decl : sourceSignals)
-		signal_handler_add(handler, decl);
+	// Declared once on a handler of their own; each source's handler copies them from there.
+	static signal_handler_t *declared = [] {
+		signal_handler_t *sh = signal_handler_create();
+		for (const char *decl : sourceSignals)
+			signal_handler_add(sh, decl);
+		return sh;
+	}();
+	standin::copySignalDeclarations(declared, handler);
 }
 
 void emitSource(vyn_source_t *source, const char *name, const std::function<void(calldata_t *)> &fill)
@@ -231,7 +235,7 @@ void publishSource(vyn_source_t *source)
 		duplicateName = nameInUse(source->name);
 	{
 		Guard guard(graphLock());
-		liveSources().push_back(source);
+		liveSources().add(source);
 	}
 	if (source->isPrivate)
 		return;
@@ -336,6 +340,7 @@ void vyn_source_set_name(vyn_source_t *source, const char *name)
 			return;
 		prev = source->name;
 		source->name = name;
+		liveSources().renamed(source, prev);
 	}
 	const std::string next = name;
 	auto fill = [&](calldata_t *cd) {

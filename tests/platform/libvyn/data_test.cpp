@@ -54,10 +54,27 @@ TEST(DataTest, JsonRoundTripKeepsOrderAndNumberForm)
 	    {"\"text\"", "<parse error>"},
 	    {R"({"a":)", "<parse error>"},
 	    {"", "<parse error>"},
+	    {R"({"a":1} {"b":2})", "<parse error>"},
+	    {R"({"a":1} x)", "<parse error>"},
+	    {R"({"u":18446744073709551615})", R"({"u":18446744073709551616.0})"},
+	    // A repeated key keeps its first place and takes the last value.
+	    {R"({"a":1,"b":2,"a":{"c":3}})", R"({"a":{"c":3},"b":2})"},
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(roundTrip(c.in), c.out) << c.in;
 	EXPECT_EQ(vyn_data_create_from_json(nullptr), nullptr);
+}
+
+TEST(DataTest, RepeatedKeysOfLargeObjectsKeepTheirFirstPlace)
+{
+	std::string in = "{", out = "{";
+	for (int i = 0; i < 40; i++) {
+		const std::string pair = "\"k" + std::to_string(i) + "\":" + std::to_string(i);
+		in += pair + ",";
+		out += (i == 3 ? std::string("\"k3\":\"last\"") : pair) + (i < 39 ? "," : "}");
+	}
+	in += "\"k3\":\"last\"}";
+	EXPECT_EQ(roundTrip(in.c_str()), out);
 }
 
 TEST(DataTest, SettersKeepPlaceTypesReadBackAndNonFiniteBecomesNull)
