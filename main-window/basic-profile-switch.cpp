@@ -85,10 +85,11 @@ void VYNBasic::ChangeProfile()
 	QString listed;
 	const bool needsRestart = NeedsRestartForProfile(basicConfig, config, listed);
 
+	// The account's secrets are filed under the profile folder that global.ini names.
+	Auth::Save();
 	config_set_string(global, "Basic", "Profile", newName.c_str());
 	config_set_string(global, "Basic", "ProfileDir", newFolder.c_str());
 
-	Auth::Save();
 	account.reset();
 
 	DestroyPanelCookieManager();

@@ -13,6 +13,8 @@
 #include "ui_VYNBasic.h"
 #include "wizard/auto-config.hpp"
 
+#include <credential-store.hpp>
+
 #include <util/base.h>
 #include <util/config-file.h>
 #include <util/platform.h>
@@ -72,6 +74,16 @@ bool CopyProfile(const std::string &profiles, const char *currentFolder, const s
 	return copiedAll;
 }
 
+// A copied profile keeps a working account: its secrets go with it.
+bool CopyCredentials(const std::string &fromFolder, const std::string &toFolder)
+{
+	if (GetCredentialStore().CopyProfile(fromFolder, toFolder))
+		return true;
+	blog(LOG_WARNING, "CopyProfile: Failed to copy the account secrets of '%s' to '%s'", fromFolder.c_str(),
+	     toFolder.c_str());
+	return false;
+}
+
 // Deletes the regular files of a profile folder and the folder; sub-folders stay. Only a plain
 // folder name below the profiles folder is touched, whatever the configuration holds.
 void RemoveProfileFolder(const char *name, const char *folder)
@@ -98,6 +110,9 @@ void RemoveProfileFolder(const char *name, const char *folder)
 	os_globfree(glob);
 
 	os_rmdir(path.c_str());
+	// A removed profile leaves no secret behind.
+	if (!GetCredentialStore().DeleteProfile(folder))
+		blog(LOG_WARNING, "Failed to delete the account secrets of profile dir '%s'", folder);
 
 	blog(LOG_INFO, "%s", kSeparator);
 	blog(LOG_INFO, "Removed profile '%s' (%s)", name, folder);
@@ -227,10 +242,15 @@ bool VYNBasic::MakeProfile(const char *name, bool createNew, bool wizard, bool r
 		return false;
 	}
 
+	// The account's secrets are filed under the profile folder that global.ini names, and a copy
+	// takes what is on disk: save the account while the old folder is still current.
+	Auth::Save();
+
 	if (!createNew) {
 		// What is copied is what is on disk: bring the file up to date with the live settings.
 		config_save_safe(basicConfig, "tmp", nullptr);
-		const bool copied = CopyProfile(profiles, oldFolder.c_str(), newPath);
+		const bool copied =
+		    CopyProfile(profiles, oldFolder.c_str(), newPath) && CopyCredentials(oldFolder, folder);
 		// A rename deletes the old folder afterwards, so it must not go on with an incomplete copy.
 		if (rename && !copied) {
 			RemoveProfileFolder(name, folder.c_str());
@@ -256,7 +276,6 @@ bool VYNBasic::MakeProfile(const char *name, bool createNew, bool wizard, bool r
 	config_set_string(global, "Basic", "Profile", name);
 	config_set_string(global, "Basic", "ProfileDir", folder.c_str());
 
-	Auth::Save();
 	if (createNew) {
 		account.reset();
 		DestroyPanelCookieManager();
@@ -387,6 +406,8 @@ void VYNBasic::on_actionRemoveProfile_triggered(bool skipConfirmation)
 	}
 
 	EmitFrontendEvent(VYN_FRONTEND_EVENT_PROFILE_CHANGING);
+	// The account's secrets are filed under the profile folder that global.ini names.
+	Auth::Save();
 	const std::string newFolder = LastComponent(newPath);
 	config_set_string(global, "Basic", "Profile", newName.c_str());
 	config_set_string(global, "Basic", "ProfileDir", newFolder.c_str());
@@ -394,7 +415,6 @@ void VYNBasic::on_actionRemoveProfile_triggered(bool skipConfirmation)
 	QString listed;
 	const bool needsRestart = NeedsRestartForProfile(basicConfig, config, listed);
 
-	Auth::Save();
 	account.reset();
 	DeletePanelCookies();
 	DestroyPanelCookieManager();

@@ -56,7 +56,7 @@ void VYNBasic::AddExtraBrowserDock(const QString &title, const QString &url, con
 	    browserPanelInterface ? browserPanelInterface->CreateWidget(dock, url.toStdString(), nullptr) : nullptr;
 	if (browser && version > 0)
 		browser->SetUserDockFlag(true);
-	dock->setWidget(browser);
+	dock->SetWidget(browser);
 
 	AddDockWidget(dock, Qt::RightDockWidgetArea, true);
 	extraBrowserDocks.push_back(std::shared_ptr<QDockWidget>(dock));

@@ -1,8 +1,63 @@
 #include "services/browser-dock.hpp"
 
+#include <browser-panel.hpp>
+#include <util/platform.h>
+#include <vyn-module.h>
+
+#include <QCloseEvent>
+
+namespace {
+
+// Written on the UI thread only; -1 until asked.
+int panelVersion = -1;
+
+} // namespace
+
 BrowserDock::BrowserDock(const QString &title) : VYNDock(title), title(title)
 {
 	setAttribute(Qt::WA_NativeWindow);
+}
+
+BrowserDock::~BrowserDock()
+{
+	delete browser;
+}
+
+void BrowserDock::SetWidget(BrowserWidget *widget)
+{
+	if (widget == browser)
+		return;
+	BrowserWidget *previous = browser.data();
+	browser = widget;
+	setWidget(widget);
+	delete previous;
+}
+
+int BrowserDock::PanelVersion()
+{
+	if (panelVersion == -1) {
+		vyn_module_t *module = vyn_get_module("vyn-browser");
+		void *lib = module ? vyn_get_module_lib(module) : nullptr;
+		auto get =
+		    lib ? reinterpret_cast<BrowserPanelVersionFunc>(os_dlsym(lib, "vyn_browser_qcef_version_export"))
+			: nullptr;
+		panelVersion = get ? get() : 0;
+	}
+	return panelVersion;
+}
+
+void BrowserDock::ForgetPanelVersion()
+{
+	panelVersion = -1;
+}
+
+void BrowserDock::closeEvent(QCloseEvent *event)
+{
+	VYNDock::closeEvent(event);
+	if (!event->isAccepted())
+		return;
+	if (PanelVersion() >= 2 && browser)
+		browser->CloseBrowser();
 }
 
 void BrowserDock::showEvent(QShowEvent *event)

@@ -2,16 +2,31 @@
 
 #include "services/vyn-dock.hpp"
 
+#include <browser-panel.hpp>
+
+#include <QPointer>
 #include <QString>
 
-// A dock holding one embedded browser page.
+// A dock holding one embedded browser page, which it owns.
 class BrowserDock : public VYNDock {
 public:
 	explicit BrowserDock(const QString &title);
+	~BrowserDock() override;
+
+	// Takes ownership; a previously held, different widget is deleted.
+	void SetWidget(BrowserWidget *widget);
+	BrowserWidget *Widget() const { return browser; }
+
+	// The browser panel's version, looked up once per process (0 without the module).
+	static int PanelVersion();
+	// Tests start over with another module.
+	static void ForgetPanelVersion();
 
 protected:
+	void closeEvent(QCloseEvent *event) override;
 	void showEvent(QShowEvent *event) override;
 
 private:
 	QString title;
+	QPointer<BrowserWidget> browser;
 };

@@ -1,9 +1,15 @@
 #include "services/service-addresses.hpp"
 
-#include <QMutex>
+#include "client-credentials.h"
+
 #include <QUrl>
 
 #include <array>
+#include <mutex>
+
+namespace {
+
+std::mutex hostMutex;
 
 #ifndef VYN_PRODUCER_INGEST_URL
 #define VYN_PRODUCER_INGEST_URL ""
@@ -12,35 +18,62 @@
 #define VYN_PRODUCER_WEB_URL ""
 #endif
 
-namespace {
+constexpr size_t hostCount = size_t(ServiceHost::ProducerWeb) + 1;
 
-QMutex addressMutex;
-std::array<QString, 2> addresses = {QStringLiteral(VYN_PRODUCER_INGEST_URL), QStringLiteral(VYN_PRODUCER_WEB_URL)};
-
-size_t Slot(ServiceAddress which)
+std::array<std::string, hostCount> &Hosts()
 {
-	return size_t(which);
+	static std::array<std::string, hostCount> hosts = {
+	    VYN_AUTH_URL,
+	    "https://accounts.google.com",
+	    "https://www.googleapis.com",
+	    "https://www.googleapis.com",
+	    "https://www.youtube.com",
+	    "https://studio.youtube.com",
+	    "https://api.twitch.tv",
+	    "https://www.twitch.tv",
+	    "https://dashboard.twitch.tv",
+	    "https://twitch.tv",
+	    "https://api.restream.io",
+	    "https://restream.io",
+	    VYN_PRODUCER_INGEST_URL,
+	    VYN_PRODUCER_WEB_URL,
+	};
+	return hosts;
+}
+
+std::string Trimmed(std::string url)
+{
+	while (!url.empty() && url.back() == '/')
+		url.pop_back();
+	return url;
 }
 
 } // namespace
 
-QString ServiceAddressUrl(ServiceAddress which)
+std::string GetServiceHost(ServiceHost host)
 {
-	QMutexLocker lock(&addressMutex);
-	return addresses[Slot(which)];
+	std::lock_guard lock(hostMutex);
+	return Trimmed(Hosts()[size_t(host)]);
 }
 
-void SetServiceAddressUrl(ServiceAddress which, const QString &url)
+void SetServiceHost(ServiceHost host, const std::string &url)
 {
-	QString trimmed = url;
-	while (trimmed.endsWith('/'))
-		trimmed.chop(1);
-	QMutexLocker lock(&addressMutex);
-	addresses[Slot(which)] = trimmed;
+	std::lock_guard lock(hostMutex);
+	Hosts()[size_t(host)] = Trimmed(url);
 }
 
-QString ServiceAddressHost(ServiceAddress which)
+std::string ServiceAddress(ServiceHost host, const char *path)
 {
-	const QString url = ServiceAddressUrl(which);
-	return url.isEmpty() ? QString() : QUrl(url).host();
+	const std::string base = GetServiceHost(host);
+	return base.empty() ? std::string() : base + path;
+}
+
+std::string ServiceHostName(ServiceHost host)
+{
+	return QUrl(QString::fromStdString(GetServiceHost(host))).host().toStdString();
+}
+
+std::string AuthRedirectPrefix()
+{
+	return ServiceAddress(ServiceHost::AuthService, "/");
 }

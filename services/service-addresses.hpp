@@ -1,18 +1,35 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
-// Addresses of the streaming services the program knows by name ("scheme://host[:port]", no
-// trailing slash), from the build's settings; tests point them elsewhere. Empty means the build
-// names none, and whatever hangs on the address is left out.
-enum class ServiceAddress {
-	// The content-delivery ingest whose custom servers get the live-producer page as key link.
+// The hosts that the accounts and their docks talk to, as "scheme://host[:port]" without a
+// trailing "/". Each starts from the build's settings and can be changed at run time; tests point
+// them at a local server.
+enum class ServiceHost {
+	AuthService, // the maker's authorisation service (Restream and Twitch sign-in and tokens)
+	GoogleAccounts,
+	GoogleApi,
+	YouTubeApi,
+	YouTubeWeb,
+	YouTubeStudio,
+	TwitchApi,
+	TwitchWeb,
+	TwitchDashboard,
+	TwitchDomain,
+	RestreamApi,
+	RestreamWeb,
+	// The content-delivery ingest whose custom servers get the live-producer page as key link,
+	// and the web host of that service, which serves the page. Empty unless the build names them.
 	ProducerIngest,
-	// The web host of that same service, which serves the live-producer page.
 	ProducerWeb,
 };
 
-QString ServiceAddressUrl(ServiceAddress which);
-void SetServiceAddressUrl(ServiceAddress which, const QString &url);
-// The host part of the address; empty while no address is set.
-QString ServiceAddressHost(ServiceAddress which);
+std::string GetServiceHost(ServiceHost host);
+void SetServiceHost(ServiceHost host, const std::string &url);
+// The host's address followed by path ("/v1/twitch/token"); empty while the host is not set.
+std::string ServiceAddress(ServiceHost host, const char *path);
+// The bare host name ("twitch.tv"), as cookie stores take it.
+std::string ServiceHostName(ServiceHost host);
+// The root that the embedded sign-in's redirects must start with: the authorisation service and a
+// closing "/"; empty while the service is not set, so that nothing is accepted.
+std::string AuthRedirectPrefix();

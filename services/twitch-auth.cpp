@@ -1,5 +1,11 @@
 #include "services/twitch-auth.hpp"
 
+#include "main-window/basic-cookies.hpp"
+#include "services/oauth.hpp"
+#include "services/service-addresses.hpp"
+
+#include <browser-panel.hpp>
+
 #include <memory>
 
 namespace {
@@ -16,5 +22,11 @@ bool TwitchAuth::LoadInternal()
 
 void RegisterTwitchAuth()
 {
-	Auth::RegisterAuth(twitchDef, [] { return std::make_shared<TwitchAuth>(twitchDef); });
+	// Sign-in comes with the account's own dialog; until then the login offers no account.
+	OAuth::RegisterOAuth(
+	    twitchDef, [] { return std::make_shared<TwitchAuth>(twitchDef); }, nullptr,
+	    [] {
+		    if (BrowserCookieStore *cookies = PanelCookieManager())
+			    cookies->DeleteCookies(ServiceHostName(ServiceHost::TwitchDomain), std::string());
+	    });
 }

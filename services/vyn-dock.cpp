@@ -6,6 +6,7 @@
 
 #include <util/config-file.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
 
@@ -22,7 +23,7 @@ void ShowDockCloseWarning()
 	box.setCheckBox(check);
 	box.exec();
 
-	config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
+	config_t *global = VYNBasic::GlobalConfig();
 	if (check->isChecked() && global) {
 		config_set_bool(global, "General", "WarnedAboutClosingDocks", true);
 		config_save_safe(global, "tmp", nullptr);
@@ -34,9 +35,14 @@ void ShowDockCloseWarning()
 void VYNDock::closeEvent(QCloseEvent *event)
 {
 	// The warning comes once the close has finished.
-	config_t *global = App() ? App()->GetGlobalConfig() : nullptr;
-	if (global && !config_get_bool(global, "General", "WarnedAboutClosingDocks"))
-		QMetaObject::invokeMethod(App(), "Exec", Qt::QueuedConnection, Q_ARG(VoidFunc, ShowDockCloseWarning));
+	config_t *global = VYNBasic::GlobalConfig();
+	if (global && !config_get_bool(global, "General", "WarnedAboutClosingDocks")) {
+		if (App())
+			QMetaObject::invokeMethod(App(), "Exec", Qt::QueuedConnection,
+						  Q_ARG(VoidFunc, ShowDockCloseWarning));
+		else // without the studio's application object (tests) the plain one queues it
+			QMetaObject::invokeMethod(qApp, ShowDockCloseWarning, Qt::QueuedConnection);
+	}
 	QDockWidget::closeEvent(event);
 }
 

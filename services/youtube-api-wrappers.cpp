@@ -1,5 +1,6 @@
 #include "services/youtube-api-wrappers.hpp"
 
+#include "services/oauth.hpp"
 #include "shell/app-locale.hpp"
 
 #include <memory>
@@ -38,5 +39,6 @@ bool YoutubeApiWrappers::StopLatestBroadcast()
 void RegisterYoutubeAuth()
 {
 	for (const Auth::Def &def : youtubeServices)
-		Auth::RegisterAuth(def, [def] { return std::make_shared<YoutubeApiWrappers>(def); });
+		OAuth::RegisterOAuth(
+		    def, [def] { return std::make_shared<YoutubeApiWrappers>(def); }, nullptr, [] {});
 }

@@ -324,10 +324,11 @@ void VYNBasicSettings::UpdateKeyLink()
 
 	QString link = ServiceQuery(serviceName).Text("stream_key_link");
 
-	const QString producerHost = ServiceAddressHost(ServiceAddress::ProducerIngest);
-	const QString producerWeb = ServiceAddressUrl(ServiceAddress::ProducerWeb);
-	if (kind == Custom && !producerHost.isEmpty() && !producerWeb.isEmpty() && customServer.contains(producerHost))
-		link = producerWeb + "/live/producer?ref=VYN";
+	const QString producerHost = QString::fromStdString(ServiceHostName(ServiceHost::ProducerIngest));
+	const QString producerPage =
+	    QString::fromStdString(ServiceAddress(ServiceHost::ProducerWeb, "/live/producer?ref=VYN"));
+	if (kind == Custom && !producerHost.isEmpty() && !producerPage.isEmpty() && customServer.contains(producerHost))
+		link = producerPage;
 
 	if (serviceName == "Dacast") {
 		ui->streamKeyLabel->setText(LocaleText("Basic.AutoConfig.StreamPage.EncoderKey"));

@@ -73,8 +73,8 @@ void RegisterEncoder(const char *id, enum vyn_encoder_type type = VYN_ENCODER_VI
 struct StreamPageTest : SettingsTest {
 	void TearDown() override
 	{
-		SetServiceAddressUrl(ServiceAddress::ProducerIngest, QString());
-		SetServiceAddressUrl(ServiceAddress::ProducerWeb, QString());
+		SetServiceHost(ServiceHost::ProducerIngest, "");
+		SetServiceHost(ServiceHost::ProducerWeb, "");
 		standin_platform_set_macos_at_least_13(false);
 		standin_service_fail_create(nullptr);
 		SettingsTest::TearDown();
@@ -181,8 +181,8 @@ TEST_F(StreamPageTest, ServiceListKeepsCustomFirstAndShowAllLastAndReselectsTheS
 
 TEST_F(StreamPageTest, ServersLinksAndLabelsFollowTheEntryKind)
 {
-	SetServiceAddressUrl(ServiceAddress::ProducerIngest, "rtmps://live.producer.example:443");
-	SetServiceAddressUrl(ServiceAddress::ProducerWeb, "https://www.producer.example/");
+	SetServiceHost(ServiceHost::ProducerIngest, "rtmps://live.producer.example:443");
+	SetServiceHost(ServiceHost::ProducerWeb, "https://www.producer.example/");
 	Open();
 	auto &f = Form();
 	// WHIP takes only Opus and a custom RTMP server only AAC: each switch asks once.

@@ -13,6 +13,16 @@ namespace {
 std::atomic<FakeBrowserPanel *> lastPanel{nullptr};
 std::atomic<FakeBrowserPanel *> installedPanel{nullptr};
 
+// In a program run the module offers a panel when VYN_STANDIN_BROWSER_VERSION names a version,
+// so that docks and the sign-in window can be seen; without it nothing changes.
+[[maybe_unused]] const bool offeredFromEnvironment = [] {
+	bool ok = false;
+	const int version = qEnvironmentVariableIntValue("VYN_STANDIN_BROWSER_VERSION", &ok);
+	if (ok)
+		FakeBrowserPanel::Install(version);
+	return ok;
+}();
+
 } // namespace
 
 FakeBrowserPanel::FakeBrowserPanel()

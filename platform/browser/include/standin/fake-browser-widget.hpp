@@ -38,4 +38,5 @@ public:
 
 private:
 	std::shared_ptr<Record> record;
+	class QLabel *address = nullptr;
 };

@@ -1,0 +1,145 @@
+#include "harness/english-locale.hpp"
+#include "harness/log-capture.hpp"
+#include "harness/temp-root.hpp"
+#include "services/auth-listener.hpp"
+#include "shell/locale-text.hpp"
+#include "shell/web-addresses.hpp"
+
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AuthListenerTest : TempRootTest {
+	void SetUp() override
+	{
+		locale = std::make_unique<EnglishLocale>(root.home());
+		ASSERT_TRUE(locale->loaded());
+		SetWebSiteUrl("https://site.example");
+	}
+	void TearDown() override
+	{
+		SetWebSiteUrl(QString());
+		locale.reset();
+	}
+
+	// Sends the parts one by one (each after the answer has begun) and returns the whole answer.
+	static QByteArray Exchange(quint16 port, const QList<QByteArray> &parts)
+	{
+		QTcpSocket socket;
+		QSignalSpy connected(&socket, &QTcpSocket::connected);
+		QSignalSpy readyRead(&socket, &QTcpSocket::readyRead);
+		QSignalSpy disconnected(&socket, &QTcpSocket::disconnected);
+		socket.connectToHost(QHostAddress::LocalHost, port);
+		if (!connected.wait(2000))
+			return "<no connection>";
+		for (qsizetype i = 0; i < parts.size(); i++) {
+			socket.write(parts[i]);
+			socket.flush();
+			if (i + 1 < parts.size() && readyRead.isEmpty() && !readyRead.wait(2000))
+				return "<no answer to the first part>";
+		}
+		if (disconnected.isEmpty())
+			disconnected.wait(2000);
+		return socket.readAll();
+	}
+
+	std::unique_ptr<EnglishLocale> locale;
+};
+
+} // namespace
+
+TEST_F(AuthListenerTest, RedirectsAreJudgedByTheirStateAndCode)
+{
+	struct Case {
+		const char *request;
+		bool ok;
+		const char *code;
+		const char *page;
+		const char *logLine;
+		int level;
+	} cases[] = {
+	    {"GET /?state=S1&code=C-42&scope=X HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", true, "C-42", "YouTube.Auth.Ok",
+	     "redirect: GET /?state=S1&code=****&scope=X HTTP/1.1", LOG_DEBUG},
+	    {"GET /?state=T&code=C-42&scope=X HTTP/1.1\r\n\r\n", false, "", "YouTube.Auth.NoCode",
+	     "state mismatch while handling redirect", LOG_WARNING},
+	    {"GET /?code=C-42&state=S1 HTTP/1.1\r\n\r\n", false, "", "YouTube.Auth.NoCode",
+	     "state mismatch while handling redirect", LOG_WARNING},
+	    {"GET /?xstate=S1&code=C-42 HTTP/1.1\r\n\r\n", false, "", "YouTube.Auth.NoCode",
+	     "no 'state' in server redirect", LOG_DEBUG},
+	    {"GET / HTTP/1.1\r\n\r\n", false, "", "YouTube.Auth.NoCode", "no 'state' in server redirect", LOG_DEBUG},
+	    {"GET /?state=S1&scope=X HTTP/1.1\r\n\r\n", false, "", "YouTube.Auth.NoCode",
+	     "no 'code' in server redirect", LOG_DEBUG},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.request);
+		AuthListener listener;
+		listener.SetState("S1");
+		ASSERT_NE(listener.GetPort(), 0);
+		QSignalSpy ok(&listener, &AuthListener::ok);
+		QSignalSpy fail(&listener, &AuthListener::fail);
+		LogCapture log;
+
+		const QByteArray answer = Exchange(listener.GetPort(), {c.request});
+
+		EXPECT_EQ(ok.size(), c.ok ? 1 : 0);
+		EXPECT_EQ(fail.size(), c.ok ? 0 : 1);
+		if (c.ok) {
+			EXPECT_EQ(ok.front().front().toString(), c.code);
+		}
+		EXPECT_EQ(answer, (AuthListener::AnswerHead() + AuthListener::AnswerBody(LocaleText(c.page))).toUtf8());
+		EXPECT_TRUE(log.contains(c.logLine, c.level));
+		for (const std::string &line : log.texts())
+			EXPECT_EQ(line.find("C-42"), std::string::npos) << line;
+	}
+}
+
+TEST_F(AuthListenerTest, TheAnswerIsAFixedPageWithoutCarriageReturns)
+{
+	const QString head = AuthListener::AnswerHead();
+	EXPECT_EQ(head.size(), 137);
+	EXPECT_FALSE(head.contains('\r'));
+	EXPECT_TRUE(head.startsWith("HTTP/1.0 200 OK\nConnection: close\n"));
+	EXPECT_EQ(AuthListener::AnswerBody("Done"),
+		  "<center><img src=\"https://site.example/assets/images/new_icon_small-r.png\" alt=\"VYN\" "
+		  "class=\"center\"  height=\"60\" width=\"60\"></center><center><p style=\"font-family:verdana; "
+		  "font-size:13pt\">Done</p></center>");
+}
+
+TEST_F(AuthListenerTest, TheFirstVerdictStandsAndARequestIsJudgedWhole)
+{
+	AuthListener listener;
+	listener.SetState("S1");
+	QSignalSpy ok(&listener, &AuthListener::ok);
+	QSignalSpy fail(&listener, &AuthListener::fail);
+
+	// The head arrives in two reads: nothing is judged from the first.
+	const QByteArray answer =
+	    Exchange(listener.GetPort(), {"GET /?state=S1&co", "de=C-7&scope=X HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
+	EXPECT_TRUE(answer.endsWith(AuthListener::AnswerBody(LocaleText("YouTube.Auth.Ok")).toUtf8()));
+	ASSERT_EQ(ok.size(), 1);
+	EXPECT_EQ(ok.front().front().toString(), "C-7");
+
+	// The browser's icon request after that is answered but changes nothing.
+	const QByteArray icon = Exchange(listener.GetPort(), {"GET /favicon.ico HTTP/1.1\r\n\r\n"});
+	EXPECT_TRUE(icon.endsWith(AuthListener::AnswerBody(LocaleText("YouTube.Auth.NoCode")).toUtf8()));
+	EXPECT_EQ(ok.size(), 1);
+	EXPECT_EQ(fail.size(), 0);
+}
+
+TEST_F(AuthListenerTest, TwoListenersListenOnTwoLoopbackPorts)
+{
+	AuthListener first;
+	AuthListener second;
+	EXPECT_NE(first.GetPort(), 0);
+	EXPECT_NE(second.GetPort(), 0);
+	EXPECT_NE(first.GetPort(), second.GetPort());
+
+	// Only the loopback address answers.
+	QTcpSocket socket;
+	socket.connectToHost(QHostAddress::LocalHost, first.GetPort());
+	QSignalSpy connected(&socket, &QTcpSocket::connected);
+	EXPECT_TRUE(connected.wait(2000));
+}
