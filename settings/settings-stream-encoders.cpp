@@ -376,6 +376,15 @@ void VYNBasicSettings::UpdateVodTrackWidgets()
 		return;
 
 	if (!wanted) {
+		// Whole rows go, so that switching back and forth leaves no empty rows behind.
+		int row = -1;
+		QFormLayout::ItemRole role;
+		ui->advOutTopLayout->getWidgetPosition(advVodTrackBox, &row, &role);
+		if (row != -1)
+			ui->advOutTopLayout->removeRow(row);
+		ui->simpleStreamingLayout->getWidgetPosition(simpleVodTrackBox, &row, &role);
+		if (row != -1)
+			ui->simpleStreamingLayout->removeRow(row);
 		delete advVodTrackBox.data();
 		delete advVodTrackPanel.data();
 		delete simpleVodTrackBox.data();

@@ -821,6 +821,8 @@ TEST_F(StreamPageTest, VodTrackWidgetsComeWithTwitchAndTheProfilesValues)
 			EXPECT_EQ(dialog->advVodTrackButtons[i]->isChecked(), i == 2) << i;
 	};
 	check(true);
+	const int advRows = f.advOutTopLayout->rowCount();
+	const int simpleRows = f.simpleStreamingLayout->rowCount();
 	dialog->advVodTrackButtons[0]->click();
 	EXPECT_TRUE(dialog->outputsModified);
 
@@ -831,6 +833,8 @@ TEST_F(StreamPageTest, VodTrackWidgetsComeWithTwitchAndTheProfilesValues)
 	Select("Twitch");
 	Settle();
 	check(true);
+	EXPECT_EQ(f.advOutTopLayout->rowCount(), advRows);
+	EXPECT_EQ(f.simpleStreamingLayout->rowCount(), simpleRows);
 
 	Select("Custom...");
 	Settle();
