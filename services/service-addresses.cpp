@@ -17,6 +17,7 @@ std::array<std::string, size_t(ServiceHost::RestreamWeb) + 1> &Hosts()
 	    VYN_AUTH_URL,
 	    "https://accounts.google.com",
 	    "https://www.googleapis.com",
+	    "https://oauth2.googleapis.com",
 	    "https://www.googleapis.com",
 	    "https://www.youtube.com",
 	    "https://studio.youtube.com",
