@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
-#include <QRandomGenerator64>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <memory>
@@ -25,7 +25,8 @@ QString NewState()
 	QString state;
 	state.reserve(32);
 	for (int i = 0; i < 32; ++i) {
-		const uint64_t value = QRandomGenerator64::system()->generate();
+		// A 32-bit draw from the system's secure source, scaled onto the alphabet.
+		const uint64_t value = QRandomGenerator::system()->generate();
 		state += QLatin1Char(alphabet[(value * 62) >> 32]);
 	}
 	return state;
@@ -101,7 +102,9 @@ std::shared_ptr<Auth> YoutubeAuth::Login(QWidget *parent, const std::string &ser
 	if (result == QMessageBox::Cancel || result == QDialog::Rejected || !received)
 		return nullptr;
 
-	if (!auth->GetToken(TokenEndpoint().c_str(), clientId, secret, redirectUri, 1, code.toStdString(), true))
+	// The listener hands on the code as the query held it; the exchange encodes it afresh.
+	const std::string plainCode = QUrl::fromPercentEncoding(code.toUtf8()).toStdString();
+	if (!auth->GetToken(TokenEndpoint().c_str(), clientId, secret, redirectUri, 1, plainCode, true))
 		return nullptr;
 
 	VYNBasic *main = VYNBasic::Get();
