@@ -24,6 +24,9 @@ public:
 
 	static std::shared_ptr<Auth> Login(QWidget *parent, const std::string &service);
 
+	// Adds the chat dock once.
+	void LoadUI() override;
+
 	// Both are safe from any thread: the dock is changed on the UI thread, and not at all once it
 	// is gone.
 	void SetChatId(const QString &videoId, const std::string &chatId);
@@ -41,7 +44,6 @@ public:
 protected:
 	void SaveInternal() override;
 	bool LoadInternal() override;
-	void LoadUI() override;
 	bool RetryLogin() override { return true; }
 
 	// Guards the members the API client's callers share across threads: the tokens here, the
