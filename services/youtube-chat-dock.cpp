@@ -48,7 +48,7 @@ void YoutubeChatDock::SetWidget(BrowserWidget *widget)
 void YoutubeChatDock::SendChatMessage()
 {
 	const QString message = lineEdit->toPlainText();
-	if (message.isEmpty())
+	if (message.isEmpty() || sending)
 		return;
 
 	VYNBasic *main = VYNBasic::Get();
@@ -66,6 +66,7 @@ void YoutubeChatDock::SendChatMessage()
 	const std::string chatId = apiChatId;
 	bool sent = false;
 	QString error;
+	sending = true;
 	ExecuteFuncSafeBlock([&] {
 		sent = youtube->SendChatMessage(chatId, message);
 		if (sent) {
@@ -76,6 +77,7 @@ void YoutubeChatDock::SendChatMessage()
 		error = youtube->LastErrorMessage();
 		youtube->GetTranslatedError(error);
 	});
+	sending = false;
 
 	if (!sent)
 		QMetaObject::invokeMethod(this, "ShowErrorMessage", Qt::QueuedConnection, Q_ARG(QString, error));

@@ -34,4 +34,6 @@ private:
 	LineEditAutoResize *lineEdit = nullptr;
 	QPushButton *sendButton = nullptr;
 	QHBoxLayout *chatLayout = nullptr;
+	// Return pressed while the UI thread waits for a send must not start a second one.
+	bool sending = false;
 };
