@@ -69,12 +69,12 @@ bool VYNStudioAPI::vyn_frontend_recording_split_file()
 	if (!main || !main->outputHandler || !main->outputHandler->recordOutput)
 		return false;
 	proc_handler_t *procs = vyn_output_get_proc_handler(main->outputHandler->recordOutput);
+	uint8_t stack[128];
 	calldata_t cd;
-	calldata_init(&cd);
-	const bool called = proc_handler_call(procs, "split_file", &cd);
-	const bool split = called && calldata_get_bool(&cd, "split_file_enabled");
-	calldata_free(&cd);
-	return split;
+	calldata_init_fixed(&cd, stack, sizeof(stack));
+	proc_handler_call(procs, "split_file", &cd);
+	// Reads false when the procedure did not answer.
+	return calldata_get_bool(&cd, "split_file_enabled");
 }
 
 void VYNStudioAPI::vyn_frontend_replay_buffer_start()

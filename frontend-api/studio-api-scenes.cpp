@@ -9,31 +9,49 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 // Scenes, transitions and studio mode.
 
 namespace {
 
+bool OnUiThreadNow(QObject *target)
+{
+	return QThread::currentThread() == target->thread();
+}
+
 // Runs at once on the UI thread, else waits for the UI thread to run it.
 Qt::ConnectionType DirectOrBlocking(QObject *target)
 {
-	return QThread::currentThread() == target->thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
+	return OnUiThreadNow(target) ? Qt::DirectConnection : Qt::BlockingQueuedConnection;
 }
 
-// Takes over one reference.
+// Takes over one reference. The storage grows by doubling, and is never smaller than the count.
 void Append(vyn_frontend_source_list *list, vyn_source_t *source)
 {
-	if (list->num == list->capacity) {
-		list->capacity = list->capacity ? list->capacity * 2 : 8;
-		list->array =
-		    static_cast<vyn_source_t **>(brealloc(list->array, list->capacity * sizeof(*list->array)));
+	const size_t count = list->num + 1;
+	if (count > list->capacity) {
+		const size_t capacity = std::max(list->capacity ? list->capacity * 2 : count, count);
+		auto *array = static_cast<vyn_source_t **>(bmalloc(capacity * sizeof(*list->array)));
+		if (list->num)
+			std::copy(list->array, list->array + list->num, array);
+		bfree(list->array);
+		list->array = array;
+		list->capacity = capacity;
 	}
 	list->array[list->num++] = source;
 }
 
-// Runs on the UI thread, where the lists live; other threads wait for it.
+// Widgets are only read on the UI thread; other threads wait for the answer.
 template <typename Fn> void OnUiThread(QObject *target, Fn fn)
 {
 	QMetaObject::invokeMethod(target, fn, DirectOrBlocking(target));
+}
+
+// Switches run at once on the UI thread and are handed to it from anywhere else.
+template <typename Fn> void HandToUiThread(QObject *target, Fn fn)
+{
+	QMetaObject::invokeMethod(target, fn, Qt::AutoConnection);
 }
 
 } // namespace
@@ -56,7 +74,7 @@ vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_scene()
 {
 	if (!main)
 		return nullptr;
-	if (main->studioModeOn.load()) {
+	if (main->studioModeOn.load(std::memory_order_acquire)) {
 		// The scene itself, not the duplicate that may be on the output.
 		VYNSource program;
 		OnUiThread(main, [this, &program] { program = GetStrongRef(main->programScene); });
@@ -69,8 +87,9 @@ void VYNStudioAPI::vyn_frontend_set_current_scene(vyn_source_t *scene)
 {
 	if (!main)
 		return;
+	// Held for the call; the caller keeps its own reference.
 	VYNSource source(scene);
-	if (main->studioModeOn.load())
+	if (main->studioModeOn.load(std::memory_order_acquire))
 		QMetaObject::invokeMethod(main, "TransitionToScene", DirectOrBlocking(main), Q_ARG(VYNSource, source));
 	else
 		QMetaObject::invokeMethod(main, "SetCurrentScene", DirectOrBlocking(main), Q_ARG(VYNSource, source),
@@ -83,16 +102,22 @@ void VYNStudioAPI::vyn_frontend_get_transitions(struct vyn_frontend_source_list 
 		return;
 	OnUiThread(main, [this, sources] {
 		for (int i = 0; i < main->ui->transitions->count(); i++) {
+			// Items without a transition (separators, placeholders) are skipped.
 			VYNSource transition = main->ui->transitions->itemData(i).value<VYNSource>();
-			if (transition)
-				Append(sources, transition.Detach());
+			if (vyn_source_t *source = vyn_source_get_ref(transition))
+				Append(sources, source);
 		}
 	});
 }
 
+// The selection in the transitions list, which stays when a plug-in clears the output's
+// transition.
 vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_transition()
 {
-	return vyn_get_output_source(0);
+	VYNSource current;
+	if (main)
+		OnUiThread(main, [this, &current] { current = main->GetCurrentTransition(); });
+	return current.Detach();
 }
 
 void VYNStudioAPI::vyn_frontend_set_current_transition(vyn_source_t *transition)
@@ -137,13 +162,13 @@ void VYNStudioAPI::vyn_frontend_set_tbar_position(int position)
 
 bool VYNStudioAPI::vyn_frontend_preview_program_mode_active()
 {
-	return main && main->studioModeOn.load();
+	return main && main->studioModeOn.load(std::memory_order_acquire);
 }
 
 void VYNStudioAPI::vyn_frontend_set_preview_program_mode(bool enable)
 {
 	if (main)
-		QMetaObject::invokeMethod(main, "SetPreviewProgramMode", Q_ARG(bool, enable));
+		HandToUiThread(main, [window = main, enable] { window->SetPreviewProgramMode(enable); });
 }
 
 void VYNStudioAPI::vyn_frontend_preview_program_trigger_transition()
@@ -154,25 +179,35 @@ void VYNStudioAPI::vyn_frontend_preview_program_trigger_transition()
 
 bool VYNStudioAPI::vyn_frontend_preview_enabled()
 {
-	return main && main->previewDisplayOn;
+	bool enabled = false;
+	if (main)
+		OnUiThread(main, [this, &enabled] { enabled = main->previewDisplayOn; });
+	return enabled;
 }
 
+// Recorded in the flag as the window's own toggles do, so that the query answers what shows.
 void VYNStudioAPI::vyn_frontend_set_preview_enabled(bool enable)
 {
-	if (main && main->previewDisplayOn != enable)
-		QMetaObject::invokeMethod(main, "EnablePreviewDisplay", Q_ARG(bool, enable));
+	if (!main)
+		return;
+	HandToUiThread(main, [window = main, enable] {
+		if (window->previewDisplayOn == enable)
+			return;
+		window->previewDisplayOn = enable;
+		window->EnablePreviewDisplay(enable);
+	});
 }
 
 vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_preview_scene()
 {
-	if (!main || !main->studioModeOn.load())
+	if (!main || !main->studioModeOn.load(std::memory_order_acquire))
 		return nullptr;
 	return main->GetCurrentSceneSource().Detach();
 }
 
 void VYNStudioAPI::vyn_frontend_set_current_preview_scene(vyn_source_t *scene)
 {
-	if (main && main->studioModeOn.load())
+	if (main && main->studioModeOn.load(std::memory_order_acquire))
 		QMetaObject::invokeMethod(main, "SetCurrentScene", Q_ARG(VYNSource, VYNSource(scene)),
 					  Q_ARG(bool, false));
 }

@@ -3,6 +3,7 @@
 #include "media-writer.hpp"
 
 #include "graphics-internal.hpp"
+#include "stream-sender.hpp"
 #include "util/base.h"
 
 extern "C" {
@@ -198,6 +199,7 @@ struct MediaWriter::Impl {
 	std::thread thread;
 
 	bool buffering() const { return config.bufferSeconds > 0; }
+	bool sinking() const { return bool(config.packetSink); }
 
 	~Impl()
 	{
@@ -355,8 +357,9 @@ struct MediaWriter::Impl {
 		for (const MediaAudioTrack &track : config.audio)
 			if (!openAudio(track, error))
 				return false;
-		if (buffering()) {
-			// The container only decides the codecs' header flags; files come from saveReplay.
+		if (buffering() || sinking()) {
+			// The container only decides the codecs' header flags; files come from saveReplay
+			// or the sink's own muxer.
 			packet = av_packet_alloc();
 			return packet != nullptr;
 		}
@@ -391,7 +394,9 @@ struct MediaWriter::Impl {
 			av_packet_rescale_ts(packet, s.codec->time_base, s.stream->time_base);
 			packet->stream_index = s.stream->index;
 			written += uint64_t(packet->size);
-			if (buffering())
+			if (sinking())
+				config.packetSink(packet);
+			else if (buffering())
 				keep();
 			else
 				av_interleaved_write_frame(format, packet);
@@ -531,7 +536,7 @@ struct MediaWriter::Impl {
 				break;
 		}
 		lock.unlock();
-		if (buffering()) {
+		if (buffering() || sinking()) {
 			// Nothing on disk to finish; saves copy what was kept.
 			if (video)
 				encode(*video, nullptr);
@@ -554,9 +559,9 @@ std::unique_ptr<MediaWriter> MediaWriter::open(const MediaWriterConfig &config, 
 		if (error.empty())
 			error = "Failed to set up the recording";
 		blog(LOG_WARNING, "[ffmpeg muxer] %s", error.c_str());
-		const bool buffering = impl->buffering();
+		const bool noFile = impl->buffering() || impl->sinking();
 		impl.reset();
-		if (buffering)
+		if (noFile)
 			return nullptr;
 		// A file that never got its header is of no use to anyone.
 		std::remove(config.path.c_str());
@@ -689,6 +694,24 @@ bool MediaWriter::saveReplay(const ReplaySnapshot &snap, const std::string &path
 		return false;
 	}
 	return true;
+}
+
+std::unique_ptr<StreamLayout> MediaWriter::layout() const
+{
+	auto layout = std::make_unique<StreamLayout>();
+	for (unsigned i = 0; i < impl->format->nb_streams; i++) {
+		const AVStream *stream = impl->format->streams[i];
+		AVCodecParameters *p = avcodec_parameters_alloc();
+		if (!p || avcodec_parameters_copy(p, stream->codecpar) < 0) {
+			avcodec_parameters_free(&p);
+			return nullptr;
+		}
+		layout->params.push_back(p);
+		layout->timeBases.push_back(stream->time_base);
+	}
+	if (impl->video)
+		layout->videoIndex = impl->video->stream->index;
+	return layout;
 }
 
 uint64_t MediaWriter::bytes() const

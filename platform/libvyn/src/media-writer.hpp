@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+struct AVPacket;
+
 namespace standin {
+
+struct StreamLayout;
 
 struct MediaAudioTrack {
 	std::string codec;   // codec name of the engine encoder ("aac", "opus") or an FFmpeg encoder name
@@ -43,6 +47,8 @@ struct MediaWriterConfig {
 	// bufferBytes, when above 0) of encoded packets are kept for saveReplay.
 	int64_t bufferSeconds = 0;
 	int64_t bufferBytes = 0;
+	// Set: no file is written; every encoded packet goes here instead (on the writer's thread).
+	std::function<void(const AVPacket *)> packetSink;
 };
 
 // Encoded packets copied out of a running replay buffer.
@@ -66,6 +72,9 @@ public:
 	std::shared_ptr<ReplaySnapshot> snapshot() const;
 	// Writes a snapshot into a new file at path; false with error set on failure.
 	static bool saveReplay(const ReplaySnapshot &snapshot, const std::string &path, std::string &error);
+
+	// The encoded streams' parameters, for a muxer of their own.
+	std::unique_ptr<StreamLayout> layout() const;
 
 	uint64_t bytes() const;
 	int frames() const;
@@ -93,6 +102,10 @@ bool writesFiles(const std::string &outputType);
 std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_data *settings,
 					    vyn_encoder *videoEncoder, vyn_encoder *const *audioEncoders,
 					    size_t audioCount, size_t mixers,
-					    std::function<void(const std::string &)> fileChanged, std::string &error);
+					    std::function<void(const std::string &)> fileChanged, std::string &error,
+					    std::function<void(const AVPacket *)> packetSink = {});
+
+// Whether outputs of this type send their packets to a server ("rtmp_output").
+bool sendsStream(const std::string &outputType);
 
 } // namespace standin

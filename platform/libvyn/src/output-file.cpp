@@ -4,6 +4,10 @@
 
 #include "vyn-data.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include <algorithm>
 #include <cstdint>
 #include "vyn-encoder.h"
@@ -92,6 +96,11 @@ void splitting(MediaWriterConfig &config, vyn_data_t *settings)
 
 } // namespace
 
+bool sendsStream(const std::string &outputType)
+{
+	return outputType == "rtmp_output";
+}
+
 bool writesFiles(const std::string &outputType)
 {
 	return outputType == "ffmpeg_muxer" || outputType == "ffmpeg_output" || outputType == "replay_buffer";
@@ -100,9 +109,11 @@ bool writesFiles(const std::string &outputType)
 std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_data *settings,
 					    vyn_encoder *videoEncoder, vyn_encoder *const *audioEncoders,
 					    size_t audioCount, size_t mixers,
-					    std::function<void(const std::string &)> fileChanged, std::string &error)
+					    std::function<void(const std::string &)> fileChanged, std::string &error,
+					    std::function<void(const AVPacket *)> packetSink)
 {
 	MediaWriterConfig config;
+	config.packetSink = std::move(packetSink);
 	audioFormat(config);
 	splitting(config, settings);
 	config.fileChanged = std::move(fileChanged);
@@ -142,6 +153,10 @@ std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_d
 			config.path = "replay." + (extension.empty() ? std::string("mkv") : extension);
 			config.bufferSeconds = std::max<int64_t>(1, vyn_data_get_int(settings, "max_time_sec"));
 			config.bufferBytes = vyn_data_get_int(settings, "max_size_mb");
+		} else if (sendsStream(outputType)) {
+			// The muxer only decides the codecs' header flags; the sender has its own.
+			config.path = "stream.flv";
+			config.format = "flv";
 		} else {
 			config.path = text(settings, "path");
 		}
@@ -150,6 +165,10 @@ std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_d
 		if (videoEncoder) {
 			const char *codec = vyn_encoder_get_codec(videoEncoder);
 			config.videoCodec = codec ? codec : "h264";
+			// A build without an H.264 encoder still streams, in the codec FLV always has.
+			if (sendsStream(outputType) && config.videoCodec == "h264" &&
+			    !avcodec_find_encoder(AV_CODEC_ID_H264))
+				config.videoCodec = "flv";
 			vyn_data_t *video = vyn_encoder_get_settings(videoEncoder);
 			config.videoBitrate = vyn_data_get_int(video, "bitrate");
 			config.rateControl = text(video, "rate_control");

@@ -3,6 +3,7 @@
 #include "media-writer.hpp"
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
+#include "stream-sender.hpp"
 
 #include "standin/data-control.h"
 #include "standin/runtime-control.h"
@@ -121,8 +122,10 @@ struct vyn_output {
 	int framesDropped = 0, totalFrames = 0, connectTimeMs = 0;
 	float congestion = 0;
 	bool reconnecting = false;
-	// File outputs write while active.
+	// File outputs write while active; stream outputs hand the writer's packets to the sender.
 	std::unique_ptr<standin::MediaWriter> writer;
+	std::unique_ptr<standin::StreamSender> sender;
+	int retryCount = 0, retrySec = 0;
 
 	// One pending delayed step (start after its delay, stop after the stream delay).
 	std::mutex timerMutex;
@@ -134,6 +137,7 @@ struct vyn_output {
 	{
 		// Its thread may still report a split through this output.
 		writer.reset();
+		sender.reset();
 		cancelTimer();
 		standin::unregisterObjectHotkeys(this);
 		if (countedVideo)
@@ -225,6 +229,25 @@ struct vyn_output {
 		}
 	}
 
+	// Encoders and sender of a stream to the service's server (under mutex).
+	bool openStream(std::string &error)
+	{
+		standin::StreamSenderConfig config;
+		config.delaySec = delaySec;
+		config.preserveDelay = (delayFlags & VYN_OUTPUT_DELAY_PRESERVE) != 0;
+		config.retryCount = retryCount;
+		config.retrySec = retrySec;
+		const int thread = STANDIN_OUTPUT | STANDIN_ASYNC;
+		config.connected = [this] { post(thread, [](vyn_output *o) { o->becomeActive(); }); };
+		config.reconnect = [this](int seconds) { standin_output_reconnect(this, seconds, thread); };
+		config.reconnected = [this] { standin_output_reconnect_success(this, thread); };
+		config.failed = [this](int64_t code, const std::string &text) {
+			post(thread, [code, text](vyn_output *o) { o->finishStop(code, text); });
+		};
+		return standin::openStreamOutput(name, settings, service, videoEncoder, audioEncoders.data(),
+						 audioEncoders.size(), std::move(config), writer, sender, error);
+	}
+
 	// Active from here on: "activate", "start".
 	void becomeActive()
 	{
@@ -245,22 +268,32 @@ struct vyn_output {
 		emit("start");
 	}
 
-	// Idle again; false when it already was.
-	bool becomeIdle(int64_t code, const std::optional<std::string> &error)
+	// Idle again; false when it already was. A stream sends what it holds unless drain is off.
+	bool becomeIdle(int64_t code, const std::optional<std::string> &error, bool drain = true)
 	{
 		std::unique_ptr<standin::MediaWriter> done;
+		std::unique_ptr<standin::StreamSender> sent;
 		{
 			std::lock_guard lock(mutex);
 			if (state == State::Idle)
 				return false;
 			done = std::move(writer);
+			sent = std::move(sender);
 		}
-		// The file is complete before anyone hears "stop".
+		// The file is complete, or the stream ended, before anyone hears "stop".
 		if (done) {
 			done->stop();
 			std::lock_guard lock(mutex);
 			totalBytes = done->bytes();
 			totalFrames = done->frames();
+		}
+		if (sent) {
+			sent->finish(drain);
+			std::lock_guard lock(mutex);
+			totalBytes = sent->bytes();
+			totalFrames = sent->framesSent();
+			framesDropped = sent->framesDropped();
+			connectTimeMs = sent->connectTimeMs();
 		}
 		std::lock_guard lock(mutex);
 		if (state == State::Idle)
@@ -567,6 +600,7 @@ bool vyn_output_start(vyn_output_t *output)
 	if (!output)
 		return false;
 	const Script script = scriptFor(output->name, output->type.id);
+	bool sends = false;
 	{
 		std::lock_guard lock(output->mutex);
 		if (output->state != State::Idle)
@@ -594,14 +628,31 @@ bool vyn_output_start(vyn_output_t *output)
 				return false;
 			}
 		}
+		// A scripted stream output only goes through its states.
+		sends = standin::sendsStream(output->type.id) && scriptKey(output->name, output->type.id).empty();
+		if (sends) {
+			std::string error;
+			if (!output->openStream(error)) {
+				output->lastError = error;
+				return false;
+			}
+		}
 		output->lastError.reset();
 		output->state = State::Starting;
 		output->activeDelay = output->delaySec;
+		if (sends) {
+			output->framesDropped = 0;
+			output->sender->start();
+			output->writer->start();
+		}
 	}
 	const int thread = (script.thread ? script.thread : STANDIN_OUTPUT) | STANDIN_ASYNC;
 	const uint32_t delay = script.startDelayMs;
-	output->post(thread, [thread, delay](vyn_output *o) {
+	output->post(thread, [thread, delay, connects = sends](vyn_output *o) {
 		o->emit("starting");
+		// A stream becomes active once the server took it.
+		if (connects)
+			return;
 		if (delay)
 			o->schedule(delay, thread, [](vyn_output *p) { p->becomeActive(); });
 		else
@@ -620,9 +671,11 @@ void vyn_output_stop(vyn_output_t *output)
 		if (output->state == State::Idle || output->state == State::Stopping)
 			return;
 		output->state = State::Stopping;
-		// A delayed stream drains for its delay before it stops.
+		// A delayed stream drains for its delay before it stops; nothing new joins it.
 		waitMs = output->activeDelay ? output->activeDelay * 1000
 					     : scriptFor(output->name, output->type.id).stopDelayMs;
+		if (output->sender && output->activeDelay && output->writer)
+			output->writer->stop();
 	}
 	output->cancelTimer();
 	const int thread = signalThread(output) | STANDIN_ASYNC;
@@ -644,7 +697,7 @@ void vyn_output_force_stop(vyn_output_t *output)
 	if (!output)
 		return;
 	output->cancelTimer();
-	if (!output->becomeIdle(0, std::nullopt))
+	if (!output->becomeIdle(0, std::nullopt, false))
 		return;
 	output->post(signalThread(output) | STANDIN_ASYNC,
 		     [](vyn_output *o) { o->emitStopped(VYN_OUTPUT_SUCCESS, std::nullopt); });
@@ -730,8 +783,12 @@ uint32_t vyn_output_get_active_delay(const vyn_output_t *output)
 
 void vyn_output_set_reconnect_settings(vyn_output_t *output, int retry_count, int retry_sec)
 {
-	if (output)
-		output->record("reconnect " + std::to_string(retry_count) + " " + std::to_string(retry_sec));
+	if (!output)
+		return;
+	output->record("reconnect " + std::to_string(retry_count) + " " + std::to_string(retry_sec));
+	std::lock_guard lock(output->mutex);
+	output->retryCount = std::max(0, retry_count);
+	output->retrySec = std::max(0, retry_sec);
 }
 
 void vyn_output_set_video_encoder(vyn_output_t *output, vyn_encoder_t *encoder)
@@ -839,6 +896,8 @@ uint64_t vyn_output_get_total_bytes(const vyn_output_t *output)
 	if (!output)
 		return 0;
 	std::lock_guard lock(output->mutex);
+	if (output->sender)
+		return output->sender->bytes();
 	return output->writer ? output->writer->bytes() : output->totalBytes;
 }
 
@@ -847,7 +906,7 @@ int vyn_output_get_frames_dropped(const vyn_output_t *output)
 	if (!output)
 		return 0;
 	std::lock_guard lock(output->mutex);
-	return output->framesDropped;
+	return output->sender ? output->sender->framesDropped() : output->framesDropped;
 }
 
 int vyn_output_get_total_frames(const vyn_output_t *output)
@@ -855,6 +914,8 @@ int vyn_output_get_total_frames(const vyn_output_t *output)
 	if (!output)
 		return 0;
 	std::lock_guard lock(output->mutex);
+	if (output->sender)
+		return output->sender->framesSent();
 	return output->writer ? output->writer->frames() : output->totalFrames;
 }
 
@@ -879,7 +940,7 @@ int vyn_output_get_connect_time_ms(vyn_output_t *output)
 	if (!output)
 		return 0;
 	std::lock_guard lock(output->mutex);
-	return output->connectTimeMs;
+	return output->sender ? output->sender->connectTimeMs() : output->connectTimeMs;
 }
 
 const char *vyn_output_get_supported_video_codecs(const vyn_output_t *output)

@@ -88,6 +88,9 @@ using Names = std::vector<std::string>;
 
 TEST_F(RuntimeOutputsTest, StreamGoesThroughItsStatesOnTheOutputThread)
 {
+	// Scripted: the states without a server (the real sending has its own tests).
+	const standin_output_behaviour passThrough{};
+	standin_output_script("rtmp_output", &passThrough);
 	vyn_encoder_t *video = vyn_video_encoder_create("vyn_x264", "simple_video_stream", nullptr, nullptr);
 	vyn_encoder_t *audio = vyn_audio_encoder_create("ffmpeg_aac", "simple_aac", nullptr, 0, nullptr);
 	vyn_service_t *service = vyn_service_create("rtmp_common", "default_service", nullptr, nullptr);
@@ -165,6 +168,8 @@ TEST_F(RuntimeOutputsTest, ScriptedStartFailureAndStopCodes)
 
 TEST_F(RuntimeOutputsTest, DelayedStreamDrainsUntilStoppedOrForced)
 {
+	const standin_output_behaviour passThrough{};
+	standin_output_script("rtmp_output", &passThrough);
 	out = vyn_output_create("rtmp_output", "adv_stream", nullptr, nullptr);
 	SignalLog log;
 	log.attach(out);

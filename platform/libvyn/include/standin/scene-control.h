@@ -149,4 +149,7 @@ EXPORT size_t standin_channel_history_count(void);
 EXPORT bool standin_channel_history_get(size_t index, uint32_t *channel, vyn_source_t **source);
 EXPORT void standin_channel_history_clear(void);
 
+/* Strong references the source has now (0 for null), to check who took and released them. */
+EXPORT long standin_source_ref_count(vyn_source_t *source);
+
 VYN_EXTERN_C_END

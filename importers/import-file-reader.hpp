@@ -1,0 +1,42 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Every importer reads the file a user picked through these: the file is outside input, so
+// anything that is not a plain file of sensible size is refused before a byte is read, and JSON
+// nesting is bounded so that walking a value can never run out of stack.
+
+// Bigger than any collection of tens of thousands of sources.
+inline constexpr std::uintmax_t kMaxImportFileSize = 64 * 1024 * 1024;
+// Collections nest a dozen levels; plug-in settings may add some more.
+inline constexpr int kMaxImportJsonDepth = 128;
+
+enum class ImportReadStatus {
+	Read,
+	Missing,
+	NotARegularFile,
+	TooLarge,
+	Unreadable,
+};
+
+struct ImportFileText {
+	ImportReadStatus status = ImportReadStatus::Unreadable;
+	std::string text; // without a leading UTF-8 byte-order mark
+};
+
+ImportFileText ReadImportFile(const std::string &path);
+
+// True when no array or object in the JSON text nests deeper than `maxDepth`. Linear, no
+// recursion; strings and their escapes are skipped.
+bool JsonNestingWithin(const std::string &text, int maxDepth = kMaxImportJsonDepth);
+
+// Parses JSON text without comments; none for a syntax error, text that is not UTF-8, or
+// nesting beyond the bound. Never throws.
+std::optional<nlohmann::json> ParseImportJson(const std::string &text);
+
+// ReadImportFile, then ParseImportJson; none when either fails.
+std::optional<nlohmann::json> ReadImportJson(const std::string &path);
