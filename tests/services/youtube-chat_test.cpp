@@ -82,6 +82,15 @@ TEST_F(YouTubeChatTest, TheDockStartsOnThePlaceholderWithTheInputHidden)
 	EXPECT_EQ(dock->LineEdit()->maxLength(), 200);
 	EXPECT_EQ(dock->LineEdit()->placeholderText(), "Enter message here...");
 	EXPECT_TRUE(dock->isFloating());
+
+	EXPECT_TRUE(IsYouTubeAccountConnected());
+	EXPECT_TRUE(IsYouTubeService("YouTube - HLS"));
+	EXPECT_FALSE(IsYouTubeService("YouTube - RTMPS "));
+	// The account takes its dock with it.
+	main->account.reset();
+	EXPECT_FALSE(IsYouTubeAccountConnected());
+	youtube.reset();
+	EXPECT_TRUE(dock.isNull());
 }
 
 TEST_F(YouTubeChatTest, AMessageIsPostedThenTheNextWaitsThreeSeconds)
