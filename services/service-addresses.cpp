@@ -26,6 +26,7 @@ std::array<std::string, hostCount> &Hosts()
 	    VYN_AUTH_URL,
 	    "https://accounts.google.com",
 	    "https://www.googleapis.com",
+	    "https://oauth2.googleapis.com",
 	    "https://www.googleapis.com",
 	    "https://www.youtube.com",
 	    "https://studio.youtube.com",

@@ -8,7 +8,8 @@
 enum class ServiceHost {
 	AuthService, // the maker's authorisation service (Restream and Twitch sign-in and tokens)
 	GoogleAccounts,
-	GoogleApi,
+	GoogleApi,   // Google's token endpoint of the sign-in and the address of the YouTube scope
+	GoogleOAuth, // Google's token host, where an access token is refreshed
 	YouTubeApi,
 	YouTubeWeb,
 	YouTubeStudio,
