@@ -34,7 +34,7 @@ config_t *VYNStudioAPI::vyn_frontend_get_profile_config()
 
 config_t *VYNStudioAPI::vyn_frontend_get_global_config()
 {
-	return App() ? App()->GetGlobalConfig() : nullptr;
+	return VYNBasic::GlobalConfig();
 }
 
 void VYNStudioAPI::vyn_frontend_take_screenshot()
@@ -45,6 +45,7 @@ void VYNStudioAPI::vyn_frontend_take_screenshot()
 
 void VYNStudioAPI::vyn_frontend_take_source_screenshot(vyn_source_t *source)
 {
+	// The call holds its own reference until the screenshot has started.
 	if (main)
 		QMetaObject::invokeMethod(main, "Screenshot", Q_ARG(VYNSource, VYNSource(source)));
 }
@@ -63,7 +64,8 @@ void VYNStudioAPI::vyn_frontend_add_undo_redo_action(const char *name, const vyn
 						     const vyn_frontend_undo_redo_cb redo, const char *undo_data,
 						     const char *redo_data, bool repeatable)
 {
-	if (!main)
+	// Without both callbacks the entry could not be undone and redone.
+	if (!main || !undo || !redo)
 		return;
 	auto undoCall = [undo](const std::string &data) { undo(data.c_str()); };
 	auto redoCall = [redo](const std::string &data) { redo(data.c_str()); };
