@@ -127,7 +127,7 @@ void VYNStudioAPI::vyn_frontend_delete_profile(const char *profile)
 void VYNStudioAPI::vyn_frontend_save()
 {
 	if (main)
-		main->SaveProject();
+		RunOnUiThread(main, [this] { main->SaveProject(); });
 }
 
 void VYNStudioAPI::vyn_frontend_defer_save_begin()

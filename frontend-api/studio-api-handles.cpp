@@ -1,3 +1,4 @@
+#include "frontend-api/studio-api-ui-thread.hpp"
 #include "frontend-api/vyn-studio-api.hpp"
 
 #include "main-window/vyn-basic.hpp"
@@ -69,6 +70,11 @@ void VYNStudioAPI::vyn_frontend_add_undo_redo_action(const char *name, const vyn
 		return;
 	auto undoCall = [undo](const std::string &data) { undo(data.c_str()); };
 	auto redoCall = [redo](const std::string &data) { redo(data.c_str()); };
-	main->undo_s.add_action(QString::fromUtf8(name ? name : ""), undoCall, redoCall, undo_data ? undo_data : "",
-				redo_data ? redo_data : "", repeatable);
+	const QString text = QString::fromUtf8(name ? name : "");
+	const std::string undoData = undo_data ? undo_data : "";
+	const std::string redoData = redo_data ? redo_data : "";
+	// The stack drives the Undo and Redo actions and its merge timer: UI-thread objects.
+	studio_api::RunOnUiThread(main, [this, text, undoCall, redoCall, undoData, redoData, repeatable] {
+		main->undo_s.add_action(text, undoCall, redoCall, undoData, redoData, repeatable);
+	});
 }

@@ -170,7 +170,8 @@ TEST_F(StudioApiCollectionsTest, ProfileSlotsRunQueuedFromAnotherThread)
 
 TEST_F(StudioApiCollectionsTest, ProfilePathIsNullWithoutAFolderAndCutAt511Bytes)
 {
-	EXPECT_EQ(Take(vyn_frontend_get_current_profile_path()), root.userPath("basic/profiles/Untitled").toStdString());
+	EXPECT_EQ(Take(vyn_frontend_get_current_profile_path()),
+		  root.userPath("basic/profiles/Untitled").toStdString());
 
 	const std::string longName(600, 'p');
 	config_set_string(global, "Basic", "ProfileDir", longName.c_str());

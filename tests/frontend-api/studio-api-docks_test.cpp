@@ -114,9 +114,9 @@ TEST_F(StudioApiDocksTest, UsedIdsAreRefusedWithTheWarningBeforeAnythingElse)
 		bool customDock;
 		bool withWidget;
 	};
-	for (const Case &c : {Case{"pluginPanel", false, true}, Case{"mixerDock", false, true},
-			      Case{"pluginPanel", false, false}, Case{"scenesDock", true, true},
-			      Case{"pluginPanel", true, false}}) {
+	for (const Case &c :
+	     {Case{"pluginPanel", false, true}, Case{"mixerDock", false, true}, Case{"pluginPanel", false, false},
+	      Case{"scenesDock", true, true}, Case{"pluginPanel", true, false}}) {
 		LogCapture log;
 		auto *widget = c.withWidget ? new QLabel("again") : nullptr;
 		auto *custom = c.withWidget ? new QDockWidget("again") : nullptr;
@@ -186,7 +186,8 @@ TEST_F(StudioApiDocksTest, ToolsMenuEntriesAreMadeOnTheUiThreadAndCallBackOnce)
 	seenData = &seen;
 	OnWorkerWithLiveUi([&] {
 		vyn_frontend_add_tools_menu_item(
-		    "Tool", [](void *data) {
+		    "Tool",
+		    [](void *data) {
 			    ++*counter;
 			    *seenData = data;
 		    },
@@ -206,7 +207,8 @@ TEST_F(StudioApiDocksTest, ToolsMenuEntriesAreMadeOnTheUiThreadAndCallBackOnce)
 	EXPECT_EQ(main->ui->menuTools->actions().last(), bare);
 
 	const qsizetype count = main->ui->menuTools->actions().size();
-	vyn_frontend_add_tools_menu_item(nullptr, [](void *) {}, nullptr);
+	vyn_frontend_add_tools_menu_item(
+	    nullptr, [](void *) {}, nullptr);
 	vyn_frontend_add_tools_menu_item("No callback", nullptr, nullptr);
 	EXPECT_EQ(vyn_frontend_add_tools_menu_qaction(nullptr), nullptr);
 	EXPECT_EQ(main->ui->menuTools->actions().size(), count);
