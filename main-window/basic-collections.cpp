@@ -1,4 +1,5 @@
 #include "main-window/basic-collections.hpp"
+#include "main-window/collection-name.hpp"
 #include "frontend-api/vyn-studio-api.hpp"
 #include "importers/vyn-importer.hpp"
 #include "main-window/vyn-basic.hpp"
@@ -82,8 +83,8 @@ void EnumSceneCollections(const std::function<bool(const char *, const char *)> 
 		if (entry.directory)
 			continue;
 
-		VYNData data = Adopt(vyn_data_create_from_json_file_safe(entry.path, "bak"));
-		std::string name = vyn_data_get_string(data, "name") ? vyn_data_get_string(data, "name") : "";
+		// Only the name: building every collection to list them would cost a load each.
+		std::string name = ReadCollectionName(entry.path);
 		if (name.empty()) {
 			name = QFileInfo(QString::fromUtf8(entry.path)).fileName().toStdString();
 			name.resize(name.size() - 5);
@@ -241,7 +242,7 @@ void VYNBasic::on_actionDupSceneCollection_triggered()
 void VYNBasic::on_actionRenameSceneCollection_triggered()
 {
 	config_t *global = GlobalConfig();
-	const std::string oldFile = GlobalString(global, "SceneCollectionFile");
+	const std::string oldFile = SafeSceneCollectionFile(global);
 	const std::string oldName = GlobalString(global, "SceneCollection");
 
 	std::string name;
@@ -289,7 +290,7 @@ void VYNBasic::on_actionRenameSceneCollection_triggered()
 void VYNBasic::on_actionRemoveSceneCollection_triggered()
 {
 	config_t *global = GlobalConfig();
-	const std::string oldFile = GlobalString(global, "SceneCollectionFile");
+	const std::string oldFile = SafeSceneCollectionFile(global);
 	const std::string oldName = GlobalString(global, "SceneCollection");
 
 	std::string newPath;
@@ -351,7 +352,7 @@ void VYNBasic::on_actionExportSceneCollection_triggered()
 		return;
 	}
 
-	const std::string file = GlobalString(GlobalConfig(), "SceneCollectionFile");
+	const std::string file = SafeSceneCollectionFile(GlobalConfig());
 	const QString exportFile =
 	    SaveFileDialog(this, LocaleText("Basic.MainMenu.SceneCollection.Export"),
 			   QDir::homePath() + "/" + QString::fromStdString(file), "JSON Files (*.json)");

@@ -171,6 +171,18 @@ void SceneTree::PlaceGridItems(QDragMoveEvent *event)
 
 void SceneTree::rowsInserted(const QModelIndex &parent, int start, int end)
 {
-	Relayout();
+	// New rows take the present tile at once; the whole list is laid out again once the
+	// insertions are over, as a loop over every row for each added scene would be quadratic.
+	const QSize grid = gridSize();
+	const QSize tile = gridMode && grid.width() >= 0 && grid.height() >= 0 ? grid : QSize();
+	for (int i = start; i <= end && i < count(); i++)
+		item(i)->setSizeHint(tile);
+	if (!relayoutQueued) {
+		relayoutQueued = true;
+		QTimer::singleShot(0, this, [this]() {
+			relayoutQueued = false;
+			Relayout();
+		});
+	}
 	QListWidget::rowsInserted(parent, start, end);
 }

@@ -42,6 +42,7 @@ private:
 	int GridTarget(const QPointF &pos, int width, int columns) const;
 
 	bool gridMode = false;
+	bool relayoutQueued = false;
 	int gridItemWidth = 150;
 	int gridItemHeight = 24;
 };

@@ -3,6 +3,7 @@
 #include "widgets/source-tree.hpp"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <QWidget>
@@ -30,6 +31,25 @@ TEST(SceneTree, GridModeLaysOutEqualTilesAndListModeClearsThem)
 	EXPECT_EQ(tree->viewMode(), QListView::ListMode);
 	EXPECT_FALSE(tree->gridSize().isValid());
 	EXPECT_FALSE(tree->item(0)->sizeHint().isValid());
+}
+
+TEST(SceneTree, ScenesAddedInGridModeTakeTheTileAndAreLaidOutOnceAfterwards)
+{
+	QWidget parent;
+	auto *tree = new SceneTree(&parent);
+	tree->setFrameShape(QFrame::NoFrame);
+	tree->resize(321, 200);
+	tree->SetGridMode(true);
+	for (int i = 0; i < 200; i++)
+		tree->addItem(QString("Scene %1").arg(i));
+	EXPECT_EQ(tree->item(199)->sizeHint(), tree->gridSize());
+
+	// Two hundred rows need the scroll bar: the queued layout narrows every tile for it.
+	QCoreApplication::sendPostedEvents();
+	QCoreApplication::processEvents();
+	EXPECT_LT(tree->gridSize().width(), 106);
+	for (int i : {0, 100, 199})
+		EXPECT_EQ(tree->item(i)->sizeHint(), tree->gridSize()) << i;
 }
 
 TEST(SourceTreeModel, ClearResetsAndRowsOutOfRangeHaveNoItem)

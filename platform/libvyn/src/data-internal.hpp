@@ -5,7 +5,9 @@
 #include <atomic>
 #include <list>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -87,10 +89,15 @@ struct vyn_data_item {
 
 namespace vyndata {
 
+// Deepest nesting of objects and arrays read from or written to JSON.
+constexpr int kMaxJsonDepth = 512;
+
 // Compact (indent 0) or indented JSON of the user values.
 std::string toJson(const vyn_data_t *data, int indent);
 // Parses an object text; null on a parse error or a non-object top level.
 vyn_data_t *fromJson(const char *text);
 Value deepCopy(const Value &v);
+// vyn_data_apply without the named top-level values, which are neither copied nor replaced.
+void applyExcept(vyn_data_t *target, vyn_data_t *source, std::initializer_list<std::string_view> skipped);
 
 } // namespace vyndata

@@ -6,11 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 using namespace vyndata;
 namespace fs = std::filesystem;
@@ -19,6 +22,15 @@ namespace {
 
 void writeString(std::string &out, const std::string &text)
 {
+	// Names, ids and most values are plain printable ASCII: they go out as they are.
+	const bool plain = std::all_of(text.begin(), text.end(),
+				       [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+	if (plain) {
+		out += '"';
+		out += text;
+		out += '"';
+		return;
+	}
 	// Invalid UTF-8 is replaced so that the text always reads back.
 	out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -48,8 +60,21 @@ void newline(std::string &out, int indent, int depth)
 
 void writeValue(std::string &out, const Value &v, int indent, int depth);
 
+// Nothing deeper reads back, and a bound keeps a chain built through the API (or one
+// holding itself) from running the writer off the stack.
+bool tooDeep(std::string &out, int depth)
+{
+	if (depth < kMaxJsonDepth)
+		return false;
+	blog(LOG_WARNING, "[standin] Data nested deeper than %d levels written as null", kMaxJsonDepth);
+	out += "null";
+	return true;
+}
+
 void writeObject(std::string &out, const vyn_data_t *data, int indent, int depth)
 {
+	if (tooDeep(out, depth))
+		return;
 	out += '{';
 	bool first = true;
 	for (const auto &e : data->entries) {
@@ -70,6 +95,8 @@ void writeObject(std::string &out, const vyn_data_t *data, int indent, int depth
 
 void writeArray(std::string &out, const vyn_data_array_t *array, int indent, int depth)
 {
+	if (tooDeep(out, depth))
+		return;
 	out += '[';
 	bool first = true;
 	for (const auto &item : array->items) {
@@ -107,39 +134,160 @@ void writeValue(std::string &out, const Value &v, int indent, int depth)
 	    v);
 }
 
-Value fromNode(const nlohmann::ordered_json &node)
+// Builds data objects straight from the parser's events, without a document tree in between:
+// a collection of thousands of sources would otherwise be held, copied and freed twice.
+class Builder : public nlohmann::json_sax<nlohmann::json> {
+public:
+	// The top-level object, or null when the text was not one.
+	vyn_data_t *take()
+	{
+		auto *obj = std::get_if<ObjRef>(&top);
+		if (!obj || failed)
+			return nullptr;
+		vyn_data_t *data = obj->get();
+		vyn_data_addref(data);
+		return data;
+	}
+
+	bool null() override { return add(Null{}); }
+	bool boolean(bool val) override { return add(val); }
+	bool number_integer(number_integer_t val) override { return add(int64_t(val)); }
+	bool number_unsigned(number_unsigned_t val) override
+	{
+		if (val <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+			return add(static_cast<int64_t>(val));
+		return add(static_cast<double>(val));
+	}
+	bool number_float(number_float_t val, const string_t &) override { return add(double(val)); }
+	bool string(string_t &val) override { return add(std::move(val)); }
+	bool binary(binary_t &) override { return add(Null{}); }
+
+	bool start_object(std::size_t) override
+	{
+		if (stack.empty() && present(top))
+			return false;
+		stack.push_back(Frame{ObjRef(vyn_data_create(), true), {}, {}, {}, 0});
+		return true;
+	}
+	bool key(string_t &val) override
+	{
+		stack.back().key = std::move(val);
+		return true;
+	}
+	bool end_object() override { return finish(); }
+	bool start_array(std::size_t) override
+	{
+		if (stack.empty())
+			return false; // the top level must be an object
+		stack.push_back(Frame{{}, ArrRef(vyn_data_array_create(), true), {}, {}, 0});
+		return true;
+	}
+	bool end_array() override { return finish(); }
+	bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+	{
+		failed = true;
+		return false;
+	}
+
+private:
+	struct Frame {
+		ObjRef object;
+		ArrRef array;
+		std::string key;
+		// Keys seen (views of the entries' names), once an object is large enough for a
+		// linear look to cost.
+		std::unordered_map<std::string_view, Entry *> index;
+		uint64_t seen = 0;
+	};
+
+	bool add(Value v)
+	{
+		if (stack.empty())
+			return false; // a bare value at the top level
+		Frame &frame = stack.back();
+		if (vyn_data_array_t *array = frame.array.get()) {
+			array->items.push_back(std::move(v));
+			return true;
+		}
+		// A repeated key keeps its first place and takes the last value.
+		auto &entries = frame.object.get()->entries;
+		// One bit per key hash: a key whose bit is clear cannot be a repeat, so most keys
+		// skip the look at the keys before them.
+		const uint64_t bit = uint64_t(1) << (std::hash<std::string_view>{}(frame.key) & 63);
+		Entry *same = (frame.seen & bit) ? find(frame) : nullptr;
+		frame.seen |= bit;
+		if (same) {
+			same->user = std::move(v);
+			return true;
+		}
+		entries.push_back(Entry{std::move(frame.key), std::move(v), {}, {}});
+		if (!frame.index.empty() || entries.size() > 32) {
+			if (frame.index.empty())
+				for (auto &e : entries)
+					frame.index.emplace(std::string_view(e.name), &e);
+			else
+				frame.index.emplace(std::string_view(entries.back().name), &entries.back());
+		}
+		return true;
+	}
+
+	static Entry *find(Frame &frame)
+	{
+		if (!frame.index.empty()) {
+			auto found = frame.index.find(std::string_view(frame.key));
+			return found == frame.index.end() ? nullptr : found->second;
+		}
+		for (auto &e : frame.object.get()->entries)
+			if (e.name == frame.key)
+				return &e;
+		return nullptr;
+	}
+
+	bool finish()
+	{
+		ObjRef object = std::move(stack.back().object);
+		ArrRef array = std::move(stack.back().array);
+		stack.pop_back();
+		if (stack.empty()) {
+			if (object.get())
+				top.emplace<ObjRef>(std::move(object));
+			return true;
+		}
+		if (array.get())
+			return add(Value(std::in_place_type<ArrRef>, std::move(array)));
+		return add(Value(std::in_place_type<ObjRef>, std::move(object)));
+	}
+
+	std::vector<Frame> stack;
+	Value top;
+	bool failed = false;
+};
+
+// Deepest container nesting of a JSON text, counted without recursion; stops counting
+// once past the bound.
+int nestingDepth(const char *text)
 {
-	using J = nlohmann::ordered_json;
-	switch (node.type()) {
-	case J::value_t::object: {
-		vyn_data_t *obj = vyn_data_create();
-		for (const auto &[key, child] : node.items())
-			obj->entries.push_back(Entry{key, fromNode(child), {}, {}});
-		return ObjRef(obj, true);
+	int depth = 0, deepest = 0;
+	bool inString = false, escaped = false;
+	for (const char *c = text; *c; ++c) {
+		if (inString) {
+			if (escaped)
+				escaped = false;
+			else if (*c == '\\')
+				escaped = true;
+			else if (*c == '"')
+				inString = false;
+		} else if (*c == '"') {
+			inString = true;
+		} else if (*c == '{' || *c == '[') {
+			deepest = std::max(deepest, ++depth);
+			if (deepest > kMaxJsonDepth)
+				break;
+		} else if ((*c == '}' || *c == ']') && depth > 0) {
+			--depth;
+		}
 	}
-	case J::value_t::array: {
-		vyn_data_array_t *array = vyn_data_array_create();
-		for (const auto &child : node)
-			array->items.push_back(fromNode(child));
-		return ArrRef(array, true);
-	}
-	case J::value_t::string:
-		return node.get<std::string>();
-	case J::value_t::boolean:
-		return node.get<bool>();
-	case J::value_t::number_integer:
-		return node.get<int64_t>();
-	case J::value_t::number_unsigned: {
-		auto u = node.get<uint64_t>();
-		if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-			return static_cast<int64_t>(u);
-		return static_cast<double>(u);
-	}
-	case J::value_t::number_float:
-		return node.get<double>();
-	default:
-		return Null{};
-	}
+	return deepest;
 }
 
 std::string withExt(const char *path, const char *ext)
@@ -227,13 +375,15 @@ vyn_data_t *fromJson(const char *text)
 {
 	if (!text)
 		return nullptr;
-	auto node = nlohmann::ordered_json::parse(text, nullptr, false);
-	if (node.is_discarded() || !node.is_object())
+	// Freeing, copying and writing data objects go once per level: refuse what no real file holds.
+	if (nestingDepth(text) > kMaxJsonDepth) {
+		blog(LOG_WARNING, "[standin] JSON nested deeper than %d levels refused", kMaxJsonDepth);
 		return nullptr;
-	Value v = fromNode(node);
-	vyn_data_t *obj = std::get<ObjRef>(v).get();
-	vyn_data_addref(obj);
-	return obj;
+	}
+	Builder builder;
+	if (!nlohmann::json::sax_parse(text, &builder))
+		return nullptr;
+	return builder.take();
 }
 
 } // namespace vyndata

@@ -1,6 +1,7 @@
 #include "data-internal.hpp"
 #include "util/base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -169,6 +170,17 @@ Value deepCopy(const Value &v)
 	return v;
 }
 
+void applyExcept(vyn_data_t *target, vyn_data_t *source, std::initializer_list<std::string_view> skipped)
+{
+	if (!target || !source || target == source)
+		return;
+	// Copied, so later edits of one object do not show up in the other. A fresh copy cannot
+	// hold the target, so it needs no cycle check.
+	for (const auto &e : source->entries)
+		if (present(e.user) && std::find(skipped.begin(), skipped.end(), e.name) == skipped.end())
+			entryFor(target, e.name.c_str()).user = deepCopy(e.user);
+}
+
 } // namespace vyndata
 
 extern "C" {
@@ -192,12 +204,7 @@ void vyn_data_release(vyn_data_t *data)
 
 void vyn_data_apply(vyn_data_t *target, vyn_data_t *source)
 {
-	if (!target || !source || target == source)
-		return;
-	// Copied, so later edits of one object do not show up in the other.
-	for (const auto &e : source->entries)
-		if (present(e.user))
-			setValue(target, e.name.c_str(), User, deepCopy(e.user));
+	applyExcept(target, source, {});
 }
 
 void vyn_data_clear(vyn_data_t *data)
@@ -353,6 +360,30 @@ vyn_data_t *vyn_data_get_obj(vyn_data_t *data, const char *name)
 		return nullptr;
 	vyn_data_addref(o->get());
 	return o->get();
+}
+
+enum vyn_data_type vyn_data_get_type(vyn_data_t *data, const char *name)
+{
+	const Value *v = effective(data, name);
+	if (!v)
+		return VYN_DATA_NULL;
+	return std::visit(
+	    [](const auto &x) {
+		    using T = std::decay_t<decltype(x)>;
+		    if constexpr (std::is_same_v<T, std::string>)
+			    return VYN_DATA_STRING;
+		    else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, double>)
+			    return VYN_DATA_NUMBER;
+		    else if constexpr (std::is_same_v<T, bool>)
+			    return VYN_DATA_BOOLEAN;
+		    else if constexpr (std::is_same_v<T, ObjRef>)
+			    return VYN_DATA_OBJECT;
+		    else if constexpr (std::is_same_v<T, ArrRef>)
+			    return VYN_DATA_ARRAY;
+		    else
+			    return VYN_DATA_NULL;
+	    },
+	    *v);
 }
 
 vyn_data_array_t *vyn_data_get_array(vyn_data_t *data, const char *name)

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct vyn_hotkey_binding {
@@ -31,6 +32,7 @@ struct vyn_hotkey {
 	std::string description;
 	vyn_hotkey_registerer_type type = VYN_HOTKEY_REGISTERER_FRONTEND;
 	const void *owner = nullptr;
+	vyn_source *store = nullptr; // keeps the bindings in its hotkeys (the owner when null)
 	void *weak = nullptr;
 	void (*releaseWeak)(void *) = nullptr;
 	vyn_hotkey_func func = nullptr;
@@ -45,7 +47,10 @@ struct vyn_hotkey {
 namespace {
 
 std::recursive_mutex registryMutex;
-std::vector<std::unique_ptr<vyn_hotkey>> hotkeys; // registration order
+// Ids only grow, so the map's order is the registration order.
+std::map<vyn_hotkey_id, std::unique_ptr<vyn_hotkey>> hotkeys;
+// The hotkeys of each owner (source, output, ...), so that an owner's work does not walk them all.
+std::unordered_map<const void *, std::vector<vyn_hotkey_id>> byOwner;
 std::map<vyn_hotkey_pair_id, std::pair<vyn_hotkey_id, vyn_hotkey_id>> pairs;
 vyn_hotkey_id nextId = 0;
 vyn_hotkey_pair_id nextPairId = 0;
@@ -78,27 +83,40 @@ void emitKey(const char *signal, vyn_hotkey_t *key)
 
 vyn_hotkey *findLocked(vyn_hotkey_id id)
 {
-	for (auto &h : hotkeys)
-		if (h->id == id)
-			return h.get();
-	return nullptr;
+	auto found = hotkeys.find(id);
+	return found == hotkeys.end() ? nullptr : found->second.get();
 }
 
 vyn_hotkey *add(std::unique_ptr<vyn_hotkey> h)
 {
 	std::lock_guard lock(registryMutex);
 	h->id = nextId++;
-	hotkeys.push_back(std::move(h));
-	return hotkeys.back().get();
+	if (h->owner)
+		byOwner[h->owner].push_back(h->id);
+	vyn_hotkey *added = h.get();
+	hotkeys.emplace(added->id, std::move(h));
+	return added;
+}
+
+// The owner's hotkeys in registration order (ids only grow).
+std::vector<vyn_hotkey_id> ownedLocked(const void *owner)
+{
+	auto found = byOwner.find(owner);
+	return found == byOwner.end() ? std::vector<vyn_hotkey_id>{} : found->second;
 }
 
 std::unique_ptr<vyn_hotkey> takeLocked(vyn_hotkey_id id)
 {
-	auto it = std::find_if(hotkeys.begin(), hotkeys.end(), [id](const auto &h) { return h->id == id; });
+	auto it = hotkeys.find(id);
 	if (it == hotkeys.end())
 		return nullptr;
-	std::unique_ptr<vyn_hotkey> gone = std::move(*it);
+	std::unique_ptr<vyn_hotkey> gone = std::move(it->second);
 	hotkeys.erase(it);
+	if (auto owned = byOwner.find(gone->owner); owned != byOwner.end()) {
+		std::erase(owned->second, id);
+		if (owned->second.empty())
+			byOwner.erase(owned);
+	}
 	return gone;
 }
 
@@ -234,7 +252,10 @@ void resetRegistry()
 	std::vector<std::unique_ptr<vyn_hotkey>> gone;
 	{
 		std::lock_guard lock(registryMutex);
-		gone.swap(hotkeys);
+		for (auto &[id, h] : hotkeys)
+			gone.push_back(std::move(h));
+		hotkeys.clear();
+		byOwner.clear();
 		pairs.clear();
 		nextId = 0;
 		nextPairId = 0;
@@ -263,7 +284,7 @@ void releaseWeakSource(void *weak)
 // Bindings of a source's hotkeys travel in the source's saved "hotkeys" object.
 void storeSourceBindings(vyn_hotkey *h)
 {
-	auto *source = const_cast<vyn_source *>(static_cast<const vyn_source *>(h->owner));
+	auto *source = h->store ? h->store : const_cast<vyn_source *>(static_cast<const vyn_source *>(h->owner));
 	if (!source->hotkeys)
 		source->hotkeys = vyn_data_create();
 	vyn_data_array_t *array = saveLocked(*h);
@@ -296,6 +317,13 @@ vyn_hotkey_id registerObjectHotkey(vyn_hotkey_registerer_type type, const void *
 vyn_hotkey_pair_id registerSourcePair(vyn_source_t *source, const char *const names[2],
 				      const char *const descriptions[2], const vyn_hotkey_active_func funcs[2])
 {
+	return registerStoredPair(source, source, names, descriptions, funcs, source);
+}
+
+vyn_hotkey_pair_id registerStoredPair(const void *owner, vyn_source_t *source, const char *const names[2],
+				      const char *const descriptions[2], const vyn_hotkey_active_func funcs[2],
+				      void *data)
+{
 	vyn_hotkey *halves[2];
 	vyn_hotkey_id ids[2];
 	vyn_hotkey_pair_id pairId;
@@ -307,12 +335,13 @@ vyn_hotkey_pair_id registerSourcePair(vyn_source_t *source, const char *const na
 			h->name = names[i] ? names[i] : "";
 			h->description = descriptions[i] ? descriptions[i] : "";
 			h->type = VYN_HOTKEY_REGISTERER_SOURCE;
-			h->owner = source;
+			h->owner = owner;
+			h->store = owner == source ? nullptr : source;
 			h->weak = vyn_source_get_weak_source(source);
 			h->releaseWeak = releaseWeakSource;
 			h->pairId = pairId;
 			h->pairFunc = funcs[i];
-			h->data = source;
+			h->data = data;
 			halves[i] = add(std::move(h));
 		}
 		halves[0]->partner = halves[1]->id;
@@ -321,8 +350,10 @@ vyn_hotkey_pair_id registerSourcePair(vyn_source_t *source, const char *const na
 		ids[0] = halves[0]->id;
 		ids[1] = halves[1]->id;
 	}
-	signal_handler_disconnect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
-	signal_handler_connect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
+	if (owner == source) {
+		signal_handler_disconnect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
+		signal_handler_connect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
+	}
 	emitKey("hotkey_register", halves[0]);
 	emitKey("hotkey_register", halves[1]);
 	for (int i = 0; i < 2; ++i) {
@@ -343,10 +374,7 @@ void unregisterObjectHotkeys(const void *owner)
 	std::vector<std::unique_ptr<vyn_hotkey>> gone;
 	{
 		std::lock_guard lock(registryMutex);
-		std::vector<vyn_hotkey_id> ids;
-		for (auto &h : hotkeys)
-			if (h->owner == owner)
-				ids.push_back(h->id);
+		const std::vector<vyn_hotkey_id> ids = ownedLocked(owner);
 		for (auto id : ids)
 			gone.push_back(takeLocked(id));
 	}
@@ -359,9 +387,8 @@ vyn_data_t *saveObjectHotkeys(const void *owner)
 		return nullptr;
 	vyn_data_t *data = vyn_data_create();
 	std::lock_guard lock(registryMutex);
-	for (auto &h : hotkeys) {
-		if (h->owner != owner)
-			continue;
+	for (auto id : ownedLocked(owner)) {
+		vyn_hotkey *h = findLocked(id);
 		vyn_data_array_t *array = saveLocked(*h);
 		vyn_data_set_array(data, h->name.c_str(), array);
 		vyn_data_array_release(array);
@@ -376,9 +403,8 @@ void loadObjectHotkeys(const void *owner, vyn_data_t *data)
 	std::vector<std::pair<vyn_hotkey_id, std::string>> mine;
 	{
 		std::lock_guard lock(registryMutex);
-		for (auto &h : hotkeys)
-			if (h->owner == owner)
-				mine.emplace_back(h->id, h->name);
+		for (auto id : ownedLocked(owner))
+			mine.emplace_back(id, findLocked(id)->name);
 	}
 	for (const auto &[id, name] : mine) {
 		vyn_data_array_t *array = vyn_data_get_array(data, name.c_str());
@@ -532,7 +558,7 @@ void vyn_enum_hotkeys(vyn_hotkey_enum_func func, void *data)
 	std::vector<vyn_hotkey *> list;
 	{
 		std::lock_guard lock(registryMutex);
-		for (auto &h : hotkeys)
+		for (auto &[id, h] : hotkeys)
 			list.push_back(h.get());
 	}
 	for (vyn_hotkey *h : list)
@@ -548,7 +574,7 @@ void vyn_enum_hotkey_bindings(vyn_hotkey_binding_enum_func func, void *data)
 	std::vector<vyn_hotkey_binding> list;
 	{
 		std::lock_guard lock(registryMutex);
-		for (auto &h : hotkeys)
+		for (auto &[id, h] : hotkeys)
 			list.insert(list.end(), h->bindings.begin(), h->bindings.end());
 	}
 	for (size_t i = 0; i < list.size(); ++i)
@@ -661,7 +687,7 @@ void standin_press_combination(vyn_key_combination_t combination, bool pressed, 
 	std::vector<vyn_hotkey_id> bound;
 	{
 		std::lock_guard lock(registryMutex);
-		for (auto &h : hotkeys)
+		for (auto &[id, h] : hotkeys)
 			for (const auto &b : h->bindings)
 				if (sameCombination(b.combination, combination)) {
 					bound.push_back(h->id);

@@ -1,5 +1,6 @@
 #include "scene-internal.hpp"
 #include "runtime-internal.hpp"
+#include "data-internal.hpp"
 
 #include "util/base.h"
 
@@ -111,8 +112,7 @@ vyn_data_t *saveSettings(vyn_source_t *source)
 bool uuidTaken(const std::string &uuid)
 {
 	Guard guard(graphLock());
-	return std::any_of(liveSources().begin(), liveSources().end(),
-			   [&](vyn_source_t *s) { return !s->removed && s->uuid == uuid; });
+	return liveSources().byUuid(uuid) != nullptr;
 }
 
 void loadSourceState(vyn_source_t *source, vyn_data_t *data)
@@ -203,6 +203,7 @@ void resolvePending(vyn_scene_t *scene, After &after, bool announce)
 			if (vyn_sceneitem_t *item = addItem(scene, source, position, after, announce)) {
 				const int64_t fresh = item->id;
 				loadItemState(item, data);
+				syncItemActive(item, after);
 				if (item->id <= 0)
 					item->id = fresh;
 				item->loadIndex = index;
@@ -357,7 +358,8 @@ void loadSceneSettings(vyn_scene_t *scene, vyn_data_t *settings, After &after)
 {
 	vyn_data_array_t *items = vyn_data_get_array(settings, "items");
 	const bool counter = has(settings, "id_counter");
-	vyn_data_apply(scene->source->settings, settings);
+	// The items become scene items; a copy of them in the settings would only be thrown away.
+	vyndata::applyExcept(scene->source->settings, settings, {"items", "id_counter"});
 	vyn_data_erase(scene->source->settings, "items");
 	vyn_data_erase(scene->source->settings, "id_counter");
 	if (items) {

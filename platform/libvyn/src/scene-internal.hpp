@@ -4,15 +4,18 @@
 
 #include "vyn-object.h"
 #include "vyn-scene.h"
+#include "vyn-hotkeys.h"
 #include "vyn-transition.h"
 #include "standin/scene-control.h"
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Control block of every object: the strong count lives here so that weak references can
@@ -89,8 +92,36 @@ void resetChannels();
 // Moves every automatic transition run on by one clock step; ends those whose time is up.
 void advanceTransitions(float seconds);
 void resetMissingFileRecords();
-// Every linked source (public and private) in creation order; under graphLock().
-std::vector<vyn_source_t *> &liveSources();
+// Every linked source (public and private) in creation order, with hash indexes by name
+// (public sources only) and by UUID kept beside the list, so that a lookup made per source
+// does not walk the whole collection. All members are used under graphLock().
+class SourceList {
+public:
+	using Order = std::list<vyn_source_t *>;
+	void add(vyn_source_t *source);
+	void remove(vyn_source_t *source);
+	// Call after source->name has changed from prev.
+	void renamed(vyn_source_t *source, const std::string &prev);
+	// Rebuilds the UUID index after UUIDs were changed in place.
+	void reindexUuids();
+	// The first created public source of that name that is not removed.
+	vyn_source_t *byName(const std::string &name) const;
+	// The first created source of that UUID that is not removed and passes pred.
+	vyn_source_t *byUuid(const std::string &uuid, bool (*pred)(const vyn_source_t *) = nullptr) const;
+	Order::const_iterator begin() const { return order.begin(); }
+	Order::const_iterator end() const { return order.end(); }
+	size_t size() const { return order.size(); }
+
+private:
+	using Index = std::unordered_multimap<std::string, vyn_source_t *>;
+	static void unindex(Index &index, const std::string &key, vyn_source_t *source);
+	static vyn_source_t *first(const Index &index, const std::string &key, bool (*pred)(const vyn_source_t *));
+	Order order;
+	std::unordered_map<vyn_source_t *, Order::iterator> positions;
+	Index names;
+	Index uuids;
+};
+SourceList &liveSources();
 
 // --- signals (source.cpp) ---
 void declareSourceSignals(signal_handler_t *handler);
@@ -108,6 +139,19 @@ struct InteractionRecord {
 };
 
 struct TransitionState;
+
+// --- activation (activation.cpp, transition.cpp); all under graphLock() ---
+void changeActive(vyn_source_t *source, bool on, After &after);
+// Brings an item's (a filter's, a transition's) hold on its source(s) in line with whether
+// its parent is active, the item is shown and (transitions) which scenes it plays.
+void syncItemActive(vyn_sceneitem_t *item, After &after);
+void syncFilterActive(vyn_source_t *filter, After &after);
+void syncTransitionActive(vyn_source_t *transition, After &after);
+
+// --- scene item hotkeys (source-hotkeys.cpp): the show and hide pair, bindings kept in the
+// scene's hotkeys; registered once the item's id is settled (after the lock), gone with it ---
+void registerItemHotkeys(vyn_sceneitem_t *item, After &after);
+void unregisterItemHotkeys(vyn_sceneitem_t *item, After &after);
 TransitionState *createTransitionState();
 void destroyTransitionState(TransitionState *state);
 
@@ -135,7 +179,8 @@ struct vyn_source : vyn_object {
 	std::atomic<bool> removed{false};
 	bool enabled = true;
 	bool hidden = false;
-	std::atomic<int> activeCount{0};
+	std::atomic<int> activeCount{0}; // changed under graphLock()
+	bool filterActiveHeld = false;   // filters: holds one activation of itself for its parent
 	std::atomic<int> showingCount{0};
 	std::atomic<bool> audioActive{false};
 	int sizeOverrideW = -1;
@@ -169,6 +214,8 @@ struct vyn_source : vyn_object {
 	int64_t mediaDuration = 0;
 	int64_t mediaAnchor = 0; // media clock when mediaTime was taken, while playing
 	std::string mediaFile;   // the local file whose duration is known
+	int mediaWidth = 0;      // its video's size; 0: none
+	int mediaHeight = 0;
 
 	scenegraph::TransitionState *transition = nullptr;
 	std::vector<std::pair<std::string, std::string>> injectedMissing;
@@ -210,6 +257,8 @@ struct vyn_sceneitem {
 	bool transformPending = false;
 	int deferGroupResize = 0;
 	int loadIndex = -1;
+	bool activeHeld = false; // holds one activation of the source for its active parent
+	vyn_hotkey_pair_id hotkeyPair = VYN_INVALID_HOTKEY_PAIR_ID;
 };
 
 namespace scenegraph {

@@ -13,8 +13,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <thread>
 #include <vector>
 
@@ -37,7 +39,8 @@ struct signal_handler {
 	std::mutex mutex;
 	std::condition_variable callFinished;
 	std::map<std::string, std::vector<ConnectionPtr>> signals;
-	std::set<std::string> declared;
+	// Interned names (see internedName): every source declares the same few signals.
+	std::vector<const std::string *> declared;
 };
 
 namespace {
@@ -68,6 +71,36 @@ std::string declaredName(const char *declaration)
 	return text.substr(begin, end - begin + 1);
 }
 
+struct TextHash {
+	using is_transparent = void;
+	size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// The name a declaration declares, parsed once per distinct declaration and kept for the
+// process, one pointer per name; null for a malformed one.
+const std::string *internedName(const char *declaration)
+{
+	static std::mutex mutex;
+	// Never destroyed: handlers may be declared into while the process exits.
+	static auto *names = new std::unordered_set<std::string>;
+	static auto *byDeclaration =
+	    new std::unordered_map<std::string, const std::string *, TextHash, std::equal_to<>>;
+	std::lock_guard lock(mutex);
+	auto found = byDeclaration->find(std::string_view(declaration));
+	if (found == byDeclaration->end()) {
+		const std::string name = declaredName(declaration);
+		const std::string *interned = name.empty() ? nullptr : &*names->insert(name).first;
+		found = byDeclaration->emplace(declaration, interned).first;
+	}
+	return found->second;
+}
+
+bool isDeclared(const signal_handler_t *sh, const char *name)
+{
+	return std::any_of(sh->declared.begin(), sh->declared.end(),
+			   [name](const std::string *declared) { return *declared == name; });
+}
+
 void connect(signal_handler_t *sh, const char *name, signal_callback_t callback, void *data, bool keepsHandler)
 {
 	if (!sh || !name || !callback)
@@ -77,7 +110,7 @@ void connect(signal_handler_t *sh, const char *name, signal_callback_t callback,
 	{
 		std::lock_guard lock(sh->mutex);
 		sh->signals[name].push_back(conn);
-		declared = sh->declared.count(name) != 0;
+		declared = isDeclared(sh, name);
 	}
 	if (keepsHandler)
 		addRef(sh);
@@ -132,6 +165,25 @@ calldata_t copyOf(const calldata_t *cd)
 
 } // namespace
 
+namespace standin {
+
+void copySignalDeclarations(signal_handler *from, signal_handler *to)
+{
+	if (!from || !to || from == to)
+		return;
+	std::vector<const std::string *> names;
+	{
+		std::lock_guard lock(from->mutex);
+		names = from->declared;
+	}
+	std::lock_guard lock(to->mutex);
+	for (const std::string *name : names)
+		if (std::find(to->declared.begin(), to->declared.end(), name) == to->declared.end())
+			to->declared.push_back(name);
+}
+
+} // namespace standin
+
 extern "C" {
 
 signal_handler_t *signal_handler_create(void)
@@ -149,13 +201,17 @@ bool signal_handler_add(signal_handler_t *sh, const char *declaration)
 {
 	if (!sh || !declaration)
 		return false;
-	std::string name = declaredName(declaration);
-	if (name.empty()) {
+	const std::string *name = internedName(declaration);
+	if (!name) {
 		blog(LOG_WARNING, "[standin] signal_handler_add: malformed declaration '%s'", declaration);
 		return false;
 	}
 	std::lock_guard lock(sh->mutex);
-	return sh->declared.insert(name).second;
+	// Interned: the same name is the same pointer.
+	if (std::find(sh->declared.begin(), sh->declared.end(), name) != sh->declared.end())
+		return false;
+	sh->declared.push_back(name);
+	return true;
 }
 
 void signal_handler_connect(signal_handler_t *sh, const char *name, signal_callback_t callback, void *data)

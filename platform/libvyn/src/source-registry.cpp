@@ -99,10 +99,10 @@ void resetRegistry()
 	r.displays.clear();
 }
 
-std::vector<vyn_source_t *> &liveSources()
+SourceList &liveSources()
 {
 	// Never destroyed: the destroy thread may still release sources while the process exits.
-	static auto *sources = new std::vector<vyn_source_t *>;
+	static auto *sources = new SourceList;
 	return *sources;
 }
 
@@ -110,6 +110,7 @@ std::vector<vyn_source_t *> snapshotSources(const std::function<bool(vyn_source_
 {
 	std::vector<vyn_source_t *> out;
 	Guard guard(graphLock());
+	out.reserve(liveSources().size());
 	for (auto *source : liveSources())
 		if ((!pred || pred(source)) && tryGetRef(source))
 			out.push_back(source);
@@ -330,10 +331,8 @@ vyn_source_t *vyn_get_source_by_name(const char *name)
 	if (!name)
 		return nullptr;
 	Guard guard(graphLock());
-	for (auto *source : liveSources())
-		if (!source->isPrivate && !source->removed && source->name == name && tryGetRef(source))
-			return source;
-	return nullptr;
+	vyn_source_t *source = liveSources().byName(name);
+	return source && tryGetRef(source) ? source : nullptr;
 }
 
 vyn_source_t *vyn_get_source_by_uuid(const char *uuid)
@@ -341,11 +340,11 @@ vyn_source_t *vyn_get_source_by_uuid(const char *uuid)
 	if (!uuid)
 		return nullptr;
 	Guard guard(graphLock());
-	for (auto *source : liveSources())
-		if (!source->removed && source->uuid == uuid &&
-		    (!source->isPrivate || source->sourceKind == VYN_SOURCE_TYPE_FILTER) && tryGetRef(source))
-			return source;
-	return nullptr;
+	vyn_source_t *source = liveSources().byUuid(uuid, [](const vyn_source_t *s) {
+		// A source being destroyed is still listed until its last release has run.
+		return (!s->isPrivate || s->sourceKind == VYN_SOURCE_TYPE_FILTER) && s->control->strong.load() > 0;
+	});
+	return source && tryGetRef(source) ? source : nullptr;
 }
 
 void vyn_reset_source_uuids(void)
@@ -353,5 +352,6 @@ void vyn_reset_source_uuids(void)
 	Guard guard(graphLock());
 	for (auto *source : liveSources())
 		source->uuid = newUuid();
+	liveSources().reindexUuids();
 }
 }

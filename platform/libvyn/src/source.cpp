@@ -1,4 +1,6 @@
+#include "runtime-internal.hpp"
 #include "scene-internal.hpp"
+#include "standin-internal.hpp"
 
 #include "util/base.h"
 
@@ -83,18 +85,7 @@ uint64_t nextSerial()
 bool nameInUse(const std::string &name)
 {
 	Guard guard(graphLock());
-	for (auto *source : liveSources())
-		if (!source->isPrivate && !source->removed && source->name == name)
-			return true;
-	return false;
-}
-
-void emitActive(vyn_source_t *source, bool active)
-{
-	emitSource(source, active ? "activate" : "deactivate");
-	if (!source->isPrivate)
-		emitGlobal(active ? "source_activate" : "source_deactivate",
-			   [source](calldata_t *cd) { calldata_set_data(cd, "source", source); });
+	return liveSources().byName(name) != nullptr;
 }
 
 } // namespace
@@ -110,6 +101,8 @@ vyn_source::~vyn_source()
 	if (scene) {
 		for (auto *item : scene->items) {
 			item->parent = nullptr;
+			if (item->hotkeyPair != VYN_INVALID_HOTKEY_PAIR_ID)
+				standin::unregisterObjectHotkeys(item);
 			vyn_sceneitem_release(item);
 		}
 		for (auto &pending : scene->pendingItems)
@@ -129,7 +122,7 @@ void vyn_source::lastReleased()
 {
 	{
 		Guard guard(graphLock());
-		std::erase(liveSources(), this);
+		liveSources().remove(this);
 	}
 	emitSource(this, "destroy");
 	queueDestroy([this] { delete this; });
@@ -139,8 +132,14 @@ namespace scenegraph {
 
 void declareSourceSignals(signal_handler_t *handler)
 {
-	for (const char *decl : sourceSignals)
-		signal_handler_add(handler, decl);
+	// Declared once on a handler of their own; each source's handler copies them from there.
+	static signal_handler_t *declared = [] {
+		signal_handler_t *sh = signal_handler_create();
+		for (const char *decl : sourceSignals)
+			signal_handler_add(sh, decl);
+		return sh;
+	}();
+	standin::copySignalDeclarations(declared, handler);
 }
 
 void emitSource(vyn_source_t *source, const char *name, const std::function<void(calldata_t *)> &fill)
@@ -236,7 +235,7 @@ void publishSource(vyn_source_t *source)
 		duplicateName = nameInUse(source->name);
 	{
 		Guard guard(graphLock());
-		liveSources().push_back(source);
+		liveSources().add(source);
 	}
 	if (source->isPrivate)
 		return;
@@ -270,6 +269,14 @@ void sourceSize(vyn_source_t *source, uint32_t &cx, uint32_t &cy)
 	const auto &type = source->type;
 	if (!type || !(source->outputFlags & VYN_SOURCE_VIDEO))
 		return;
+	if (type->def.media) {
+		// A media source is as large as its file's video.
+		Guard guard(graphLock());
+		cx = uint32_t(source->mediaWidth);
+		cy = uint32_t(source->mediaHeight);
+		if (cx && cy)
+			return;
+	}
 	if (type->def.get_size) {
 		type->def.get_size(type->def.type_data, source->settings, &cx, &cy);
 	} else if (type->def.size_from_settings) {
@@ -333,6 +340,7 @@ void vyn_source_set_name(vyn_source_t *source, const char *name)
 			return;
 		prev = source->name;
 		source->name = name;
+		liveSources().renamed(source, prev);
 	}
 	const std::string next = name;
 	auto fill = [&](calldata_t *cd) {
@@ -474,23 +482,6 @@ bool vyn_source_audio_active(const vyn_source_t *source)
 bool vyn_source_showing(const vyn_source_t *source)
 {
 	return source && source->showingCount > 0;
-}
-
-void vyn_source_inc_active(vyn_source_t *source)
-{
-	if (source && source->activeCount.fetch_add(1) == 0)
-		emitActive(source, true);
-}
-
-void vyn_source_dec_active(vyn_source_t *source)
-{
-	if (!source)
-		return;
-	int count = source->activeCount.load();
-	while (count > 0 && !source->activeCount.compare_exchange_weak(count, count - 1)) {
-	}
-	if (count == 1)
-		emitActive(source, false);
 }
 
 void vyn_source_inc_showing(vyn_source_t *source)

@@ -17,6 +17,9 @@ void addResetHook(void (*hook)());
 // STANDIN_ASYNC is set.
 void runOn(int thread, std::function<void()> fn);
 
+// Gives `to` every signal declared on `from` (parsed once there), as signal_handler_add would.
+void copySignalDeclarations(struct signal_handler *from, struct signal_handler *to);
+
 } // namespace standin
 
 // Base areas: safe writes, video values of file names, os_dlsym, log capture.

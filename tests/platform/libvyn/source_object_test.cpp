@@ -139,6 +139,31 @@ TEST_F(SourceObjectTest, NameLookupPrefersTheOldestAndWarnsOnReuse)
 	vyn_source_release(second);
 }
 
+TEST_F(SourceObjectTest, LookupsFollowRenamesAndDestruction)
+{
+	vyn_source_t *source = vyn_source_create("image_source", "Before", nullptr, nullptr);
+	const std::string uuid = vyn_source_get_uuid(source);
+	vyn_source_set_name(source, "After");
+	EXPECT_EQ(vyn_get_source_by_name("Before"), nullptr);
+	vyn_source_t *found = vyn_get_source_by_name("After");
+	EXPECT_EQ(found, source);
+	vyn_source_release(found);
+
+	// The old name is free again: no warning for a new source taking it.
+	standin_log_capture_begin(LOG_WARNING);
+	vyn_source_t *other = vyn_source_create("image_source", "Before", nullptr, nullptr);
+	EXPECT_FALSE(standin_log_find(LOG_WARNING, "is already in use"));
+	standin_log_capture_end();
+
+	vyn_source_release(source);
+	EXPECT_EQ(vyn_get_source_by_name("After"), nullptr);
+	EXPECT_EQ(vyn_get_source_by_uuid(uuid.c_str()), nullptr);
+	found = vyn_get_source_by_name("Before");
+	EXPECT_EQ(found, other);
+	vyn_source_release(found);
+	vyn_source_release(other);
+}
+
 TEST_F(SourceObjectTest, TypeIdsResolveAndUnknownTypesGivePlaceholders)
 {
 	struct Case {

@@ -1,0 +1,119 @@
+// A user plug-in for scripts/bench. VYN_BENCH_PROBE says what it does once the studio has
+// finished loading: "start" closes the window at once, "save" times one save of the collection,
+// "idle" measures the process's CPU time over VYN_BENCH_IDLE_SECONDS (default 10). Figures go to
+// the file VYN_BENCH_RESULT as "name value" lines; the window is closed afterwards.
+#include <util/base.h>
+#include <vyn-frontend-api.h>
+#include <vyn-module.h>
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+vyn_module_t *self = nullptr;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d)
+{
+	return std::chrono::duration<double>(d).count();
+}
+
+double CpuSeconds()
+{
+	rusage usage{};
+	getrusage(RUSAGE_SELF, &usage);
+	auto seconds = [](const timeval &tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
+	return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void Report(const std::string &lines)
+{
+	const QByteArray path = qgetenv("VYN_BENCH_RESULT");
+	if (path.isEmpty())
+		return;
+	if (FILE *f = std::fopen(path.constData(), "w")) {
+		std::fputs(lines.c_str(), f);
+		std::fclose(f);
+	}
+}
+
+void CloseWindow()
+{
+	if (auto *window = static_cast<QMainWindow *>(vyn_frontend_get_main_window()))
+		window->close();
+}
+
+void TimeSave()
+{
+	const Clock::time_point start = Clock::now();
+	vyn_frontend_save();
+	// The save runs queued on the window's thread; this runs after it.
+	QTimer::singleShot(0, [start] {
+		const double ms = Seconds(Clock::now() - start) * 1000.0;
+		Report("save_ms " + std::to_string(ms) + "\n");
+		blog(LOG_INFO, "bench-probe: save took %.3f ms", ms);
+		CloseWindow();
+	});
+}
+
+void MeasureIdle()
+{
+	const QByteArray env = qgetenv("VYN_BENCH_IDLE_SECONDS");
+	const int seconds = env.isEmpty() ? 10 : std::max(1, env.toInt());
+	// One second to settle after loading, then the measured span.
+	QTimer::singleShot(1000, [seconds] {
+		const Clock::time_point wallStart = Clock::now();
+		const double cpuStart = CpuSeconds();
+		QTimer::singleShot(seconds * 1000, [wallStart, cpuStart] {
+			const double wall = Seconds(Clock::now() - wallStart);
+			const double cpu = CpuSeconds() - cpuStart;
+			Report("idle_wall_s " + std::to_string(wall) + "\nidle_cpu_s " + std::to_string(cpu) + "\n");
+			CloseWindow();
+		});
+	});
+}
+
+void OnEvent(enum vyn_frontend_event event, void *)
+{
+	if (event != VYN_FRONTEND_EVENT_FINISHED_LOADING)
+		return;
+	const QByteArray mode = qgetenv("VYN_BENCH_PROBE");
+	if (mode == "save")
+		QTimer::singleShot(0, TimeSave);
+	else if (mode == "idle")
+		MeasureIdle();
+	else
+		QTimer::singleShot(0, CloseWindow);
+}
+
+} // namespace
+
+extern "C" {
+
+EXPORT void vyn_module_set_pointer(vyn_module_t *module)
+{
+	self = module;
+}
+
+EXPORT bool vyn_module_load(void)
+{
+	vyn_frontend_add_event_callback(OnEvent, nullptr);
+	return true;
+}
+
+EXPORT void vyn_module_unload(void)
+{
+	vyn_frontend_remove_event_callback(OnEvent, nullptr);
+}
+}

@@ -1,0 +1,528 @@
+// scripts/bench: whole-process figures of the studio, each the median of several runs and each
+// beside a floor measured in the same run on the same machine.
+//   vyn-bench [--runs N] [--sizes 1000,4000,16000] [--idle-seconds S] [--keep]
+// Exits 1 when a figure is over its limit, 2 when a run failed.
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int runs = 5;
+std::vector<int> sizes{1000, 4000, 16000};
+int idleSeconds = 10;
+bool keep = false;
+fs::path work;
+
+[[noreturn]] void Fail(const std::string &what)
+{
+	std::fprintf(stderr, "vyn-bench: %s\n", what.c_str());
+	if (!keep && !work.empty())
+		fs::remove_all(work);
+	std::exit(2);
+}
+
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	const size_t n = values.size();
+	return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double Ms(Clock::duration d)
+{
+	return std::chrono::duration<double, std::milli>(d).count();
+}
+
+std::string ReadFile(const fs::path &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream ss;
+	ss << in.rdbuf();
+	return ss.str();
+}
+
+void WriteFile(const fs::path &path, const std::string &text)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out << text;
+	if (!out)
+		Fail("cannot write " + path.string());
+}
+
+// --- processes ---
+
+struct Exit {
+	int status = -1;
+	double wallMs = 0;
+	double peakMiB = 0;
+};
+
+Exit Run(const std::string &program, const std::vector<std::string> &args,
+	 const std::map<std::string, std::string> &overrides)
+{
+	std::map<std::string, std::string> env;
+	for (char **e = environ; *e; e++) {
+		const char *eq = std::strchr(*e, '=');
+		if (eq)
+			env[std::string(*e, size_t(eq - *e))] = eq + 1;
+	}
+	for (const auto &[k, v] : overrides)
+		env[k] = v;
+	if (!env.count("QT_QPA_PLATFORM"))
+		env["QT_QPA_PLATFORM"] = "offscreen";
+	std::vector<std::string> envText;
+	for (const auto &[k, v] : env)
+		envText.push_back(k + "=" + v);
+	std::vector<char *> envp, argv;
+	for (auto &t : envText)
+		envp.push_back(t.data());
+	envp.push_back(nullptr);
+	std::string prog = program;
+	argv.push_back(prog.data());
+	std::vector<std::string> argCopy = args;
+	for (auto &a : argCopy)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
+
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+	Exit result;
+	pid_t pid = 0;
+	const Clock::time_point start = Clock::now();
+	if (posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+		Fail("cannot start " + program);
+	posix_spawn_file_actions_destroy(&actions);
+	int status = 0;
+	rusage usage{};
+	if (wait4(pid, &status, 0, &usage) != pid)
+		Fail("lost " + program);
+	result.wallMs = Ms(Clock::now() - start);
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	result.peakMiB = double(usage.ru_maxrss) / 1024.0;
+	return result;
+}
+
+// --- the studio's home ---
+
+fs::path ConfigDir(const fs::path &home)
+{
+	return home / ".config" / "vyn-studio";
+}
+
+std::map<std::string, std::string> StudioEnv(const fs::path &home, const std::string &probe, const fs::path &result)
+{
+	return {{"HOME", home.string()},
+		{"XDG_CONFIG_HOME", (home / ".config").string()},
+		{"VYN_PLUGINS_PATH", VYN_BENCH_PLUGIN_DIR},
+		{"VYN_PLUGINS_DATA_PATH", (work / "plugin-data").string()},
+		{"VYN_BENCH_PROBE", probe},
+		{"VYN_BENCH_RESULT", result.string()},
+		{"VYN_BENCH_IDLE_SECONDS", std::to_string(idleSeconds)}};
+}
+
+Exit RunStudio(const fs::path &home, const std::string &probe, const fs::path &result)
+{
+	fs::remove(result);
+	Exit exit = Run(VYN_STUDIO_BINARY, {"--disable-updater", "--disable-missing-files-check"},
+			StudioEnv(home, probe, result));
+	if (exit.status != 0)
+		Fail("the studio ended with status " + std::to_string(exit.status) + " (home " + home.string() + ")");
+	return exit;
+}
+
+std::map<std::string, double> ReadResult(const fs::path &result)
+{
+	std::map<std::string, double> values;
+	std::istringstream in(ReadFile(result));
+	std::string key;
+	double value = 0;
+	while (in >> key >> value)
+		values[key] = value;
+	return values;
+}
+
+// The newest log's profiler line for the collection's load.
+double LoadMsFromLog(const fs::path &home)
+{
+	fs::path newest;
+	fs::file_time_type when{};
+	for (const auto &entry : fs::directory_iterator(ConfigDir(home) / "logs"))
+		if (entry.is_regular_file() && (newest.empty() || entry.last_write_time() > when)) {
+			newest = entry.path();
+			when = entry.last_write_time();
+		}
+	static const std::regex line(R"(profiler: VYNBasic::Load: \d+ calls, ([0-9.]+) ms)");
+	const std::string text = ReadFile(newest);
+	std::smatch m;
+	if (newest.empty() || !std::regex_search(text, m, line))
+		Fail("no load time in the log of " + home.string());
+	return std::stod(m[1]);
+}
+
+// Sets the collection the next start opens.
+void UseCollection(const fs::path &home, const std::string &name)
+{
+	const fs::path ini = ConfigDir(home) / "global.ini";
+	std::istringstream in(ReadFile(ini));
+	std::string out, line;
+	while (std::getline(in, line)) {
+		if (line.rfind("SceneCollection=", 0) == 0)
+			line = "SceneCollection=" + name;
+		else if (line.rfind("SceneCollectionFile=", 0) == 0)
+			line = "SceneCollectionFile=" + name;
+		out += line + "\n";
+	}
+	WriteFile(ini, out);
+}
+
+// --- generated collections: colour sources, ten items a scene, each item its own source ---
+
+std::string Uuid(uint64_t n)
+{
+	char text[40];
+	std::snprintf(text, sizeof(text), "be4c0000-0000-4000-8000-%012llx", (unsigned long long)n);
+	return text;
+}
+
+json SourceRecord(const std::string &id, const std::string &versioned, const std::string &name, const std::string &uuid,
+		  json settings, json hotkeys)
+{
+	return {{"id", id},
+		{"versioned_id", versioned},
+		{"name", name},
+		{"uuid", uuid},
+		{"settings", std::move(settings)},
+		{"private_settings", json::object()},
+		{"volume", 1.0},
+		{"balance", 0.5},
+		{"muted", false},
+		{"mixers", 63},
+		{"sync", 0},
+		{"flags", 0},
+		{"enabled", true},
+		{"monitoring_type", 0},
+		{"push-to-mute", false},
+		{"push-to-mute-delay", 0},
+		{"push-to-talk", false},
+		{"push-to-talk-delay", 0},
+		{"deinterlace_mode", 0},
+		{"deinterlace_field_order", 0},
+		{"hotkeys", std::move(hotkeys)},
+		{"filters", json::array()}};
+}
+
+json Vec(double x, double y)
+{
+	return {{"x", x}, {"y", y}};
+}
+
+json ItemRecord(const std::string &name, const std::string &uuid, int id)
+{
+	return {{"name", name},
+		{"source_uuid", uuid},
+		{"id", id},
+		{"visible", true},
+		{"locked", false},
+		{"pos", Vec(40.0 * id, 30.0 * id)},
+		{"rot", 0.0},
+		{"scale", Vec(1.0, 1.0)},
+		{"align", 5},
+		{"bounds_type", 0},
+		{"bounds_align", 0},
+		{"bounds", Vec(0.0, 0.0)},
+		{"crop_left", 0},
+		{"crop_top", 0},
+		{"crop_right", 0},
+		{"crop_bottom", 0},
+		{"scale_filter", 0},
+		{"blend_method", 0},
+		{"blend_type", 0},
+		{"private_settings", json::object()},
+		{"show_transition", json::object()},
+		{"hide_transition", json::object()}};
+}
+
+std::string Collection(const std::string &name, int scenes, int perScene)
+{
+	json sources = json::array(), order = json::array();
+	uint64_t serial = 0;
+	for (int s = 1; s <= scenes; s++) {
+		json items = json::array();
+		for (int i = 1; i <= perScene; i++) {
+			const std::string sourceName = "Colour " + std::to_string(s) + "." + std::to_string(i);
+			const std::string uuid = Uuid(++serial);
+			const uint32_t colour = 0xFF000000u | uint32_t((s * 7919u + i * 104729u) & 0xFFFFFFu);
+			sources.push_back(SourceRecord("color_source", "color_source_v3", sourceName, uuid,
+						       {{"color", colour}, {"width", 160}, {"height", 90}},
+						       json::object()));
+			items.push_back(ItemRecord(sourceName, uuid, i));
+		}
+		const std::string sceneName = "Scene " + std::to_string(s);
+		sources.push_back(SourceRecord("scene", "scene", sceneName, Uuid(++serial),
+					       {{"items", std::move(items)}, {"id_counter", perScene}},
+					       {{"VYNBasic.SelectScene", json::array()}}));
+		order.push_back({{"name", sceneName}});
+	}
+	json data = {{"current_scene", "Scene 1"},
+		     {"current_program_scene", "Scene 1"},
+		     {"scene_order", std::move(order)},
+		     {"name", name},
+		     {"sources", std::move(sources)},
+		     {"groups", json::array()},
+		     {"quick_transitions", json::array()},
+		     {"transitions", json::array()},
+		     {"saved_projectors", json::array()},
+		     {"current_transition", "Fade"},
+		     {"transition_duration", 300},
+		     {"preview_locked", false},
+		     {"scaling_enabled", false},
+		     {"scaling_level", 0},
+		     {"scaling_off_x", 0.0},
+		     {"scaling_off_y", 0.0},
+		     {"modules", json::object()}};
+	return data.dump(4);
+}
+
+// --- floors ---
+
+double ParseFloorMs(const std::string &text)
+{
+	const Clock::time_point start = Clock::now();
+	json parsed = json::parse(text);
+	const double ms = Ms(Clock::now() - start);
+	if (parsed.is_discarded())
+		Fail("the generated collection does not parse");
+	return ms;
+}
+
+double DumpFloorMs(const std::string &text, const fs::path &out)
+{
+	const json parsed = json::parse(text);
+	const Clock::time_point start = Clock::now();
+	const std::string dumped = parsed.dump(4);
+	const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	if (fd < 0)
+		Fail("cannot write " + out.string());
+	size_t done = 0;
+	while (done < dumped.size()) {
+		const ssize_t n = ::write(fd, dumped.data() + done, dumped.size() - done);
+		if (n <= 0)
+			Fail("cannot write " + out.string());
+		done += size_t(n);
+	}
+	::fsync(fd);
+	::close(fd);
+	return Ms(Clock::now() - start);
+}
+
+// --- the table ---
+
+struct Row {
+	std::string figure;
+	double value;
+	std::optional<double> floor;
+	double limit; // of the ratio, or of the value when there is no floor
+	std::string unit;
+};
+
+std::string Number(double v, const std::string &unit)
+{
+	char text[64];
+	if (unit == "%")
+		std::snprintf(text, sizeof(text), "%.1f %%", v);
+	else if (v >= 100)
+		std::snprintf(text, sizeof(text), "%.0f %s", v, unit.c_str());
+	else
+		std::snprintf(text, sizeof(text), "%.1f %s", v, unit.c_str());
+	return text;
+}
+
+std::string Thousands(int n)
+{
+	const std::string digits = std::to_string(n);
+	std::string out;
+	for (size_t i = 0; i < digits.size(); i++) {
+		if (i > 0 && (digits.size() - i) % 3 == 0)
+			out += ',';
+		out += digits[i];
+	}
+	return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	for (int i = 1; i < argc; i++) {
+		const std::string arg = argv[i];
+		auto next = [&]() -> std::string {
+			if (i + 1 >= argc)
+				Fail(arg + " needs a value");
+			return argv[++i];
+		};
+		if (arg == "--runs") {
+			runs = std::max(1, std::atoi(next().c_str()));
+		} else if (arg == "--sizes") {
+			sizes.clear();
+			std::istringstream list(next());
+			std::string item;
+			while (std::getline(list, item, ','))
+				if (std::atoi(item.c_str()) >= 10)
+					sizes.push_back(std::atoi(item.c_str()));
+		} else if (arg == "--idle-seconds") {
+			idleSeconds = std::max(1, std::atoi(next().c_str()));
+		} else if (arg == "--keep") {
+			keep = true;
+		} else {
+			std::fprintf(
+			    stderr,
+			    "usage: vyn-bench [--runs N] [--sizes 1000,4000,16000] [--idle-seconds S] [--keep]\n");
+			return 2;
+		}
+	}
+
+	char pattern[] = "/tmp/vyn-bench-XXXXXX";
+	if (const char *tmp = std::getenv("TMPDIR"); tmp && *tmp)
+		work = fs::path(tmp) / "vyn-bench-XXXXXX";
+	else
+		work = pattern;
+	std::string workText = work.string();
+	if (!mkdtemp(workText.data()))
+		Fail("cannot make a work folder");
+	work = workText;
+	fs::create_directories(work / "plugin-data");
+
+	std::printf("Machine: %u cores; %d runs a figure (median)\n", std::thread::hardware_concurrency(), runs);
+	std::fflush(stdout);
+
+	// A prepared home: one first start makes the default profile and collection.
+	const fs::path base = work / "base";
+	fs::create_directories(ConfigDir(base));
+	WriteFile(ConfigDir(base) / "global.ini", "[General]\nMacOSPermissionsDialogLastShown=1\n");
+	RunStudio(base, "start", work / "result");
+
+	std::vector<Row> rows;
+	{
+		std::vector<double> wall, peak, bareWall, barePeak;
+		for (int r = 0; r < runs; r++) {
+			const Exit studio = RunStudio(base, "start", work / "result");
+			wall.push_back(studio.wallMs);
+			peak.push_back(studio.peakMiB);
+			const Exit bare = Run(VYN_BENCH_BARE_WINDOW, {}, {});
+			if (bare.status != 0)
+				Fail("the bare window ended with status " + std::to_string(bare.status));
+			bareWall.push_back(bare.wallMs);
+			barePeak.push_back(bare.peakMiB);
+		}
+		rows.push_back({"start-up to loaded and exit, wall", Median(wall), Median(bareWall), 5.0, "ms"});
+		rows.push_back(
+		    {"start-up to loaded and exit, peak memory", Median(peak), Median(barePeak), 3.0, "MiB"});
+	}
+
+	std::map<int, double> loadMs;
+	for (int size : sizes) {
+		const int scenes = std::max(1, size / 10);
+		const std::string text = Collection("Bench", scenes, 10);
+		const fs::path home = work / ("home-" + std::to_string(size));
+		fs::copy(base, home, fs::copy_options::recursive);
+		UseCollection(home, "Bench");
+		const fs::path file = ConfigDir(home) / "basic" / "scenes" / "Bench.json";
+		std::vector<double> load, save, parse, dump;
+		for (int r = 0; r < runs; r++) {
+			WriteFile(file, text);
+			fs::remove(fs::path(file.string() + ".bak"));
+			fs::remove_all(ConfigDir(home) / "logs");
+			RunStudio(home, "save", work / "result");
+			load.push_back(LoadMsFromLog(home));
+			const auto result = ReadResult(work / "result");
+			if (!result.count("save_ms"))
+				Fail("no save time from the studio");
+			save.push_back(result.at("save_ms"));
+			parse.push_back(ParseFloorMs(text));
+			dump.push_back(DumpFloorMs(text, work / "dump.json"));
+		}
+		const std::string n = Thousands(scenes * 10);
+		loadMs[size] = Median(load);
+		rows.push_back({"load " + n + " sources", Median(load), Median(parse), 3.0, "ms"});
+		rows.push_back({"save " + n + " sources", Median(save), Median(dump), 3.0, "ms"});
+		if (!keep)
+			fs::remove_all(home);
+	}
+
+	{
+		const fs::path home = work / "home-idle";
+		fs::copy(base, home, fs::copy_options::recursive);
+		UseCollection(home, "Idle");
+		WriteFile(ConfigDir(home) / "basic" / "scenes" / "Idle.json", Collection("Idle", 1, 5));
+		std::vector<double> share;
+		for (int r = 0; r < std::min(runs, 3); r++) {
+			RunStudio(home, "idle", work / "result");
+			const auto result = ReadResult(work / "result");
+			if (!result.count("idle_cpu_s") || result.at("idle_wall_s") <= 0)
+				Fail("no idle figure from the studio");
+			share.push_back(100.0 * result.at("idle_cpu_s") / result.at("idle_wall_s"));
+		}
+		rows.push_back({"idle " + std::to_string(idleSeconds) + " s, preview on, CPU of one core",
+				Median(share), std::nullopt, 10.0, "%"});
+	}
+
+	bool over = false;
+	std::printf("\n%-48s %12s %12s %8s %8s\n", "figure", "studio", "floor", "ratio", "limit");
+	for (const Row &row : rows) {
+		const double measure = row.floor ? row.value / std::max(row.floor.value(), 1e-6) : row.value;
+		const bool bad = measure > row.limit;
+		over = over || bad;
+		char ratio[32] = "-", limit[32];
+		if (row.floor) {
+			std::snprintf(ratio, sizeof(ratio), "%.2f", measure);
+			std::snprintf(limit, sizeof(limit), "%.0fx", row.limit);
+		} else {
+			std::snprintf(limit, sizeof(limit), "%.0f %%", row.limit);
+		}
+		std::printf("%-48s %12s %12s %8s %8s%s\n", row.figure.c_str(), Number(row.value, row.unit).c_str(),
+			    row.floor ? Number(row.floor.value(), row.unit).c_str() : "-", ratio, limit,
+			    bad ? "  OVER" : "");
+	}
+	// Growth: each size against the one before it, beside the growth of the sources.
+	for (size_t i = 1; i < sizes.size(); i++) {
+		const double growth = loadMs[sizes[i]] / std::max(loadMs[sizes[i - 1]], 1e-6);
+		const double expected = double(sizes[i]) / double(sizes[i - 1]);
+		const bool bad = growth > expected * 1.25;
+		over = over || bad;
+		std::printf("load growth %s -> %s sources: %.2fx (sources %.0fx)%s\n", Thousands(sizes[i - 1]).c_str(),
+			    Thousands(sizes[i]).c_str(), growth, expected, bad ? "  OVER" : "");
+	}
+	if (!keep)
+		fs::remove_all(work);
+	else
+		std::printf("Work folder kept: %s\n", work.c_str());
+	return over ? 1 : 0;
+}
