@@ -124,6 +124,10 @@ struct EnabledAtLog {
 
 TEST_F(ImporterDialogTest, AsksAboutTheAutomaticSearchOnceAndKeepsTheAnswer)
 {
+	// A collection of the other program where its importer looks for them.
+	const QString found = root.configRoot() + "/slvyn-client/SceneCollections/Found.json";
+	ASSERT_TRUE(TempRoot::writeFile(found, R"({"nodeType": "RootNode"})"));
+
 	struct Case {
 		QMessageBox::StandardButton answer;
 		bool search;
@@ -131,13 +135,21 @@ TEST_F(ImporterDialogTest, AsksAboutTheAutomaticSearchOnceAndKeepsTheAnswer)
 	for (const Case &c : {Case{QMessageBox::No, false}, Case{QMessageBox::Yes, true}}) {
 		config_remove_value(global, "General", "AutoSearchPrompt");
 		config_remove_value(global, "General", "AutomaticCollectionSearch");
+		int rowsWhenAsked = -1;
 		{
 			ModalAnswerer answers;
-			answers.press(c.answer);
+			answers.then([&](QWidget *box) {
+				// Nothing of the other programs has been read yet.
+				if (auto *dialog = main->findChild<VYNImporter *>())
+					rowsWhenAsked = dialog->model()->rowCount();
+				qobject_cast<QMessageBox *>(box)->button(c.answer)->click();
+			});
 			VYNImporter dialog(main.get());
 			ASSERT_EQ(answers.seen().size(), 1);
 			EXPECT_EQ(answers.seen()[0].title, LocaleText("Importer.AutomaticCollectionPrompt"));
 			EXPECT_EQ(answers.seen()[0].text, LocaleText("Importer.AutomaticCollectionText"));
+			EXPECT_EQ(rowsWhenAsked, 1);
+			EXPECT_EQ(Paths(dialog), c.search ? QStringList{found} : QStringList{});
 		}
 		EXPECT_TRUE(config_get_bool(global, "General", "AutoSearchPrompt"));
 		EXPECT_TRUE(config_has_user_value(global, "General", "AutomaticCollectionSearch"));
@@ -147,6 +159,12 @@ TEST_F(ImporterDialogTest, AsksAboutTheAutomaticSearchOnceAndKeepsTheAnswer)
 		VYNImporter again(main.get());
 		QCoreApplication::processEvents();
 		EXPECT_TRUE(none.seen().isEmpty());
+		EXPECT_EQ(Paths(again), c.search ? QStringList{found} : QStringList{});
+		if (c.search) {
+			// Found, not chosen: unticked until the user ticks it.
+			EXPECT_EQ(again.model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+			EXPECT_EQ(again.model()->index(0, 3).data().toString(), LocaleText("Streamlabs"));
+		}
 	}
 }
 
