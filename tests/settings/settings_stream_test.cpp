@@ -808,7 +808,6 @@ TEST_F(StreamPageTest, VodTrackWidgetsComeWithTwitchAndTheProfilesValues)
 	config_set_int(profile, "AdvOut", "VodTrackIndex", 3);
 	UseService("rtmp_common", R"({"service": "Twitch", "server": "auto"})");
 	Open();
-	auto &f = Form();
 	auto check = [&](bool present) {
 		EXPECT_EQ(!dialog->advVodTrackBox.isNull(), present);
 		EXPECT_EQ(!dialog->simpleVodTrackBox.isNull(), present);
