@@ -92,7 +92,9 @@ json TextSettings(const json &data)
 		    {"read_from_file", Flag(data, "mode")},
 		    {"extents_wrap", Flag(data, "wrap")},
 		    {"file", ReplaceAll(Str(data, "file"), "\\\\", "/")},
-		    {"align", align == 0 ? "left" : align == 1 ? "center" : "right"},
+		    {"align", align == 0   ? "left"
+			      : align == 1 ? "center"
+					   : "right"},
 		    {"font", std::move(font)}};
 }
 
@@ -186,7 +188,7 @@ json ClassicConversion::ConvertBlock(const json &block)
 		source["id"] = "dshow_input";
 		settings["video_device_id"] = Str(data, "deviceName") + ":" + Str(data, "deviceID");
 		settings["resolution"] =
-			std::to_string(Int(data, "resolutionWidth")) + "x" + std::to_string(Int(data, "resolutionHeight"));
+		    std::to_string(Int(data, "resolutionWidth")) + "x" + std::to_string(Int(data, "resolutionHeight"));
 	} else if (cls == "GraphicsCapture") {
 		source["id"] = "game_capture";
 		settings["capture_mode"] = Flag(data, "useHotkey") ? "hotkey" : "window";
@@ -240,16 +242,17 @@ json ClassicConversion::Convert(const json &tree)
 				for (size_t i = list.size(); i-- > 0;) {
 					const json &block = list[i];
 					json source = ConvertBlock(block);
-					items.push_back(json{{"name", Str(source, "name")},
-							     {"id", i},
-							     {"pos", {{"x", Int(block, "x")}, {"y", Int(block, "y")}}},
-							     {"bounds", {{"x", Int(block, "cx")}, {"y", Int(block, "cy")}}},
-							     {"bounds_type", 2},
-							     {"visible", true},
-							     {"crop_top", Int(block, "crop.top")},
-							     {"crop_bottom", Int(block, "crop.bottom")},
-							     {"crop_left", Int(block, "crop.left")},
-							     {"crop_right", Int(block, "crop.right")}});
+					items.push_back(
+					    json{{"name", Str(source, "name")},
+						 {"id", i},
+						 {"pos", {{"x", Int(block, "x")}, {"y", Int(block, "y")}}},
+						 {"bounds", {{"x", Int(block, "cx")}, {"y", Int(block, "cy")}}},
+						 {"bounds_type", 2},
+						 {"visible", true},
+						 {"crop_top", Int(block, "crop.top")},
+						 {"crop_bottom", Int(block, "crop.bottom")},
+						 {"crop_left", Int(block, "crop.left")},
+						 {"crop_right", Int(block, "crop.right")}});
 					if (!source.contains("preexist"))
 						Append(std::move(source));
 				}

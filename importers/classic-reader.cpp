@@ -194,7 +194,8 @@ void ClassicReader::ReadMember(json &block)
 
 	const char first = value.empty() ? '\0' : value.front();
 	if (first == '"') {
-		const std::string_view inner = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string_view();
+		const std::string_view inner =
+		    value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string_view();
 		StoreString(block, key, Utf8(SlashBackslashPairs(inner)));
 	} else if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '/' || first == '\\') {
 		StoreString(block, key, Utf8(SlashBackslashPairs(value)));

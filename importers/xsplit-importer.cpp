@@ -43,7 +43,8 @@ std::vector<Placement> ReadPlacements(const QString &text)
 			}
 			if (depth == 2 && reader.name() == u"placement") {
 				const QXmlStreamAttributes attributes = reader.attributes();
-				placements.push_back({attributes.value("name").toString(), attributes.value("id").toString(), {}});
+				placements.push_back(
+				    {attributes.value("name").toString(), attributes.value("id").toString(), {}});
 				inPlacement = true;
 			} else if (depth == 3 && inPlacement) {
 				placements.back().items.push_back(reader.attributes());

@@ -149,8 +149,8 @@ void ConvertGame(const QXmlStreamAttributes &node, json &source, json &settings)
 {
 	QString item = node.value("item").toString();
 	item.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-		.replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-		.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+	    .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+	    .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
 	const QXmlStreamAttributes root = EmbeddedRootAttributes(item);
 	source["id"] = "game_capture";
 	settings["window"] = "::" + Std(root.value("imagename"));
@@ -223,7 +223,8 @@ json TextSettings(const QString &item)
 		    {"outline_color", HexColorToInt(JsonString(*object, "outlineColor"))},
 		    {"color", HexColorToInt(JsonString(*object, "color"))},
 		    {"align", Member(*object, "textAlign")},
-		    {"valign", Std(JsonString(*object, "vertAlign").replace(QStringLiteral("middle"), QStringLiteral("center")))},
+		    {"valign",
+		     Std(JsonString(*object, "vertAlign").replace(QStringLiteral("middle"), QStringLiteral("center")))},
 		    {"alpha", Member(*object, "opacity")}};
 }
 
@@ -331,7 +332,8 @@ void ConvertXSplitItems(const std::vector<QXmlStreamAttributes> &itemNodes, json
 				name = scene ? Std(JsonString(*scene, "name")) : std::string();
 			} else {
 				name = sources.UniqueName(Std(base));
-				json source = {{"name", name}, {"src_id", srcId}, {"volume", Number(node.value("volume"))}};
+				json source = {
+				    {"name", name}, {"src_id", srcId}, {"volume", Number(node.value("volume"))}};
 				json settings = json::object();
 				switch (type) {
 				case 1:
