@@ -169,10 +169,10 @@ VYNBasic::PreviewColors VYNBasic::ReadPreviewColors(config_t *global)
 	if (!config_get_bool(global, "Accessibility", "OverrideColors"))
 		return {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 127, 255)};
 
-	// Stored as 0xAABBGGRR.
+	// Stored as 0xAABBGGRR; drawn opaque, since the presets store alpha 0.
 	auto color = [global](const char *key) {
 		const auto value = uint32_t(config_get_int(global, "Accessibility", key));
-		return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF, (value >> 24) & 0xFF);
+		return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 	};
 	return {color("SelectRed"), color("SelectGreen"), color("SelectBlue")};
 }

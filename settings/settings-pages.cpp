@@ -108,16 +108,6 @@ bool VYNBasicSettings::CheckResolutionTexts()
 
 void VYNBasicSettings::SetUpStreamPage() {}
 
-void VYNBasicSettings::LoadGeneralPage()
-{
-	PageLoading loading(pagesLoading);
-	if (VYNApp *app = App())
-		openingTheme = app->GetThemeId();
-	config_t *profile = mainWindow->Config();
-	ui->openStatsOnStartup->setChecked(config_get_bool(profile, "General", "OpenStatsOnStartup"));
-	loadedLanguageIndex = ui->language->currentIndex();
-}
-
 void VYNBasicSettings::LoadStream1Settings()
 {
 	PageLoading loading(pagesLoading);
@@ -168,11 +158,6 @@ void VYNBasicSettings::LoadVideoPage()
 	ui->videoMsg->setText(QString());
 }
 
-void VYNBasicSettings::LoadAccessibilityPage(bool)
-{
-	PageLoading loading(pagesLoading);
-}
-
 void VYNBasicSettings::LoadAdvancedPage()
 {
 	PageLoading loading(pagesLoading);
@@ -183,14 +168,16 @@ void VYNBasicSettings::LoadAdvancedPage()
 	SelectByData(ui->ipFamily, config_get_string(profile, "Output", "IPFamily"));
 	ui->browserHWAccel->setChecked(config_get_bool(global, "General", "BrowserHWAccel"));
 	loadedBrowserAccel = ui->browserHWAccel->isChecked();
+
+	SelectByData(ui->colorFormat, config_get_string(profile, "Video", "ColorFormat"));
+	SelectByData(ui->colorSpace, config_get_string(profile, "Video", "ColorSpace"));
+	SelectByData(ui->colorRange, config_get_string(profile, "Video", "ColorRange"));
+	if (ui->monitoringDevice)
+		SelectByData(ui->monitoringDevice, config_get_string(profile, "Audio", "MonitoringDeviceId"));
 }
 
-void VYNBasicSettings::FillColorRangeList() {}
-void VYNBasicSettings::FillColorSpaceList() {}
-void VYNBasicSettings::FillColorFormatList() {}
 void VYNBasicSettings::FillContainerFormatLists() {}
 void VYNBasicSettings::FillSimpleOutputChoices() {}
-void VYNBasicSettings::FillMonitoringDeviceList() {}
 
 void VYNBasicSettings::FillNetworkLists()
 {
@@ -208,7 +195,6 @@ void VYNBasicSettings::FillNetworkLists()
 }
 
 void VYNBasicSettings::UpdateAudioWarnings() {}
-void VYNBasicSettings::UpdateNetworkOptionsForProtocol() {}
 void VYNBasicSettings::UpdateAutomaticReplayBufferCheckboxes() {}
 void VYNBasicSettings::UpdateSimpleDelayEstimate() {}
 void VYNBasicSettings::UpdateAdvDelayEstimate() {}
@@ -356,11 +342,6 @@ void VYNBasicSettings::on_listWidget_itemSelectionChanged()
 	currentPage = row;
 }
 
-void VYNBasicSettings::SaveGeneralPage()
-{
-	StoreCheckState(ui->openStatsOnStartup, "General", "OpenStatsOnStartup");
-}
-
 void VYNBasicSettings::SaveStream1Settings() {}
 
 void VYNBasicSettings::SaveOutputPage()
@@ -423,8 +404,6 @@ void VYNBasicSettings::SaveHotkeysPage()
 			row->SaveBindings();
 }
 
-void VYNBasicSettings::SaveAccessibilityPage() {}
-
 void VYNBasicSettings::SaveAdvancedPage()
 {
 	config_t *global = VYNBasic::GlobalConfig();
@@ -435,4 +414,15 @@ void VYNBasicSettings::SaveAdvancedPage()
 				  ui->hotkeyFocusType->currentData().toString().toUtf8().constData());
 	if (ChangedWidget(ui->browserHWAccel))
 		config_set_bool(global, "General", "BrowserHWAccel", ui->browserHWAccel->isChecked());
+
+	StoreComboData(ui->colorFormat, "Video", "ColorFormat");
+	StoreComboData(ui->colorSpace, "Video", "ColorSpace");
+	StoreComboData(ui->colorRange, "Video", "ColorRange");
+	if (ChangedWidget(ui->monitoringDevice)) {
+		config_t *profile = mainWindow->Config();
+		config_set_string(profile, "Audio", "MonitoringDeviceName",
+				  ui->monitoringDevice->currentText().toUtf8().constData());
+		config_set_string(profile, "Audio", "MonitoringDeviceId",
+				  ui->monitoringDevice->currentData().toString().toUtf8().constData());
+	}
 }

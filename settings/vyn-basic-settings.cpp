@@ -11,6 +11,7 @@
 #include <callback/calldata.h>
 #include <util/config-file.h>
 #include <vyn-encoder.h>
+#include <vyn-service.h>
 #include <vyn.h>
 
 #include <QCompleter>
@@ -233,6 +234,9 @@ VYNBasicSettings::VYNBasicSettings(QWidget *parent)
 		&VYNBasicSettings::AdvAudioEncodersChanged);
 
 	UpdateAudioWarnings();
+	// Until the stream page names the protocol of its choice, the saved service's counts.
+	if (streamProtocol.isEmpty() && mainWindow)
+		streamProtocol = QString::fromUtf8(vyn_service_get_protocol(mainWindow->GetService()));
 	UpdateNetworkOptionsForProtocol();
 }
 

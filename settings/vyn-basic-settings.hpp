@@ -58,6 +58,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -181,15 +182,16 @@ public:
 	bool loadedBrowserAccel = false;
 
 	int a11yPreset = 0;
+	// Packed 0xAABBGGRR, in the order of the Accessibility keys; preset 0's until loaded.
 	uint32_t selectRedColor = 0x0000FF;
 	uint32_t selectGreenColor = 0x00FF00;
 	uint32_t selectBlueColor = 0xFF7F00;
-	uint32_t sourceLockColor = 0x000000;
-	uint32_t sourceHiddenColor = 0x000000;
-	uint32_t mixerGreenColor = 0x267f26;
-	uint32_t mixerYellowColor = 0x267f7f;
-	uint32_t mixerRedColor = 0x26267f;
-	uint32_t mixerRedActiveColor = 0x0000ff;
+	uint32_t mixerGreenColor = 0x267F26;
+	uint32_t mixerYellowColor = 0x267F7F;
+	uint32_t mixerRedColor = 0x26267F;
+	uint32_t mixerGreenActiveColor = 0x4CFF4C;
+	uint32_t mixerYellowActiveColor = 0x4CFFFF;
+	uint32_t mixerRedActiveColor = 0x4C4CFF;
 
 	QIcon generalIcon, streamIcon, outputIcon, audioIcon, videoIcon, hotkeysIcon, accessibilityIcon, advancedIcon;
 
@@ -317,6 +319,33 @@ public slots:
 private slots:
 	void on_buttonBox_clicked(QAbstractButton *button);
 	void on_listWidget_itemSelectionChanged();
+
+public:
+	// General page lists, accessibility colours (settings-general.cpp, settings-accessibility.cpp).
+	void FillLanguageList();
+	void FillThemeList();
+	void FillUpdateChannelList();
+	static void TranslateBranchTexts(const QString &name, QString &displayName, QString &description);
+	void SetColorDefaults();
+	void PaintColorSwatches();
+	static void PaintSwatch(QLabel *label, uint32_t color);
+
+private slots:
+	void on_theme_activated(int index);
+	void on_colorPreset_currentIndexChanged(int index);
+	void on_choose1_clicked();
+	void on_choose2_clicked();
+	void on_choose3_clicked();
+	void on_choose4_clicked();
+	void on_choose5_clicked();
+	void on_choose6_clicked();
+	void on_choose7_clicked();
+	void on_choose8_clicked();
+	void on_choose9_clicked();
+
+private:
+	void ChooseColor(int number);
+	uint32_t *ColorMember(int number);
 
 private:
 	void HookWidgets();

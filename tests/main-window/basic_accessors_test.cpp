@@ -115,17 +115,18 @@ TEST_F(AccessorsTest, PreviewColoursFollowTheAccessibilityOverride)
 	EXPECT_EQ(colors.hover, QColor(0, 127, 255));
 	EXPECT_EQ(colors.hover.alpha(), 255);
 
-	// Stored colours are 0xAABBGGRR; they count only while the override is on.
+	// Stored colours are 0xAABBGGRR; they count only while the override is on, and are drawn
+	// opaque whatever the stored alpha (the presets store 0).
 	config_set_int(global.get(), "Accessibility", "SelectRed", 0x80FF0000);
 	config_set_int(global.get(), "Accessibility", "SelectGreen", 0xFF00FF00);
-	config_set_int(global.get(), "Accessibility", "SelectBlue", 0x20336699);
+	config_set_int(global.get(), "Accessibility", "SelectBlue", 0x00336699);
 	EXPECT_EQ(VYNBasic::ReadPreviewColors(global.get()).selection, QColor(255, 0, 0));
 
 	config_set_bool(global.get(), "Accessibility", "OverrideColors", true);
 	colors = VYNBasic::ReadPreviewColors(global.get());
-	EXPECT_EQ(colors.selection, QColor(0, 0, 255, 128));
+	EXPECT_EQ(colors.selection, QColor(0, 0, 255, 255));
 	EXPECT_EQ(colors.crop, QColor(0, 255, 0, 255));
-	EXPECT_EQ(colors.hover, QColor(0x99, 0x66, 0x33, 0x20));
+	EXPECT_EQ(colors.hover, QColor(0x99, 0x66, 0x33, 255));
 }
 
 // The mode and the recording type compare as the handler choice does, without case.
