@@ -41,7 +41,7 @@ std::vector<Placement> ReadPlacements(const QString &text)
 				reader.raiseError(QStringLiteral("nested too deeply"));
 				break;
 			}
-			if (depth == 2 && reader.name() == u"placement") {
+			if (depth == 2 && reader.qualifiedName() == u"placement") {
 				const QXmlStreamAttributes attributes = reader.attributes();
 				placements.push_back(
 				    {attributes.value("name").toString(), attributes.value("id").toString(), {}});

@@ -92,6 +92,8 @@ TEST_F(ClassicImportTest, CollectionNameIsTheBaseName)
 
 TEST_F(ClassicImportTest, FullFileConvertsToItsExpectedValue)
 {
+	const QStringList before =
+	    QDir(QString::fromStdString(FixtureFolder())).entryList(QDir::AllEntries | QDir::Hidden);
 	const json expected = ExpectedValue("classic-full.converted.json");
 	ASSERT_TRUE(expected.is_object());
 
@@ -113,6 +115,8 @@ TEST_F(ClassicImportTest, FullFileConvertsToItsExpectedValue)
 	EXPECT_EQ(name, "classic-full");
 	EXPECT_EQ(out["name"], "classic-full");
 	EXPECT_NO_THROW((void)out.dump());
+	EXPECT_EQ(QDir(QString::fromStdString(FixtureFolder())).entryList(QDir::AllEntries | QDir::Hidden), before)
+	    << "nothing is written beside the file";
 }
 
 TEST_F(ClassicImportTest, ReaderKeepsTheFilesStructure)

@@ -7,6 +7,7 @@
 #include <standin-control.h>
 #include <vyn-engine.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -87,6 +88,8 @@ TEST_F(XSplitImportTest, FixturesConvertToTheirExpectedValues)
 	    {"xsplit-declarations.xml", "Broken", nothing},
 	    {"classic-full.xconfig", "Broken", nothing},
 	};
+	const QStringList before =
+	    QDir(QString::fromStdString(FixtureFolder())).entryList(QDir::AllEntries | QDir::Hidden);
 	XSplitImporter importer;
 	for (Case &c : cases) {
 		ASSERT_TRUE(c.expected.is_object()) << c.fixture;
@@ -102,6 +105,8 @@ TEST_F(XSplitImportTest, FixturesConvertToTheirExpectedValues)
 	json out;
 	EXPECT_EQ(importer.ImportCollection(FixturePath("no-such-file.xml"), name, out), ImportUnreadable);
 	EXPECT_TRUE(out.is_null());
+	EXPECT_EQ(QDir(QString::fromStdString(FixtureFolder())).entryList(QDir::AllEntries | QDir::Hidden), before)
+	    << "nothing is written beside the file";
 }
 
 TEST_F(XSplitImportTest, ItemsArePlacedOnTheEnginesCanvas)
