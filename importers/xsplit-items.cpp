@@ -264,7 +264,7 @@ void XSplitSources::Append(json source)
 	firstBySrcId.try_emplace(srcId.is_string() ? srcId.get<std::string>() : std::string(), sources.size());
 	const json &name = Member(source, "name");
 	if (name.is_string())
-		names.try_emplace(name.get<std::string>(), sources.size());
+		names.insert(name.get<std::string>());
 	sources.push_back(std::move(source));
 }
 

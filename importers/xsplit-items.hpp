@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The collection's sources array while an XSplit file is converted, with what the item
@@ -26,7 +27,7 @@ public:
 private:
 	nlohmann::json sources = nlohmann::json::array();
 	std::unordered_map<std::string, size_t> firstBySrcId;
-	std::unordered_map<std::string, size_t> names;
+	std::unordered_set<std::string> names;
 	std::unordered_map<std::string, unsigned long long> nextSuffix;
 };
 
