@@ -2,8 +2,8 @@
 
 #include "importers/importer.hpp"
 
-// Collections of the Streamlabs application.
-// Recognises no file yet: the reading and the conversion of its format come later.
+// Collections of the Streamlabs application: one JSON file per collection in its
+// "SceneCollections" folder, named by the "manifest.json" beside them.
 class SLImporter : public Importer {
 public:
 	std::string ProgramId() const override { return "Streamlabs"; }

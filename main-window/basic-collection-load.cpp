@@ -2,6 +2,7 @@
 
 #include "frontend-api/vyn-studio-api.hpp"
 #include "main-window/collection-channels.hpp"
+#include "main-window/collection-type-check.hpp"
 #include "outputs/basic-output-handler.hpp"
 #include "preview/vyn-basic-preview.hpp"
 #include "preview/saved-projector-info.hpp"
@@ -50,22 +51,51 @@ void AddMissingFiles(void *param, vyn_source_t *source)
 	vyn_missing_files_destroy(sourceFiles);
 }
 
-// An unreadable collection file is moved aside before anything can be saved in its place: the
-// next save would otherwise keep it as the backup over the readable backup it was loaded from,
-// or replace it by the default collection.
-void SetAsideUnreadable(const char *file)
+QString UnusedInvalidName(const char *file)
 {
-	if (!QFileInfo::exists(QString::fromUtf8(file)))
-		return;
-
 	QString aside = QString::fromUtf8(file) + ".invalid";
 	for (int n = 2; QFileInfo::exists(aside); n++)
 		aside = QString::fromUtf8(file) + ".invalid." + QString::number(n);
+	return aside;
+}
 
-	if (QFile::rename(QString::fromUtf8(file), aside))
+// An unreadable collection file is moved aside before anything can be saved in its place: the
+// next save would otherwise keep it as the backup over the readable backup it was loaded from,
+// or replace it by the default collection. Returns where it went; empty when nothing moved.
+QString SetAsideUnreadable(const char *file)
+{
+	if (!QFileInfo::exists(QString::fromUtf8(file)))
+		return {};
+
+	const QString aside = UnusedInvalidName(file);
+	if (QFile::rename(QString::fromUtf8(file), aside)) {
 		blog(LOG_WARNING, "Could not read scene data from %s, kept it as %s", file, aside.toUtf8().constData());
-	else
-		blog(LOG_WARNING, "Could not read scene data from %s, nor move it aside", file);
+		return aside;
+	}
+	blog(LOG_WARNING, "Could not read scene data from %s, nor move it aside", file);
+	return {};
+}
+
+// A file that reads but holds values of the wrong type loses what they held on the next save:
+// a copy of the original is kept first.
+QString KeepCopyOfMisshapen(const char *file, vyn_data_t *data)
+{
+	const std::vector<std::string> faults = CollectionTypeFaults(data);
+	if (faults.empty())
+		return {};
+
+	std::string list;
+	for (const std::string &fault : faults)
+		list += (list.empty() ? "" : "; ") + fault;
+	const QString aside = UnusedInvalidName(file);
+	if (!QFile::copy(QString::fromUtf8(file), aside)) {
+		blog(LOG_WARNING, "Scene data in %s has values of the wrong type, dropped: %s (could not keep a copy)",
+		     file, list.c_str());
+		return {};
+	}
+	blog(LOG_WARNING, "Scene data in %s has values of the wrong type, dropped: %s; kept the original as %s", file,
+	     list.c_str(), aside.toUtf8().constData());
+	return aside;
 }
 
 } // namespace
@@ -74,20 +104,26 @@ void VYNBasic::Load(const char *file)
 {
 	saveHoldCount++;
 
+	QString keptAs;
 	vyn_data_t *data = vyn_data_create_from_json_file(file);
-	if (!data) {
-		SetAsideUnreadable(file);
+	if (data) {
+		keptAs = KeepCopyOfMisshapen(file, data);
+	} else {
+		keptAs = SetAsideUnreadable(file);
 		data = vyn_data_create_from_json_file_safe(file, "bak");
 	}
 	if (data) {
 		LoadData(data, file);
-		return;
+	} else {
+		saveHoldCount--;
+		blog(LOG_INFO, "No scene file found, creating default scene");
+		CreateDefaultScene(true);
+		SaveProject();
 	}
 
-	saveHoldCount--;
-	blog(LOG_INFO, "No scene file found, creating default scene");
-	CreateDefaultScene(true);
-	SaveProject();
+	if (!keptAs.isEmpty())
+		WarningBox(this, LocaleText("Basic.Main.CollectionKept.Title"),
+			   LocaleText("Basic.Main.CollectionKept.Text").replace("%1", keptAs));
 }
 
 void VYNBasic::LoadSceneListOrder(vyn_data_array_t *array)

@@ -242,7 +242,7 @@ void VYNBasic::on_actionDupSceneCollection_triggered()
 void VYNBasic::on_actionRenameSceneCollection_triggered()
 {
 	config_t *global = GlobalConfig();
-	const std::string oldFile = GlobalString(global, "SceneCollectionFile");
+	const std::string oldFile = SafeSceneCollectionFile(global);
 	const std::string oldName = GlobalString(global, "SceneCollection");
 
 	std::string name;
@@ -290,7 +290,7 @@ void VYNBasic::on_actionRenameSceneCollection_triggered()
 void VYNBasic::on_actionRemoveSceneCollection_triggered()
 {
 	config_t *global = GlobalConfig();
-	const std::string oldFile = GlobalString(global, "SceneCollectionFile");
+	const std::string oldFile = SafeSceneCollectionFile(global);
 	const std::string oldName = GlobalString(global, "SceneCollection");
 
 	std::string newPath;
@@ -352,7 +352,7 @@ void VYNBasic::on_actionExportSceneCollection_triggered()
 		return;
 	}
 
-	const std::string file = GlobalString(GlobalConfig(), "SceneCollectionFile");
+	const std::string file = SafeSceneCollectionFile(GlobalConfig());
 	const QString exportFile =
 	    SaveFileDialog(this, LocaleText("Basic.MainMenu.SceneCollection.Export"),
 			   QDir::homePath() + "/" + QString::fromStdString(file), "JSON Files (*.json)");

@@ -14,12 +14,12 @@ namespace {
 // The absolute path of the current collection file; empty when it cannot be built.
 std::string CurrentCollectionPath(config_t *global)
 {
-	const char *file = global ? config_get_string(global, "Basic", "SceneCollectionFile") : nullptr;
-	if (!file || !*file)
+	const std::string file = SafeSceneCollectionFile(global);
+	if (file.empty())
 		return {};
 
 	char relative[1024];
-	int len = std::snprintf(relative, sizeof(relative), "vyn-studio/basic/scenes/%s.json", file);
+	int len = std::snprintf(relative, sizeof(relative), "vyn-studio/basic/scenes/%s.json", file.c_str());
 	if (len <= 0 || size_t(len) >= sizeof(relative))
 		return {};
 

@@ -63,12 +63,12 @@ void VYNBasic::VYNInit()
 	config_t *global = GlobalConfig();
 	LaunchState &launch = Launch();
 
-	const char *collectionName = config_get_string(global, "Basic", "SceneCollectionFile");
-	if (!collectionName)
+	const std::string collectionName = SafeSceneCollectionFile(global);
+	if (collectionName.empty())
 		throw "Failed to get scene collection name";
 	char relativePath[1024];
 	const int printed =
-	    snprintf(relativePath, sizeof(relativePath), "vyn-studio/basic/scenes/%s.json", collectionName);
+	    snprintf(relativePath, sizeof(relativePath), "vyn-studio/basic/scenes/%s.json", collectionName.c_str());
 	if (printed <= 0 || size_t(printed) >= sizeof(relativePath))
 		throw "Failed to create scene collection file name";
 	char collectionPath[1024];

@@ -131,11 +131,12 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 
 	if (saveHoldCount == 0) {
 		collectionDirty = false;
-		const char *file = config_get_string(global, "Basic", "SceneCollectionFile");
-		if (file && *file) {
+		const std::string file = SafeSceneCollectionFile(global);
+		if (!file.empty()) {
 			char relative[1024];
 			char path[1024];
-			const int len = snprintf(relative, sizeof(relative), "vyn-studio/basic/scenes/%s.json", file);
+			const int len =
+			    snprintf(relative, sizeof(relative), "vyn-studio/basic/scenes/%s.json", file.c_str());
 			if (len > 0 && size_t(len) < sizeof(relative) &&
 			    GetUserConfigPath(path, sizeof(path), relative) > 0)
 				Save(path);

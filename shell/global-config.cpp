@@ -2,6 +2,7 @@
 
 #include "shell/launch-state.hpp"
 #include "shell/message-boxes.hpp"
+#include "shell/output-file-naming.hpp"
 
 #include <vyn.h>
 
@@ -260,6 +261,27 @@ bool IsSafeConfigPathName(const char *name)
 	return strpbrk(name, "/\\") == nullptr;
 }
 
+std::string SafeSceneCollectionFile(config_t *config)
+{
+	if (!config)
+		return {};
+	const char *file = config_get_string(config, "Basic", "SceneCollectionFile");
+	// No name means no collection file at all: nothing to repair.
+	if (!file || !*file)
+		return {};
+	if (IsSafeConfigPathName(file))
+		return file;
+
+	std::string safe;
+	const char *name = config_get_string(config, "Basic", "SceneCollection");
+	if (!name || !*name || !MakeFileSafeName(name, safe) || !IsSafeConfigPathName(safe.c_str()))
+		safe = "Untitled";
+	blog(LOG_WARNING, "Scene collection file name '%s' is not a plain file name, using '%s'", file ? file : "",
+	     safe.c_str());
+	config_set_string(config, "Basic", "SceneCollectionFile", safe.c_str());
+	return safe;
+}
+
 GlobalConfig::~GlobalConfig()
 {
 	Close();
@@ -371,6 +393,30 @@ void GlobalConfig::SetProfileDefaults(config_t *config, const char *untitled)
 		config_set_string(config, "Basic", "SceneCollection", untitled);
 		config_set_string(config, "Basic", "SceneCollectionFile", untitled);
 	}
+	SafeSceneCollectionFile(config);
+}
+
+int RemoveStaleSaveFiles()
+{
+	int removed = 0;
+	for (const char *pattern :
+	     {"vyn-studio/*.tmp", "vyn-studio/basic/scenes/*.tmp", "vyn-studio/basic/profiles/*/*.tmp"}) {
+		char path[kPathSize];
+		if (GetUserConfigPath(path, sizeof(path), pattern) <= 0)
+			continue;
+		os_glob_info *glob = nullptr;
+		if (os_glob(path, 0, &glob) != 0)
+			continue;
+		for (size_t i = 0; i < glob->gl_pathc; i++) {
+			const os_globent &entry = glob->gl_pathv[i];
+			if (entry.directory || os_unlink(entry.path) != 0)
+				continue;
+			blog(LOG_INFO, "Removed '%s' left by an interrupted save", entry.path);
+			removed++;
+		}
+		os_globfree(glob);
+	}
+	return removed;
 }
 
 void CreateUserDirectories()

@@ -20,6 +20,11 @@ std::string CurrentDateTimeString();
 // not empty, not "." or "..", and without a path separator.
 bool IsSafeConfigPathName(const char *name);
 
+// The current collection's file name (without ".json") from [Basic] SceneCollectionFile. A
+// value that could leave the scenes folder is logged and replaced, in the configuration too, by
+// the file-safe form of the collection's name (or "Untitled"). Empty when no name is set.
+std::string SafeSceneCollectionFile(config_t *config);
+
 // The user's "vyn-studio/global.ini", owned by the application object for the whole run and
 // closed without saving when it goes.
 class GlobalConfig {
@@ -44,6 +49,11 @@ public:
 private:
 	config_t *config = nullptr;
 };
+
+// Removes what an interrupted safe save left behind ("*.tmp" beside global.ini, the collections
+// and the profiles' files): such a file is never newer than its main file's last good save.
+// Only the instance that owns the configuration calls it; returns how many went.
+int RemoveStaleSaveFiles();
 
 // Creates basic, logs, profiler_data, updates and plugin_config below "vyn-studio".
 // Throws "Failed to create required user directories".

@@ -10,13 +10,16 @@
 #include <QString>
 
 #include <util/bmem.h>
+#include <util/config-file.h>
 #include <util/lexer.h>
 #include <util/platform.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -172,21 +175,30 @@ uint64_t ParseDatedFileName(const std::string &name)
 	return matched ? strtoull(digits.c_str(), nullptr, 10) : 0;
 }
 
-void RemoveOldestDatedFile(const char *folder, uint32_t maxLogs)
+void RemoveOldestDatedFile(const char *folder, uint32_t maxLogs, const std::string &keep)
 {
+	maxLogs = std::max<uint32_t>(maxLogs, 1);
 	const std::string path = ConfigPath(folder);
 	uint32_t count = 0;
 	uint64_t oldestStamp = 0;
 	std::string oldest;
 	const bool opened = ForEachDatedFile(path, [&](const std::string &name, uint64_t stamp) {
 		++count;
+		if (name == keep)
+			return;
 		if (oldest.empty() || stamp < oldestStamp) {
 			oldestStamp = stamp;
 			oldest = name;
 		}
 	});
-	if (opened && count > maxLogs)
+	if (opened && count > maxLogs && !oldest.empty())
 		os_unlink((path + "/" + oldest).c_str());
+}
+
+uint32_t MaxLogsSetting(config_t *global)
+{
+	const int64_t value = config_get_int(global, "General", "MaxLogs");
+	return uint32_t(std::clamp<int64_t>(value, 1, std::numeric_limits<uint32_t>::max()));
 }
 
 void StartLogFile(std::fstream &logFile, uint32_t maxLogs)
@@ -210,7 +222,7 @@ void StartLogFile(std::fstream &logFile, uint32_t maxLogs)
 		return;
 	}
 
-	RemoveOldestDatedFile("vyn-studio/logs", maxLogs);
+	RemoveOldestDatedFile("vyn-studio/logs", maxLogs, currentLogFile);
 	base_set_log_handler(EngineLogHandler, &logFile);
 }
 

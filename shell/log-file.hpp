@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+typedef struct config_data config_t;
+
 class QObject;
 class QString;
 class QMessageLogContext;
@@ -41,8 +43,12 @@ std::string DateTimeFileName(const char *extension, bool noBlank);
 uint64_t ParseDatedFileName(const std::string &name);
 
 // Deletes the oldest dated file of a folder below the user configuration root (for example
-// "vyn-studio/logs") when it holds more dated files than maxLogs; at most one per call.
-void RemoveOldestDatedFile(const char *folder, uint32_t maxLogs);
+// "vyn-studio/logs") when it holds more dated files than maxLogs; at most one per call. The file
+// named keep (the running program's log) is never the one deleted; a maxLogs below 1 counts as 1.
+void RemoveOldestDatedFile(const char *folder, uint32_t maxLogs, const std::string &keep = {});
+
+// [General] MaxLogs of global.ini; values below 1 (or not numbers) read as 1.
+uint32_t MaxLogsSetting(config_t *global);
 
 // Notes the newest earlier log, opens this run's log file on the stream, prunes the logs folder
 // and installs EngineLogHandler. Never reuses an existing file: a second run started within the

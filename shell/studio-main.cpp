@@ -1,6 +1,7 @@
 #include "shell/studio-main.hpp"
 
 #include "shell/builtin-resources.hpp"
+#include "shell/global-config.hpp"
 #include "shell/http-request.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/log-file.hpp"
@@ -37,7 +38,9 @@ bool InstallSignalHandlers()
 	action.sa_handler = HandleSigInt;
 	sigemptyset(&action.sa_mask);
 	action.sa_flags = 0;
-	sigaction(SIGINT, &action, nullptr);
+	// A logout, a closed terminal or a service manager's stop ends the run as the user's close would.
+	for (int stop : {SIGINT, SIGTERM, SIGHUP})
+		sigaction(stop, &action, nullptr);
 
 	// Every thread started from here on inherits the block, so a write to a closed connection
 	// gives an error instead of ending the process.
@@ -54,7 +57,7 @@ bool InstallSignalHandlers()
 
 uint32_t MaxLogs(VYNApp &app)
 {
-	return uint32_t(config_get_uint(app.GetGlobalConfig(), "General", "MaxLogs"));
+	return MaxLogsSetting(app.GetGlobalConfig());
 }
 
 void LogCommandLine(int argc, char *argv[])
@@ -96,11 +99,12 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 	if (!otherInstance) {
 		marker.TakeOver();
 		StartLogFile(logFile, MaxLogs(app));
+		RemoveStaleSaveFiles();
 	} else if (launch.multiInstance) {
 		StartLogFile(logFile, MaxLogs(app));
 		blog(LOG_INFO, "User enabled --multi flag and is now running multiple instances of VYN.");
 	} else {
-		if (!AskLaunchSecondInstance())
+		if (!AskLaunchSecondInstance() || app.StartupCancelled())
 			return 0;
 		StartLogFile(logFile, MaxLogs(app));
 		blog(LOG_WARNING, "================================");
@@ -115,6 +119,8 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 		blog(LOG_WARNING, "[Safe Mode] Unclean shutdown detected!");
 		if (!launch.safeMode) {
 			launch.safeMode = AskLaunchSafeMode();
+			if (app.StartupCancelled())
+				return 0;
 			if (launch.safeMode)
 				blog(LOG_INFO, "[Safe Mode] User has launched in Safe Mode.");
 			else
@@ -132,7 +138,7 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 
 	LogCommandLine(argc, argv);
 
-	if (!app.VYNInit())
+	if (app.StartupCancelled() || !app.VYNInit())
 		return 0;
 
 	mayRestart = true;

@@ -4,6 +4,8 @@
 
 #include <util/profiler.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
@@ -35,8 +37,14 @@ void VYNApp::Exec(VoidFunc func)
 void VYNApp::ProcessSigInt()
 {
 	ReadSigIntByte();
-	if (currentMainWindow)
+	if (currentMainWindow) {
 		currentMainWindow->close();
+		return;
+	}
+	// A start-up question waits: it is answered as cancelled and the start goes no further.
+	startupCancelled = true;
+	if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+		dialog->reject();
 }
 
 bool VYNApp::notify(QObject *receiver, QEvent *event)

@@ -88,6 +88,8 @@ public:
 	bool IsThemeDark() const { return darkTheme; }
 	const std::string &GetThemeId() const { return themeId; }
 	VYNMainWindow *GetMainWindow() const { return currentMainWindow.data(); }
+	// A stop signal came before the main window existed: the start ends without loading.
+	bool StartupCancelled() const { return startupCancelled; }
 	const QPalette &GetSystemPalette() const { return systemPalette; }
 
 	bool HotkeysEnabledInFocus() const { return hotkeyFocus.whileActive; }
@@ -141,6 +143,7 @@ private:
 	HotkeyFocusFlags hotkeyFocus;
 	QPalette systemPalette;
 	QSocketNotifier *sigintWatcher = nullptr;
+	bool startupCancelled = false;
 };
 
 // The application object of the run; null before it exists.

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSpinBox>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -231,7 +232,11 @@ TEST_F(CollectionFileTest, CorruptFileWithAReadableBackupLoadsTheBackupAndKeepsB
 	const EngineState built = ReadEngine();
 	ASSERT_TRUE(TempRoot::writeFile(CollectionPath(), "{\"sources\": [tru"));
 
+	ModalAnswerer answers;
+	answers.press(QMessageBox::Ok);
 	main->Load(CollectionFile().c_str());
+	ASSERT_EQ(answers.seen().size(), 1);
+	EXPECT_TRUE(answers.seen()[0].text.contains("Untitled.json.invalid"));
 	EXPECT_EQ(ReadEngine(), built);
 	EXPECT_EQ(TempRoot::readFile(CollectionPath() + ".invalid"), "{\"sources\": [tru");
 
@@ -247,6 +252,8 @@ TEST_F(CollectionFileTest, WithNothingReadableTheDefaultIsCreatedAndTheCorruptFi
 	ASSERT_TRUE(TempRoot::writeFile(CollectionPath() + ".bak", "{broken"));
 
 	LogCapture log;
+	ModalAnswerer answers;
+	answers.press(QMessageBox::Ok).press(QMessageBox::Ok);
 	main->Load(CollectionFile().c_str());
 	EXPECT_TRUE(log.contains("No scene file found, creating default scene"));
 	EXPECT_EQ(ReadEngine().scenes.size(), 1u);
@@ -262,6 +269,89 @@ TEST_F(CollectionFileTest, WithNothingReadableTheDefaultIsCreatedAndTheCorruptFi
 	main->Load(CollectionFile().c_str());
 	EXPECT_EQ(TempRoot::readFile(CollectionPath() + ".invalid"), "not json");
 	EXPECT_EQ(TempRoot::readFile(CollectionPath() + ".invalid.2"), "also not json");
+}
+
+TEST_F(CollectionFileTest, WrongTypedFileKeepsEverySourceInSomeFileAfterTwoRuns)
+{
+	BuildCollection(*main);
+	main->Save(CollectionFile().c_str());
+	const nlohmann::ordered_json good = ReadJson(CollectionPath());
+	ASSERT_GE(good["sources"].size(), 3u);
+
+	struct Case {
+		const char *label;
+		std::function<void(nlohmann::ordered_json &)> spoil;
+		const char *named;
+	};
+	const std::vector<Case> cases = {
+	    {"items as a text",
+	     [](nlohmann::ordered_json &doc) {
+		     for (auto &source : doc["sources"])
+			     if (source["settings"].contains("items"))
+				     source["settings"]["items"] = "not items";
+	     },
+	     "settings \"items\" is not an array"},
+	    {"sources as a text", [](nlohmann::ordered_json &doc) { doc["sources"] = "x"; },
+	     "\"sources\" is not an array"},
+	    {"sources as a number", [](nlohmann::ordered_json &doc) { doc["sources"] = 29; },
+	     "\"sources\" is not an array"},
+	    {"sources as an object",
+	     [](nlohmann::ordered_json &doc) { doc["sources"] = nlohmann::ordered_json::object(); },
+	     "\"sources\" is not an array"},
+	    {"an item without a text name",
+	     [](nlohmann::ordered_json &doc) {
+		     for (auto &source : doc["sources"])
+			     if (source["settings"].contains("items"))
+				     source["settings"]["items"][0]["name"] = 7;
+	     },
+	     "\"name\" is not a text"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.label);
+		QDir scenes(root.userPath("basic/scenes"));
+		for (const QString &name : scenes.entryList(QDir::Files))
+			scenes.remove(name);
+		nlohmann::ordered_json doc = good;
+		c.spoil(doc);
+		std::vector<std::string> names;
+		if (doc["sources"].is_array())
+			for (const auto &source : doc["sources"])
+				names.push_back(source["name"]);
+		ASSERT_TRUE(TempRoot::writeFile(CollectionPath(), QByteArray::fromStdString(doc.dump())));
+
+		LogCapture log;
+		ModalAnswerer answers;
+		answers.press(QMessageBox::Ok).press(QMessageBox::Ok);
+		for (int run = 0; run < 2; run++) {
+			main->Load(CollectionFile().c_str());
+			main->SaveProjectNow();
+		}
+		EXPECT_TRUE(log.contains(c.named, LOG_WARNING));
+		// Told once: the second run read a sound file.
+		EXPECT_EQ(answers.seen().size(), 1);
+
+		QByteArray everything;
+		for (const QString &name : scenes.entryList(QDir::Files))
+			everything += TempRoot::readFile(scenes.filePath(name));
+		for (const std::string &name : names)
+			EXPECT_TRUE(everything.contains(QByteArray::fromStdString("\"" + name + "\""))) << name;
+		EXPECT_EQ(TempRoot::readFile(CollectionPath() + ".invalid"), QByteArray::fromStdString(doc.dump()));
+	}
+}
+
+TEST_F(CollectionFileTest, AnUnsafeFileNameNeverSavesOutsideTheScenesFolder)
+{
+	BuildCollection(*main);
+	config_set_string(main->global, "Basic", "SceneCollectionFile", "../../../../outside-collection");
+	LogCapture log;
+	main->SaveProjectNow();
+	EXPECT_TRUE(log.contains("is not a plain file name, using 'Untitled'", LOG_WARNING));
+	EXPECT_TRUE(QFileInfo::exists(CollectionPath()));
+	EXPECT_STREQ(config_get_string(main->global, "Basic", "SceneCollectionFile"), "Untitled");
+	QDir up(root.userPath("basic/scenes"));
+	for (int i = 0; i < 4; i++)
+		up.cdUp();
+	EXPECT_FALSE(up.exists("outside-collection.json"));
 }
 
 TEST_F(CollectionFileTest, PluginsGetNoObjectWhenTheFileHasNoModules)

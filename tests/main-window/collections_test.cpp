@@ -247,7 +247,9 @@ TEST_F(CollectionsTest, RemovalMovesOnlyAFileInsideTheScenesFolder)
 	QMetaObject::invokeMethod(main.get(), "on_actionRemoveSceneCollection_triggered");
 	EXPECT_TRUE(QFile::exists(root.userPath("basic/outside.json")));
 	EXPECT_FALSE(QFile::exists(root.userPath("basic/outside.json.bak")));
-	EXPECT_TRUE(events.empty());
+	// The unsafe name was read as the collection's own file-safe name, inside the folder.
+	EXPECT_FALSE(QFile::exists(ScenePath("Alpha.json")));
+	EXPECT_TRUE(QFile::exists(ScenePath("B.json")));
 }
 
 TEST_F(CollectionsTest, RenameThatCouldNotWriteTheNewFileKeepsTheOldOne)

@@ -183,3 +183,32 @@ TEST_F(MixerStripsTest, StripMenuHidesLocksRenamesAndCopiesFilters)
 		EXPECT_EQ(standin_volmeter_peak_meter_type(strip->EngineMeter()), 1);
 	}
 }
+
+TEST_F(MixerStripsTest, AudioSourcesInTheProgramSceneGetStrips)
+{
+	main->InitVYNCallbacks();
+	VYNSource fade = Adopt(vyn_source_create_private("fade_transition", "Fade", nullptr));
+	VYNScene scene = Adopt(vyn_scene_create("Scene"));
+	vyn_transition_set(fade, vyn_scene_get_source(scene));
+	vyn_set_output_source(0, fade);
+
+	VYNSource mic = Adopt(vyn_source_create("coreaudio_input_capture", "Audio Input Capture", nullptr, nullptr));
+	vyn_sceneitem_t *item = vyn_scene_add(scene, mic);
+	QCoreApplication::processEvents();
+	ASSERT_EQ(main->mixerStrips.size(), 1u);
+	VolControl *strip = main->mixerStrips[0];
+	EXPECT_EQ(strip->objectName(), "Audio Input Capture");
+	EXPECT_NE(strip->EngineMeter(), nullptr);
+
+	// Hidden in the program: the strip goes; shown again: it is back.
+	vyn_sceneitem_set_visible(item, false);
+	QCoreApplication::processEvents();
+	EXPECT_TRUE(main->mixerStrips.empty());
+	vyn_sceneitem_set_visible(item, true);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(main->mixerStrips.size(), 1u);
+
+	vyn_set_output_source(0, nullptr);
+	QCoreApplication::processEvents();
+	EXPECT_TRUE(main->mixerStrips.empty());
+}

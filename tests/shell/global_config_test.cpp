@@ -328,6 +328,56 @@ TEST_F(GlobalConfigTest, NamesThatLeaveTheirFolderAreNotUsed)
 	EXPECT_STREQ(config_get_string(config, "Basic", "SceneCollectionFile"), "Untitled");
 }
 
+TEST_F(GlobalConfigTest, UnsafeCollectionFileNamesAreReplacedAtStart)
+{
+	struct Case {
+		const char *collection;
+		const char *file;
+		const char *used;
+	};
+	const Case cases[] = {
+	    {"Untitled", "../../../../outside-collection", "Untitled"},
+	    {"My Show", "/tmp/outside", "My_Show"},
+	    {"My Show", "a\\b", "My_Show"},
+	    {"My Show", "..", "My_Show"},
+	    {"../..", "../x", "characters_only"},
+	    {"My Show", "My_Show_2", "My_Show_2"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.file);
+		WriteGlobal(QString("[Basic]\nSceneCollection=%1\nSceneCollectionFile=%2\n")
+				.arg(c.collection, c.file)
+				.toUtf8());
+		GlobalConfig config;
+		ASSERT_TRUE(config.Open());
+		GlobalConfig::SetProfileDefaults(config, "Untitled");
+		EXPECT_STREQ(config_get_string(config, "Basic", "SceneCollectionFile"), c.used);
+		EXPECT_EQ(SafeSceneCollectionFile(config), c.used);
+	}
+	EXPECT_EQ(SafeSceneCollectionFile(nullptr), "");
+}
+
+TEST_F(GlobalConfigTest, StaleSaveFilesAreRemovedAndNothingElse)
+{
+	const QStringList stale = {"global.ini.tmp", "basic/scenes/Untitled.json.tmp",
+				   "basic/profiles/Mine/basic.ini.tmp", "basic/profiles/Mine/service.json.tmp"};
+	const QStringList kept = {"global.ini",
+				  "basic/scenes/Untitled.json",
+				  "basic/scenes/Untitled.json.bak",
+				  "basic/scenes/Untitled.json.invalid",
+				  "basic/profiles/Mine/basic.ini",
+				  "logs/2026-01-01 10-00-00.tmp"};
+	for (const QString &name : stale + kept) {
+		QDir().mkpath(QFileInfo(root.userPath(name)).path());
+		ASSERT_TRUE(TempRoot::writeFile(root.userPath(name), "x"));
+	}
+	EXPECT_EQ(RemoveStaleSaveFiles(), stale.size());
+	for (const QString &name : stale)
+		EXPECT_FALSE(QFile::exists(root.userPath(name))) << name.toStdString();
+	for (const QString &name : kept)
+		EXPECT_TRUE(QFile::exists(root.userPath(name))) << name.toStdString();
+}
+
 TEST_F(GlobalConfigTest, ProfileDefaultsKeepTheUsersChoice)
 {
 	WriteGlobal("[Basic]\nProfile=Mine\nProfileDir=Mine\n");

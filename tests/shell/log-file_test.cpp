@@ -2,6 +2,8 @@
 #include "shell/launch-state.hpp"
 #include "shell/log-file.hpp"
 
+#include <util/config-file.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -241,7 +243,8 @@ TEST_F(LogFileTest, StartRemovesAtMostTheOldestDatedLogBeyondMaxLogs)
 	    {10, 9, 10, true},  // the new log makes 10: nothing goes
 	    {10, 10, 10, true}, // the 11th log removes the oldest
 	    {10, 15, 15, true}, // far over the limit: still only one goes per start
-	    {0, 0, 0, false},   // the new, empty log is the oldest and goes
+	    {0, 0, 1, true},    // the run's own log is never pruned
+	    {0, 3, 3, true},    // below 1 counts as 1: the oldest other log goes
 	};
 	const QString logs = root.userPath("logs");
 	for (const Case &c : cases) {
@@ -263,6 +266,21 @@ TEST_F(LogFileTest, StartRemovesAtMostTheOldestDatedLogBeyondMaxLogs)
 		if (c.existing > 0) {
 			EXPECT_EQ(after.contains(DatedNames(1).first()), c.existing + 1 <= int(c.maxLogs));
 		}
+	}
+}
+
+TEST_F(LogFileTest, MaxLogsBelowOneReadsAsOne)
+{
+	const std::pair<const char *, uint32_t> cases[] = {
+	    {"0", 1}, {"-1", 1}, {"-9999999999", 1}, {"abc", 1}, {"5", 5}, {"99999999999", 4294967295u},
+	};
+	for (const auto &[text, expected] : cases) {
+		config_t *config = nullptr;
+		ASSERT_EQ(config_open(&config, root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS),
+			  CONFIG_SUCCESS);
+		config_set_string(config, "General", "MaxLogs", text);
+		EXPECT_EQ(MaxLogsSetting(config), expected) << text;
+		config_close(config);
 	}
 }
 

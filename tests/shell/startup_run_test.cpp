@@ -12,6 +12,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -55,34 +56,41 @@ TEST_F(StartupRunTest, HelpAndVersionPrintAndEndBeforeTheMarker)
 	}
 }
 
-TEST_F(StartupRunTest, SigIntClosesTheWindowAndEndsTheRunCleanly)
+TEST_F(StartupRunTest, StopSignalsCloseTheWindowAndEndTheRunCleanly)
 {
 	// A first run: not even the configuration folder exists yet.
 	ASSERT_FALSE(QDir(root.userPath()).exists());
 
-	bool markerWhileRunning = false;
-	ProgramRun run = Run({"--verbose"});
-	run.whileRunning = [&](qint64 pid) {
-		if (!WaitForLog(root, kReady))
-			return;
-		markerWhileRunning = QFile::exists(Marker());
-		kill(pid_t(pid), SIGINT);
-	};
-	ProgramResult result = RunProgram(run);
+	int runs = 0;
+	for (const int stop : {SIGINT, SIGTERM, SIGHUP}) {
+		SCOPED_TRACE(strsignal(stop));
+		++runs;
+		bool markerWhileRunning = false;
+		ProgramRun run = Run({"--verbose"});
+		run.whileRunning = [&](qint64 pid) {
+			if (!WaitForLog(root, kReady, runs))
+				return;
+			markerWhileRunning = QFile::exists(Marker());
+			kill(pid_t(pid), stop);
+		};
+		ProgramResult result = RunProgram(run);
 
-	ASSERT_FALSE(result.timedOut) << result.err.toStdString();
-	EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-	EXPECT_TRUE(markerWhileRunning);
-	EXPECT_FALSE(QFile::exists(Marker()));
+		ASSERT_FALSE(result.timedOut) << result.err.toStdString();
+		EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+		EXPECT_TRUE(markerWhileRunning);
+		EXPECT_FALSE(QFile::exists(Marker()));
+		// The exit save wrote the collection.
+		EXPECT_TRUE(QFile::exists(root.userPath("basic/scenes/Untitled.json")));
+	}
 	for (const char *dir : {"basic/profiles", "basic/scenes", "logs", "profiler_data", "updates", "plugin_config"})
 		EXPECT_TRUE(QDir(root.userPath(dir)).exists()) << dir;
 	EXPECT_TRUE(QFile::exists(root.userPath("global.ini")));
 
 	const QString log = LogTexts(root);
 	EXPECT_TRUE(log.contains("Command Line Arguments: --verbose"));
-	EXPECT_TRUE(log.contains("Number of memory leaks: "));
+	EXPECT_EQ(log.count("Number of memory leaks: "), 3);
 	EXPECT_FALSE(log.contains("Unclean shutdown"));
-	EXPECT_EQ(QDir(root.userPath("profiler_data")).entryList({"*.csv.gz"}, QDir::Files).size(), 1);
+	EXPECT_FALSE(QDir(root.userPath("profiler_data")).entryList({"*.csv.gz"}, QDir::Files).isEmpty());
 }
 
 TEST_F(StartupRunTest, MarkerOfAKilledRunIsFoundAndSafeModeApplied)
@@ -110,6 +118,28 @@ TEST_F(StartupRunTest, MarkerOfAKilledRunIsFoundAndSafeModeApplied)
 	EXPECT_TRUE(log.contains("Safe Mode enabled."));
 	EXPECT_FALSE(log.contains("User elected"));
 	EXPECT_FALSE(QFile::exists(Marker())) << "the run that took the marker over deletes it";
+}
+
+TEST_F(StartupRunTest, SigIntAtAStartupQuestionEndsTheRunWithoutLoading)
+{
+	ASSERT_TRUE(QDir().mkpath(root.userPath()));
+	ASSERT_TRUE(TempRoot::writeFile(Marker(), QByteArray()));
+
+	bool offered = false;
+	ProgramRun run = Run();
+	run.whileRunning = [&](qint64 pid) {
+		offered = WaitForLog(root, "[Safe Mode] Unclean shutdown detected!");
+		// Give the box a moment to open: the signal must find it waiting.
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		kill(pid_t(pid), SIGINT);
+	};
+	ProgramResult result = RunProgram(run);
+	EXPECT_TRUE(offered);
+	ASSERT_FALSE(result.timedOut) << result.err.toStdString();
+	EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+	const QString log = LogTexts(root);
+	EXPECT_FALSE(log.contains(kReady));
+	EXPECT_FALSE(QFile::exists(root.userPath("basic/scenes/Untitled.json")));
 }
 
 TEST_F(StartupRunTest, UncleanExitWithoutSafeModeOptionWaitsForTheOffer)

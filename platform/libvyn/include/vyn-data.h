@@ -71,6 +71,18 @@ EXPORT int64_t vyn_data_get_autoselect_int(vyn_data_t *data, const char *name);
 EXPORT double vyn_data_get_autoselect_double(vyn_data_t *data, const char *name);
 EXPORT bool vyn_data_get_autoselect_bool(vyn_data_t *data, const char *name);
 
+enum vyn_data_type {
+	VYN_DATA_NULL,
+	VYN_DATA_STRING,
+	VYN_DATA_NUMBER,
+	VYN_DATA_BOOLEAN,
+	VYN_DATA_OBJECT,
+	VYN_DATA_ARRAY,
+};
+
+/* Kind of the user value of a key, else of its default; VYN_DATA_NULL when it holds neither. */
+EXPORT enum vyn_data_type vyn_data_get_type(vyn_data_t *data, const char *name);
+
 /* Item handle for one key; null when the key holds no value of any kind. */
 EXPORT vyn_data_item_t *vyn_data_item_byname(vyn_data_t *data, const char *name);
 EXPORT void vyn_data_item_release(vyn_data_item_t **item);

@@ -85,6 +85,18 @@ bool keepBackup(const std::string &path, const std::string &backup)
 	return ok;
 }
 
+// Makes a rename inside dir survive a power cut; a folder that cannot be synced costs nothing.
+void syncFolder(const std::string &path)
+{
+	const size_t slash = path.find_last_of('/');
+	const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+	const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return;
+	::fsync(fd);
+	::close(fd);
+}
+
 void resetBase()
 {
 	{
@@ -135,6 +147,8 @@ bool writeFileSafe(const std::string &path, const std::function<std::string()> &
 		ok = ::rename(temp.c_str(), path.c_str()) == 0;
 	if (!ok)
 		::unlink(temp.c_str());
+	else
+		syncFolder(path);
 	return ok;
 }
 

@@ -89,6 +89,9 @@ struct vyn_data_item {
 
 namespace vyndata {
 
+// Deepest nesting of objects and arrays read from or written to JSON.
+constexpr int kMaxJsonDepth = 512;
+
 // Compact (indent 0) or indented JSON of the user values.
 std::string toJson(const vyn_data_t *data, int indent);
 // Parses an object text; null on a parse error or a non-object top level.

@@ -60,8 +60,21 @@ void newline(std::string &out, int indent, int depth)
 
 void writeValue(std::string &out, const Value &v, int indent, int depth);
 
+// Nothing deeper reads back, and a bound keeps a chain built through the API (or one
+// holding itself) from running the writer off the stack.
+bool tooDeep(std::string &out, int depth)
+{
+	if (depth < kMaxJsonDepth)
+		return false;
+	blog(LOG_WARNING, "[standin] Data nested deeper than %d levels written as null", kMaxJsonDepth);
+	out += "null";
+	return true;
+}
+
 void writeObject(std::string &out, const vyn_data_t *data, int indent, int depth)
 {
+	if (tooDeep(out, depth))
+		return;
 	out += '{';
 	bool first = true;
 	for (const auto &e : data->entries) {
@@ -82,6 +95,8 @@ void writeObject(std::string &out, const vyn_data_t *data, int indent, int depth
 
 void writeArray(std::string &out, const vyn_data_array_t *array, int indent, int depth)
 {
+	if (tooDeep(out, depth))
+		return;
 	out += '[';
 	bool first = true;
 	for (const auto &item : array->items) {
@@ -248,6 +263,33 @@ private:
 	bool failed = false;
 };
 
+// Deepest container nesting of a JSON text, counted without recursion; stops counting
+// once past the bound.
+int nestingDepth(const char *text)
+{
+	int depth = 0, deepest = 0;
+	bool inString = false, escaped = false;
+	for (const char *c = text; *c; ++c) {
+		if (inString) {
+			if (escaped)
+				escaped = false;
+			else if (*c == '\\')
+				escaped = true;
+			else if (*c == '"')
+				inString = false;
+		} else if (*c == '"') {
+			inString = true;
+		} else if (*c == '{' || *c == '[') {
+			deepest = std::max(deepest, ++depth);
+			if (deepest > kMaxJsonDepth)
+				break;
+		} else if ((*c == '}' || *c == ']') && depth > 0) {
+			--depth;
+		}
+	}
+	return deepest;
+}
+
 std::string withExt(const char *path, const char *ext)
 {
 	std::string result(path);
@@ -333,6 +375,11 @@ vyn_data_t *fromJson(const char *text)
 {
 	if (!text)
 		return nullptr;
+	// Freeing, copying and writing data objects go once per level: refuse what no real file holds.
+	if (nestingDepth(text) > kMaxJsonDepth) {
+		blog(LOG_WARNING, "[standin] JSON nested deeper than %d levels refused", kMaxJsonDepth);
+		return nullptr;
+	}
 	Builder builder;
 	if (!nlohmann::json::sax_parse(text, &builder))
 		return nullptr;

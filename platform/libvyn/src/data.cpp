@@ -362,6 +362,30 @@ vyn_data_t *vyn_data_get_obj(vyn_data_t *data, const char *name)
 	return o->get();
 }
 
+enum vyn_data_type vyn_data_get_type(vyn_data_t *data, const char *name)
+{
+	const Value *v = effective(data, name);
+	if (!v)
+		return VYN_DATA_NULL;
+	return std::visit(
+	    [](const auto &x) {
+		    using T = std::decay_t<decltype(x)>;
+		    if constexpr (std::is_same_v<T, std::string>)
+			    return VYN_DATA_STRING;
+		    else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, double>)
+			    return VYN_DATA_NUMBER;
+		    else if constexpr (std::is_same_v<T, bool>)
+			    return VYN_DATA_BOOLEAN;
+		    else if constexpr (std::is_same_v<T, ObjRef>)
+			    return VYN_DATA_OBJECT;
+		    else if constexpr (std::is_same_v<T, ArrRef>)
+			    return VYN_DATA_ARRAY;
+		    else
+			    return VYN_DATA_NULL;
+	    },
+	    *v);
+}
+
 vyn_data_array_t *vyn_data_get_array(vyn_data_t *data, const char *name)
 {
 	const Value *v = effective(data, name);

@@ -56,6 +56,7 @@ void detachFilter(vyn_source_t *parent, vyn_source_t *filter, After &after)
 		return;
 	std::erase(parent->filters, filter);
 	filter->filterParent = nullptr;
+	syncFilterActive(filter, after);
 	after([parent, filter] { emitFilter(parent, "filter_remove", filter); });
 	after.release(filter);
 }
@@ -81,6 +82,7 @@ void attachFilter(vyn_source_t *parent, vyn_source_t *filter, After &after)
 	vyn_source_addref(filter);
 	filter->filterParent = parent;
 	parent->filters.push_back(filter);
+	syncFilterActive(filter, after);
 	after([parent, filter] { emitFilter(parent, "filter_add", filter); });
 }
 

@@ -32,6 +32,7 @@ struct vyn_hotkey {
 	std::string description;
 	vyn_hotkey_registerer_type type = VYN_HOTKEY_REGISTERER_FRONTEND;
 	const void *owner = nullptr;
+	vyn_source *store = nullptr; // keeps the bindings in its hotkeys (the owner when null)
 	void *weak = nullptr;
 	void (*releaseWeak)(void *) = nullptr;
 	vyn_hotkey_func func = nullptr;
@@ -283,7 +284,7 @@ void releaseWeakSource(void *weak)
 // Bindings of a source's hotkeys travel in the source's saved "hotkeys" object.
 void storeSourceBindings(vyn_hotkey *h)
 {
-	auto *source = const_cast<vyn_source *>(static_cast<const vyn_source *>(h->owner));
+	auto *source = h->store ? h->store : const_cast<vyn_source *>(static_cast<const vyn_source *>(h->owner));
 	if (!source->hotkeys)
 		source->hotkeys = vyn_data_create();
 	vyn_data_array_t *array = saveLocked(*h);
@@ -316,6 +317,13 @@ vyn_hotkey_id registerObjectHotkey(vyn_hotkey_registerer_type type, const void *
 vyn_hotkey_pair_id registerSourcePair(vyn_source_t *source, const char *const names[2],
 				      const char *const descriptions[2], const vyn_hotkey_active_func funcs[2])
 {
+	return registerStoredPair(source, source, names, descriptions, funcs, source);
+}
+
+vyn_hotkey_pair_id registerStoredPair(const void *owner, vyn_source_t *source, const char *const names[2],
+				      const char *const descriptions[2], const vyn_hotkey_active_func funcs[2],
+				      void *data)
+{
 	vyn_hotkey *halves[2];
 	vyn_hotkey_id ids[2];
 	vyn_hotkey_pair_id pairId;
@@ -327,12 +335,13 @@ vyn_hotkey_pair_id registerSourcePair(vyn_source_t *source, const char *const na
 			h->name = names[i] ? names[i] : "";
 			h->description = descriptions[i] ? descriptions[i] : "";
 			h->type = VYN_HOTKEY_REGISTERER_SOURCE;
-			h->owner = source;
+			h->owner = owner;
+			h->store = owner == source ? nullptr : source;
 			h->weak = vyn_source_get_weak_source(source);
 			h->releaseWeak = releaseWeakSource;
 			h->pairId = pairId;
 			h->pairFunc = funcs[i];
-			h->data = source;
+			h->data = data;
 			halves[i] = add(std::move(h));
 		}
 		halves[0]->partner = halves[1]->id;
@@ -341,8 +350,10 @@ vyn_hotkey_pair_id registerSourcePair(vyn_source_t *source, const char *const na
 		ids[0] = halves[0]->id;
 		ids[1] = halves[1]->id;
 	}
-	signal_handler_disconnect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
-	signal_handler_connect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
+	if (owner == source) {
+		signal_handler_disconnect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
+		signal_handler_connect(vyn_source_get_signal_handler(source), "destroy", sourceGone, source);
+	}
 	emitKey("hotkey_register", halves[0]);
 	emitKey("hotkey_register", halves[1]);
 	for (int i = 0; i < 2; ++i) {

@@ -1,5 +1,6 @@
 // Media sources play on a real clock: the time runs while playing, stops at the file's end and
 // the state goes through the media signals.
+#include "media-frames.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 
@@ -65,16 +66,27 @@ void settle(vyn_source_t *source)
 		emitSource(source, "media_ended");
 }
 
-int64_t fileDurationMs(const std::string &path)
+struct FileInfo {
+	int64_t durationMs = -1; // -1: not readable
+	int width = 0, height = 0;
+};
+
+FileInfo readFile(const std::string &path)
 {
+	FileInfo info;
 	AVFormatContext *format = nullptr;
 	if (path.empty() || avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-		return -1;
-	int64_t duration = -1;
-	if (avformat_find_stream_info(format, nullptr) >= 0 && format->duration != AV_NOPTS_VALUE)
-		duration = format->duration / (AV_TIME_BASE / 1000);
+		return info;
+	if (avformat_find_stream_info(format, nullptr) >= 0) {
+		info.durationMs = format->duration != AV_NOPTS_VALUE ? format->duration / (AV_TIME_BASE / 1000) : 0;
+		const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+		if (video >= 0) {
+			info.width = format->streams[video]->codecpar->width;
+			info.height = format->streams[video]->codecpar->height;
+		}
+	}
 	avformat_close_input(&format);
-	return duration;
+	return info;
 }
 
 } // namespace
@@ -95,9 +107,12 @@ void mediaSettingsUpdated(vyn_source_t *source)
 			return;
 		source->mediaFile = path;
 	}
-	const int64_t duration = fileDurationMs(path);
+	const FileInfo info = readFile(path);
+	const int64_t duration = info.durationMs;
 	{
 		Guard guard(graphLock());
+		source->mediaWidth = info.width;
+		source->mediaHeight = info.height;
 		source->mediaTime = 0;
 		source->mediaAnchor = mediaClock();
 		source->mediaDuration = duration > 0 ? duration : 0;
@@ -107,6 +122,21 @@ void mediaSettingsUpdated(vyn_source_t *source)
 	}
 	if (duration >= 0)
 		emitSource(source, "media_started");
+}
+
+MediaPicture mediaPicture(vyn_source_t *source)
+{
+	MediaPicture picture;
+	if (!isMedia(source))
+		return picture;
+	settle(source);
+	Guard guard(graphLock());
+	picture.path = source->mediaFile;
+	picture.serial = source->serial;
+	picture.timeMs = source->mediaTime;
+	// Stopped and ended sources clear their picture.
+	picture.shown = source->mediaState == VYN_MEDIA_STATE_PLAYING || source->mediaState == VYN_MEDIA_STATE_PAUSED;
+	return picture;
 }
 
 } // namespace scenegraph

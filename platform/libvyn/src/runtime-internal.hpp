@@ -57,6 +57,11 @@ vyn_hotkey_id registerObjectHotkey(vyn_hotkey_registerer_type type, const void *
 // half runs its function with the source as data.
 vyn_hotkey_pair_id registerSourcePair(struct vyn_source *source, const char *const names[2],
 				      const char *const descriptions[2], const vyn_hotkey_active_func funcs[2]);
+// The same for another owner (a scene item) whose bindings are kept in source's hotkeys; the
+// hotkeys are listed under source.
+vyn_hotkey_pair_id registerStoredPair(const void *owner, struct vyn_source *source, const char *const names[2],
+				      const char *const descriptions[2], const vyn_hotkey_active_func funcs[2],
+				      void *data);
 void unregisterObjectHotkeys(const void *owner);
 // {hotkey name: bindings} of the owner's hotkeys; new reference.
 vyn_data_t *saveObjectHotkeys(const void *owner);

@@ -203,6 +203,7 @@ void resolvePending(vyn_scene_t *scene, After &after, bool announce)
 			if (vyn_sceneitem_t *item = addItem(scene, source, position, after, announce)) {
 				const int64_t fresh = item->id;
 				loadItemState(item, data);
+				syncItemActive(item, after);
 				if (item->id <= 0)
 					item->id = fresh;
 				item->loadIndex = index;

@@ -4,6 +4,7 @@
 
 #include "vyn-object.h"
 #include "vyn-scene.h"
+#include "vyn-hotkeys.h"
 #include "vyn-transition.h"
 #include "standin/scene-control.h"
 
@@ -138,6 +139,19 @@ struct InteractionRecord {
 };
 
 struct TransitionState;
+
+// --- activation (activation.cpp, transition.cpp); all under graphLock() ---
+void changeActive(vyn_source_t *source, bool on, After &after);
+// Brings an item's (a filter's, a transition's) hold on its source(s) in line with whether
+// its parent is active, the item is shown and (transitions) which scenes it plays.
+void syncItemActive(vyn_sceneitem_t *item, After &after);
+void syncFilterActive(vyn_source_t *filter, After &after);
+void syncTransitionActive(vyn_source_t *transition, After &after);
+
+// --- scene item hotkeys (source-hotkeys.cpp): the show and hide pair, bindings kept in the
+// scene's hotkeys; registered once the item's id is settled (after the lock), gone with it ---
+void registerItemHotkeys(vyn_sceneitem_t *item, After &after);
+void unregisterItemHotkeys(vyn_sceneitem_t *item, After &after);
 TransitionState *createTransitionState();
 void destroyTransitionState(TransitionState *state);
 
@@ -165,7 +179,8 @@ struct vyn_source : vyn_object {
 	std::atomic<bool> removed{false};
 	bool enabled = true;
 	bool hidden = false;
-	std::atomic<int> activeCount{0};
+	std::atomic<int> activeCount{0}; // changed under graphLock()
+	bool filterActiveHeld = false;   // filters: holds one activation of itself for its parent
 	std::atomic<int> showingCount{0};
 	std::atomic<bool> audioActive{false};
 	int sizeOverrideW = -1;
@@ -199,6 +214,8 @@ struct vyn_source : vyn_object {
 	int64_t mediaDuration = 0;
 	int64_t mediaAnchor = 0; // media clock when mediaTime was taken, while playing
 	std::string mediaFile;   // the local file whose duration is known
+	int mediaWidth = 0;      // its video's size; 0: none
+	int mediaHeight = 0;
 
 	scenegraph::TransitionState *transition = nullptr;
 	std::vector<std::pair<std::string, std::string>> injectedMissing;
@@ -240,6 +257,8 @@ struct vyn_sceneitem {
 	bool transformPending = false;
 	int deferGroupResize = 0;
 	int loadIndex = -1;
+	bool activeHeld = false; // holds one activation of the source for its active parent
+	vyn_hotkey_pair_id hotkeyPair = VYN_INVALID_HOTKEY_PAIR_ID;
 };
 
 namespace scenegraph {

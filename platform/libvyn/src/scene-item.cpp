@@ -95,8 +95,14 @@ void vyn_sceneitem_set_id(vyn_sceneitem_t *item, int64_t id)
 	if (!item)
 		return;
 	bool taken = false;
+	After after;
 	{
 		Guard guard(graphLock());
+		if (item->id != id && item->hotkeyPair != VYN_INVALID_HOTKEY_PAIR_ID) {
+			// The keys carry the id in their names.
+			unregisterItemHotkeys(item, after);
+			registerItemHotkeys(item, after);
+		}
 		if (vyn_scene_t *scene = item->parent) {
 			taken = std::any_of(scene->items.begin(), scene->items.end(),
 					    [&](auto *other) { return other != item && other->id == id; });
@@ -134,9 +140,16 @@ bool vyn_sceneitem_selected(const vyn_sceneitem_t *item)
 
 bool vyn_sceneitem_set_visible(vyn_sceneitem_t *item, bool visible)
 {
-	if (!item || item->visible == visible)
+	if (!item)
 		return false;
-	item->visible = visible;
+	After after;
+	{
+		Guard guard(graphLock());
+		if (item->visible == visible)
+			return false;
+		item->visible = visible;
+		syncItemActive(item, after);
+	}
 	emitItem(item, "item_visible", [visible](calldata_t *cd) { calldata_set_bool(cd, "visible", visible); });
 	return true;
 }

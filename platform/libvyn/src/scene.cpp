@@ -115,8 +115,10 @@ vyn_scene_t *duplicateScene(vyn_scene_t *scene, const char *name, vyn_scene_dupl
 			}
 			if (shown) {
 				Guard guard(graphLock());
-				if (vyn_sceneitem_t *added = addItem(dup, shown, -1, after, false))
+				if (vyn_sceneitem_t *added = addItem(dup, shown, -1, after, false)) {
 					copyItemState(added, item);
+					syncItemActive(added, after);
+				}
 			}
 			vyn_source_release(shown);
 			after.release(item);
@@ -178,6 +180,8 @@ vyn_sceneitem_t *addItem(vyn_scene_t *scene, vyn_source_t *source, int position,
 	scene->items.insert(scene->items.begin() + position, item);
 	if (source->scene && source->scene->isGroup)
 		source->scene->groupItem = item;
+	syncItemActive(item, after);
+	registerItemHotkeys(item, after);
 	if (announce)
 		after([scene, item] { emitItem(scene, "item_add", item); });
 	return item;
@@ -192,6 +196,8 @@ void detachItem(vyn_sceneitem_t *item, After &after, bool announce)
 	std::erase(scene->items, item);
 	item->parent = nullptr;
 	item->selected = false;
+	syncItemActive(item, after);
+	unregisterItemHotkeys(item, after);
 	if (item->source->scene && item->source->scene->groupItem == item)
 		item->source->scene->groupItem = nullptr;
 	// The item stays alive for the signal's slots.
@@ -384,6 +390,7 @@ vyn_sceneitem_t *vyn_scene_insert_group(vyn_scene_t *scene, const char *name, vy
 			item->selected = false;
 			group->items.push_back(item);
 			group->idCounter = std::max(group->idCounter, item->id);
+			syncItemActive(item, after);
 		}
 		updateGroupBounds(group, after);
 	}
@@ -411,6 +418,8 @@ void vyn_sceneitem_group_ungroup(vyn_sceneitem_t *groupItem)
 		std::erase(scene->items, groupItem);
 		groupItem->parent = nullptr;
 		group->groupItem = nullptr;
+		syncItemActive(groupItem, after);
+		unregisterItemHotkeys(groupItem, after);
 		for (size_t i = 0; i < children.size(); i++) {
 			vyn_sceneitem_t *child = children[i];
 			child->parent = scene;
@@ -421,6 +430,7 @@ void vyn_sceneitem_group_ungroup(vyn_sceneitem_t *groupItem)
 				child->id = ++scene->idCounter;
 			scene->idCounter = std::max(scene->idCounter, child->id);
 			scene->items.insert(scene->items.begin() + position + int(i), child);
+			syncItemActive(child, after);
 		}
 		after.release(groupItem);
 	}
@@ -460,13 +470,17 @@ void vyn_sceneitem_remove(vyn_sceneitem_t *item)
 		Guard guard(graphLock());
 		if (!item->parent)
 			return;
+		// Held: the item's release, queued first, may drop the group's last reference.
 		if (item->source->scene && item->source->scene->isGroup)
-			groupSource = item->source;
+			groupSource = vyn_source_get_ref(item->source);
 		detachItem(item, after, true);
 	}
 	// A group lives in one item: it goes with it.
 	if (groupSource)
-		after([groupSource] { vyn_source_remove(groupSource); });
+		after([groupSource] {
+			vyn_source_remove(groupSource);
+			vyn_source_release(groupSource);
+		});
 }
 
 void vyn_sceneitems_add(vyn_scene_t *scene, vyn_data_array_t *items)
@@ -482,6 +496,7 @@ void vyn_sceneitems_add(vyn_scene_t *scene, vyn_data_array_t *items)
 			if (vyn_sceneitem_t *item = addItem(scene, source, -1, after, true)) {
 				const int64_t id = item->id;
 				loadItemState(item, data);
+				syncItemActive(item, after);
 				const bool taken =
 				    std::any_of(scene->items.begin(), scene->items.end(),
 						[item](auto *o) { return o != item && o->id == item->id; });
@@ -635,6 +650,8 @@ bool vyn_scene_reorder_items2(vyn_scene_t *scene, struct vyn_sceneitem_order_inf
 	scene->items = top;
 	for (auto &[group, list] : groups)
 		group->items = list;
+	for (size_t i = 0; i < count; i++)
+		syncItemActive(entries[i].item, after);
 	for (vyn_scene_t *g : changedGroups)
 		updateGroupBounds(g, after);
 	after([scene] { emitScene(scene, "reorder"); });

@@ -1,8 +1,11 @@
-// Hotkeys every audio source gets: mute and unmute, push-to-mute and push-to-talk.
+// Hotkeys every audio source gets: mute and unmute, push-to-mute and push-to-talk; and the show
+// and hide pair of every scene item.
 #include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 
 #include "standin/hotkey-control.h"
+
+#include <string>
 
 using namespace scenegraph;
 
@@ -34,9 +37,75 @@ bool PushToTalk(void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed)
 	return true;
 }
 
+bool ShowItem(void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed)
+{
+	if (pressed)
+		vyn_sceneitem_set_visible(static_cast<vyn_sceneitem_t *>(data), true);
+	return true;
+}
+
+bool HideItem(void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed)
+{
+	if (pressed)
+		vyn_sceneitem_set_visible(static_cast<vyn_sceneitem_t *>(data), false);
+	return true;
+}
+
+void registerItemPair(vyn_sceneitem_t *item)
+{
+	vyn_source_t *scene = nullptr;
+	std::string suffix, name;
+	{
+		Guard guard(graphLock());
+		if (!item->parent || item->hotkeyPair != VYN_INVALID_HOTKEY_PAIR_ID)
+			return;
+		scene = item->parent->source;
+		suffix = std::to_string(item->id);
+		name = item->source->name;
+	}
+	const char *const *texts = nullptr;
+	standin_object_hotkey_texts(&texts);
+	const std::string names[2] = {"libvyn.show_scene_item." + suffix, "libvyn.hide_scene_item." + suffix};
+	const std::string descriptions[2] = {std::string(texts[4]) + " '" + name + "'",
+					     std::string(texts[5]) + " '" + name + "'"};
+	const char *const namePtrs[2] = {names[0].c_str(), names[1].c_str()};
+	const char *const descriptionPtrs[2] = {descriptions[0].c_str(), descriptions[1].c_str()};
+	const vyn_hotkey_active_func funcs[2] = {ShowItem, HideItem};
+	const vyn_hotkey_pair_id pair =
+	    standin::registerStoredPair(item, scene, namePtrs, descriptionPtrs, funcs, item);
+	bool gone;
+	{
+		Guard guard(graphLock());
+		gone = item->parent == nullptr;
+		item->hotkeyPair = gone ? VYN_INVALID_HOTKEY_PAIR_ID : pair;
+	}
+	// Removed while its keys were being registered.
+	if (gone)
+		standin::unregisterObjectHotkeys(item);
+}
+
 } // namespace
 
 namespace scenegraph {
+
+void registerItemHotkeys(vyn_sceneitem_t *item, After &after)
+{
+	vyn_sceneitem_addref(item);
+	after([item] {
+		registerItemPair(item);
+		vyn_sceneitem_release(item);
+	});
+}
+
+void unregisterItemHotkeys(vyn_sceneitem_t *item, After &after)
+{
+	Guard guard(graphLock());
+	if (item->hotkeyPair == VYN_INVALID_HOTKEY_PAIR_ID)
+		return;
+	item->hotkeyPair = VYN_INVALID_HOTKEY_PAIR_ID;
+	// The item outlives this: detaching releases it later in the same queue.
+	after([item] { standin::unregisterObjectHotkeys(item); });
+}
 
 void registerAudioHotkeys(vyn_source_t *source)
 {

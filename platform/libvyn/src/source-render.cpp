@@ -2,6 +2,7 @@
 // items' transforms and crops, transitions through their active source; every other visible
 // source fills its rectangle with its test colour.
 #include "graphics-internal.hpp"
+#include "media-frames.hpp"
 #include "standin-internal.hpp"
 #include "standin/scene-control.h"
 #include "vyn-render.h"
@@ -212,6 +213,8 @@ void renderContent(vyn_source_t *source)
 		renderImage(source, settings, float(cx), float(cy));
 	else if (type == "text_ft2_source")
 		renderText(source, settings, cx, cy);
+	else if (type == "ffmpeg_source")
+		renderMedia(source, float(cx), float(cy));
 	else
 		fillRect(float(cx), float(cy), QColor::fromRgba(standin_source_get_color(source)));
 	vyn_data_release(settings);

@@ -1,3 +1,4 @@
+#include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 
@@ -87,14 +88,6 @@ bool nameInUse(const std::string &name)
 	return liveSources().byName(name) != nullptr;
 }
 
-void emitActive(vyn_source_t *source, bool active)
-{
-	emitSource(source, active ? "activate" : "deactivate");
-	if (!source->isPrivate)
-		emitGlobal(active ? "source_activate" : "source_deactivate",
-			   [source](calldata_t *cd) { calldata_set_data(cd, "source", source); });
-}
-
 } // namespace
 
 vyn_source::vyn_source() : vyn_object(ObjectKind::Source, new vyn_weak_source) {}
@@ -108,6 +101,8 @@ vyn_source::~vyn_source()
 	if (scene) {
 		for (auto *item : scene->items) {
 			item->parent = nullptr;
+			if (item->hotkeyPair != VYN_INVALID_HOTKEY_PAIR_ID)
+				standin::unregisterObjectHotkeys(item);
 			vyn_sceneitem_release(item);
 		}
 		for (auto &pending : scene->pendingItems)
@@ -274,6 +269,14 @@ void sourceSize(vyn_source_t *source, uint32_t &cx, uint32_t &cy)
 	const auto &type = source->type;
 	if (!type || !(source->outputFlags & VYN_SOURCE_VIDEO))
 		return;
+	if (type->def.media) {
+		// A media source is as large as its file's video.
+		Guard guard(graphLock());
+		cx = uint32_t(source->mediaWidth);
+		cy = uint32_t(source->mediaHeight);
+		if (cx && cy)
+			return;
+	}
 	if (type->def.get_size) {
 		type->def.get_size(type->def.type_data, source->settings, &cx, &cy);
 	} else if (type->def.size_from_settings) {
@@ -479,23 +482,6 @@ bool vyn_source_audio_active(const vyn_source_t *source)
 bool vyn_source_showing(const vyn_source_t *source)
 {
 	return source && source->showingCount > 0;
-}
-
-void vyn_source_inc_active(vyn_source_t *source)
-{
-	if (source && source->activeCount.fetch_add(1) == 0)
-		emitActive(source, true);
-}
-
-void vyn_source_dec_active(vyn_source_t *source)
-{
-	if (!source)
-		return;
-	int count = source->activeCount.load();
-	while (count > 0 && !source->activeCount.compare_exchange_weak(count, count - 1)) {
-	}
-	if (count == 1)
-		emitActive(source, false);
 }
 
 void vyn_source_inc_showing(vyn_source_t *source)

@@ -2,6 +2,7 @@
 #include "standin-internal.hpp"
 
 #include <algorithm>
+#include <array>
 
 using namespace scenegraph;
 
@@ -17,6 +18,9 @@ struct TransitionState {
 	double durationMs = 0.0;
 	double elapsedMs = 0.0;
 	std::vector<standin_transition_call> calls;
+	// The scenes this transition keeps active (held): what it plays, and the destination too
+	// while it runs.
+	std::array<vyn_source_t *, 2> activeHeld{};
 };
 
 TransitionState *createTransitionState()
@@ -26,9 +30,41 @@ TransitionState *createTransitionState()
 
 void destroyTransitionState(TransitionState *state)
 {
+	{
+		After after;
+		Guard guard(graphLock());
+		for (auto *held : state->activeHeld) {
+			changeActive(held, false, after);
+			after.release(held);
+		}
+	}
 	vyn_source_release(state->active);
 	vyn_source_release(state->dest);
 	delete state;
+}
+
+void syncTransitionActive(vyn_source_t *transition, After &after)
+{
+	Guard guard(graphLock());
+	TransitionState *state = transition->transition;
+	const bool on = transition->activeCount > 0;
+	const std::array<vyn_source_t *, 2> want{on ? state->active : nullptr,
+						 on && state->running ? state->dest : nullptr};
+	if (want == state->activeHeld)
+		return;
+	const auto old = state->activeHeld;
+	state->activeHeld = want;
+	// New holds first, so a scene kept across the change never sees a 1 -> 0 -> 1 flicker.
+	for (auto *source : want)
+		if (source) {
+			vyn_source_addref(source);
+			changeActive(source, true, after);
+		}
+	for (auto *source : old)
+		if (source) {
+			changeActive(source, false, after);
+			after.release(source);
+		}
 }
 
 } // namespace scenegraph
@@ -74,6 +110,7 @@ bool finishState(vyn_source_t *transition)
 	TransitionState *state = stateOf(transition);
 	vyn_source_t *old = nullptr;
 	{
+		After after;
 		Guard guard(graphLock());
 		if (!state || !state->running)
 			return false;
@@ -82,6 +119,7 @@ bool finishState(vyn_source_t *transition)
 		old = state->active;
 		state->active = state->dest;
 		state->dest = nullptr;
+		syncTransitionActive(transition, after);
 	}
 	vyn_source_release(old);
 	return true;
@@ -217,6 +255,7 @@ void vyn_transition_set(vyn_source_t *transition, vyn_source_t *source)
 	vyn_source_addref(source);
 	vyn_source_t *oldActive, *oldDest;
 	{
+		After after;
 		Guard guard(graphLock());
 		oldActive = state->active;
 		oldDest = state->dest;
@@ -224,6 +263,7 @@ void vyn_transition_set(vyn_source_t *transition, vyn_source_t *source)
 		state->dest = nullptr;
 		state->running = false;
 		state->time = 1.0f;
+		syncTransitionActive(transition, after);
 	}
 	vyn_source_release(oldActive);
 	vyn_source_release(oldDest);
@@ -241,6 +281,7 @@ bool vyn_transition_start(vyn_source_t *transition, enum vyn_transition_mode mod
 	recordCall(transition, call);
 	vyn_source_t *oldDest;
 	{
+		After after;
 		Guard guard(graphLock());
 		if (channels().refuseNext) {
 			channels().refuseNext = false;
@@ -260,6 +301,7 @@ bool vyn_transition_start(vyn_source_t *transition, enum vyn_transition_mode mod
 			vyn_source_addref(transition);
 			clocked.push_back(transition);
 		}
+		syncTransitionActive(transition, after);
 	}
 	vyn_source_release(oldDest);
 	emitTransition(transition, "transition_start");
@@ -328,9 +370,11 @@ void vyn_transition_swap_begin(vyn_source_t *tr_dest, vyn_source_t *tr_source)
 	vyn_source_t *taken = vyn_transition_get_active_source(tr_source);
 	vyn_source_t *old;
 	{
+		After after;
 		Guard guard(graphLock());
 		old = tr_dest->transition->active;
 		tr_dest->transition->active = taken;
+		syncTransitionActive(tr_dest, after);
 	}
 	vyn_source_release(old);
 }
@@ -351,11 +395,13 @@ void vyn_transition_clear(vyn_source_t *transition)
 	recordCall(transition, makeCall(STANDIN_TRANSITION_CLEAR));
 	vyn_source_t *a, *d;
 	{
+		After after;
 		Guard guard(graphLock());
 		a = state->active;
 		d = state->dest;
 		state->active = state->dest = nullptr;
 		state->running = false;
+		syncTransitionActive(transition, after);
 	}
 	vyn_source_release(a);
 	vyn_source_release(d);

@@ -222,6 +222,65 @@ TEST(DataTest, CyclesAreRefused)
 	EXPECT_TRUE(log.contains("[standin] vyn_data: refused", LOG_WARNING));
 }
 
+namespace {
+
+// An object text whose containers nest exactly levels deep.
+std::string nested(int levels, const char *open, const char *close)
+{
+	std::string text = "{\"a\":";
+	for (int i = 1; i < levels; ++i)
+		text += open;
+	text += "1";
+	for (int i = 1; i < levels; ++i)
+		text += close;
+	return text + "}";
+}
+
+} // namespace
+
+TEST(DataTest, DeepNestingIsAParseFailureNotACrash)
+{
+	struct Case {
+		const char *label;
+		std::string text;
+		bool reads;
+	};
+	const std::vector<Case> cases = {
+	    {"512 levels of objects", nested(512, "{\"b\":", "}"), true},
+	    {"513 levels of objects", nested(513, "{\"b\":", "}"), false},
+	    {"20,000 levels of objects", nested(20000, "{\"b\":", "}"), false},
+	    {"20,000 levels of arrays", nested(20000, "[", "]"), false},
+	    {"brackets in strings do not count", "{\"a\":\"" + std::string(20000, '[') + "\\\"{\"}", true},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.label);
+		LogCapture log;
+		Data d(vyn_data_create_from_json(c.text.c_str()));
+		EXPECT_EQ(d.ptr != nullptr, c.reads);
+		EXPECT_EQ(log.contains("nested deeper than 512 levels refused", LOG_WARNING), !c.reads);
+	}
+}
+
+TEST(DataTest, DeepChainsBuiltInCodeAreWrittenWithABound)
+{
+	// A chain deeper than any file can hold ends in null rather than off the stack.
+	Data top;
+	vyn_data_t *at = top;
+	vyn_data_addref(at);
+	for (int i = 0; i < 600; ++i) {
+		vyn_data_t *child = vyn_data_create();
+		vyn_data_set_obj(at, "c", child);
+		vyn_data_release(at);
+		at = child;
+	}
+	vyn_data_release(at);
+	LogCapture log;
+	const std::string text = top.json();
+	EXPECT_TRUE(log.contains("nested deeper than 512 levels written as null"));
+	Data back(vyn_data_create_from_json(text.c_str()));
+	EXPECT_NE(back.ptr, nullptr);
+}
+
 TEST(DataTest, FrameRateItems)
 {
 	Data d;
@@ -313,6 +372,20 @@ TEST_F(DataFileTest, SafeSaveKeepsBackupAndSafeReadFallsBack)
 	EXPECT_NE(fromBackup.ptr, nullptr);
 	QFile::remove(QString::fromStdString(file + ".bak"));
 	EXPECT_EQ(vyn_data_create_from_json_file_safe(file.c_str(), "bak"), nullptr);
+}
+
+TEST_F(DataFileTest, DeeplyNestedFileFallsBackToTheBackup)
+{
+	const std::string file = path("service.json");
+	Data d(vyn_data_create_from_json(R"({"type":"rtmp_custom"})"));
+	ASSERT_TRUE(vyn_data_save_json_safe(d, file.c_str(), "tmp", "bak"));
+	ASSERT_TRUE(vyn_data_save_json_safe(d, file.c_str(), "tmp", "bak"));
+	ASSERT_TRUE(TempRoot::writeFile(QString::fromStdString(file),
+					QByteArray::fromStdString(nested(20000, "{\"b\":", "}"))));
+
+	Data back(vyn_data_create_from_json_file_safe(file.c_str(), "bak"));
+	ASSERT_NE(back.ptr, nullptr);
+	EXPECT_STREQ(vyn_data_get_string(back, "type"), "rtmp_custom");
 }
 
 TEST_F(DataFileTest, FailedSaveChangesNothing)

@@ -232,3 +232,39 @@ TEST_F(GraphicsRender, TransitionOnTheProgramChannelShowsItsActiveSource)
 	vyn_source_release(red);
 	vyn_scene_release(scene);
 }
+
+TEST_F(GraphicsRender, AMediaSourceShowsTheFramesOfItsFileAtItsTime)
+{
+	QTemporaryDir dir;
+	const std::string path = dir.filePath("ramp.mkv").toStdString();
+	// 64 x 48 at 10 fps; frame n is a grey ramp whose top-left luma is 8 n.
+	ASSERT_TRUE(standin_make_media_file(path.c_str(), "matroska", 3.0, STANDIN_MEDIA_VIDEO));
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_bool(settings, "is_local_file", true);
+	vyn_data_set_string(settings, "local_file", path.c_str());
+	vyn_source_t *media = vyn_source_create("ffmpeg_source", "Clip", settings, nullptr);
+	vyn_data_release(settings);
+	ASSERT_EQ(vyn_source_get_width(media), 64u);
+	ASSERT_EQ(vyn_source_get_height(media), 48u);
+
+	// Grey of a limited-range luma, as the picture shows it.
+	auto grey = [](int luma) { return int((luma - 16) * 255.0 / 219.0 + 0.5); };
+	auto redAt = [&](int64_t ms) {
+		vyn_source_media_play_pause(media, true);
+		vyn_source_media_set_time(media, ms);
+		const Frame f = screenshot(media, 64, 48);
+		EXPECT_EQ(f.rgba(8, 8) & 0xFF, 0xFFu) << "opaque";
+		// Grey: red, green and blue alike; red is the top byte.
+		return int(f.rgba(8, 8) >> 24);
+	};
+	// Forward, backwards (a seek) and far ahead; pixel (8, 8) has luma 32 + 8 n.
+	for (int64_t ms : {0, 1000, 1550, 400, 2500}) {
+		const int frame = int(ms / 100);
+		EXPECT_NEAR(redAt(ms), grey(32 + 8 * frame), 6) << ms << " ms";
+	}
+
+	// Stopped: nothing drawn.
+	vyn_source_media_stop(media);
+	EXPECT_EQ(screenshot(media, 64, 48).rgba(8, 8), 0u);
+	vyn_source_release(media);
+}

@@ -1,0 +1,103 @@
+#include "main-window/collection-type-check.hpp"
+
+#include "shell/vyn-refs.hpp"
+
+#include <vyn-data.h>
+
+namespace {
+
+bool Holds(vyn_data_t *data, const char *key)
+{
+	return vyn_data_has_user_value(data, key);
+}
+
+// Faults are reported by key; a collection with thousands of bad items names only the first ones.
+constexpr size_t kMaxFaults = 20;
+
+struct Faults {
+	std::vector<std::string> list;
+	size_t dropped = 0;
+
+	void add(std::string text)
+	{
+		if (list.size() < kMaxFaults)
+			list.push_back(std::move(text));
+		else
+			dropped++;
+	}
+};
+
+bool CheckType(Faults &faults, vyn_data_t *data, const char *key, vyn_data_type type, const char *kind,
+	       const std::string &where)
+{
+	if (!Holds(data, key) || vyn_data_get_type(data, key) == type)
+		return true;
+	faults.add(where + "\"" + key + "\" is not " + kind);
+	return false;
+}
+
+void CheckItems(Faults &faults, vyn_data_array_t *items, const std::string &scene)
+{
+	const size_t count = vyn_data_array_count(items);
+	for (size_t i = 0; i < count; i++) {
+		const std::string where = "item " + std::to_string(i) + " of " + scene + ": ";
+		VYNData item = Adopt(vyn_data_array_item(items, i));
+		if (!item) {
+			faults.add(where + "not an object");
+			continue;
+		}
+		if (vyn_data_get_type(item, "name") != VYN_DATA_STRING)
+			faults.add(where + "\"name\" is not a text");
+		CheckType(faults, item, "visible", VYN_DATA_BOOLEAN, "true or false", where);
+		CheckType(faults, item, "pos", VYN_DATA_OBJECT, "an object", where);
+		CheckType(faults, item, "scale", VYN_DATA_OBJECT, "an object", where);
+		CheckType(faults, item, "items", VYN_DATA_ARRAY, "an array", where);
+	}
+}
+
+void CheckSources(Faults &faults, vyn_data_t *data, const char *key)
+{
+	if (!CheckType(faults, data, key, VYN_DATA_ARRAY, "an array", ""))
+		return;
+	VYNDataArray sources = Adopt(vyn_data_get_array(data, key));
+	const size_t count = vyn_data_array_count(sources);
+	for (size_t i = 0; i < count; i++) {
+		std::string where = std::string(key) + " entry " + std::to_string(i) + ": ";
+		VYNData source = Adopt(vyn_data_array_item(sources, i));
+		if (!source) {
+			faults.add(where + "not an object");
+			continue;
+		}
+		if (vyn_data_get_type(source, "name") != VYN_DATA_STRING) {
+			faults.add(where + "\"name\" is not a text");
+			continue;
+		}
+		where = std::string(key) + " entry '" + vyn_data_get_string(source, "name") + "': ";
+		CheckType(faults, source, "id", VYN_DATA_STRING, "a text", where);
+		CheckType(faults, source, "filters", VYN_DATA_ARRAY, "an array", where);
+		if (!CheckType(faults, source, "settings", VYN_DATA_OBJECT, "an object", where))
+			continue;
+		VYNData settings = Adopt(vyn_data_get_obj(source, "settings"));
+		if (!settings || !CheckType(faults, settings, "items", VYN_DATA_ARRAY, "an array", where + "settings "))
+			continue;
+		VYNDataArray items = Adopt(vyn_data_get_array(settings, "items"));
+		if (items)
+			CheckItems(faults, items, "'" + std::string(vyn_data_get_string(source, "name")) + "'");
+	}
+}
+
+} // namespace
+
+std::vector<std::string> CollectionTypeFaults(vyn_data_t *data)
+{
+	Faults faults;
+	if (!data)
+		return {};
+	CheckSources(faults, data, "sources");
+	CheckSources(faults, data, "groups");
+	for (const char *key : {"scene_order", "transitions", "quick_transitions", "saved_projectors"})
+		CheckType(faults, data, key, VYN_DATA_ARRAY, "an array", "");
+	if (faults.dropped)
+		faults.list.push_back("and " + std::to_string(faults.dropped) + " more");
+	return std::move(faults.list);
+}

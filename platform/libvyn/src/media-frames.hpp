@@ -1,0 +1,28 @@
+#pragma once
+
+// Between media playback (the clock, the file) and the renderer (the pictures).
+
+#include "vyn-source.h"
+
+#include <cstdint>
+#include <string>
+
+namespace scenegraph {
+
+struct MediaPicture {
+	std::string path; // the open local file; empty: none
+	uint64_t serial = 0;
+	int64_t timeMs = 0;
+	bool shown = false; // playing, paused, or ended without clearing
+};
+// What a media source shows now (media-playback.cpp).
+MediaPicture mediaPicture(vyn_source_t *source);
+
+} // namespace scenegraph
+
+namespace standin::graphics {
+
+// Draws the media source's current frame over (0, 0)-(cx, cy); under the graphics lock.
+void renderMedia(vyn_source_t *source, float cx, float cy);
+
+} // namespace standin::graphics
