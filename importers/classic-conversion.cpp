@@ -253,7 +253,9 @@ json ClassicConversion::Convert(const json &tree)
 						 {"crop_bottom", Int(block, "crop.bottom")},
 						 {"crop_left", Int(block, "crop.left")},
 						 {"crop_right", Int(block, "crop.right")}});
-					if (!source.contains("preexist"))
+					// A browser source whose settings did not decode is an empty object: it
+					// names nothing, and the collection loader would refuse a nameless source.
+					if (!source.contains("preexist") && !source.empty())
 						Append(std::move(source));
 				}
 			}

@@ -1,5 +1,6 @@
 #include "../importers/import-fixtures.hpp"
 #include "collection-fixture.hpp"
+#include "harness/modal-answerer.hpp"
 #include "importers/classic-importer.hpp"
 #include "importers/xsplit-importer.hpp"
 
@@ -29,6 +30,9 @@ struct Placed {
 // sources placed as in the other program's file.
 TEST_F(ImportedCollectionTest, ImportedCollectionsLoadWithTheirSourcesPlaced)
 {
+	// Nothing to warn about: answered only so that a warning fails the test instead of hanging it.
+	ModalAnswerer modals;
+	modals.accept().accept();
 	ClassicImporter classic;
 	XSplitImporter xsplit;
 	struct Case {
@@ -83,4 +87,5 @@ TEST_F(ImportedCollectionTest, ImportedCollectionsLoadWithTheirSourcesPlaced)
 			EXPECT_EQ(bounds.y, p.cy) << p.source;
 		}
 	}
+	EXPECT_TRUE(modals.seen().isEmpty());
 }
