@@ -14,8 +14,10 @@
 
 void AutoConfig::done(int result)
 {
+	// The base refuses to close when the current page does not validate; write nothing then.
+	setResult(QDialog::Rejected);
 	QWizard::done(result);
-	if (result != QDialog::Accepted)
+	if (result != QDialog::Accepted || this->result() != QDialog::Accepted)
 		return;
 
 	if (type == Type::Streaming)
