@@ -87,6 +87,8 @@ void AutoConfig::WriteOutputAndVideoSettings()
 	}
 
 	main->ResetVideo();
-	main->ResetOutputs();
+	// An encoder the engine lacks must not take the wizard down; the user is told and the
+	// chosen settings are saved all the same.
+	main->ResetOutputsReported();
 	config_save_safe(config, "tmp", nullptr);
 }
