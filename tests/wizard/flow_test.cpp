@@ -149,6 +149,11 @@ TEST_F(WizardFlowTest, FinishForStreamingWritesServiceAccountAndOutputKeys)
 	EXPECT_EQ(ovi.fps_num, 60u);
 	VYNData live = Adopt(vyn_service_get_settings(main->GetService()));
 	EXPECT_STREQ(vyn_data_get_string(live, "key"), "live_key");
+
+	// A finished wizard lets go of the outputs and the boxed waits as a cancelled one does.
+	wizard.reset();
+	EXPECT_EQ(main->outputLockCount, 0);
+	EXPECT_FALSE(BlockingTaskShowsBox());
 }
 
 TEST_F(WizardFlowTest, FinishForRecordingOrVirtualCameraLeavesTheStreamAlone)
