@@ -2,6 +2,7 @@
 
 #include "main-window/vyn-basic.hpp"
 #include "services/auth.hpp"
+#include "services/youtube-api-wrappers.hpp"
 #include "services/youtube-app-dock.hpp"
 #include "shell/vyn-refs.hpp"
 #include "wizard/auto-config-stream-page.hpp"

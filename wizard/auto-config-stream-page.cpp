@@ -1,6 +1,7 @@
 #include "wizard/auto-config-stream-page.hpp"
 
 #include "services/auth.hpp"
+#include "services/youtube-api-wrappers.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/vyn-refs.hpp"
 #include "ui_AutoConfigStreamPage.h"
@@ -209,7 +210,7 @@ bool AutoConfigStreamPage::validatePage()
 	int bitrate = 10000;
 	if (!ui->doBandwidthTest->isChecked())
 		bitrate = ui->bitrate->value();
-	else if (AutoConfig::IsYouTubeService(config->serviceName))
+	else if (IsYouTubeService(config->serviceName))
 		bitrate = config->baseCY > 1440 ? 51000 : config->baseCY > 1080 ? 18000 : 10000;
 
 	VYNData encoder = Adopt(vyn_data_create());
@@ -237,7 +238,7 @@ bool AutoConfigStreamPage::validatePage()
 		config->service = AutoConfig::Service::Other;
 	else if (name == "Twitch")
 		config->service = AutoConfig::Service::Twitch;
-	else if (AutoConfig::IsYouTubeService(name))
+	else if (IsYouTubeService(name))
 		config->service = AutoConfig::Service::YouTube;
 	else
 		config->service = AutoConfig::Service::Other;

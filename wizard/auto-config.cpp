@@ -1,7 +1,6 @@
 #include "wizard/auto-config.hpp"
 
 #include "main-window/vyn-basic.hpp"
-#include "services/auth.hpp"
 #include "shell/blocking-task.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/platform.hpp"
@@ -26,7 +25,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-#include <algorithm>
 #include <cstring>
 
 AutoConfig::AutoConfig(QWidget *parent) : QWizard(parent), main(qobject_cast<VYNBasic *>(parent))
@@ -211,10 +209,4 @@ const char *AutoConfig::SimpleEncoderKey(Encoder encoder)
 	default:
 		return "x264";
 	}
-}
-
-bool AutoConfig::IsYouTubeService(const std::string &name)
-{
-	return std::any_of(youtubeServices.begin(), youtubeServices.end(),
-			   [&name](const Auth::Def &def) { return def.service == name; });
 }

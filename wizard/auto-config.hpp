@@ -65,8 +65,6 @@ public:
 
 	// The simple-output encoder key written to the profile for an encoder choice.
 	static const char *SimpleEncoderKey(Encoder encoder);
-	// Whether the service-list name is one of the YouTube services.
-	static bool IsYouTubeService(const std::string &name);
 
 	// Used by the bandwidth test: whether a Twitch server lies in a region the user chose.
 	bool ServerInChosenRegions(const std::string &server) const;
