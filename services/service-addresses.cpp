@@ -11,9 +11,9 @@ namespace {
 
 std::mutex hostMutex;
 
-std::array<std::string, size_t(ServiceHost::RestreamWeb) + 1> &Hosts()
+std::array<std::string, size_t(ServiceHost::FrankerFaceZScripts) + 1> &Hosts()
 {
-	static std::array<std::string, size_t(ServiceHost::RestreamWeb) + 1> hosts = {
+	static std::array<std::string, size_t(ServiceHost::FrankerFaceZScripts) + 1> hosts = {
 	    VYN_AUTH_URL,
 	    "https://accounts.google.com",
 	    "https://www.googleapis.com",
@@ -26,6 +26,8 @@ std::array<std::string, size_t(ServiceHost::RestreamWeb) + 1> &Hosts()
 	    "https://twitch.tv",
 	    "https://api.restream.io",
 	    "https://restream.io",
+	    "https://cdn.betterttv.net",
+	    "https://cdn.frankerfacez.com",
 	};
 	return hosts;
 }

@@ -18,6 +18,8 @@ enum class ServiceHost {
 	TwitchDomain,
 	RestreamApi,
 	RestreamWeb,
+	BetterTTVScripts,
+	FrankerFaceZScripts,
 };
 
 std::string GetServiceHost(ServiceHost host);
