@@ -75,8 +75,8 @@ void VYNBasic::AddExtraBrowserDock(const QString &title, const QString &url, con
 
 	// Only web pages are opened; a stored dock of another kind stays listed, but empty.
 	BrowserWidget *browser = browserPanelInterface && IsExtraDockAddress(url)
-					 ? browserPanelInterface->CreateWidget(dock, url.toStdString(), nullptr)
-					 : nullptr;
+				     ? browserPanelInterface->CreateWidget(dock, url.toStdString(), nullptr)
+				     : nullptr;
 	if (browser && version > 0)
 		browser->SetUserDockFlag(true);
 	dock->SetWidget(browser);
@@ -108,8 +108,7 @@ void VYNBasic::LoadExtraBrowserDocks()
 		// Whatever the user had there stays until the docks are changed in this run.
 		keepStoredExtraDocks = true;
 		blog(LOG_WARNING, "The custom browser docks could not be read (%s); they are kept as stored",
-		     error.error != QJsonParseError::NoError ? error.errorString().toUtf8().constData()
-							     : "not a list");
+		     error.error != QJsonParseError::NoError ? error.errorString().toUtf8().constData() : "not a list");
 		return;
 	}
 	for (const QJsonValue &value : document.array()) {

@@ -11,7 +11,7 @@ class ExtraBrowsersDelegate : public QStyledItemDelegate {
 
 public:
 	explicit ExtraBrowsersDelegate(ExtraBrowsersModel *model, QObject *parent = nullptr)
-		: QStyledItemDelegate(parent), model(model)
+	    : QStyledItemDelegate(parent), model(model)
 	{
 	}
 

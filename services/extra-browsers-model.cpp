@@ -26,7 +26,7 @@ bool IsExtraDockAddress(const QString &url)
 }
 
 ExtraBrowsersModel::ExtraBrowsersModel(QObject *parent)
-	: QAbstractTableModel(parent), table(qobject_cast<QTableView *>(parent))
+    : QAbstractTableModel(parent), table(qobject_cast<QTableView *>(parent))
 {
 	Reset();
 	QMetaObject::invokeMethod(this, "Init", Qt::QueuedConnection);

@@ -124,17 +124,17 @@ void RestreamAuth::LoadUI()
 	const int frameWidth = main->frameSize().width();
 	const QPoint at = main->pos();
 
-	BrowserDock *chat = MakeAccountDock("Auth.Chat", "restreamChat",
-					    ServiceAddress(ServiceHost::RestreamWeb, "/chat-application"), {420, 600},
-					    {200, 300});
+	BrowserDock *chat =
+	    MakeAccountDock("Auth.Chat", "restreamChat", ServiceAddress(ServiceHost::RestreamWeb, "/chat-application"),
+			    {420, 600}, {200, 300});
 	main->AddDockWidget(chat, Qt::RightDockWidgetArea);
-	BrowserDock *info = MakeAccountDock("Auth.StreamInfo", "restreamInfo",
-					    ServiceAddress(ServiceHost::RestreamWeb, "/titles/embed"), {410, 600},
-					    {200, 150});
+	BrowserDock *info =
+	    MakeAccountDock("Auth.StreamInfo", "restreamInfo",
+			    ServiceAddress(ServiceHost::RestreamWeb, "/titles/embed"), {410, 600}, {200, 150});
 	main->AddDockWidget(info, Qt::LeftDockWidgetArea);
-	BrowserDock *channels = MakeAccountDock("RestreamAuth.Channels", "restreamChannel",
-						ServiceAddress(ServiceHost::RestreamWeb, "/channel/embed"),
-						{410, 600}, {410, 300});
+	BrowserDock *channels =
+	    MakeAccountDock("RestreamAuth.Channels", "restreamChannel",
+			    ServiceAddress(ServiceHost::RestreamWeb, "/channel/embed"), {410, 600}, {410, 300});
 	main->AddDockWidget(channels, Qt::LeftDockWidgetArea);
 
 	chat->setFloating(true);

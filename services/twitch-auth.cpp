@@ -76,8 +76,8 @@ std::string FirstText(const nlohmann::json &reply, const char *member)
 
 std::string TwitchStartupScript(bool darkTheme, bool referrer, const std::string &name, int addonChoice)
 {
-	std::string script = darkTheme ? "localStorage.setItem('twilight.theme', 1);"
-				       : "localStorage.setItem('twilight.theme', 0);";
+	std::string script =
+	    darkTheme ? "localStorage.setItem('twilight.theme', 1);" : "localStorage.setItem('twilight.theme', 0);";
 	if (referrer) {
 		// The name comes from the editable profile; it must stay inside its quotes.
 		script += "Object.defineProperty(document, 'referrer', {get : function() { return '";
@@ -298,14 +298,13 @@ void TwitchAuth::LoadSecondaryUIPanes()
 		main->AddDockWidget(dock, Qt::RightDockWidgetArea);
 		return dock;
 	};
-	BrowserDock *info = make("Auth.StreamInfo", "twitchInfo",
-				 ServiceAddress(ServiceHost::TwitchDashboard, "/popout/u/") + name +
-				     "/stream-manager/edit-stream-info",
-				 {300, 650}, {200, 300});
-	BrowserDock *stats =
-	    make("TwitchAuth.Stats", "twitchStats",
-		 ServiceAddress(ServiceHost::TwitchWeb, "/popout/") + name + "/dashboard/live/stats", {200, 250},
-		 {200, 150});
+	BrowserDock *info =
+	    make("Auth.StreamInfo", "twitchInfo",
+		 ServiceAddress(ServiceHost::TwitchDashboard, "/popout/u/") + name + "/stream-manager/edit-stream-info",
+		 {300, 650}, {200, 300});
+	BrowserDock *stats = make("TwitchAuth.Stats", "twitchStats",
+				  ServiceAddress(ServiceHost::TwitchWeb, "/popout/") + name + "/dashboard/live/stats",
+				  {200, 250}, {200, 150});
 	BrowserDock *feed = make("TwitchAuth.Feed", "twitchFeed",
 				 ServiceAddress(ServiceHost::TwitchDashboard, "/popout/u/") + name +
 				     "/stream-manager/activity-feed?uuid=" + uuid,
@@ -321,7 +320,8 @@ void TwitchAuth::LoadSecondaryUIPanes()
 	feed->move(at.x() + 100, at.y() + 100);
 
 	if (!firstLoad) {
-		const uint32_t lastVersion = uint32_t(config_get_uint(VYNBasic::GlobalConfig(), "General", "LastVersion"));
+		const uint32_t lastVersion =
+		    uint32_t(config_get_uint(VYNBasic::GlobalConfig(), "General", "LastVersion"));
 		// The feed dock came with 23.0.3; older layouts never had it.
 		if (lastVersion <= 0x17000002)
 			feed->setVisible(false);

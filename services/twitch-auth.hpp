@@ -27,6 +27,8 @@ public:
 
 	const std::string &Name() const { return name; }
 	const std::string &Uuid() const { return uuid; }
+	// The poll for the site's login cookie.
+	const QTimer &LoadTimer() const { return uiLoadTimer; }
 
 public slots:
 	void TryLoadSecondaryUIPanes();
