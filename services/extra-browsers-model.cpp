@@ -72,7 +72,7 @@ QVariant ExtraBrowsersModel::headerData(int section, Qt::Orientation orientation
 Qt::ItemFlags ExtraBrowsersModel::flags(const QModelIndex &index) const
 {
 	Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-	if (index.column() != 2)
+	if (index.isValid() && index.column() != 2)
 		flags |= Qt::ItemIsEditable;
 	return flags;
 }
