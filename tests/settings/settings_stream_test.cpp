@@ -821,6 +821,7 @@ TEST_F(StreamPageTest, VodTrackWidgetsComeWithTwitchAndTheProfilesValues)
 			EXPECT_EQ(dialog->advVodTrackButtons[i]->isChecked(), i == 2) << i;
 	};
 	check(true);
+	auto &f = Form();
 	const int advRows = f.advOutTopLayout->rowCount();
 	const int simpleRows = f.simpleStreamingLayout->rowCount();
 	dialog->advVodTrackButtons[0]->click();
