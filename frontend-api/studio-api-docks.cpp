@@ -1,3 +1,4 @@
+#include "frontend-api/studio-api-ui-thread.hpp"
 #include "frontend-api/vyn-studio-api.hpp"
 
 #include "main-window/vyn-basic.hpp"
@@ -6,15 +7,20 @@
 #include "ui_VYNBasic.h"
 
 #include <util/base.h>
+#include <util/bmem.h>
+#include <util/platform.h>
 
 #include <QAction>
 #include <QDockWidget>
 #include <QMenu>
-#include <QThread>
 
 #include <cstring>
 
-// Docks, menus, projectors and the source dialogs.
+// Docks, menus, projectors and the source dialogs. Menus and docks are widgets: a plug-in's
+// thread waits while the UI thread builds them.
+
+using studio_api::DirectOrBlocking;
+using studio_api::RunOnUiThread;
 
 namespace {
 
@@ -34,70 +40,110 @@ int ProjectorType(const char *type)
 	return 2;
 }
 
+const char *const usedDockIdWarning = "Dock id '%s' already used!  Duplicate library?";
+
 } // namespace
 
 void *VYNStudioAPI::vyn_frontend_add_tools_menu_qaction(const char *name)
 {
-	if (!main)
+	if (!main || !name)
 		return nullptr;
-	main->ui->menuTools->setEnabled(true);
-	return main->ui->menuTools->addAction(QString::fromUtf8(name));
+	QAction *action = nullptr;
+	const QString text = QString::fromUtf8(name);
+	RunOnUiThread(main, [this, text, &action] {
+		main->ui->menuTools->setEnabled(true);
+		action = main->ui->menuTools->addAction(text);
+	});
+	return action;
 }
 
 void VYNStudioAPI::vyn_frontend_add_tools_menu_item(const char *name, vyn_frontend_cb callback, void *private_data)
 {
-	if (!main || !callback)
+	if (!main || !name || !callback)
 		return;
-	main->ui->menuTools->setEnabled(true);
-	QAction *action = main->ui->menuTools->addAction(QString::fromUtf8(name));
-	QObject::connect(action, &QAction::triggered, action, [callback, private_data] { callback(private_data); });
+	const QString text = QString::fromUtf8(name);
+	RunOnUiThread(main, [this, text, callback, private_data] {
+		main->ui->menuTools->setEnabled(true);
+		QAction *action = main->ui->menuTools->addAction(text);
+		QObject::connect(
+		    action, &QAction::triggered, action, [callback, private_data] { callback(private_data); },
+		    Qt::DirectConnection);
+	});
 }
 
 void *VYNStudioAPI::vyn_frontend_add_dock(void *dock)
 {
 	if (!main || !dock)
 		return nullptr;
-	return main->AddOldDockWidget(static_cast<QDockWidget *>(dock));
+	auto *widget = static_cast<QDockWidget *>(dock);
+	QAction *action = nullptr;
+	RunOnUiThread(main, [this, widget, &action] {
+		if (widget->objectName().isEmpty() || main->IsDockObjectNameUsed(widget->objectName())) {
+			blog(LOG_WARNING, "The object name of the added dock is empty or already used, "
+					  "a temporary one will be set to avoid conflicts");
+			char *uuid = os_generate_uuid();
+			widget->setObjectName(QString::fromUtf8(uuid) + "_oldExtraDock");
+			bfree(uuid);
+		}
+		action = main->AddOldDockWidget(widget);
+	});
+	return action;
 }
 
 bool VYNStudioAPI::vyn_frontend_add_dock_by_id(const char *id, const char *title, void *widget)
 {
-	if (!main || !id || !*id || !widget)
+	// The id is tested first: a used id is refused with its warning whatever else came along.
+	if (!main || !id)
 		return false;
+	bool added = false;
 	const QString name = QString::fromUtf8(id);
-	if (main->IsDockObjectNameUsed(name)) {
-		blog(LOG_WARNING, "Dock id '%s' is already in use", id);
-		return false;
-	}
-	auto *dock = new VYNDock(main);
-	dock->setObjectName(name);
-	dock->setWindowTitle(QString::fromUtf8(title ? title : id));
-	dock->setWidget(static_cast<QWidget *>(widget));
-	dock->setFloating(true);
-	dock->setVisible(false);
-	main->AddDockWidget(dock, Qt::RightDockWidgetArea);
-	return true;
+	const QString caption = QString::fromUtf8(title ? title : "");
+	RunOnUiThread(main, [this, id, name, caption, widget, &added] {
+		if (main->IsDockObjectNameUsed(name)) {
+			blog(LOG_WARNING, usedDockIdWarning, id);
+			return;
+		}
+		if (!widget)
+			return;
+		auto *dock = new VYNDock(main);
+		dock->setWidget(static_cast<QWidget *>(widget));
+		dock->setWindowTitle(caption);
+		dock->setObjectName(name);
+		main->AddDockWidget(dock, Qt::RightDockWidgetArea);
+		dock->setFloating(true);
+		dock->setVisible(false);
+		added = true;
+	});
+	return added;
 }
 
 void VYNStudioAPI::vyn_frontend_remove_dock(const char *id)
 {
-	if (main && id)
-		main->RemoveDockWidget(QString::fromUtf8(id));
+	if (!main || !id)
+		return;
+	const QString name = QString::fromUtf8(id);
+	RunOnUiThread(main, [this, name] { main->RemoveDockWidget(name); });
 }
 
 bool VYNStudioAPI::vyn_frontend_add_custom_qdock(const char *id, void *dock)
 {
-	if (!main || !id || !*id || !dock)
+	if (!main || !id)
 		return false;
+	bool added = false;
 	const QString name = QString::fromUtf8(id);
-	if (main->IsDockObjectNameUsed(name)) {
-		blog(LOG_WARNING, "Dock id '%s' is already in use", id);
-		return false;
-	}
-	auto *custom = static_cast<QDockWidget *>(dock);
-	custom->setObjectName(name);
-	main->AddCustomDockWidget(custom);
-	return true;
+	RunOnUiThread(main, [this, id, name, dock, &added] {
+		if (main->IsDockObjectNameUsed(name)) {
+			blog(LOG_WARNING, usedDockIdWarning, id);
+			return;
+		}
+		if (!dock)
+			return;
+		auto *custom = static_cast<QDockWidget *>(dock);
+		custom->setObjectName(name);
+		main->AddCustomDockWidget(custom);
+		added = true;
+	});
+	return added;
 }
 
 void VYNStudioAPI::vyn_frontend_open_projector(const char *type, int monitor, const char *geometry, const char *name)
@@ -109,43 +155,35 @@ void VYNStudioAPI::vyn_frontend_open_projector(const char *type, int monitor, co
 	info.monitor = monitor;
 	info.geometry = geometry ? geometry : "";
 	info.name = name ? name : "";
-	// Blocks until the window is open; on the UI thread it opens at once.
+	info.alwaysOnTop = false;
+	info.alwaysOnTopOverridden = false;
+	// The record lives on this stack: the slot has finished with it before we return.
 	SavedProjectorInfo *record = &info;
-	QMetaObject::invokeMethod(main, "OpenSavedProjector",
-				  QThread::currentThread() == main->thread() ? Qt::DirectConnection
-									     : Qt::BlockingQueuedConnection,
+	QMetaObject::invokeMethod(main, "OpenSavedProjector", DirectOrBlocking(main),
 				  Q_ARG(SavedProjectorInfo *, record));
 }
 
+// The dialogs take their own reference for the call; the plug-in keeps its own.
 void VYNStudioAPI::vyn_frontend_open_source_properties(vyn_source_t *source)
 {
-	if (!main || !source)
-		return;
-	VYNBasic *window = main;
-	VYNSource ref(source);
-	QMetaObject::invokeMethod(window, [window, ref]() { window->CreatePropertiesWindow(ref); });
+	if (main && source)
+		QMetaObject::invokeMethod(main, "OpenProperties", Q_ARG(VYNSource, VYNSource(source)));
 }
 
 void VYNStudioAPI::vyn_frontend_open_source_filters(vyn_source_t *source)
 {
-	if (main)
+	if (main && source)
 		QMetaObject::invokeMethod(main, "OpenFilters", Q_ARG(VYNSource, VYNSource(source)));
 }
 
 void VYNStudioAPI::vyn_frontend_open_source_interaction(vyn_source_t *source)
 {
-	if (!main || !source)
-		return;
-	VYNBasic *window = main;
-	VYNSource ref(source);
-	QMetaObject::invokeMethod(window, [window, ref]() { window->OpenInteraction(ref); });
+	if (main && source)
+		QMetaObject::invokeMethod(main, "OpenInteraction", Q_ARG(VYNSource, VYNSource(source)));
 }
 
 void VYNStudioAPI::vyn_frontend_open_sceneitem_edit_transform(vyn_sceneitem_t *item)
 {
-	if (!main || !item)
-		return;
-	VYNBasic *window = main;
-	VYNSceneItem ref(item);
-	QMetaObject::invokeMethod(window, [window, ref]() { window->OpenEditTransform(ref); });
+	if (main && item)
+		QMetaObject::invokeMethod(main, "OpenEditTransform", Q_ARG(VYNSceneItem, VYNSceneItem(item)));
 }

@@ -1,3 +1,4 @@
+#include "frontend-api/studio-api-ui-thread.hpp"
 #include "frontend-api/vyn-studio-api.hpp"
 
 #include "main-window/vyn-basic.hpp"
@@ -34,7 +35,7 @@ config_t *VYNStudioAPI::vyn_frontend_get_profile_config()
 
 config_t *VYNStudioAPI::vyn_frontend_get_global_config()
 {
-	return App() ? App()->GetGlobalConfig() : nullptr;
+	return VYNBasic::GlobalConfig();
 }
 
 void VYNStudioAPI::vyn_frontend_take_screenshot()
@@ -45,6 +46,7 @@ void VYNStudioAPI::vyn_frontend_take_screenshot()
 
 void VYNStudioAPI::vyn_frontend_take_source_screenshot(vyn_source_t *source)
 {
+	// The call holds its own reference until the screenshot has started.
 	if (main)
 		QMetaObject::invokeMethod(main, "Screenshot", Q_ARG(VYNSource, VYNSource(source)));
 }
@@ -63,10 +65,16 @@ void VYNStudioAPI::vyn_frontend_add_undo_redo_action(const char *name, const vyn
 						     const vyn_frontend_undo_redo_cb redo, const char *undo_data,
 						     const char *redo_data, bool repeatable)
 {
-	if (!main)
+	// Without both callbacks the entry could not be undone and redone.
+	if (!main || !undo || !redo)
 		return;
 	auto undoCall = [undo](const std::string &data) { undo(data.c_str()); };
 	auto redoCall = [redo](const std::string &data) { redo(data.c_str()); };
-	main->undo_s.add_action(QString::fromUtf8(name ? name : ""), undoCall, redoCall, undo_data ? undo_data : "",
-				redo_data ? redo_data : "", repeatable);
+	const QString text = QString::fromUtf8(name ? name : "");
+	const std::string undoData = undo_data ? undo_data : "";
+	const std::string redoData = redo_data ? redo_data : "";
+	// The stack drives the Undo and Redo actions and its merge timer: UI-thread objects.
+	studio_api::RunOnUiThread(main, [this, text, undoCall, redoCall, undoData, redoData, repeatable] {
+		main->undo_s.add_action(text, undoCall, redoCall, undoData, redoData, repeatable);
+	});
 }

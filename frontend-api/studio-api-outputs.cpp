@@ -1,3 +1,4 @@
+#include "frontend-api/studio-api-ui-thread.hpp"
 #include "frontend-api/vyn-studio-api.hpp"
 
 #include "main-window/vyn-basic.hpp"
@@ -121,14 +122,15 @@ vyn_service_t *VYNStudioAPI::vyn_frontend_get_streaming_service()
 
 void VYNStudioAPI::vyn_frontend_set_streaming_service(vyn_service_t *service)
 {
-	if (main)
-		main->SetService(service);
+	// The window's service is read and replaced on the UI thread only.
+	if (main && service)
+		studio_api::RunOnUiThread(main, [this, service] { main->SetService(service); });
 }
 
 void VYNStudioAPI::vyn_frontend_save_streaming_service()
 {
 	if (main)
-		main->SaveService();
+		studio_api::RunOnUiThread(main, [this] { main->SaveService(); });
 }
 
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_virtualcam_output()

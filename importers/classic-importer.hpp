@@ -3,7 +3,6 @@
 #include "importers/importer.hpp"
 
 // Text collection files of the older generation of this program.
-// Recognises no file yet: the reading and the conversion of its format come later.
 class ClassicImporter : public Importer {
 public:
 	std::string ProgramId() const override { return "VYNClassic"; }
@@ -12,3 +11,6 @@ public:
 	std::string CollectionName(const std::string &path) override;
 	std::vector<std::string> FindCollectionFiles() override;
 };
+
+// The file name after the last "/", without the extension when there is a folder.
+std::string ClassicBaseName(const std::string &path);

@@ -3,7 +3,6 @@
 #include "importers/importer.hpp"
 
 // XSplit Broadcaster presentation files (XML).
-// Recognises no file yet: the reading and the conversion of its format come later.
 class XSplitImporter : public Importer {
 public:
 	std::string ProgramId() const override { return "XSplitBroadcaster"; }

@@ -22,7 +22,7 @@ void SetBroadcastState(QWidget *button, const char *state)
 
 QString BroadcastErrorText(YoutubeApiWrappers *youtube)
 {
-	QString message = youtube->lastErrorMessage;
+	QString message = youtube->LastErrorMessage();
 	if (message.isEmpty())
 		message = LocaleText("YouTube.Actions.Error.YouTubeApi");
 	if (!youtube->GetTranslatedError(message))

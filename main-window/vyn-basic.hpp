@@ -142,10 +142,10 @@ public:
 	void OpenMixerStripProperties();
 	QPointer<VYNBasicInteraction> interactionDialog;
 	// At most one interaction dialog; none opens when the open one refuses to close.
-	void OpenInteraction(VYNSource source);
+	Q_INVOKABLE void OpenInteraction(VYNSource source);
 	QPointer<VYNBasicTransform> transformDialog;
 	// The edit-transform dialog for the item, in place of the one open.
-	void OpenEditTransform(VYNSceneItem item);
+	Q_INVOKABLE void OpenEditTransform(VYNSceneItem item);
 	// ---- end of source dialogs.
 
 	bool collectionLoaded = false;

@@ -113,8 +113,9 @@ void VYNBasic::PauseRecording()
 	SetDockTileIcon(2);
 	SetTrayImage(trayIcon.get(), "vyn-tray-paused", ":/res/images/vyn_paused_macos.svg");
 	recordingPausedFlag = true;
-	if (replayBufferButton)
-		replayBufferButton->iconButton()->setEnabled(false);
+	// The save icon exists only while the replay buffer runs.
+	if (QPushButton *icon = replayBufferButton ? replayBufferButton->iconButton() : nullptr)
+		icon->setEnabled(false);
 	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_PAUSED);
 	blog(LOG_INFO, "Recording paused");
 }
@@ -131,8 +132,9 @@ void VYNBasic::UnpauseRecording()
 	SetDockTileIcon(1);
 	SetTrayImage(trayIcon.get(), "vyn-tray-active", ":/res/images/tray_active_macos.svg");
 	recordingPausedFlag = false;
-	if (replayBufferButton)
-		replayBufferButton->iconButton()->setEnabled(true);
+	// The save icon exists only while the replay buffer runs.
+	if (QPushButton *icon = replayBufferButton ? replayBufferButton->iconButton() : nullptr)
+		icon->setEnabled(true);
 	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_UNPAUSED);
 	blog(LOG_INFO, "Recording unpaused");
 }

@@ -27,9 +27,16 @@ void BrowserDock::SetWidget(BrowserWidget *widget)
 {
 	if (widget == browser)
 		return;
+	setWidget(widget);
+	KeepBrowser(widget);
+}
+
+void BrowserDock::KeepBrowser(BrowserWidget *widget)
+{
+	if (widget == browser)
+		return;
 	BrowserWidget *previous = browser.data();
 	browser = widget;
-	setWidget(widget);
 	delete previous;
 }
 

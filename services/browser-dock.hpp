@@ -23,6 +23,9 @@ public:
 	static void ForgetPanelVersion();
 
 protected:
+	// Takes ownership as SetWidget does, for a dock that places the widget inside its own.
+	void KeepBrowser(BrowserWidget *widget);
+
 	void closeEvent(QCloseEvent *event) override;
 	void showEvent(QShowEvent *event) override;
 

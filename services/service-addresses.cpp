@@ -11,12 +11,22 @@ namespace {
 
 std::mutex hostMutex;
 
-std::array<std::string, size_t(ServiceHost::RestreamWeb) + 1> &Hosts()
+#ifndef VYN_PRODUCER_INGEST_URL
+#define VYN_PRODUCER_INGEST_URL ""
+#endif
+#ifndef VYN_PRODUCER_WEB_URL
+#define VYN_PRODUCER_WEB_URL ""
+#endif
+
+constexpr size_t hostCount = size_t(ServiceHost::ProducerWeb) + 1;
+
+std::array<std::string, hostCount> &Hosts()
 {
-	static std::array<std::string, size_t(ServiceHost::RestreamWeb) + 1> hosts = {
+	static std::array<std::string, hostCount> hosts = {
 	    VYN_AUTH_URL,
 	    "https://accounts.google.com",
 	    "https://www.googleapis.com",
+	    "https://oauth2.googleapis.com",
 	    "https://www.googleapis.com",
 	    "https://www.youtube.com",
 	    "https://studio.youtube.com",
@@ -26,6 +36,8 @@ std::array<std::string, size_t(ServiceHost::RestreamWeb) + 1> &Hosts()
 	    "https://twitch.tv",
 	    "https://api.restream.io",
 	    "https://restream.io",
+	    VYN_PRODUCER_INGEST_URL,
+	    VYN_PRODUCER_WEB_URL,
 	};
 	return hosts;
 }

@@ -8,7 +8,8 @@
 enum class ServiceHost {
 	AuthService, // the maker's authorisation service (Restream and Twitch sign-in and tokens)
 	GoogleAccounts,
-	GoogleApi,
+	GoogleApi,   // Google's token endpoint of the sign-in and the address of the YouTube scope
+	GoogleOAuth, // Google's token host, where an access token is refreshed
 	YouTubeApi,
 	YouTubeWeb,
 	YouTubeStudio,
@@ -18,6 +19,10 @@ enum class ServiceHost {
 	TwitchDomain,
 	RestreamApi,
 	RestreamWeb,
+	// The content-delivery ingest whose custom servers get the live-producer page as key link,
+	// and the web host of that service, which serves the page. Empty unless the build names them.
+	ProducerIngest,
+	ProducerWeb,
 };
 
 std::string GetServiceHost(ServiceHost host);

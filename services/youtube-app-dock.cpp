@@ -2,7 +2,7 @@
 
 #include "main-window/browser-panel-interface.hpp"
 #include "main-window/vyn-basic.hpp"
-#include "services/auth.hpp"
+#include "services/youtube-api-wrappers.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "shell/vyn-app.hpp"
@@ -13,18 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <string>
-
-namespace {
-
-bool IsYouTubeService(const char *service)
-{
-	return service && std::any_of(youtubeServices.begin(), youtubeServices.end(),
-				      [service](const Auth::Def &def) { return def.service == service; });
-}
-
-} // namespace
 
 YouTubeAppDock::YouTubeAppDock(const QString &title) : BrowserDock(title)
 {
@@ -37,7 +26,8 @@ bool YouTubeAppDock::IsYouTubeServiceSelected()
 	if (!browserPanelCurrent || !main)
 		return false;
 	VYNData settings = Adopt(vyn_service_get_settings(main->GetService()));
-	return IsYouTubeService(vyn_data_get_string(settings, "service"));
+	const char *service = vyn_data_get_string(settings, "service");
+	return service && IsYouTubeService(service);
 }
 
 void YouTubeAppDock::RemoveLegacyYouTubeDocks()

@@ -106,16 +106,10 @@ bool VYNBasicSettings::CheckResolutionTexts()
 	return valid;
 }
 
-void VYNBasicSettings::SetUpStreamPage() {}
-
-void VYNBasicSettings::LoadStream1Settings()
-{
-	PageLoading loading(pagesLoading);
-}
-
 void VYNBasicSettings::LoadOutputPage()
 {
 	PageLoading loading(pagesLoading);
+	ResetEncoders(false);
 	config_t *profile = mainWindow->Config();
 	const char *mode = config_get_string(profile, "Output", "Mode");
 	ui->outputMode->setCurrentIndex(mode && astrcmpi(mode, "Advanced") == 0 ? 1 : 0);
@@ -218,6 +212,27 @@ void VYNBasicSettings::AdvOutRecCheckWarnings() {}
 void VYNBasicSettings::AdvOutRecCheckCodecs() {}
 void VYNBasicSettings::AdvAudioEncodersChanged() {}
 void VYNBasicSettings::UseStreamKeyAdvClicked() {}
+
+// The stream page's account rows and the service's limits; until they are built the page shows
+// the key entry and nothing is limited.
+void ResetServiceFields(Ui::VYNBasicSettings *ui, const std::string &, bool)
+{
+	ui->connectAccount2->hide();
+	ui->useStreamKeyAdv->hide();
+	ui->streamStackWidget->setCurrentIndex(1);
+	ui->connectedAccountLabel->hide();
+	ui->connectedAccountText->hide();
+	ui->disconnectAccount->hide();
+}
+
+void VYNBasicSettings::AdoptConnectedAccount() {}
+void VYNBasicSettings::UpdateRecommendationsText() {}
+void VYNBasicSettings::DisplayEnforceWarning(bool) {}
+
+bool VYNBasicSettings::UpdateResFPSLimits()
+{
+	return true;
+}
 
 void VYNBasicSettings::BuildAudioSourceRows()
 {
@@ -341,8 +356,6 @@ void VYNBasicSettings::on_listWidget_itemSelectionChanged()
 	}
 	currentPage = row;
 }
-
-void VYNBasicSettings::SaveStream1Settings() {}
 
 void VYNBasicSettings::SaveOutputPage()
 {

@@ -234,9 +234,6 @@ VYNBasicSettings::VYNBasicSettings(QWidget *parent)
 		&VYNBasicSettings::AdvAudioEncodersChanged);
 
 	UpdateAudioWarnings();
-	// Until the stream page names the protocol of its choice, the saved service's counts.
-	if (streamProtocol.isEmpty() && mainWindow)
-		streamProtocol = QString::fromUtf8(vyn_service_get_protocol(mainWindow->GetService()));
 	UpdateNetworkOptionsForProtocol();
 }
 

@@ -257,6 +257,24 @@ public:
 	void UpdateNetworkOptionsForProtocol();
 	void UpdateAutomaticReplayBufferCheckboxes();
 
+	// Stream page: services, servers and protocols, and the stream encoders the service allows.
+	enum ServiceEntryKind { ListedService = 0, ShowAll = 1, Custom = 2, Whip = 3 };
+	ServiceEntryKind CurrentServiceKind() const;
+	void LoadServices(bool showAll);
+	void UpdateServerList();
+	void RefreshServiceWidgets(bool resetFields);
+	void UpdateKeyLink();
+	void UpdateMoreInfoLink();
+	QString DetectStreamProtocol();
+	VYNService CurrentStreamService();
+	void AdoptConnectedAccount();
+	void UpdateRecommendationsText();
+	bool StreamVideoCodecSupported();
+	bool StreamAudioCodecSupported();
+	bool CheckServiceCodecs();
+	void ResetEncoders(bool streamOnly);
+	void UpdateVodTrackWidgets();
+
 	QIcon GetGeneralIcon() const { return generalIcon; }
 	QIcon GetStreamIcon() const { return streamIcon; }
 	QIcon GetOutputIcon() const { return outputIcon; }
@@ -316,8 +334,18 @@ public slots:
 	void AdvAudioEncodersChanged();
 	void UseStreamKeyAdvClicked();
 
+	// Stream page slots; the limit check is also queued by name.
+	VYNService SpawnTempService();
+	bool UpdateResFPSLimits();
+	void DisplayEnforceWarning(bool checked);
+
 private slots:
 	void on_buttonBox_clicked(QAbstractButton *button);
+	void on_service_currentIndexChanged(int index);
+	void on_customServer_textChanged(const QString &text);
+	void on_useAuth_toggled();
+	void on_show_clicked();
+	void on_authPwShow_clicked();
 	void on_listWidget_itemSelectionChanged();
 
 public:
@@ -359,6 +387,14 @@ private:
 
 // Whether the engine has an encoder type registered under exactly this identifier.
 bool EncoderAvailable(const char *encoder);
+
+// The stream page's account rows for a service; filled in by the account page.
+void ResetServiceFields(Ui::VYNBasicSettings *ui, const std::string &service, bool loading);
+
+// Fallbacks of stream encoders a service does not take.
+void SimpleFallbackEncoder(const QString &in, QString &out);
+void AdvFallbackEncoder(const QString &in, QString &out);
+void AdvFallbackAudioEncoder(const QString &in, QString &out);
 
 // "<width>x<height>" with both sides in 32 ... 16384; when both numbers were read but a side is
 // out of range, both outputs become 0.

@@ -123,7 +123,7 @@ TEST_F(StudioApiListsTest, DocksNeedAnUnusedId)
 	EXPECT_EQ(calls, 1);
 }
 
-TEST_F(StudioApiListsTest, CollectionsAndProfilesAreReadFromTheirFolders)
+TEST_F(StudioApiListsTest, CollectionsAndProfilesComeAsTheMenusListThem)
 {
 	QDir().mkpath(root.userPath("basic/scenes"));
 	TempRoot::writeFile(root.userPath("basic/scenes/b.json"), R"({"name": "Second"})");
@@ -142,7 +142,8 @@ TEST_F(StudioApiListsTest, CollectionsAndProfilesAreReadFromTheirFolders)
 	for (char **name = collections; name && *name; name++)
 		collectionNames.emplace_back(*name);
 	bfree(collections);
-	EXPECT_EQ(collectionNames, (std::vector<std::string>{"First", "Second"}));
+	// A file without a readable name is listed under its file name, as in the menu.
+	EXPECT_EQ(collectionNames, (std::vector<std::string>{"First", "Second", "broken"}));
 
 	char **profiles = vyn_frontend_get_profiles();
 	std::vector<std::string> profileNames;

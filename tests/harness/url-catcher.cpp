@@ -17,4 +17,5 @@ UrlCatcher::~UrlCatcher()
 void UrlCatcher::open(const QUrl &url)
 {
 	opened.append(url);
+	emit caught(url);
 }

@@ -16,6 +16,10 @@ public:
 
 	QList<QUrl> opened;
 
+signals:
+	// Emitted on the thread that opened the address; connect queued to act on it elsewhere.
+	void caught(const QUrl &url);
+
 public slots:
 	void open(const QUrl &url);
 

@@ -182,8 +182,9 @@ TEST_F(BroadcastButtonTest, FailedApiCallsAreShownAndKeepTheRightState)
 	Click();
 	ASSERT_EQ(answerer.seen().size(), 1);
 	EXPECT_EQ(answerer.seen()[0].title, "Failed to start broadcast");
-	// The stand-in account's reason, inside the untranslated transition error.
-	EXPECT_TRUE(answerer.seen()[0].text.contains("No broadcast is prepared"));
+	// An account without a token makes no request and names no reason: the general API error,
+	// inside the untranslated transition error.
+	EXPECT_TRUE(answerer.seen()[0].text.contains("The streaming service's API reported an error."));
 	EXPECT_TRUE(answerer.seen()[0].text.startsWith("Changing the broadcast"));
 	EXPECT_FALSE(main->broadcastLive);
 	EXPECT_FALSE(Button()->isChecked());

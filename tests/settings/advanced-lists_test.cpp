@@ -73,8 +73,9 @@ TEST_F(AdvancedListsTest, MonitoringListIsTheDefaultThenTheEnginesDevices)
 TEST_F(AdvancedListsTest, NetworkOptionsShowOnlyForRtmp)
 {
 	Open();
-	// Until the stream page says otherwise, the protocol is the saved service's.
-	EXPECT_EQ(dialog->streamProtocol, QString::fromUtf8(vyn_service_get_protocol(main->GetService())));
+	// The stream page names the protocol of the loaded service: the default one streams RTMP.
+	EXPECT_EQ(dialog->streamProtocol, "RTMP");
+	EXPECT_FALSE(Form().advNetworkDisabled->isVisibleTo(dialog.get()));
 
 	const std::pair<const char *, bool> cases[] = {{"RTMP", true}, {"RTMPS", true}, {"SRT", false},
 						       {"FTL", false}, {"RIST", false}, {"", false}};

@@ -245,9 +245,14 @@ struct ChangeTrackingTest : SettingsTest {
 		config_set_string(profile, "SimpleOutput", "FilePath", "/stored/path");
 	}
 
+	// Clears the flags and the marks, also those an edit's own page behaviour set on other
+	// widgets (a new service refills the server list and the stream encoders).
 	void Unmark()
 	{
 		dialog->ClearPageFlags();
+		for (QWidget *widget : dialog->findChildren<QWidget *>())
+			if (widget->property("changed").isValid())
+				widget->setProperty("changed", false);
 		Form().buttonBox->button(QDialogButtonBox::Apply)->setEnabled(false);
 	}
 };
@@ -261,6 +266,16 @@ TEST_F(ChangeTrackingTest, EveryHookMarksItsPageOnlyOutsideLoading)
 	EXPECT_EQ(hooks.size(), 194u - 6u); // the six platform-only widgets are gone
 
 	Open();
+	for (const Hook &hook : hooks) {
+		auto *widget = dialog->findChild<QWidget *>(hook.name);
+		ASSERT_NE(widget, nullptr) << hook.name;
+		EXPECT_EQ(widget->property("changed"), QVariant(false)) << hook.name;
+	}
+	// The stream encoders follow the service, so a new service or server may mark the output page.
+	auto alsoMarks = [](const Hook &hook, Flag flag) {
+		const std::string name = hook.name;
+		return flag == &VYNBasicSettings::outputsModified && (name == "service" || name == "customServer");
+	};
 	int round = 0;
 	for (const Hook &hook : hooks) {
 		SCOPED_TRACE(hook.name);
@@ -277,8 +292,11 @@ TEST_F(ChangeTrackingTest, EveryHookMarksItsPageOnlyOutsideLoading)
 
 		dialog->pagesLoading = false;
 		Edit(widget, round++);
-		for (Flag flag : allFlags)
-			EXPECT_EQ((*dialog).*flag, flag == hook.flag);
+		for (Flag flag : allFlags) {
+			if (!alsoMarks(hook, flag)) {
+				EXPECT_EQ((*dialog).*flag, flag == hook.flag);
+			}
+		}
 		EXPECT_TRUE(widget->property("changed").toBool());
 		EXPECT_TRUE(ApplyEnabled());
 		Unmark();

@@ -29,6 +29,9 @@ std::mutex valuesMutex;
 // Clocks.
 std::optional<uint64_t> fakeClockNs;
 std::optional<std::pair<time_t, int>> fakeWallTime;
+// Pauses asked of os_sleep_ms while sleeping is skipped.
+bool sleepSkipped = false;
+std::vector<uint32_t> sleepPauses;
 
 // OS values; empty means the real one.
 std::map<std::string, int64_t> freeDiskSpace;
@@ -113,6 +116,8 @@ void resetPlatform()
 		std::lock_guard lock(valuesMutex);
 		fakeClockNs.reset();
 		fakeWallTime.reset();
+		sleepSkipped = false;
+		sleepPauses.clear();
 		freeDiskSpace.clear();
 		cpuUsage.reset();
 		residentSize.reset();
@@ -171,6 +176,13 @@ uint64_t os_gettime_ns(void)
 
 void os_sleep_ms(uint32_t ms)
 {
+	{
+		std::lock_guard lock(valuesMutex);
+		if (sleepSkipped) {
+			sleepPauses.push_back(ms);
+			return;
+		}
+	}
 	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
@@ -390,6 +402,26 @@ void standin_clock_use_real(bool real)
 		fakeClockNs.reset();
 	else if (!fakeClockNs)
 		fakeClockNs = realNs();
+}
+
+void standin_sleep_skip(bool skip)
+{
+	std::lock_guard lock(valuesMutex);
+	if (skip && !sleepSkipped)
+		sleepPauses.clear();
+	sleepSkipped = skip;
+}
+
+size_t standin_sleep_count(void)
+{
+	std::lock_guard lock(valuesMutex);
+	return sleepPauses.size();
+}
+
+uint32_t standin_sleep_at(size_t index)
+{
+	std::lock_guard lock(valuesMutex);
+	return index < sleepPauses.size() ? sleepPauses[index] : 0;
 }
 
 void standin_set_wall_time(time_t t, int utc_offset)

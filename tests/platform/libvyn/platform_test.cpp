@@ -303,3 +303,20 @@ TEST_F(PlatformTest, DlsymUsesTheDynamicLinker)
 }
 
 } // namespace
+
+TEST(StandinSleep, SkippedPausesAreRecordedAndForgottenWhenSkippingStarts)
+{
+	standin_sleep_skip(true);
+	os_sleep_ms(3000);
+	os_sleep_ms(7);
+	ASSERT_EQ(standin_sleep_count(), 2u);
+	EXPECT_EQ(standin_sleep_at(0), 3000u);
+	EXPECT_EQ(standin_sleep_at(1), 7u);
+	EXPECT_EQ(standin_sleep_at(2), 0u);
+	standin_sleep_skip(false);
+	os_sleep_ms(1);
+	EXPECT_EQ(standin_sleep_count(), 2u) << "real pauses are not recorded";
+	standin_sleep_skip(true);
+	EXPECT_EQ(standin_sleep_count(), 0u);
+	standin_sleep_skip(false);
+}

@@ -5,6 +5,8 @@
 
 #include "../util/c99defs.h"
 
+#include <stddef.h>
+#include <stdint.h>
 #include <time.h>
 
 VYN_EXTERN_C_BEGIN
@@ -27,6 +29,12 @@ EXPORT void standin_clock_advance_ns(uint64_t dt);
 EXPORT void standin_clock_use_real(bool real);
 /* Wall clock of os_generate_formatted_filename; utc_offset in seconds east of UTC. */
 EXPORT void standin_set_wall_time(time_t t, int utc_offset);
+/* While on, os_sleep_ms returns at once and records each pause it was asked for; turning it on
+ * forgets the pauses recorded before. */
+EXPORT void standin_sleep_skip(bool skip);
+/* The number of pauses recorded, and the one at index (0 when there is none). */
+EXPORT size_t standin_sleep_count(void);
+EXPORT uint32_t standin_sleep_at(size_t index);
 
 /* Captures formatted blog lines of level <= min_level, whatever handler is installed.
  * begin empties the capture; end stops it and keeps the lines until the next begin. */
