@@ -1134,6 +1134,8 @@ private slots:
 private:
 	// Opens a folder below the user configuration folder in the file manager.
 	void OpenUserFolder(const char *name);
+	// Greys the Help entries whose web service the build names no address for, with the reason.
+	void ApplyHelpEntryAddresses();
 	QPointer<VYNAbout> about;
 	QPointer<RemoteTextThread> logUploadThread;
 	// ---- end of section 8.
