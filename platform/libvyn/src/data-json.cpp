@@ -220,7 +220,7 @@ private:
 			same->user = std::move(v);
 			return true;
 		}
-		entries.push_back(Entry{std::move(frame.key), std::move(v), {}, {}});
+		entries.push_back(Entry{std::move(frame.key), std::move(v)});
 		if (!frame.index.empty() || entries.size() > 32) {
 			if (frame.index.empty())
 				for (auto &e : entries)
@@ -315,7 +315,7 @@ bool saveSafe(const char *path, const std::string &text, const char *temp_ext, c
 	return true;
 }
 
-Value *itemValue(vyn_data_item_t *item, bool autoselect)
+const Value *itemValue(vyn_data_item_t *item, bool autoselect)
 {
 	if (!item)
 		return nullptr;
@@ -323,13 +323,13 @@ Value *itemValue(vyn_data_item_t *item, bool autoselect)
 		if (e.name != item->name)
 			continue;
 		if (autoselect)
-			return present(e.autoselect) ? &e.autoselect : nullptr;
-		return present(e.user) ? &e.user : present(e.def) ? &e.def : nullptr;
+			return present(e.autoselect()) ? &e.autoselect() : nullptr;
+		return present(e.user) ? &e.user : present(e.def()) ? &e.def() : nullptr;
 	}
 	return nullptr;
 }
 
-bool readFps(Value *v, media_frames_per_second *fps, const char **option)
+bool readFps(const Value *v, media_frames_per_second *fps, const char **option)
 {
 	if (option)
 		*option = nullptr;
@@ -506,7 +506,7 @@ void vyn_data_item_set_autoselect_frames_per_second(vyn_data_item_t *item, media
 	vyn_data_t *obj = fpsObject(fps, option);
 	for (auto &e : item->parent->entries)
 		if (e.name == item->name)
-			e.autoselect = ObjRef(obj);
+			e.extras().autoselect = ObjRef(obj);
 	vyn_data_release(obj);
 }
 
