@@ -32,7 +32,8 @@ template <typename Where>
 bool CheckType(Faults &faults, vyn_data_t *data, const char *key, vyn_data_type type, const char *kind,
 	       const Where &where)
 {
-	if (!Holds(data, key) || vyn_data_get_type(data, key) == type)
+	// The type first: a sound collection then costs one look a key.
+	if (vyn_data_get_type(data, key) == type || !Holds(data, key))
 		return true;
 	faults.add(where() + "\"" + key + "\" is not " + kind);
 	return false;

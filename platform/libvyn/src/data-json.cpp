@@ -213,7 +213,7 @@ private:
 		auto &entries = frame.object.get()->entries;
 		// One bit per key hash: a key whose bit is clear cannot be a repeat, so most keys
 		// skip the look at the keys before them.
-		const uint64_t bit = uint64_t(1) << (std::hash<std::string_view>{}(frame.key) & 63);
+		const uint64_t bit = uint64_t(1) << (keyBits(frame.key) & 63);
 		Entry *same = (frame.seen & bit) ? find(frame) : nullptr;
 		frame.seen |= bit;
 		if (same) {
@@ -229,6 +229,16 @@ private:
 				frame.index.emplace(std::string_view(entries.back().name), &entries.back());
 		}
 		return true;
+	}
+
+	// A cheap spread of a key over the 64 bits: length and the last two characters tell
+	// apart the keys of one object far more often than not; a clash costs only a look.
+	static size_t keyBits(const std::string &key)
+	{
+		const size_t n = key.size();
+		if (n == 0)
+			return 0;
+		return n * 7 + static_cast<unsigned char>(key[n - 1]) * 3 + static_cast<unsigned char>(key[n / 2]);
 	}
 
 	static Entry *find(Frame &frame)
