@@ -1,6 +1,11 @@
 #include "services/youtube-broadcast-fixture.hpp"
 
+#include "outputs/basic-output-handler.hpp"
+#include "shell/vyn-refs.hpp"
+#include "ui_VYNBasic.h"
+
 #include <util/config-file.h>
+#include <vyn-service.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -272,4 +278,52 @@ TEST_F(BroadcastFlowTest, AFailedStepShowsTheErrorAndTheDialogStaysForASecondTry
 	Settle();
 	ASSERT_EQ(oks.size(), 1u);
 	EXPECT_EQ(oks[0], (Ok{"B-new", "S-new", "KEY-new", true, true, true}));
+}
+
+namespace {
+
+// Streams as far as the main window can tell.
+struct StreamOnlyOutputs : BasicOutputHandler {
+	explicit StreamOnlyOutputs(VYNBasic *main) : BasicOutputHandler(main) {}
+
+	bool PrepareStreaming(vyn_service_t *) override { return true; }
+	bool StartStreaming(vyn_service_t *) override { return streaming = true; }
+	bool StartRecording() override { return false; }
+	void StopStreaming(bool) override { streaming = false; }
+	void StopRecording(bool) override {}
+	bool StreamingActive() const override { return streaming; }
+	bool RecordingActive() const override { return false; }
+	void Update() override {}
+	void ConnectEncoders() override {}
+
+	bool streaming = false;
+};
+
+} // namespace
+
+TEST_F(BroadcastFlowTest, TheBroadcastButtonRunsTheDialogAndGoingLiveStartsTheStream)
+{
+	auto outputs = std::make_unique<StreamOnlyOutputs>(main.get());
+	StreamOnlyOutputs *stream = outputs.get();
+	main->outputHandler = std::move(outputs);
+	main->ResetBroadcastButtonState(true);
+
+	answerer.then([this](QWidget *w) {
+		ASSERT_NE(qobject_cast<VYNYoutubeActions *>(w), nullptr);
+		FillForm(w, "public");
+		// After the answerer's turn, so the dialog's own boxes can be answered too.
+		QTimer::singleShot(0, Find<QPushButton>(w, "okButton"), &QPushButton::click);
+	});
+	main->ui->broadcastButton->click();
+	Settle();
+
+	ASSERT_EQ(answerer.seen().size(), 1);
+	EXPECT_EQ(answerer.seen()[0].className, "VYNYoutubeActions");
+	VYNData settings = Adopt(vyn_service_get_settings(main->GetService()));
+	EXPECT_STREQ(vyn_data_get_string(settings, "key"), "KEY-new");
+	EXPECT_STREQ(vyn_data_get_string(settings, "broadcast_id"), "B-new");
+	EXPECT_STREQ(vyn_data_get_string(settings, "stream_id"), "S-new");
+	EXPECT_TRUE(main->broadcastPrepared);
+	EXPECT_TRUE(stream->streaming);
+	main->outputHandler.reset();
 }
