@@ -1,5 +1,6 @@
 #include "services/youtube-broadcast-fixture.hpp"
 
+#include "harness/url-catcher.hpp"
 #include "outputs/basic-output-handler.hpp"
 #include "shell/vyn-refs.hpp"
 #include "ui_VYNBasic.h"
@@ -326,4 +327,30 @@ TEST_F(BroadcastFlowTest, TheBroadcastButtonRunsTheDialogAndGoingLiveStartsTheSt
 	EXPECT_TRUE(main->broadcastPrepared);
 	EXPECT_TRUE(stream->streaming);
 	main->outputHandler.reset();
+}
+
+TEST_F(BroadcastFlowTest, TheStudioLinkOpensTheChannelsLiveVideosNewestFirst)
+{
+	const std::string studio = GetServiceHost(ServiceHost::YouTubeStudio);
+	SetServiceHost(ServiceHost::YouTubeStudio, "https://studio.example");
+	Answer(kChannels, R"({"items":[{"id":"UC1","snippet":{"title":"My Channel"}}]})");
+	UrlCatcher catcher;
+	auto dialog = Open();
+	Find<QTabWidget>(dialog.get(), "tabWidget")->setCurrentIndex(1);
+	Find<QPushButton>(dialog.get(), "pushButton")->click();
+	ASSERT_EQ(catcher.opened.size(), 1);
+	const QUrl page = catcher.opened[0];
+	EXPECT_EQ(page.toString(QUrl::RemoveQuery).toStdString(), "https://studio.example/channel/UC1/videos/live");
+	// The sort order's colons and comma stay encoded inside the value, the rest reads as written.
+	EXPECT_EQ(page.query(QUrl::PrettyDecoded).toStdString(),
+		  R"(filter=[]&sort={"columnType"%3A"date"%2C"sortOrder"%3A"DESCENDING"})");
+
+	// Without a channel: the general error, nothing opened.
+	Answer(kChannels, R"({"items":[]})");
+	answerer.press(QMessageBox::Ok);
+	Find<QPushButton>(dialog.get(), "pushButton")->click();
+	EXPECT_EQ(catcher.opened.size(), 1);
+	ASSERT_EQ(answerer.seen().size(), 1);
+	EXPECT_EQ(answerer.seen()[0].text, LocaleText("YouTube.Actions.Error.General"));
+	SetServiceHost(ServiceHost::YouTubeStudio, studio);
 }
