@@ -1063,8 +1063,8 @@ public:
 		bool stopsWithStream = true;
 		bool startStream = false;
 	};
-	// Runs the broadcast dialog modally. This build has no broadcast dialog: unset, nothing is
-	// prepared.
+	// Runs a stand-in for the broadcast dialog (tests); while unset, the YouTube broadcast dialog
+	// runs for a YouTube account.
 	std::function<BroadcastChoice()> runBroadcastDialog;
 
 public slots:
