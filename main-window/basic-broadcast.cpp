@@ -33,6 +33,11 @@ QString BroadcastErrorText(YoutubeApiWrappers *youtube)
 
 } // namespace
 
+bool VYNBasic::StreamingActive() const
+{
+	return outputHandler && outputHandler->StreamingActive();
+}
+
 void VYNBasic::ResetBroadcastButtonState(bool enabled)
 {
 	QPushButton *button = ui->broadcastButton;

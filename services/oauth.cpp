@@ -127,6 +127,32 @@ void OAuth::LoadTokens(const char *section)
 	scopeVer = int(config_get_int(config, section, "ScopeVer"));
 }
 
+void OAuth::DeleteTokens(const char *section)
+{
+	refreshToken.clear();
+	token.clear();
+	expireTime = 0;
+	const std::string profile = CurrentCredentialProfile();
+	for (const char *key : {"RefreshToken", "Token"}) {
+		if (!GetCredentialStore().Delete(profile, section, key))
+			blog(LOG_WARNING, "The credential store could not delete %s/%s", section, key);
+	}
+	VYNBasic *main = VYNBasic::Get();
+	if (config_t *config = main ? main->Config() : nullptr) {
+		// Copies that earlier versions or a refusing store left in the profile.
+		bool removed = false;
+		for (const char *key : {"RefreshToken", "Token", "ExpireTime"})
+			removed = config_remove_value(config, section, key) || removed;
+		if (removed && config_save_safe(config, "tmp", nullptr) != CONFIG_SUCCESS)
+			blog(LOG_WARNING, "The profile could not be saved after signing out of %s", section);
+	}
+}
+
+void OAuth::ForgetTokens()
+{
+	DeleteTokens(service().c_str());
+}
+
 void OAuth::SaveInternal()
 {
 	SaveTokens(service().c_str());

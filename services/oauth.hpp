@@ -30,6 +30,9 @@ public:
 	uint64_t ExpireTime() const { return expireTime; }
 	int ScopeVer() const { return scopeVer; }
 
+	// Signing out: the tokens go from memory, the credential store and the profile.
+	virtual void ForgetTokens();
+
 protected:
 	void SaveInternal() override;
 	bool LoadInternal() override;
@@ -44,6 +47,7 @@ protected:
 	// The two tokens of a section, for accounts that store them under a section of their own.
 	void SaveTokens(const char *section);
 	void LoadTokens(const char *section);
+	void DeleteTokens(const char *section);
 
 	std::string refreshToken;
 	std::string token;
