@@ -84,8 +84,25 @@ void OAuth::RegisterOAuth(const Def &d, create_cb create, login_cb login, delete
 	RegisterAuth(d, std::move(create));
 }
 
+namespace {
+
+OAuth::login_cb &LoginOverride()
+{
+	static OAuth::login_cb login;
+	return login;
+}
+
+} // namespace
+
+void OAuth::SetLoginOverride(login_cb login)
+{
+	LoginOverride() = std::move(login);
+}
+
 std::shared_ptr<Auth> OAuth::Login(QWidget *parent, const std::string &service)
 {
+	if (LoginOverride())
+		return LoginOverride()(parent, service);
 	for (const OAuthInfo &info : Registry()) {
 		if (service.find(info.def.service) != std::string::npos)
 			return info.login ? info.login(parent, service) : nullptr;

@@ -23,6 +23,8 @@ public:
 	static std::shared_ptr<Auth> Login(QWidget *parent, const std::string &service);
 	static void DeleteCookies(const std::string &service);
 	static void RegisterOAuth(const Def &d, create_cb create, login_cb login, delete_cookies_cb delete_cookies);
+	// Tests stand in for every sign-in; null restores the registered ones.
+	static void SetLoginOverride(login_cb login);
 
 	// What the account holds; read by tests and by the concrete accounts.
 	const std::string &RefreshToken() const { return refreshToken; }
