@@ -61,6 +61,11 @@ VYNBasic::BroadcastChoice RunYoutubeActions(VYNBasic *main, const std::shared_pt
 
 } // namespace
 
+bool VYNBasic::StreamingActive() const
+{
+	return outputHandler && outputHandler->StreamingActive();
+}
+
 void VYNBasic::ResetBroadcastButtonState(bool enabled)
 {
 	QPushButton *button = ui->broadcastButton;

@@ -1053,6 +1053,8 @@ public slots:
 	void ResetBroadcastButtonState(bool enabled);
 
 public:
+	// The stream output is running.
+	bool StreamingActive() const;
 	// Checks the scaling entry that matches the preview's fixed scaling and its amount.
 	void UpdatePreviewScalingMenu();
 
