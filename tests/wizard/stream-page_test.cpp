@@ -388,3 +388,280 @@ TEST_F(StreamPageTest, RecordFieldsAndTheWarningForOtherServicesUnderTest)
 	wizard->next();
 	EXPECT_EQ(wizard->currentId(), AutoConfig::StreamPage);
 }
+
+namespace {
+
+// Which account widgets are shown; stack -1: not checked.
+struct AccountRows {
+	int stack;
+	bool keyRow;
+	bool connect2;
+	bool useKeyAdv;
+	bool disconnect;
+	bool connected;
+};
+
+} // namespace
+
+struct StreamPageAccountTest : StreamPageTest {
+	AccountRows Rows() const
+	{
+		return {W<QStackedWidget>("stackedWidget")->currentIndex(),
+			!Hidden("streamKeyWidget"),
+			!Hidden("connectAccount2"),
+			!Hidden("useStreamKeyAdv"),
+			!Hidden("disconnectAccount"),
+			!Hidden("connectedAccountText")};
+	}
+	void ExpectRows(const AccountRows &expected) const
+	{
+		const AccountRows rows = Rows();
+		if (expected.stack >= 0) {
+			EXPECT_EQ(rows.stack, expected.stack);
+		}
+		EXPECT_EQ(rows.keyRow, expected.keyRow);
+		EXPECT_EQ(!Hidden("streamKeyLabel"), expected.keyRow);
+		EXPECT_EQ(rows.connect2, expected.connect2);
+		EXPECT_EQ(rows.useKeyAdv, expected.useKeyAdv);
+		EXPECT_EQ(rows.disconnect, expected.disconnect);
+		EXPECT_EQ(rows.connected, expected.connected);
+		EXPECT_EQ(!Hidden("connectedAccountLabel"), expected.connected);
+	}
+	void Click(const char *button) { W<QPushButton>(button)->click(); }
+};
+
+TEST_F(StreamPageAccountTest, WidgetStatesBySituation)
+{
+	struct Case {
+		const char *name;
+		bool panel;
+		const char *service;
+		const char *key;
+		const char *action; // a button clicked afterwards, or null
+		AccountRows rows;
+	};
+	const Case cases[] = {
+	    {"external sign-in service", true, "YouTube - RTMPS", "", nullptr, {1, false, true, true, false, false}},
+	    {"external without the panel", false, "YouTube - RTMPS", "", nullptr, {1, false, true, true, false, false}},
+	    {"after use-stream-key (advanced)",
+	     true,
+	     "YouTube - RTMPS",
+	     "",
+	     "useStreamKeyAdv",
+	     {1, true, true, false, false, false}},
+	    {"sign-in service, empty key", true, kKeyService, "", nullptr, {0, true, true, false, false, false}},
+	    {"sign-in service, key typed", true, kKeyService, "k", nullptr, {1, true, true, false, false, false}},
+	    {"use stream key from the sign-in page",
+	     true,
+	     kKeyService,
+	     "",
+	     "useStreamKey",
+	     {1, true, true, false, false, false}},
+	    {"service without sign-in", true, "Nimo TV", "", nullptr, {1, true, false, false, false, false}},
+	    {"no panel, sign-in service", false, kKeyService, "", nullptr, {1, true, false, false, false, false}},
+	    {"stream-key account connected",
+	     true,
+	     kKeyService,
+	     "",
+	     "connectAccount",
+	     {1, false, false, false, true, false}},
+	};
+	ScriptedLogin() = [] { return std::make_shared<KeyAccount>(kKeyService, "from-account"); };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		browserPanelInterface = c.panel ? &panel : nullptr;
+		Open();
+		Service()->setCurrentIndex(Service()->count() - 1);
+		Service()->hidePopup();
+		Key()->setText(c.key);
+		Select(c.service);
+		if (c.action)
+			Click(c.action);
+		ExpectRows(c.rows);
+		EXPECT_EQ(Page()->isComplete(), c.rows.stack == 1 && (*c.key || Page()->auth));
+		wizard.reset();
+	}
+}
+
+TEST_F(StreamPageAccountTest, SigningInTakesTheKeyAndAFailedSignInChangesNothing)
+{
+	browserPanelInterface = &panel;
+	Open();
+	Select(kKeyService);
+	ExpectRows({0, true, true, false, false, false});
+
+	// Failed or cancelled: nothing moves.
+	Click("connectAccount");
+	EXPECT_EQ(loginCalls, 1);
+	EXPECT_EQ(Page()->auth, nullptr);
+	ExpectRows({0, true, true, false, false, false});
+	EXPECT_FALSE(Page()->isComplete());
+
+	LogCapture log;
+	auto account = std::make_shared<KeyAccount>(kKeyService, "secret-key-123");
+	ScriptedLogin() = [account] { return account; };
+	Click("connectAccount2"); // reaches the same sign-in
+	EXPECT_EQ(loginCalls, 2);
+	EXPECT_EQ(Page()->auth, account);
+	EXPECT_EQ(Key()->text(), "secret-key-123");
+	ExpectRows({1, false, false, false, true, false});
+	EXPECT_TRUE(Page()->isComplete());
+
+	W<QCheckBox>("doBandwidthTest")->setChecked(false);
+	EXPECT_TRUE(Page()->validatePage());
+	EXPECT_EQ(wizard->key, "secret-key-123");
+	EXPECT_EQ(log.count("secret-key-123"), 0u) << "the stream key never reaches the log";
+
+	// A later failed sign-in releases the account it replaced.
+	ScriptedLogin() = nullptr;
+	Click("connectAccount");
+	EXPECT_EQ(Page()->auth, nullptr);
+	EXPECT_EQ(account.use_count(), 1);
+}
+
+TEST_F(StreamPageAccountTest, MainWindowAccountIsAdoptedWhenTheServiceMatches)
+{
+	browserPanelInterface = &panel;
+	auto account = std::make_shared<KeyAccount>(kKeyService, "main-key");
+	main->account = account;
+	Open();
+	Select("Twitch");
+	EXPECT_EQ(Page()->auth, nullptr);
+	EXPECT_NE(Key()->text(), "main-key");
+
+	Select(kKeyService);
+	EXPECT_EQ(Page()->auth, account);
+	EXPECT_EQ(loginCalls, 0) << "no new sign-in";
+	EXPECT_EQ(Key()->text(), "main-key");
+	ExpectRows({1, false, false, false, true, false});
+}
+
+TEST_F(StreamPageAccountTest, SigningOutEmptiesBothAccountsAndBringsTheKeyRowBack)
+{
+	browserPanelInterface = &panel;
+	auto account = std::make_shared<KeyAccount>(kKeyService, "main-key");
+	main->account = account;
+	Open();
+	Select(kKeyService);
+	ASSERT_EQ(Page()->auth, account);
+
+	answerer.press(QMessageBox::No);
+	Click("disconnectAccount");
+	EXPECT_EQ(Page()->auth, account);
+	EXPECT_EQ(main->account, account);
+	EXPECT_EQ(Key()->text(), "main-key");
+
+	answerer.press(QMessageBox::Yes);
+	Click("disconnectAccount");
+	ASSERT_FALSE(answerer.seen().isEmpty());
+	EXPECT_EQ(answerer.seen().back().title, "Disconnect Account?");
+	EXPECT_EQ(main->account, nullptr);
+	EXPECT_EQ(Page()->auth, nullptr);
+	EXPECT_EQ(account.use_count(), 1);
+	EXPECT_TRUE(Key()->text().isEmpty());
+	EXPECT_FALSE(Hidden("streamKeyButton"));
+	EXPECT_EQ(W<UrlPushButton>("streamKeyButton")->targetUrl(), QUrl("https://key.example/key"));
+	// The rows are set while the key is still there, so the key page stays.
+	ExpectRows({1, true, true, false, false, false});
+	EXPECT_FALSE(Page()->isComplete());
+}
+
+TEST_F(StreamPageAccountTest, ShowTogglesTheEchoAndItsCaption)
+{
+	Open();
+	auto *show = W<QPushButton>("show");
+	EXPECT_EQ(Key()->echoMode(), QLineEdit::Password);
+	EXPECT_EQ(show->text(), "Show");
+	for (int round = 0; round < 2; round++) {
+		Click("show");
+		EXPECT_EQ(Key()->echoMode(), QLineEdit::Normal);
+		EXPECT_EQ(show->text(), "Hide");
+		Click("show");
+		EXPECT_EQ(Key()->echoMode(), QLineEdit::Password);
+		EXPECT_EQ(show->text(), "Show");
+	}
+}
+
+// A YouTube account on the main window, its API on a local server.
+struct StreamPageYouTubeTest : StreamPageAccountTest {
+	void SetUp() override
+	{
+		StreamPageAccountTest::SetUp();
+		for (ServiceHost host : {ServiceHost::GoogleAccounts, ServiceHost::GoogleApi, ServiceHost::GoogleOAuth,
+					 ServiceHost::YouTubeApi, ServiceHost::YouTubeWeb}) {
+			saved.emplace_back(host, GetServiceHost(host));
+			SetServiceHost(host, server.url(""));
+		}
+		server.respond(
+		    "/youtube/v3/channels",
+		    HttpTestServer::Response{
+			200,
+			{"Content-Type: application/json"},
+			R"({"pageInfo":{"totalResults":1},"items":[{"id":"UC1","snippet":{"title":"My Channel"}}]})"});
+		server.respond("/youtube/v3/liveStreams", [this](const HttpTestServer::Request &) {
+			const int n = ++inserted;
+			return HttpTestServer::Response{200,
+							{"Content-Type: application/json"},
+							R"({"id":"S)" + std::to_string(n) +
+							    R"(","cdn":{"ingestionInfo":{"streamName":"yt-key-)" +
+							    std::to_string(n) + R"("}}})"};
+		});
+		youtube = std::make_shared<YoutubeApiWrappers>(youtubeServices[1]);
+		youtube->SetTokens("access-token-xyz", "refresh-token-xyz");
+		main->account = youtube;
+	}
+	void TearDown() override
+	{
+		server.stop();
+		for (const auto &[host, url] : saved)
+			SetServiceHost(host, url);
+		youtube.reset();
+		StreamPageAccountTest::TearDown();
+	}
+
+	HttpTestServer server;
+	std::atomic<int> inserted{0};
+	std::vector<std::pair<ServiceHost, std::string>> saved;
+	std::shared_ptr<YoutubeApiWrappers> youtube;
+};
+
+TEST_F(StreamPageYouTubeTest, AdoptedAccountShowsTheChannelAndOneTestStreamServesEveryAdoption)
+{
+	LogCapture log;
+	Open();
+	Select("YouTube - RTMPS");
+	EXPECT_EQ(Page()->auth, youtube);
+	EXPECT_EQ(W<QLabel>("connectedAccountText")->text(), "My Channel");
+	EXPECT_EQ(Key()->text(), "yt-key-1");
+	ExpectRows({1, false, false, false, true, true});
+	EXPECT_EQ(server.lastRequest("/youtube/v3/liveStreams").body.find("VYN Studio Test Stream") !=
+		      std::string::npos,
+		  true);
+
+	// Every later adoption (another YouTube entry, the test box) reuses that stream.
+	W<QCheckBox>("doBandwidthTest")->setChecked(false);
+	EXPECT_TRUE(Key()->text().isEmpty()) << "without the test no stream key is put in";
+	W<QCheckBox>("doBandwidthTest")->setChecked(true);
+	Service()->setCurrentIndex(Service()->count() - 1);
+	Service()->hidePopup();
+	Select("YouTube - HLS");
+	EXPECT_EQ(Key()->text(), "yt-key-1");
+	EXPECT_EQ(inserted, 1);
+
+	for (const std::string &line : log.texts()) {
+		EXPECT_EQ(line.find("yt-key-1"), std::string::npos) << line;
+		EXPECT_EQ(line.find("access-token-xyz"), std::string::npos) << line;
+		EXPECT_EQ(line.find("refresh-token-xyz"), std::string::npos) << line;
+	}
+}
+
+TEST_F(StreamPageYouTubeTest, WithoutTheTestNoStreamIsCreated)
+{
+	Open();
+	W<QCheckBox>("doBandwidthTest")->setChecked(false);
+	Select("YouTube - RTMPS");
+	EXPECT_EQ(W<QLabel>("connectedAccountText")->text(), "My Channel");
+	EXPECT_TRUE(Key()->text().isEmpty());
+	EXPECT_EQ(inserted, 0);
+	EXPECT_TRUE(Page()->isComplete()) << "an account completes the page without a key";
+}
