@@ -710,6 +710,10 @@ public:
 	std::vector<QString> extraBrowserDockNames;
 	std::vector<QString> extraBrowserDockUrls;
 	QPointer<VYNExtraBrowsers> extraBrowsers;
+	// The manager removed the last extra dock: the next one brings a separator of its own.
+	void ForgetExtraDocksSeparator();
+	// The stored list could not be read; it is kept until the user changes the docks.
+	bool keepStoredExtraDocks = false;
 
 	// The three scene references that switching and transitions remember.
 	VYNWeakSource lastScene;
@@ -1130,6 +1134,8 @@ private slots:
 private:
 	// Opens a folder below the user configuration folder in the file manager.
 	void OpenUserFolder(const char *name);
+	// Greys the Help entries whose web service the build names no address for, with the reason.
+	void ApplyHelpEntryAddresses();
 	QPointer<VYNAbout> about;
 	QPointer<RemoteTextThread> logUploadThread;
 	// ---- end of section 8.
