@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -664,4 +666,40 @@ TEST_F(StreamPageYouTubeTest, WithoutTheTestNoStreamIsCreated)
 	EXPECT_TRUE(Key()->text().isEmpty());
 	EXPECT_EQ(inserted, 0);
 	EXPECT_TRUE(Page()->isComplete()) << "an account completes the page without a key";
+}
+
+// What a new user does: show all, pick a listed service, type a key, state the bitrate, apply.
+TEST_F(StreamPageTest, ShowAllServiceKeyAndBitrateReachTheProfile)
+{
+	const struct {
+		const char *service;
+		int bitrate;
+		const char *saved;
+	} cases[] = {{"Nimo TV", 4000, "4000"}, {"Capped TV", 8000, "6000"}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.service);
+		Open();
+		wizard->show();
+		wizard->next();
+		wizard->next();
+		ASSERT_EQ(wizard->currentId(), AutoConfig::StreamPage);
+		Service()->setCurrentIndex(Service()->count() - 1);
+		Service()->hidePopup();
+		Select(c.service);
+		Key()->setText("my-secret-key");
+		W<QCheckBox>("doBandwidthTest")->setChecked(false);
+		W<QSpinBox>("bitrate")->setValue(c.bitrate);
+		ASSERT_TRUE(wizard->button(QWizard::NextButton)->isEnabled());
+		wizard->next();
+		ASSERT_EQ(wizard->currentId(), AutoConfig::TestPage);
+		wizard->button(QWizard::FinishButton)->click();
+
+		const QJsonObject settings = QJsonDocument::fromJson(TempRoot::readFile(ProfileFile("service.json")))
+						 .object()["settings"]
+						 .toObject();
+		EXPECT_EQ(settings["service"].toString(), c.service);
+		EXPECT_EQ(settings["key"].toString(), "my-secret-key");
+		EXPECT_EQ(Saved("SimpleOutput", "VBitrate"), c.saved);
+		wizard.reset();
+	}
 }
