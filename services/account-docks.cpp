@@ -1,4 +1,5 @@
 #include "services/account-docks.hpp"
+#include "services/script-literal.hpp"
 
 #include "main-window/basic-cookies.hpp"
 #include "main-window/browser-panel-interface.hpp"
@@ -72,38 +73,5 @@ void SaveAccountDockState(VYNBasic *main, const char *section)
 
 std::string QuoteForScriptString(const std::string &text)
 {
-	std::string quoted;
-	quoted.reserve(text.size());
-	for (unsigned char c : text) {
-		switch (c) {
-		case '\\':
-			quoted += "\\\\";
-			break;
-		case '\'':
-			quoted += "\\'";
-			break;
-		case '"':
-			quoted += "\\\"";
-			break;
-		case '\n':
-			quoted += "\\n";
-			break;
-		case '\r':
-			quoted += "\\r";
-			break;
-		case '<':
-			// Keeps "</script>" from ending an inline script.
-			quoted += "\\x3C";
-			break;
-		default:
-			if (c < 0x20) {
-				char escaped[8];
-				std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
-				quoted += escaped;
-			} else {
-				quoted += char(c);
-			}
-		}
-	}
-	return quoted;
+	return EscapeScriptString(text);
 }

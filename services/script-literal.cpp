@@ -27,6 +27,10 @@ std::string EscapeScriptString(const std::string &text)
 		case '\t':
 			escaped += "\\t";
 			continue;
+		case '<':
+			// Keeps "</script>" from ending an inline script.
+			escaped += "\\x3C";
+			continue;
 		default:
 			break;
 		}

@@ -135,6 +135,7 @@ TEST(ScriptLiteral, EveryCharacterThatWouldEndTheLiteralIsEscaped)
 	    {"tab\there", "tab\\there"},
 	    {"sep\xE2\x80\xA8x\xE2\x80\xA9", "sep\\u2028x\\u2029"},
 	    {std::string("nul\0x", 5), "nul\\x00x"},
+	    {"</script>", "\\x3C/script>"},
 	    {"caf\xC3\xA9 \xE2\x80\x99", "caf\xC3\xA9 \xE2\x80\x99"},
 	};
 	for (const auto &[text, escaped] : cases)

@@ -81,7 +81,9 @@ TEST_F(MediaControlsTest, ShowsThePlayingStateAndTimes)
 	const QString duration = ui().durationLabel->text();
 	EXPECT_TRUE(duration == "-00:01:00" || duration == "-00:00:59" || duration == "00:01:30")
 	    << duration.toStdString();
-	EXPECT_EQ(ui().slider->value(), 341);
+	// 30 of 90 seconds is 341 of 1024; the playing clock may have moved on a little.
+	EXPECT_GE(ui().slider->value(), 341);
+	EXPECT_LE(ui().slider->value(), 345);
 	EXPECT_TRUE(ui().previousButton->isHidden());
 	EXPECT_TRUE(ui().nextButton->isHidden());
 }
