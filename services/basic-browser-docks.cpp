@@ -1,9 +1,14 @@
 #include "main-window/browser-panel-interface.hpp"
 #include "main-window/vyn-basic.hpp"
 
+#include "services/account-docks.hpp"
 #include "services/browser-dock.hpp"
+#include "services/extra-browsers-model.hpp"
+#include "services/service-addresses.hpp"
 #include "services/vyn-extra-browsers.hpp"
+#include "ui_VYNBasic.h"
 
+#include <util/base.h>
 #include <util/config-file.h>
 #include <util/platform.h>
 #include <vyn-module.h>
@@ -36,6 +41,22 @@ int BrowserPanelVersion()
 	return version;
 }
 
+// Pages of a Twitch dashboard pop-out check their referrer; they get the channel's live dashboard.
+void FixTwitchReferrer(BrowserWidget *browser, const QString &url)
+{
+	const QString host = QString::fromStdString(ServiceHostName(ServiceHost::TwitchWeb));
+	if (!browser || host.isEmpty() || !url.contains(host + "/popout") || !url.contains("dashboard/live"))
+		return;
+	const QRegularExpression pattern(QRegularExpression::escape(host) + "\\/popout\\/([^/]+)\\/");
+	const QString channel = pattern.match(url).captured(1);
+	if (channel.isEmpty())
+		return;
+	const std::string referrer =
+	    ServiceAddress(ServiceHost::TwitchWeb, "/") + channel.toStdString() + "/dashboard/live";
+	browser->SetStartupScript("Object.defineProperty(document, 'referrer', { get: () => '" +
+				  QuoteForScriptString(referrer) + "'});");
+}
+
 } // namespace
 
 void VYNBasic::AddExtraBrowserDock(const QString &title, const QString &url, const QString &uuid, bool firstCreate)
@@ -57,6 +78,7 @@ void VYNBasic::AddExtraBrowserDock(const QString &title, const QString &url, con
 	if (browser && version > 0)
 		browser->SetUserDockFlag(true);
 	dock->SetWidget(browser);
+	FixTwitchReferrer(browser, url);
 
 	AddDockWidget(dock, Qt::RightDockWidgetArea, true);
 	extraBrowserDocks.push_back(std::shared_ptr<QDockWidget>(dock));
@@ -76,12 +98,17 @@ void VYNBasic::LoadExtraBrowserDocks()
 {
 	const char *text =
 	    GlobalConfig() ? config_get_string(GlobalConfig(), "BasicWindow", "ExtraBrowserDocks") : nullptr;
-	if (!text)
+	if (!text || !*text)
 		return;
 	QJsonParseError error;
 	const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text), &error);
-	if (error.error != QJsonParseError::NoError || !document.isArray())
+	if (error.error != QJsonParseError::NoError || !document.isArray()) {
+		// Whatever the user had there stays until the docks are changed in this run.
+		keepStoredExtraDocks = true;
+		blog(LOG_WARNING, "The custom browser docks could not be read (%s); they are kept as stored",
+		     error.error != QJsonParseError::NoError ? error.errorString().toUtf8().constData() : "not a list");
 		return;
+	}
 	for (const QJsonValue &value : document.array()) {
 		const QJsonObject entry = value.toObject();
 		AddExtraBrowserDock(entry["title"].toString(), entry["url"].toString(), entry["uuid"].toString(),
@@ -91,7 +118,7 @@ void VYNBasic::LoadExtraBrowserDocks()
 
 void VYNBasic::SaveExtraBrowserDocks()
 {
-	if (!GlobalConfig())
+	if (!GlobalConfig() || keepStoredExtraDocks)
 		return;
 	// One line, ", " between members and elements and ": " after each key.
 	auto quoted = [](const QString &text) { return nlohmann::json(text.toStdString()).dump(); };
@@ -112,6 +139,16 @@ void VYNBasic::ClearExtraBrowserDocks()
 	extraBrowserDockUrls.clear();
 	extraBrowserDockNames.clear();
 	extraBrowserDocks.clear();
+}
+
+void VYNBasic::ForgetExtraDocksSeparator()
+{
+	// The old one would be left over at the end of the menu.
+	if (browserDockSeparator) {
+		ui->menuDocks->removeAction(browserDockSeparator);
+		browserDockSeparator->deleteLater();
+	}
+	browserDockSeparator = nullptr;
 }
 
 void VYNBasic::ManageExtraBrowserDocks()

@@ -16,6 +16,8 @@ public:
 	// Takes ownership; a previously held, different widget is deleted.
 	void SetWidget(BrowserWidget *widget);
 	BrowserWidget *Widget() const { return browser; }
+	// The title put back each time the dock is shown.
+	void SetTitle(const QString &text) { title = text; }
 
 	// The browser panel's version, looked up once per process (0 without the module).
 	static int PanelVersion();

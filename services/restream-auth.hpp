@@ -1,17 +1,33 @@
 #pragma once
 
-#include "services/auth.hpp"
+#include "services/oauth.hpp"
 
-// The Restream account: it supplies the stream key.
-class RestreamAuth : public Auth {
+#include <memory>
+#include <string>
+
+class QWidget;
+
+// The Restream account: it fetches the stream key and adds the chat, stream-titles and channel
+// docks.
+class RestreamAuth : public OAuthStreamKey {
 	Q_OBJECT
 
 public:
-	explicit RestreamAuth(const Def &d) : Auth(d) {}
+	explicit RestreamAuth(const Def &d) : OAuthStreamKey(d) {}
+	~RestreamAuth() override;
+
+	static std::shared_ptr<Auth> Login(QWidget *parent, const std::string &service_name);
+
+	bool GetChannelInfo();
 
 protected:
-	void SaveInternal() override {}
+	void SaveInternal() override;
 	bool LoadInternal() override;
+	void LoadUI() override;
+	bool RetryLogin() override;
+
+private:
+	bool uiLoaded = false;
 };
 
 void RegisterRestreamAuth();

@@ -18,7 +18,7 @@ std::mutex hostMutex;
 #define VYN_PRODUCER_WEB_URL ""
 #endif
 
-constexpr size_t hostCount = size_t(ServiceHost::ProducerWeb) + 1;
+constexpr size_t hostCount = size_t(ServiceHost::FrankerFaceZScripts) + 1;
 
 std::array<std::string, hostCount> &Hosts()
 {
@@ -38,6 +38,8 @@ std::array<std::string, hostCount> &Hosts()
 	    "https://restream.io",
 	    VYN_PRODUCER_INGEST_URL,
 	    VYN_PRODUCER_WEB_URL,
+	    "https://cdn.betterttv.net",
+	    "https://cdn.frankerfacez.com",
 	};
 	return hosts;
 }

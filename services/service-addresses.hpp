@@ -23,6 +23,8 @@ enum class ServiceHost {
 	// and the web host of that service, which serves the page. Empty unless the build names them.
 	ProducerIngest,
 	ProducerWeb,
+	BetterTTVScripts,
+	FrankerFaceZScripts,
 };
 
 std::string GetServiceHost(ServiceHost host);

@@ -96,6 +96,7 @@ void VYNBasicSettings::on_buttonBox_clicked(QAbstractButton *button)
 		if (!OutputChoicesComplete())
 			return;
 		SaveChangedPages();
+		SyncYouTubeDockAfterApply();
 		ClearPageFlags();
 		ui->buttonBox->button(QDialogButtonBox::Apply)->setEnabled(false);
 		if (role == QDialogButtonBox::ApplyRole)

@@ -1,0 +1,110 @@
+#include "importers/missing-files-path-item-delegate.hpp"
+
+#include "importers/missing-files-model.hpp"
+#include "shell/dialog-utils.hpp"
+#include "shell/locale-text.hpp"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+
+MissingFilesPathItemDelegate::MissingFilesPathItemDelegate(bool isOutput, const QString &path, QObject *parent)
+    : QStyledItemDelegate(parent), showClearButton(isOutput), defaultPath(path)
+{
+}
+
+QWidget *MissingFilesPathItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+						    const QModelIndex &) const
+{
+	auto *container = new QWidget(parent);
+	auto *layout = new QHBoxLayout();
+	layout->setContentsMargins(0, 0, 0, 0);
+	layout->setSpacing(0);
+
+	auto *text = new QLineEdit(container);
+	text->setObjectName(QStringLiteral("text"));
+	text->setSizePolicy(
+	    QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, QSizePolicy::ControlType::LineEdit));
+	layout->addWidget(text);
+
+	const QSizePolicy buttonPolicy(QSizePolicy::Minimum, QSizePolicy::Expanding,
+				       QSizePolicy::ControlType::PushButton);
+	auto *browseButton = new QToolButton(container);
+	browseButton->setText(QStringLiteral("..."));
+	browseButton->setSizePolicy(buttonPolicy);
+	connect(browseButton, &QToolButton::clicked, this, [this, container]() { browse(container); });
+	layout->addWidget(browseButton);
+
+	if (showClearButton) {
+		auto *clearButton = new QToolButton(container);
+		clearButton->setText(QStringLiteral("X"));
+		clearButton->setSizePolicy(buttonPolicy);
+		connect(clearButton, &QToolButton::clicked, this, [this, container]() { clear(container); });
+		layout->addWidget(clearButton);
+	}
+
+	container->setLayout(layout);
+	container->setFocusProxy(text);
+	text->setFocus();
+	return container;
+}
+
+void MissingFilesPathItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+	if (auto *text = editor->findChild<QLineEdit *>(QStringLiteral("text")))
+		text->setText(index.data().toString());
+	editor->setProperty(pathListProperty, QVariant());
+}
+
+void MissingFilesPathItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+						const QModelIndex &index) const
+{
+	const QVariant pathList = editor->property(pathListProperty);
+	if (pathList.isValid()) {
+		const QStringList list = pathList.toStringList();
+		if (showClearButton)
+			model->setData(index, list.value(0), Qt::EditRole);
+		else
+			model->setData(index, list, MissingFilesModel::InsertRole);
+		return;
+	}
+	if (auto *text = editor->findChild<QLineEdit *>(QStringLiteral("text")))
+		model->setData(index, text->text(), Qt::DisplayRole);
+}
+
+void MissingFilesPathItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+					 const QModelIndex &index) const
+{
+	QStyleOptionViewItem styled(option);
+	initStyleOption(&styled, index);
+	QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &styled, painter);
+}
+
+void MissingFilesPathItemDelegate::browse(QWidget *container) const
+{
+	if (!showClearButton)
+		return;
+	auto *text = container->findChild<QLineEdit *>(QStringLiteral("text"));
+	QString start = text ? text->text() : QString();
+	if (start.isEmpty() || start == LocaleText("MissingFiles.Clear"))
+		start = defaultPath;
+
+	const QString chosen = OpenFileDialog(container, LocaleText("MissingFiles.SelectFile"), start, QString());
+	container->window()->raise();
+	if (chosen.isEmpty())
+		return;
+	container->setProperty(pathListProperty, QStringList{chosen});
+	emit const_cast<MissingFilesPathItemDelegate *>(this)->commitData(container);
+}
+
+void MissingFilesPathItemDelegate::clear(QWidget *container) const
+{
+	container->setProperty(pathListProperty, QStringList{LocaleText("MissingFiles.Clear")});
+	if (auto *text = container->findChild<QLineEdit *>(QStringLiteral("text")))
+		text->clearFocus();
+	if (container->parentWidget())
+		container->parentWidget()->setFocus();
+	emit const_cast<MissingFilesPathItemDelegate *>(this)->commitData(container);
+}
