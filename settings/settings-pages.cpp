@@ -115,6 +115,7 @@ void VYNBasicSettings::LoadOutputPage()
 	ui->outputMode->setCurrentIndex(mode && astrcmpi(mode, "Advanced") == 0 ? 1 : 0);
 	ui->simpleOutputPath->setText(QString::fromUtf8(config_get_string(profile, "SimpleOutput", "FilePath")));
 	ui->simpleOutputVBitrate->setValue(int(config_get_int(profile, "SimpleOutput", "VBitrate")));
+	LoadSimpleOutputPage();
 }
 
 void VYNBasicSettings::LoadAudioPage()
@@ -170,9 +171,6 @@ void VYNBasicSettings::LoadAdvancedPage()
 		SelectByData(ui->monitoringDevice, config_get_string(profile, "Audio", "MonitoringDeviceId"));
 }
 
-void VYNBasicSettings::FillContainerFormatLists() {}
-void VYNBasicSettings::FillSimpleOutputChoices() {}
-
 void VYNBasicSettings::FillNetworkLists()
 {
 	vyn_properties_t *props = vyn_get_output_properties("rtmp_output");
@@ -188,24 +186,8 @@ void VYNBasicSettings::FillNetworkLists()
 	vyn_properties_destroy(props);
 }
 
-void VYNBasicSettings::UpdateAudioWarnings() {}
-void VYNBasicSettings::UpdateAutomaticReplayBufferCheckboxes() {}
-void VYNBasicSettings::UpdateSimpleDelayEstimate() {}
 void VYNBasicSettings::UpdateAdvDelayEstimate() {}
-void VYNBasicSettings::SurroundWarning(int) {}
-void VYNBasicSettings::SpeakerLayoutChanged(int) {}
 
-void VYNBasicSettings::LowLatencyBufferingChanged(bool)
-{
-	AudioChangedRestart();
-}
-
-void VYNBasicSettings::SimpleRecordingQualityChanged() {}
-void VYNBasicSettings::SimpleRecordingQualityLosslessWarning(int) {}
-void VYNBasicSettings::SimpleRecordingEncoderChanged() {}
-void VYNBasicSettings::SimpleStreamingEncoderChanged() {}
-void VYNBasicSettings::SimpleReplayBufferChanged() {}
-void VYNBasicSettings::SimpleStreamAudioEncoderChanged() {}
 void VYNBasicSettings::AdvOutSplitFileChanged() {}
 void VYNBasicSettings::AdvReplayBufferChanged() {}
 void VYNBasicSettings::AdvOutRecCheckWarnings() {}
@@ -362,6 +344,13 @@ void VYNBasicSettings::SaveAudioPage()
 		config_set_uint(profile, "Audio", "SampleRate",
 				ui->sampleRate->currentText() == "48 kHz" ? 48000 : 44100);
 	StoreComboText(ui->channelSetup, "Audio", "ChannelSetup");
+	// A layout change caps the output pages' bitrates; they are stored with the layout.
+	StoreComboText(ui->simpleOutputABitrate, "SimpleOutput", "ABitrate");
+	QComboBox *const tracks[] = {ui->advOutTrack1Bitrate, ui->advOutTrack2Bitrate, ui->advOutTrack3Bitrate,
+				     ui->advOutTrack4Bitrate, ui->advOutTrack5Bitrate, ui->advOutTrack6Bitrate};
+	for (int i = 0; i < 6; i++)
+		StoreComboText(tracks[i], "AdvOut",
+			       QByteArray("Track" + QByteArray::number(i + 1) + "Bitrate").constData());
 	for (const AudioSourceRow &row : audioSourceRows) {
 		VYNSource source = VYNSource(vyn_weak_source_get_source(row.source));
 		if (!source || !row.pushToMute || !row.pushToTalk)

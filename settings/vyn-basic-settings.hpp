@@ -211,6 +211,7 @@ public:
 	void LoadGeneralPage();
 	void LoadStream1Settings();
 	void LoadOutputPage();
+	void LoadSimpleOutputPage();
 	void LoadAudioPage();
 	void LoadVideoPage();
 	void LoadAccessibilityPage(bool presetChanged = false);

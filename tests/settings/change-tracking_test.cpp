@@ -358,7 +358,8 @@ TEST_F(ChangeTrackingTest, RestartNoticesFollowTheLoadedValues)
 	rate->setCurrentIndex(loaded);
 	EXPECT_TRUE(Form().audioMsg->text().isEmpty());
 
-	// The low-latency box is not hooked but takes the same path when clicked.
+	// The low-latency box is not hooked but takes the same path when clicked (once confirmed).
+	answerer.press(QMessageBox::Yes);
 	Form().lowLatencyBuffering->click();
 	EXPECT_FALSE(Form().audioMsg->text().isEmpty());
 	Form().lowLatencyBuffering->click();
