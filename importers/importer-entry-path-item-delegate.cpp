@@ -1,5 +1,6 @@
 #include "importers/importer-entry-path-item-delegate.hpp"
 
+#include "shell/path-item-editor.hpp"
 #include "importers/importer-model.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
@@ -23,36 +24,12 @@ QWidget *ImporterEntryPathItemDelegate::createEditor(QWidget *parent, const QSty
 		? index.model()->index(index.row(), int(ImporterColumn::Path)).data(ImporterModel::EmptyRole).toBool()
 		: true;
 
-	auto *container = new QWidget(parent);
-	auto *layout = new QHBoxLayout();
-	layout->setContentsMargins(0, 0, 0, 0);
-	layout->setSpacing(0);
-
-	auto *text = new QLineEdit(container);
-	text->setObjectName(QStringLiteral("text"));
-	text->setSizePolicy(
-	    QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, QSizePolicy::ControlType::LineEdit));
-	connect(text, &QLineEdit::editingFinished, this, &ImporterEntryPathItemDelegate::updateText);
-	layout->addWidget(text);
-
-	const QSizePolicy buttonPolicy(QSizePolicy::Minimum, QSizePolicy::Expanding,
-				       QSizePolicy::ControlType::PushButton);
-	auto *browseButton = new QToolButton(container);
-	browseButton->setText(QStringLiteral("..."));
-	browseButton->setSizePolicy(buttonPolicy);
-	connect(browseButton, &QToolButton::clicked, this, [this, container]() { browse(container); });
-	layout->addWidget(browseButton);
-
-	if (!empty) {
-		auto *clearButton = new QToolButton(container);
-		clearButton->setText(QStringLiteral("X"));
-		clearButton->setSizePolicy(buttonPolicy);
-		connect(clearButton, &QToolButton::clicked, this, [this, container]() { clear(container); });
-		layout->addWidget(clearButton);
-	}
-
-	container->setLayout(layout);
-	container->setFocusProxy(text);
+	const PathItemEditor editor = CreatePathItemEditor(parent, !empty);
+	QWidget *container = editor.container;
+	connect(editor.text, &QLineEdit::editingFinished, this, &ImporterEntryPathItemDelegate::updateText);
+	connect(editor.browseButton, &QToolButton::clicked, this, [this, container]() { browse(container); });
+	if (editor.clearButton)
+		connect(editor.clearButton, &QToolButton::clicked, this, [this, container]() { clear(container); });
 	return container;
 }
 

@@ -1,5 +1,6 @@
 #include "importers/missing-files-path-item-delegate.hpp"
 
+#include "shell/path-item-editor.hpp"
 #include "importers/missing-files-model.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
@@ -18,36 +19,12 @@ MissingFilesPathItemDelegate::MissingFilesPathItemDelegate(bool isOutput, const 
 QWidget *MissingFilesPathItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
 						    const QModelIndex &) const
 {
-	auto *container = new QWidget(parent);
-	auto *layout = new QHBoxLayout();
-	layout->setContentsMargins(0, 0, 0, 0);
-	layout->setSpacing(0);
-
-	auto *text = new QLineEdit(container);
-	text->setObjectName(QStringLiteral("text"));
-	text->setSizePolicy(
-	    QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, QSizePolicy::ControlType::LineEdit));
-	layout->addWidget(text);
-
-	const QSizePolicy buttonPolicy(QSizePolicy::Minimum, QSizePolicy::Expanding,
-				       QSizePolicy::ControlType::PushButton);
-	auto *browseButton = new QToolButton(container);
-	browseButton->setText(QStringLiteral("..."));
-	browseButton->setSizePolicy(buttonPolicy);
-	connect(browseButton, &QToolButton::clicked, this, [this, container]() { browse(container); });
-	layout->addWidget(browseButton);
-
-	if (showClearButton) {
-		auto *clearButton = new QToolButton(container);
-		clearButton->setText(QStringLiteral("X"));
-		clearButton->setSizePolicy(buttonPolicy);
-		connect(clearButton, &QToolButton::clicked, this, [this, container]() { clear(container); });
-		layout->addWidget(clearButton);
-	}
-
-	container->setLayout(layout);
-	container->setFocusProxy(text);
-	text->setFocus();
+	const PathItemEditor editor = CreatePathItemEditor(parent, showClearButton);
+	QWidget *container = editor.container;
+	connect(editor.browseButton, &QToolButton::clicked, this, [this, container]() { browse(container); });
+	if (editor.clearButton)
+		connect(editor.clearButton, &QToolButton::clicked, this, [this, container]() { clear(container); });
+	editor.text->setFocus();
 	return container;
 }
 

@@ -1,5 +1,6 @@
 #include "outputs/remux-entry-path-item-delegate.hpp"
 
+#include "shell/path-item-editor.hpp"
 #include "outputs/remux-queue-model.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
@@ -28,34 +29,12 @@ QWidget *RemuxEntryPathItemDelegate::createEditor(QWidget *parent, const QStyleO
 	if (!forTarget && state == Done)
 		return nullptr;
 
-	auto *container = new QWidget(parent);
-	auto *layout = new QHBoxLayout(container);
-	layout->setContentsMargins(0, 0, 0, 0);
-	layout->setSpacing(0);
-
-	auto *text = new QLineEdit(container);
-	text->setObjectName(QStringLiteral("text"));
-	text->setSizePolicy(
-	    QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding, QSizePolicy::ControlType::LineEdit));
-	connect(text, &QLineEdit::editingFinished, this, &RemuxEntryPathItemDelegate::updateText);
-	layout->addWidget(text);
-
-	const QSizePolicy buttonPolicy(QSizePolicy::Minimum, QSizePolicy::Expanding,
-				       QSizePolicy::ControlType::PushButton);
-	auto *browseButton = new QToolButton(container);
-	browseButton->setText(QStringLiteral("..."));
-	browseButton->setSizePolicy(buttonPolicy);
-	connect(browseButton, &QToolButton::clicked, this, [this, container]() { browse(container); });
-	layout->addWidget(browseButton);
-
-	if (!forTarget && state != Empty) {
-		auto *clearButton = new QToolButton(container);
-		clearButton->setText(QStringLiteral("X"));
-		clearButton->setSizePolicy(buttonPolicy);
-		connect(clearButton, &QToolButton::clicked, this, [this, container]() { clear(container); });
-		layout->addWidget(clearButton);
-	}
-	container->setFocusProxy(text);
+	const PathItemEditor editor = CreatePathItemEditor(parent, !forTarget && state != Empty);
+	QWidget *container = editor.container;
+	connect(editor.text, &QLineEdit::editingFinished, this, &RemuxEntryPathItemDelegate::updateText);
+	connect(editor.browseButton, &QToolButton::clicked, this, [this, container]() { browse(container); });
+	if (editor.clearButton)
+		connect(editor.clearButton, &QToolButton::clicked, this, [this, container]() { clear(container); });
 	return container;
 }
 
