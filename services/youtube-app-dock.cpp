@@ -1,5 +1,6 @@
 #include "services/youtube-app-dock.hpp"
 
+#include "main-window/basic-cookies.hpp"
 #include "main-window/browser-panel-interface.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "services/youtube-api-wrappers.hpp"
@@ -28,6 +29,25 @@ bool YouTubeAppDock::IsYouTubeServiceSelected()
 	VYNData settings = Adopt(vyn_service_get_settings(main->GetService()));
 	const char *service = vyn_data_get_string(settings, "service");
 	return service && IsYouTubeService(service);
+}
+
+void YouTubeAppDock::SettingsUpdated(bool cleanUp)
+{
+	const bool youtube = IsYouTubeServiceSelected();
+	toggleViewAction()->setVisible(youtube);
+	if (!youtube)
+		setVisible(false);
+	if (!youtube || cleanUp) {
+		if (BrowserCookieStore *cookies = PanelCookieManager())
+			cookies->DeleteCookies("youtube.com", "");
+	}
+	if (youtube && Widget())
+		Widget()->ReloadPage();
+}
+
+void YouTubeAppDock::AccountDisconnected()
+{
+	SettingsUpdated(true);
 }
 
 void YouTubeAppDock::RemoveLegacyYouTubeDocks()
