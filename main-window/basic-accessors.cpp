@@ -2,6 +2,7 @@
 
 #include "outputs/vyn-basic-stats.hpp"
 #include "preview/vyn-projector.hpp"
+#include "shell/dialog-utils.hpp"
 #include "shell/global-config.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/locale-text.hpp"
@@ -188,6 +189,7 @@ void VYNBasic::on_autoConfigure_triggered()
 	// On the heap: closing the main window while the wizard runs deletes it with its parent.
 	QPointer<AutoConfig> wizard = new AutoConfig(this);
 	wizard->setModal(true);
+	CenterOnParentWindow(wizard);
 	wizard->show();
 	wizard->exec();
 	delete wizard.data();

@@ -1,12 +1,15 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "services/youtube-api-wrappers.hpp"
+#include "services/youtube-broadcast-dialog.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/vyn-refs.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
 
 #include <util/base.h>
 #include <util/config-file.h>
+#include <vyn-service.h>
 
 #include <QStyle>
 
@@ -31,7 +34,37 @@ QString BroadcastErrorText(YoutubeApiWrappers *youtube)
 	return message;
 }
 
+// Runs the broadcast dialog for a YouTube account; on ok the stream service gets the broadcast's
+// key and ids.
+VYNBasic::BroadcastChoice RunYoutubeActions(VYNBasic *main, const std::shared_ptr<Auth> &account, bool prepared)
+{
+	VYNBasic::BroadcastChoice choice;
+	if (!account || !IsYouTubeService(account->service()))
+		return choice;
+
+	VYNYoutubeActions dialog(main, account.get(), prepared);
+	QObject::connect(&dialog, &VYNYoutubeActions::ok,
+			 [main, &choice](const QString &broadcastId, const QString &streamId, const QString &key,
+					 bool autostart, bool autostop, bool startNow) {
+				 vyn_service_t *service = main->GetService();
+				 VYNData settings = Adopt(vyn_service_get_settings(service));
+				 vyn_data_set_string(settings, "key", key.toUtf8().constData());
+				 vyn_data_set_string(settings, "broadcast_id", broadcastId.toUtf8().constData());
+				 vyn_data_set_string(settings, "stream_id", streamId.toUtf8().constData());
+				 vyn_service_update(service, settings);
+				 choice = {true, autostart, autostop, startNow};
+			 });
+	if (dialog.IsUsable())
+		dialog.exec();
+	return choice;
+}
+
 } // namespace
+
+bool VYNBasic::StreamingActive() const
+{
+	return outputHandler && outputHandler->StreamingActive();
+}
 
 void VYNBasic::ResetBroadcastButtonState(bool enabled)
 {
@@ -49,7 +82,7 @@ void VYNBasic::SetupBroadcast()
 	if (runBroadcastDialog)
 		choice = runBroadcastDialog();
 	else
-		blog(LOG_WARNING, "No broadcast dialog is available in this build");
+		choice = RunYoutubeActions(this, account, broadcastPrepared);
 
 	if (choice.accepted) {
 		broadcastStartsWithStream = choice.startsWithStream;

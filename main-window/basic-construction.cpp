@@ -8,6 +8,7 @@
 #include "services/twitch-auth.hpp"
 #include "services/vyn-dock.hpp"
 #include "services/youtube-api-wrappers.hpp"
+#include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/output-file-naming.hpp"
 #include "shell/proxy-styles.hpp"
@@ -173,6 +174,7 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	RestoreWindowGeometry(config_get_string(GlobalConfig(), "BasicWindow", "geometry"));
 
 	ui->actionReleaseNotes->setVisible(true);
+	ApplyHelpEntryAddresses();
 	ui->previewDisabledWidget->setContextMenuPolicy(Qt::CustomContextMenu);
 
 	connect(ui->enablePreviewButton, &QPushButton::clicked, this, &VYNBasic::TogglePreview);
@@ -203,6 +205,7 @@ void VYNBasic::CopyToolbarActionProperties()
 			for (const QByteArray &name : action->dynamicPropertyNames())
 				widget->setProperty(name, action->property(name));
 		}
+		KeepToolBarThemeIcons(toolbar);
 	}
 }
 

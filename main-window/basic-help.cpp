@@ -1,6 +1,8 @@
 #include "main-window/vyn-basic.hpp"
 
+#include "shell/service-address.hpp"
 #include "shell/web-addresses.hpp"
+#include "ui_VYNBasic.h"
 
 #include <vyn-engine.h>
 
@@ -17,6 +19,31 @@ void OpenWebPage(const QString &address)
 }
 
 } // namespace
+
+void VYNBasic::ApplyHelpEntryAddresses()
+{
+	// Reasons are tool tips of the menus' entries, so the menus show them.
+	ui->menuBasic_MainMenu_Help->setToolTipsVisible(true);
+	ui->menuLogFiles->setToolTipsVisible(true);
+	ui->menuCrashLogs->setToolTipsVisible(true);
+
+	const struct {
+		QAction *action;
+		ServiceAddress service;
+	} entries[] = {
+	    {ui->actionHelpPortal, ServiceAddress::WebSite},
+	    {ui->actionWebsite, ServiceAddress::WebSite},
+	    {ui->actionDiscord, ServiceAddress::WebSite},
+	    {ui->actionUploadCurrentLog, ServiceAddress::WebSite},
+	    {ui->actionUploadLastLog, ServiceAddress::WebSite},
+	    {ui->actionUploadLastCrashLog, ServiceAddress::WebSite},
+	    {ui->actionReleaseNotes, ServiceAddress::SourceRepository},
+	    {ui->actionCheckForUpdates, ServiceAddress::UpdateHost},
+	    {ui->actionShowWhatsNew, ServiceAddress::UpdateHost},
+	};
+	for (const auto &entry : entries)
+		ApplyServiceAddress(entry.action, entry.service);
+}
 
 void VYNBasic::on_actionHelpPortal_triggered()
 {

@@ -82,11 +82,6 @@ bool Acts(bool condition, bool pressed, const char *logLine)
 	return true;
 }
 
-bool StreamingActive(VYNBasic *main)
-{
-	return main->outputHandler && main->outputHandler->StreamingActive();
-}
-
 bool RecordingActive(VYNBasic *main)
 {
 	return main->outputHandler && main->outputHandler->RecordingActive();
@@ -173,7 +168,7 @@ void VYNBasic::CreateHotkeys()
 	    "Basic.Main.StopStreaming",
 	    [](void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed) {
 		    VYNBasic *main = Main(data);
-		    if (!Acts(!StreamingActive(main) && main->ui->streamButton->isEnabled(), pressed,
+		    if (!Acts(!main->StreamingActive() && main->ui->streamButton->isEnabled(), pressed,
 			      "Starting stream due to hotkey"))
 			    return false;
 		    main->StartStreaming();
@@ -181,7 +176,7 @@ void VYNBasic::CreateHotkeys()
 	    },
 	    [](void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed) {
 		    VYNBasic *main = Main(data);
-		    if (!Acts(StreamingActive(main) && main->ui->streamButton->isEnabled(), pressed,
+		    if (!Acts(main->StreamingActive() && main->ui->streamButton->isEnabled(), pressed,
 			      "Stopping stream due to hotkey"))
 			    return false;
 		    main->StopStreaming();
@@ -191,7 +186,7 @@ void VYNBasic::CreateHotkeys()
 	forceStreamingStopHotkey = registerSingle("VYNBasic.ForceStopStreaming", "Basic.Main.ForceStopStreaming",
 						  [](void *data, vyn_hotkey_id, vyn_hotkey_t *, bool pressed) {
 							  VYNBasic *main = Main(data);
-							  if (Acts(StreamingActive(main), pressed, nullptr))
+							  if (Acts(main->StreamingActive(), pressed, nullptr))
 								  main->ForceStopStreaming();
 						  });
 

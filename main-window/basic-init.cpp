@@ -11,6 +11,7 @@
 #include "shell/launch-state.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
+#include "shell/service-address.hpp"
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-qt-display.hpp"
 #include "ui_VYNBasic.h"
@@ -210,7 +211,9 @@ void VYNBasic::VYNInit()
 	if (!hadLastVersion && (!outputHandler || !outputHandler->Active()))
 		QMetaObject::invokeMethod(this, "on_autoConfigure_triggered", Qt::QueuedConnection);
 
-	if (!IsUpdaterDisabled() && config_get_bool(global, "General", "EnableAutoUpdates"))
+	if (!IsServiceAddressSet(ServiceAddress::UpdateHost))
+		blog(LOG_INFO, "Update checks are off: no update host is configured");
+	else if (!IsUpdaterDisabled() && config_get_bool(global, "General", "EnableAutoUpdates"))
 		CheckForUpdates(false);
 
 	if (config_get_bool(global, "BasicWindow", "VerticalVolControl")) {

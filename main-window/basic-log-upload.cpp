@@ -6,6 +6,7 @@
 #include "shell/log-file.hpp"
 #include "shell/message-boxes.hpp"
 #include "shell/remote-text-thread.hpp"
+#include "shell/service-address.hpp"
 #include "shell/vyn-about.hpp"
 #include "shell/vyn-log-reply.hpp"
 #include "shell/web-addresses.hpp"
@@ -38,6 +39,14 @@ void Adopt(VYNBasic *main, QPointer<RemoteTextThread> &slot, RemoteTextThread *t
 			delete guard.data();
 		}
 	});
+}
+
+// Our sentence first; the transfer's own text only as its reason.
+void ShowUploadError(QWidget *parent, const QString &error)
+{
+	const QString reason = error.isEmpty() ? LocaleText("LogReturnDialog.ErrorUploadingLog.EmptyReply") : error;
+	CriticalBox(parent, LocaleText("LogReturnDialog.ErrorUploadingLog"),
+		    LocaleText("LogReturnDialog.ErrorUploadingLog.Text").arg(reason));
 }
 
 void EndRequest(QPointer<RemoteTextThread> &slot)
@@ -79,6 +88,9 @@ void VYNBasic::on_actionShowAbout_triggered()
 
 void VYNBasic::SendLogFile(const char *subdir, const char *file, bool crash)
 {
+	// The upload entries are greyed then; a call from elsewhere must not send to nowhere either.
+	if (!IsServiceAddressSet(ServiceAddress::WebSite))
+		return;
 	char folder[512];
 	if (GetUserConfigPath(folder, sizeof(folder), subdir) <= 0)
 		return;
@@ -120,7 +132,7 @@ void VYNBasic::logUploadFinished(const QString &text, const QString &error)
 	if (!text.isEmpty())
 		openLogDialog(text, false);
 	else
-		CriticalBox(this, LocaleText("LogReturnDialog.ErrorUploadingLog"), error);
+		ShowUploadError(this, error);
 }
 
 void VYNBasic::crashUploadFinished(const QString &text, const QString &error)
@@ -129,7 +141,7 @@ void VYNBasic::crashUploadFinished(const QString &text, const QString &error)
 	if (!text.isEmpty())
 		openLogDialog(text, true);
 	else
-		CriticalBox(this, LocaleText("LogReturnDialog.ErrorUploadingLog"), error);
+		ShowUploadError(this, error);
 }
 
 void VYNBasic::openLogDialog(const QString &text, bool crash)

@@ -1,6 +1,7 @@
 #include "main-window/update-checker.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "main-window/whats-new-notice.hpp"
+#include "shell/service-address.hpp"
 #include "shell/update-branches.hpp"
 
 #include "ui_VYNBasic.h"
@@ -8,7 +9,8 @@
 void VYNBasic::CheckForUpdates(bool manual)
 {
 	config_t *global = GlobalConfig();
-	if (!global)
+	// Without an update host the entry stays greyed with its reason; nothing is asked.
+	if (!global || !IsServiceAddressSet(ServiceAddress::UpdateHost))
 		return;
 	if (!updateChecker)
 		updateChecker = new UpdateChecker(this, ui->actionCheckForUpdates, global, AppUpdateBranches());
@@ -18,7 +20,7 @@ void VYNBasic::CheckForUpdates(bool manual)
 void VYNBasic::StartWhatsNewFetch(BrowserPanel *browser)
 {
 	config_t *global = GlobalConfig();
-	if (!global || !browser)
+	if (!global || !browser || !IsServiceAddressSet(ServiceAddress::UpdateHost))
 		return;
 	if (!whatsNewNotice)
 		whatsNewNotice = new WhatsNewNotice(

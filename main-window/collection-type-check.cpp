@@ -27,27 +27,35 @@ struct Faults {
 	}
 };
 
+// Where is called only for a fault: a sound collection builds no texts per item.
+template <typename Where>
 bool CheckType(Faults &faults, vyn_data_t *data, const char *key, vyn_data_type type, const char *kind,
-	       const std::string &where)
+	       const Where &where)
 {
-	if (!Holds(data, key) || vyn_data_get_type(data, key) == type)
+	// The type first: a sound collection then costs one look a key.
+	if (vyn_data_get_type(data, key) == type || !Holds(data, key))
 		return true;
-	faults.add(where + "\"" + key + "\" is not " + kind);
+	faults.add(where() + "\"" + key + "\" is not " + kind);
 	return false;
+}
+
+std::string NoPlace()
+{
+	return {};
 }
 
 void CheckItems(Faults &faults, vyn_data_array_t *items, const std::string &scene)
 {
 	const size_t count = vyn_data_array_count(items);
 	for (size_t i = 0; i < count; i++) {
-		const std::string where = "item " + std::to_string(i) + " of " + scene + ": ";
+		const auto where = [&] { return "item " + std::to_string(i) + " of " + scene + ": "; };
 		VYNData item = Adopt(vyn_data_array_item(items, i));
 		if (!item) {
-			faults.add(where + "not an object");
+			faults.add(where() + "not an object");
 			continue;
 		}
 		if (vyn_data_get_type(item, "name") != VYN_DATA_STRING)
-			faults.add(where + "\"name\" is not a text");
+			faults.add(where() + "\"name\" is not a text");
 		CheckType(faults, item, "visible", VYN_DATA_BOOLEAN, "true or false", where);
 		CheckType(faults, item, "pos", VYN_DATA_OBJECT, "an object", where);
 		CheckType(faults, item, "scale", VYN_DATA_OBJECT, "an object", where);
@@ -57,28 +65,31 @@ void CheckItems(Faults &faults, vyn_data_array_t *items, const std::string &scen
 
 void CheckSources(Faults &faults, vyn_data_t *data, const char *key)
 {
-	if (!CheckType(faults, data, key, VYN_DATA_ARRAY, "an array", ""))
+	if (!CheckType(faults, data, key, VYN_DATA_ARRAY, "an array", NoPlace))
 		return;
 	VYNDataArray sources = Adopt(vyn_data_get_array(data, key));
 	const size_t count = vyn_data_array_count(sources);
 	for (size_t i = 0; i < count; i++) {
-		std::string where = std::string(key) + " entry " + std::to_string(i) + ": ";
+		const auto entry = [&] { return std::string(key) + " entry " + std::to_string(i) + ": "; };
 		VYNData source = Adopt(vyn_data_array_item(sources, i));
 		if (!source) {
-			faults.add(where + "not an object");
+			faults.add(entry() + "not an object");
 			continue;
 		}
 		if (vyn_data_get_type(source, "name") != VYN_DATA_STRING) {
-			faults.add(where + "\"name\" is not a text");
+			faults.add(entry() + "\"name\" is not a text");
 			continue;
 		}
-		where = std::string(key) + " entry '" + vyn_data_get_string(source, "name") + "': ";
+		const auto where = [&] {
+			return std::string(key) + " entry '" + vyn_data_get_string(source, "name") + "': ";
+		};
 		CheckType(faults, source, "id", VYN_DATA_STRING, "a text", where);
 		CheckType(faults, source, "filters", VYN_DATA_ARRAY, "an array", where);
 		if (!CheckType(faults, source, "settings", VYN_DATA_OBJECT, "an object", where))
 			continue;
 		VYNData settings = Adopt(vyn_data_get_obj(source, "settings"));
-		if (!settings || !CheckType(faults, settings, "items", VYN_DATA_ARRAY, "an array", where + "settings "))
+		if (!settings || !CheckType(faults, settings, "items", VYN_DATA_ARRAY, "an array",
+					    [&] { return where() + "settings "; }))
 			continue;
 		VYNDataArray items = Adopt(vyn_data_get_array(settings, "items"));
 		if (items)
@@ -96,7 +107,7 @@ std::vector<std::string> CollectionTypeFaults(vyn_data_t *data)
 	CheckSources(faults, data, "sources");
 	CheckSources(faults, data, "groups");
 	for (const char *key : {"scene_order", "transitions", "quick_transitions", "saved_projectors"})
-		CheckType(faults, data, key, VYN_DATA_ARRAY, "an array", "");
+		CheckType(faults, data, key, VYN_DATA_ARRAY, "an array", NoPlace);
 	if (faults.dropped)
 		faults.list.push_back("and " + std::to_string(faults.dropped) + " more");
 	return std::move(faults.list);

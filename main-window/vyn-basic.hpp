@@ -1053,6 +1053,8 @@ public slots:
 	void ResetBroadcastButtonState(bool enabled);
 
 public:
+	// The stream output is running.
+	bool StreamingActive() const;
 	// Checks the scaling entry that matches the preview's fixed scaling and its amount.
 	void UpdatePreviewScalingMenu();
 
@@ -1063,8 +1065,8 @@ public:
 		bool stopsWithStream = true;
 		bool startStream = false;
 	};
-	// Runs the broadcast dialog modally. This build has no broadcast dialog: unset, nothing is
-	// prepared.
+	// Runs a stand-in for the broadcast dialog (tests); while unset, the YouTube broadcast dialog
+	// runs for a YouTube account.
 	std::function<BroadcastChoice()> runBroadcastDialog;
 
 public slots:
@@ -1134,6 +1136,8 @@ private slots:
 private:
 	// Opens a folder below the user configuration folder in the file manager.
 	void OpenUserFolder(const char *name);
+	// Greys the Help entries whose web service the build names no address for, with the reason.
+	void ApplyHelpEntryAddresses();
 	QPointer<VYNAbout> about;
 	QPointer<RemoteTextThread> logUploadThread;
 	// ---- end of section 8.

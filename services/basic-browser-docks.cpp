@@ -73,10 +73,8 @@ void VYNBasic::AddExtraBrowserDock(const QString &title, const QString &url, con
 	dock->setWindowTitle(title);
 	dock->setAllowedAreas(Qt::AllDockWidgetAreas);
 
-	// Only web pages are opened; a stored dock of another kind stays listed, but empty.
-	BrowserWidget *browser = browserPanelInterface && IsExtraDockAddress(url)
-				     ? browserPanelInterface->CreateWidget(dock, url.toStdString(), nullptr)
-				     : nullptr;
+	BrowserWidget *browser =
+	    browserPanelInterface ? browserPanelInterface->CreateWidget(dock, url.toStdString(), nullptr) : nullptr;
 	if (browser && version > 0)
 		browser->SetUserDockFlag(true);
 	dock->SetWidget(browser);

@@ -12,18 +12,10 @@
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QToolTip>
 #include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
-
-bool IsExtraDockAddress(const QString &url)
-{
-	const QUrl address(url, QUrl::StrictMode);
-	const QString scheme = address.scheme().toLower();
-	return address.isValid() && (scheme == "http" || scheme == "https") && !address.host().isEmpty();
-}
 
 ExtraBrowsersModel::ExtraBrowsersModel(QObject *parent)
     : QAbstractTableModel(parent), table(qobject_cast<QTableView *>(parent))
@@ -162,7 +154,7 @@ bool ExtraBrowsersModel::UpdateDock(const Item &item)
 		changed = true;
 	}
 	if (main->extraBrowserDockUrls[i] != item.url) {
-		if (BrowserWidget *browser = dock->Widget(); browser && IsExtraDockAddress(item.url))
+		if (BrowserWidget *browser = dock->Widget())
 			browser->SetUrl(item.url.toStdString());
 		main->extraBrowserDockUrls[i] = item.url;
 		changed = true;
@@ -232,14 +224,6 @@ bool ExtraBrowsersModel::CommitText(EditWidget *edit)
 			}
 		}
 	}
-	// A dock opens web pages only; the editor says why it went back.
-	if (column == 1 && !text.isEmpty() && !IsExtraDockAddress(text)) {
-		edit->setText(current);
-		QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), LocaleText("ExtraBrowsers.UrlRefused"),
-				   edit);
-		return false;
-	}
-
 	if (spare) {
 		(column == 0 ? newTitle : newUrl) = text;
 	} else {

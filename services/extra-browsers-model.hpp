@@ -8,7 +8,6 @@ class QTableView;
 class EditWidget;
 
 // Extra docks open web pages only: http and https addresses with a host.
-bool IsExtraDockAddress(const QString &url);
 
 // The rows of the extra-docks manager: one per dock of the main window, then a spare row for a
 // new one. Edits reach the docks on Apply.

@@ -84,8 +84,25 @@ void OAuth::RegisterOAuth(const Def &d, create_cb create, login_cb login, delete
 	RegisterAuth(d, std::move(create));
 }
 
+namespace {
+
+OAuth::login_cb &LoginOverride()
+{
+	static OAuth::login_cb login;
+	return login;
+}
+
+} // namespace
+
+void OAuth::SetLoginOverride(login_cb login)
+{
+	LoginOverride() = std::move(login);
+}
+
 std::shared_ptr<Auth> OAuth::Login(QWidget *parent, const std::string &service)
 {
+	if (LoginOverride())
+		return LoginOverride()(parent, service);
 	for (const OAuthInfo &info : Registry()) {
 		if (service.find(info.def.service) != std::string::npos)
 			return info.login ? info.login(parent, service) : nullptr;
@@ -125,6 +142,32 @@ void OAuth::LoadTokens(const char *section)
 	token = ReadSecret(config, profile, section, "Token");
 	expireTime = config_get_uint(config, section, "ExpireTime");
 	scopeVer = int(config_get_int(config, section, "ScopeVer"));
+}
+
+void OAuth::DeleteTokens(const char *section)
+{
+	refreshToken.clear();
+	token.clear();
+	expireTime = 0;
+	const std::string profile = CurrentCredentialProfile();
+	for (const char *key : {"RefreshToken", "Token"}) {
+		if (!GetCredentialStore().Delete(profile, section, key))
+			blog(LOG_WARNING, "The credential store could not delete %s/%s", section, key);
+	}
+	VYNBasic *main = VYNBasic::Get();
+	if (config_t *config = main ? main->Config() : nullptr) {
+		// Copies that earlier versions or a refusing store left in the profile.
+		bool removed = false;
+		for (const char *key : {"RefreshToken", "Token", "ExpireTime"})
+			removed = config_remove_value(config, section, key) || removed;
+		if (removed && config_save_safe(config, "tmp", nullptr) != CONFIG_SUCCESS)
+			blog(LOG_WARNING, "The profile could not be saved after signing out of %s", section);
+	}
+}
+
+void OAuth::ForgetTokens()
+{
+	DeleteTokens(service().c_str());
 }
 
 void OAuth::SaveInternal()

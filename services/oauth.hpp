@@ -23,12 +23,17 @@ public:
 	static std::shared_ptr<Auth> Login(QWidget *parent, const std::string &service);
 	static void DeleteCookies(const std::string &service);
 	static void RegisterOAuth(const Def &d, create_cb create, login_cb login, delete_cookies_cb delete_cookies);
+	// Tests stand in for every sign-in; null restores the registered ones.
+	static void SetLoginOverride(login_cb login);
 
 	// What the account holds; read by tests and by the concrete accounts.
 	const std::string &RefreshToken() const { return refreshToken; }
 	const std::string &Token() const { return token; }
 	uint64_t ExpireTime() const { return expireTime; }
 	int ScopeVer() const { return scopeVer; }
+
+	// Signing out: the tokens go from memory, the credential store and the profile.
+	virtual void ForgetTokens();
 
 protected:
 	void SaveInternal() override;
@@ -44,6 +49,7 @@ protected:
 	// The two tokens of a section, for accounts that store them under a section of their own.
 	void SaveTokens(const char *section);
 	void LoadTokens(const char *section);
+	void DeleteTokens(const char *section);
 
 	std::string refreshToken;
 	std::string token;

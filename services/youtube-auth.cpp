@@ -96,6 +96,12 @@ void YoutubeAuth::SaveInternal()
 	SaveTokens(section.c_str());
 }
 
+void YoutubeAuth::ForgetTokens()
+{
+	std::lock_guard lock(memberMutex);
+	DeleteTokens(section.c_str());
+}
+
 bool YoutubeAuth::LoadInternal()
 {
 	{

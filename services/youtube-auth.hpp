@@ -34,6 +34,8 @@ public:
 
 	YoutubeChatDock *ChatDock() const;
 
+	void ForgetTokens() override;
+
 	// Addresses of the sign-in and the chat pages on the hosts in force.
 	static std::string AuthorisationPage();
 	static std::string TokenEndpoint();

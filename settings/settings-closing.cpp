@@ -1,8 +1,5 @@
 #include "main-window/vyn-basic.hpp"
-#include "main-window/browser-panel-interface.hpp"
 #include "services/auth.hpp"
-#include "services/youtube-api-wrappers.hpp"
-#include "services/youtube-app-dock.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/locale-text.hpp"
@@ -150,22 +147,6 @@ void VYNBasicSettings::RestoreOpeningTheme()
 	VYNApp *app = App();
 	if (app && app->GetThemeId() != openingTheme)
 		app->ApplyTheme(QString::fromStdString(openingTheme));
-}
-
-void VYNBasicSettings::SyncYouTubeDockAfterApply()
-{
-	if (!browserPanelCurrent)
-		return;
-	const std::string service = ui->service->currentText().toStdString();
-	if (IsYouTubeService(service)) {
-		if (!mainWindow->GetYouTubeAppDock())
-			mainWindow->NewYouTubeAppDock();
-		if (YouTubeAppDock *dock = mainWindow->GetYouTubeAppDock())
-			dock->SettingsUpdated(stream1Modified);
-	} else if (YouTubeAppDock *dock = mainWindow->GetYouTubeAppDock()) {
-		dock->AccountDisconnected();
-		mainWindow->DeleteYouTubeAppDock();
-	}
 }
 
 void VYNBasicSettings::on_buttonBox_clicked(QAbstractButton *button)

@@ -211,21 +211,8 @@ void VYNBasicSettings::AdvReplayBufferChanged() {}
 void VYNBasicSettings::AdvOutRecCheckWarnings() {}
 void VYNBasicSettings::AdvOutRecCheckCodecs() {}
 void VYNBasicSettings::AdvAudioEncodersChanged() {}
-void VYNBasicSettings::UseStreamKeyAdvClicked() {}
 
-// The stream page's account rows and the service's limits; until they are built the page shows
-// the key entry and nothing is limited.
-void ResetServiceFields(Ui::VYNBasicSettings *ui, const std::string &, bool)
-{
-	ui->connectAccount2->hide();
-	ui->useStreamKeyAdv->hide();
-	ui->streamStackWidget->setCurrentIndex(1);
-	ui->connectedAccountLabel->hide();
-	ui->connectedAccountText->hide();
-	ui->disconnectAccount->hide();
-}
-
-void VYNBasicSettings::AdoptConnectedAccount() {}
+// The service's limits; until they are built nothing is limited.
 void VYNBasicSettings::UpdateRecommendationsText() {}
 void VYNBasicSettings::DisplayEnforceWarning(bool) {}
 

@@ -524,6 +524,7 @@ void VYNBasicSettings::SaveStream1Settings()
 	mainWindow->SetService(newService);
 	mainWindow->SaveService();
 	mainWindow->account = streamAuth;
+	Auth::Save();
 	if (mainWindow->account)
 		mainWindow->account->LoadUI();
 	mainWindow->ResetBroadcastButtonState(mainWindow->account && mainWindow->account->broadcastFlow());

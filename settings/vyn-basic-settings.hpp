@@ -249,7 +249,6 @@ public:
 	bool CheckOutputSetupBeforeClose();
 	bool AskToApplyChanges();
 	bool ConfirmCloseWithChanges();
-	void SyncYouTubeDockAfterApply();
 	void RestoreOpeningTheme();
 	void ClearPageFlags();
 	bool AnyPageModified() const;
@@ -274,6 +273,9 @@ public:
 	QString DetectStreamProtocol();
 	VYNService CurrentStreamService();
 	void AdoptConnectedAccount();
+	void ShowConnectedAccount();
+	// Shows, refreshes or drops the YouTube control-panel dock for the applied service.
+	void SyncYouTubeDockAfterApply();
 	void UpdateRecommendationsText();
 	bool StreamVideoCodecSupported();
 	bool StreamAudioCodecSupported();
@@ -349,6 +351,9 @@ private slots:
 	void on_buttonBox_clicked(QAbstractButton *button);
 	void on_service_currentIndexChanged(int index);
 	void on_customServer_textChanged(const QString &text);
+	void on_connectAccount_clicked();
+	void on_disconnectAccount_clicked();
+	void on_useStreamKey_clicked();
 	void on_useAuth_toggled();
 	void on_show_clicked();
 	void on_authPwShow_clicked();
@@ -394,7 +399,7 @@ private:
 // Whether the engine has an encoder type registered under exactly this identifier.
 bool EncoderAvailable(const char *encoder);
 
-// The stream page's account rows for a service; filled in by the account page.
+// The stream page's account rows for a service: sign-in, key entry or both.
 void ResetServiceFields(Ui::VYNBasicSettings *ui, const std::string &service, bool loading);
 
 // Fallbacks of stream encoders a service does not take.

@@ -1,13 +1,22 @@
 #include "shell/dialog-utils.hpp"
 
+#include "shell/vyn-event-filter.hpp"
+
+#include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QToolBar>
+#include <QWindow>
+
+#include <memory>
 
 void DeleteLayoutRecursively(QLayout *layout)
 {
@@ -74,25 +83,32 @@ void SetThemeID(QWidget *widget, const QString &themeID)
 	widget->setStyleSheet(sheet);
 }
 
+// Without a start, the dialogs would open in the program's working folder, which means nothing to
+// the user; their home folder does.
+QString DialogStart(const QString &start)
+{
+	return start.isEmpty() ? QDir::homePath() : start;
+}
+
 QString OpenDirectoryDialog(QWidget *parent, const QString &caption, const QString &startFolder)
 {
-	return QFileDialog::getExistingDirectory(parent, caption, startFolder,
+	return QFileDialog::getExistingDirectory(parent, caption, DialogStart(startFolder),
 						 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }
 
 QString SaveFileDialog(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter)
 {
-	return QFileDialog::getSaveFileName(parent, caption, startPath, filter);
+	return QFileDialog::getSaveFileName(parent, caption, DialogStart(startPath), filter);
 }
 
 QString OpenFileDialog(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter)
 {
-	return QFileDialog::getOpenFileName(parent, caption, startPath, filter);
+	return QFileDialog::getOpenFileName(parent, caption, DialogStart(startPath), filter);
 }
 
 QStringList OpenFilesDialog(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter)
 {
-	return QFileDialog::getOpenFileNames(parent, caption, startPath, filter);
+	return QFileDialog::getOpenFileNames(parent, caption, DialogStart(startPath), filter);
 }
 
 void TruncateLabelText(QLabel *label, QString text, int limit)
@@ -118,4 +134,61 @@ void RepolishToolBar(QToolBar *toolBar)
 		widget->style()->unpolish(widget);
 		widget->style()->polish(widget);
 	}
+}
+
+void KeepToolBarThemeIcons(QToolBar *toolBar)
+{
+	for (QAction *action : toolBar->actions()) {
+		QPointer<QWidget> widget = toolBar->widgetForAction(action);
+		if (!widget)
+			continue;
+		// The button handles the change before the signal, so the theme has the last word.
+		QObject::connect(action, &QAction::changed, widget, [widget] {
+			widget->style()->unpolish(widget);
+			widget->style()->polish(widget);
+		});
+	}
+}
+
+namespace {
+
+void MoveToCenter(QWidget *dialog)
+{
+	QRect area;
+	if (QWidget *parent = dialog->parentWidget())
+		area = parent->window()->frameGeometry();
+	else if (const QScreen *screen = dialog->screen())
+		area = screen->availableGeometry();
+	if (area.isEmpty())
+		return;
+	QRect frame = dialog->frameGeometry();
+	frame.moveCenter(area.center());
+	dialog->move(frame.topLeft());
+}
+
+} // namespace
+
+void CenterOnParentWindow(QWidget *dialog)
+{
+	dialog->adjustSize();
+	MoveToCenter(dialog);
+
+	QWidget *parent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+	if (!parent || !parent->isVisible() || (parent->windowHandle() && parent->windowHandle()->isExposed()))
+		return;
+	// A window the window system has not placed yet still reports where it was asked to go; the
+	// dialog follows the parent's first move once it is on screen. The filter goes with the dialog.
+	QPointer<QWidget> guard(dialog);
+	auto self = std::make_shared<QPointer<QObject>>();
+	auto *follow = new VYNEventFilter([guard, parent, self](QObject *, QEvent *event) {
+		if (event->type() != QEvent::Move || !guard)
+			return false;
+		MoveToCenter(guard);
+		if (parent->windowHandle() && parent->windowHandle()->isExposed() && *self)
+			(*self)->deleteLater();
+		return false;
+	});
+	*self = follow;
+	follow->setParent(dialog);
+	parent->installEventFilter(follow);
 }

@@ -23,6 +23,8 @@ void SetComboItemEnabled(QComboBox *combo, int index, bool enabled);
 // Sets the "themeID" property and makes the style sheet evaluate it anew.
 void SetThemeID(QWidget *widget, const QString &themeID);
 
+// An empty start opens the dialogs in the user's home folder.
+QString DialogStart(const QString &start);
 QString OpenDirectoryDialog(QWidget *parent, const QString &caption, const QString &startFolder);
 QString SaveFileDialog(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
 QString OpenFileDialog(QWidget *parent, const QString &caption, const QString &startPath, const QString &filter);
@@ -31,5 +33,12 @@ QStringList OpenFilesDialog(QWidget *parent, const QString &caption, const QStri
 // Shows at most `limit` characters followed by "...", the whole text in the tooltip.
 void TruncateLabelText(QLabel *label, QString text, int limit);
 
+// Sizes a dialog that is about to be shown and places it centred on its parent's window (on the
+// parent's screen when it has none), instead of where the window system would put it.
+void CenterOnParentWindow(QWidget *dialog);
+
 // Re-applies property-dependent style rules to the buttons of a tool bar.
 void RepolishToolBar(QToolBar *toolBar);
+// A tool button takes its action's icon again whenever the action changes, dropping the icon the
+// theme gave it (with its disabled picture); this re-applies the theme's after every change.
+void KeepToolBarThemeIcons(QToolBar *toolBar);

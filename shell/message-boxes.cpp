@@ -1,6 +1,7 @@
 #include "shell/message-boxes.hpp"
 
 #include "shell/locale-text.hpp"
+#include "shell/message-box-title-fit.hpp"
 
 #include <QPushButton>
 
@@ -15,7 +16,9 @@ void ErrorBox(QWidget *parent, const char *format, ...)
 	vsnprintf(buffer, sizeof(buffer), format, args);
 	va_end(args);
 
-	QMessageBox::critical(parent, "Error", QString::fromUtf8(buffer));
+	QMessageBox box(QMessageBox::Critical, "Error", QString::fromUtf8(buffer), QMessageBox::Ok, parent);
+	MessageBoxTitleFit::Fit(&box);
+	box.exec();
 }
 
 QMessageBox::StandardButton QuestionBox(QWidget *parent, const QString &title, const QString &text,
@@ -44,6 +47,7 @@ QMessageBox::StandardButton QuestionBox(QWidget *parent, const QString &title, c
 			box.setDefaultButton(defaultButton);
 	}
 
+	MessageBoxTitleFit::Fit(&box);
 	box.exec();
 	return box.standardButton(box.clickedButton());
 }
@@ -55,6 +59,7 @@ static void OkBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
 	if (richText)
 		box.setTextFormat(Qt::RichText);
 	box.addButton(LocaleText("OK"), QMessageBox::AcceptRole);
+	MessageBoxTitleFit::Fit(&box);
 	box.exec();
 }
 

@@ -1,15 +1,18 @@
 #include "shell/name-dialog.hpp"
 
+#include "shell/message-box-title-fit.hpp"
 #include "shell/shortcut-filter.hpp"
 #include "shell/vyn-event-filter.hpp"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 static constexpr int kDefaultMaxLength = 170;
+static constexpr int kWidth = 555;
 
 void TrimNameWhitespace(std::string &name)
 {
@@ -34,7 +37,7 @@ NameDialog::NameDialog(QWidget *parent) : QDialog(parent)
 	setModal(true);
 	setWindowModality(Qt::WindowModal);
 	setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-	setFixedWidth(555);
+	setFixedWidth(kWidth);
 	setMinimumHeight(100);
 
 	auto *layout = new QVBoxLayout(this);
@@ -53,6 +56,13 @@ NameDialog::NameDialog(QWidget *parent) : QDialog(parent)
 	layout->addWidget(buttons);
 	connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 	connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void NameDialog::changeEvent(QEvent *event)
+{
+	if (event->type() == QEvent::WindowTitleChange)
+		setFixedWidth(qMax(kWidth, MessageBoxTitleFit::TitleWidth(this)));
+	QDialog::changeEvent(event);
 }
 
 bool NameDialog::PromptForName(QWidget *parent, const QString &title, const QString &text, std::string &userTextInput,

@@ -28,6 +28,10 @@ public:
 					    std::string &userTextInput, const QString &optionLabel, bool &optionChecked,
 					    const QString &placeHolder = QString());
 
+protected:
+	// Keeps the dialog wide enough for its title.
+	void changeEvent(QEvent *event) override;
+
 private:
 	QLabel *label;
 	QLineEdit *userText;

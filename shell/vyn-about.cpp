@@ -4,6 +4,7 @@
 #include "shell/launch-state.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/remote-text-thread.hpp"
+#include "shell/service-address.hpp"
 #include "shell/web-addresses.hpp"
 #include "ui_VYNAbout.h"
 
@@ -48,11 +49,12 @@ VYNAbout::VYNAbout(QWidget *parent) : QDialog(parent), ui(new Ui::VYNAbout)
 	if (Launch().steamLaunch) {
 		delete ui->donate;
 		ui->donate = nullptr;
-	} else {
+	} else if (ApplyServiceAddress(ui->donate, ServiceAddress::WebSite, LocaleText("About.Donate"))) {
 		ui->donate->setText(OutsideLink(WebSiteAddress("/contribute"), LocaleText("About.Donate")));
 	}
-	ui->getInvolved->setText(
-	    OutsideLink(SourceRepositoryAddress("/blob/HEAD/CONTRIBUTING.md"), LocaleText("About.GetInvolved")));
+	if (ApplyServiceAddress(ui->getInvolved, ServiceAddress::SourceRepository, LocaleText("About.GetInvolved")))
+		ui->getInvolved->setText(OutsideLink(SourceRepositoryAddress("/blob/HEAD/CONTRIBUTING.md"),
+						     LocaleText("About.GetInvolved")));
 
 	ui->about->setText(Link(LocaleText("About")));
 	ui->authors->setText(Link(LocaleText("About.Authors")));
@@ -70,6 +72,9 @@ VYNAbout::VYNAbout(QWidget *parent) : QDialog(parent), ui(new Ui::VYNAbout)
 		ShowAbout();
 		return;
 	}
+	// Without a web site there is nobody to ask for the list.
+	if (!IsServiceAddressSet(ServiceAddress::WebSite))
+		return;
 
 	auto *thread =
 	    new RemoteTextThread(WebSiteAddress("/patreon/about-box.json").toStdString(), "application/json");

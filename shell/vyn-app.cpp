@@ -1,11 +1,13 @@
 #include "shell/vyn-app.hpp"
 
+#include "shell/message-box-title-fit.hpp"
 #include "shell/platform.hpp"
 #include "shell/shortcut-filter.hpp"
 #include "shell/vyn-app-sigint.hpp"
 
 #include <vyn.h>
 
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <clocale>
@@ -26,6 +28,9 @@ VYNApp::VYNApp(int &argc, char **argv, profiler_name_store_t *profilerNames)
 	SetShortcutFilterFocusSource([this]() { return hotkeyFocus.whileActive; });
 
 	setDesktopFileName(QStringLiteral(VYN_BUNDLE_ID));
+	// Windows without an icon of their own (start-up questions, the log viewer) show the program's.
+	setWindowIcon(QIcon(QStringLiteral(":/res/images/vyn.png")));
+	installEventFilter(new MessageBoxTitleFit(this));
 }
 
 VYNApp::~VYNApp()

@@ -25,6 +25,10 @@ VYNPermissions::VYNPermissions(QWidget *parent, MacPermissionStatus capture, Mac
 	ui->setupUi(this);
 	setWindowTitle(LocaleText("MacPermissions.Title"));
 	ui->label_2->setContentsMargins(0, 0, 0, 8);
+	// There is no application menu here: the entry lives in the main window's Help menu.
+	ui->label_2->setText(LocaleText("MacPermissions.Description.OpenDialog.Menu")
+				 .arg(LocaleText("Basic.MainMenu.Help").remove('&'),
+				      LocaleText("MacPermissions.MenuAction").remove('&')));
 
 	SetPermissionButtonState(ui->capturePermissionButton, capture,
 				 LocaleText("MacPermissions.Item.ScreenRecording"));

@@ -1,8 +1,12 @@
 #include "wizard/auto-config-stream-page.hpp"
 
+#include "main-window/vyn-basic.hpp"
 #include "services/auth.hpp"
+#include "services/service-addresses.hpp"
 #include "services/youtube-api-wrappers.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
+#include "shell/vyn-app.hpp"
 #include "shell/vyn-refs.hpp"
 #include "ui_AutoConfigStreamPage.h"
 #include "wizard/auto-config-service-props.hpp"
@@ -10,9 +14,11 @@
 
 #include <vyn.h>
 
+#include <QFormLayout>
 #include <QUrl>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -31,13 +37,30 @@ AutoConfigStreamPage::AutoConfigStreamPage(QWidget *parent) : QWizardPage(parent
 {
 	ui->setupUi(this);
 	setObjectName("AutoConfigStreamPage");
+	for (QWidget *widget :
+	     std::initializer_list<QWidget *>{ui->bitrateLabel, ui->bitrate, ui->connectAccount2, ui->disconnectAccount,
+					      ui->connectedAccountLabel, ui->connectedAccountText})
+		widget->hide();
+
+	const int half = ui->topLayout->verticalSpacing() / 2;
+	auto setMargin = [](QLayout *layout, bool top, int value) {
+		QMargins margins = layout->contentsMargins();
+		if (top)
+			margins.setTop(value);
+		else
+			margins.setBottom(value);
+		layout->setContentsMargins(margins);
+	};
+	setMargin(ui->topLayout, false, half);
+	setMargin(ui->loginPageLayout, true, half);
+	setMargin(ui->streamkeyPageLayout, true, half);
+
 	setTitle(LocaleText("Basic.AutoConfig.StreamPage"));
 	setSubTitle(LocaleText("Basic.AutoConfig.StreamPage.SubTitle"));
-	ui->bitrateLabel->setVisible(false);
-	ui->bitrate->setVisible(false);
 
 	LoadServices(false);
 
+	connect(ui->connectAccount2, &QPushButton::clicked, ui->connectAccount, &QPushButton::click);
 	connect(ui->service, &QComboBox::currentIndexChanged, this, &AutoConfigStreamPage::ServiceChanged);
 	connect(ui->customServer, &QLineEdit::textChanged, this, &AutoConfigStreamPage::ServiceChanged);
 	connect(ui->customServer, &QLineEdit::textChanged, this, &AutoConfigStreamPage::UpdateKeyLink);
@@ -46,7 +69,14 @@ AutoConfigStreamPage::AutoConfigStreamPage(QWidget *parent) : QWizardPage(parent
 	connect(ui->service, &QComboBox::currentIndexChanged, this, &AutoConfigStreamPage::UpdateServerList);
 	connect(ui->service, &QComboBox::currentIndexChanged, this, &AutoConfigStreamPage::UpdateKeyLink);
 	connect(ui->service, &QComboBox::currentIndexChanged, this, &AutoConfigStreamPage::UpdateMoreInfoLink);
+	connect(ui->useStreamKeyAdv, &QPushButton::clicked, this, [this] {
+		ui->streamKeyWidget->setVisible(true);
+		ui->streamKeyLabel->setVisible(true);
+		ui->useStreamKeyAdv->setVisible(false);
+	});
 	connect(ui->key, &QLineEdit::textChanged, this, &AutoConfigStreamPage::UpdateCompleted);
+	for (QCheckBox *region : {ui->regionUS, ui->regionEU, ui->regionAsia, ui->regionOther})
+		connect(region, &QCheckBox::toggled, this, &AutoConfigStreamPage::UpdateCompleted);
 }
 
 AutoConfigStreamPage::~AutoConfigStreamPage() = default;
@@ -59,6 +89,11 @@ AutoConfig *AutoConfigStreamPage::Config() const
 bool AutoConfigStreamPage::CustomSelected() const
 {
 	return ui->service->currentData().toInt() == int(ServiceListEntry::Custom);
+}
+
+std::string AutoConfigStreamPage::SelectedService() const
+{
+	return ui->service->currentText().toStdString();
 }
 
 void AutoConfigStreamPage::LoadServices(bool showAll)
@@ -136,15 +171,49 @@ void AutoConfigStreamPage::UpdateMoreInfoLink()
 
 void AutoConfigStreamPage::UpdateKeyLink()
 {
+	const QString serviceName = ui->service->currentText();
+	const QString customServer = ui->customServer->text().trimmed();
+	const bool custom = CustomSelected();
+
 	ServiceProperties props = CommonServiceProperties();
-	VYNData settings = ChooseService(props.get(), ui->service->currentText());
-	const char *link = vyn_data_get_string(settings, "stream_key_link");
-	if (link && *link) {
-		ui->streamKeyButton->setTargetUrl(QUrl(QString::fromUtf8(link), QUrl::TolerantMode));
-		ui->streamKeyButton->show();
+	VYNData settings = ChooseService(props.get(), serviceName);
+	const char *found = vyn_data_get_string(settings, "stream_key_link");
+	QString link = QString::fromUtf8(found ? found : "");
+
+	// Both addresses come from the build; without them no custom server gets the producer page.
+	const QString producerHost = QString::fromStdString(ServiceHostName(ServiceHost::ProducerIngest));
+	const QString producerPage =
+	    QString::fromStdString(ServiceAddress(ServiceHost::ProducerWeb, "/live/producer?ref=VYN"));
+	if (custom && !producerHost.isEmpty() && !producerPage.isEmpty() && customServer.contains(producerHost))
+		link = producerPage;
+
+	if (serviceName == QStringLiteral("Dacast")) {
+		ui->streamKeyLabel->setText(LocaleText("Basic.AutoConfig.StreamPage.EncoderKey"));
+		ui->streamKeyLabel->setToolTip(QString());
+	} else if (custom) {
+		VYNApp *app = App();
+		const char *icon = app && app->IsThemeDark() ? ":/res/images/help_light.svg" : ":/res/images/help.svg";
+		ui->streamKeyLabel->setText(
+		    QStringLiteral("<html>%1 <img src='%2' style=' vertical-align: bottom; ' /></html>")
+			.arg(LocaleText("Basic.AutoConfig.StreamPage.StreamKey"), QString::fromUtf8(icon)));
+		ui->streamKeyLabel->setToolTip(LocaleText("Basic.AutoConfig.StreamPage.StreamKey.ToolTip"));
 	} else {
-		ui->streamKeyButton->hide();
+		ui->streamKeyLabel->setText(LocaleText("Basic.AutoConfig.StreamPage.StreamKey"));
+		ui->streamKeyLabel->setToolTip(QString());
 	}
+
+	if (link.isEmpty()) {
+		ui->streamKeyButton->hide();
+	} else {
+		ui->streamKeyButton->setTargetUrl(QUrl(link, QUrl::TolerantMode));
+		ui->streamKeyButton->show();
+	}
+}
+
+void AutoConfigStreamPage::PlaceServerRow(int row)
+{
+	QFormLayout *layout = ui->streamkeyPageLayout;
+	layout->insertRow(std::min(row, layout->rowCount()), ui->serverLabel, ui->serverStackedWidget);
 }
 
 void AutoConfigStreamPage::ServiceChanged()
@@ -152,32 +221,69 @@ void AutoConfigStreamPage::ServiceChanged()
 	if (ui->service->currentData().toInt() == int(ServiceListEntry::ShowAll))
 		return;
 
-	const bool custom = CustomSelected();
+	std::string service = SelectedService();
+	bool regionBased = service == "Twitch";
 	const bool test = ui->doBandwidthTest->isChecked();
-	bool regionBased = ui->service->currentText() == QStringLiteral("Twitch");
+	const bool custom = CustomSelected();
+
+	reset_service_ui_fields(service);
+
 	AutoConfig *config = Config();
 	if (regionBased && config && config->twitchAuto)
 		regionBased = false;
 
-	ui->serverStackedWidget->setCurrentIndex(custom ? 1 : 0);
-	ui->serverLabel->setVisible(custom || !test);
-	ui->serverStackedWidget->setVisible(custom || !test);
-	ui->bitrateLabel->setVisible(!test);
-	ui->bitrate->setVisible(!test);
+	// The wrappers of the taken row go; the widgets stay children of the page.
+	QFormLayout::TakeRowResult taken = ui->streamkeyPageLayout->takeRow(ui->serverLabel);
+	delete taken.labelItem;
+	delete taken.fieldItem;
+
+	if (custom) {
+		PlaceServerRow(1);
+		ui->region->setVisible(false);
+		ui->serverStackedWidget->setCurrentIndex(1);
+		ui->serverStackedWidget->setVisible(true);
+		ui->serverLabel->setVisible(true);
+	} else {
+		if (!test)
+			PlaceServerRow(2);
+		ui->region->setVisible(regionBased && test);
+		ui->serverStackedWidget->setCurrentIndex(0);
+		ui->serverStackedWidget->setHidden(test);
+		ui->serverLabel->setHidden(test);
+	}
+
 	if (config)
 		config->testRegions = regionBased && test;
+	ui->bitrateLabel->setHidden(test);
+	ui->bitrate->setHidden(test);
+
+	VYNBasic *main = VYNBasic::Get();
+	if (main && main->account) {
+		const std::string &accountService = main->account->service();
+		if (service.find(accountService) != std::string::npos ||
+		    (IsYouTubeService(accountService) && IsYouTubeService(service))) {
+			auth = main->account;
+			OnAuthConnected();
+		}
+	}
 
 	UpdateCompleted();
 }
 
 void AutoConfigStreamPage::UpdateCompleted()
 {
-	if (ui->key->text().isEmpty() && !auth)
+	const AutoConfig *config = Config();
+	const bool testRegions = config ? config->testRegions : false;
+	if (ui->stackedWidget->currentIndex() == 0)
+		ready = false;
+	else if (ui->key->text().isEmpty() && !auth)
 		ready = false;
 	else if (CustomSelected())
 		ready = !ui->customServer->text().isEmpty();
-	else
+	else if (!testRegions || ui->regionUS->isChecked() || ui->regionEU->isChecked() || ui->regionAsia->isChecked())
 		ready = true;
+	else
+		ready = ui->regionOther->isChecked();
 	emit completeChanged();
 }
 
@@ -198,7 +304,7 @@ bool AutoConfigStreamPage::validatePage()
 		return true;
 
 	const bool custom = CustomSelected();
-	const std::string name = ui->service->currentText().toStdString();
+	const std::string name = SelectedService();
 	config->customServer = custom;
 
 	VYNData serviceSettings = Adopt(vyn_data_create());
@@ -207,10 +313,11 @@ bool AutoConfigStreamPage::validatePage()
 	VYNService temp =
 	    Adopt(vyn_service_create(custom ? "rtmp_custom" : "rtmp_common", "temp_service", serviceSettings, nullptr));
 
+	// The YouTube rule looks at the service chosen now, not at the one the record held before.
 	int bitrate = 10000;
 	if (!ui->doBandwidthTest->isChecked())
 		bitrate = ui->bitrate->value();
-	else if (IsYouTubeService(config->serviceName))
+	else if (!custom && IsYouTubeService(name))
 		bitrate = config->baseCY > 1440 ? 51000 : config->baseCY > 1080 ? 18000 : 10000;
 
 	VYNData encoder = Adopt(vyn_data_create());
@@ -229,6 +336,10 @@ bool AutoConfigStreamPage::validatePage()
 	config->bandwidthTest = ui->doBandwidthTest->isChecked();
 	config->startingBitrate = int(vyn_data_get_int(encoder, "bitrate"));
 	config->idealBitrate = config->startingBitrate;
+	config->regionUS = ui->regionUS->isChecked();
+	config->regionEU = ui->regionEU->isChecked();
+	config->regionAsia = ui->regionAsia->isChecked();
+	config->regionOther = ui->regionOther->isChecked();
 	config->serviceName = name;
 	if (ui->preferHardware)
 		config->preferHardware = ui->preferHardware->isChecked();
@@ -242,5 +353,13 @@ bool AutoConfigStreamPage::validatePage()
 		config->service = AutoConfig::Service::YouTube;
 	else
 		config->service = AutoConfig::Service::Other;
+
+	if (config->service == AutoConfig::Service::Other && config->bandwidthTest) {
+		const QMessageBox::StandardButton answer =
+		    QuestionBox(this, LocaleText("Basic.AutoConfig.StreamPage.StreamWarning.Title"),
+				LocaleText("Basic.AutoConfig.StreamPage.StreamWarning.Text"));
+		if (answer == QMessageBox::No)
+			return false;
+	}
 	return true;
 }

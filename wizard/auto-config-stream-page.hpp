@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWizardPage>
 
 #include <memory>
@@ -12,7 +13,7 @@ namespace Ui {
 class AutoConfigStreamPage;
 }
 
-// Third page: service, server, key and bitrate for streaming.
+// Third page: service, server, key or account, and the bitrate or the bandwidth test.
 class AutoConfigStreamPage : public QWizardPage {
 	Q_OBJECT
 
@@ -38,17 +39,30 @@ public:
 	std::shared_ptr<Auth> auth;
 
 public slots:
+	void on_show_clicked();
+	void on_connectAccount_clicked();
+	void on_disconnectAccount_clicked();
+	void on_useStreamKey_clicked();
 	void ServiceChanged();
 	void UpdateKeyLink();
 	void UpdateMoreInfoLink();
 	void UpdateServerList();
 	void UpdateCompleted();
+	void reset_service_ui_fields(std::string &service);
 
 private:
 	AutoConfig *Config() const;
 	bool CustomSelected() const;
+	std::string SelectedService() const;
+	void PlaceServerRow(int row);
+
+	void OnAuthConnected();
+	void OnStreamKeyAccountConnected();
+	void ShowYouTubeChannel();
 
 	std::unique_ptr<Ui::AutoConfigStreamPage> ui;
 	std::string lastService;
 	bool ready = false;
+	// The key of the test stream inserted on the user's channel; one per page life.
+	QString testStreamKey;
 };

@@ -122,7 +122,7 @@ void ModalAnswerer::poll()
 		return;
 	}
 	// Wait for an answered window to close before answering anything again.
-	if (answers.empty() || modal == lastAnswered)
+	if (answers.empty() || modal == lastAnswered || passedTitles.contains(modal->windowTitle()))
 		return;
 	lastAnswered = modal;
 	Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), QString()};
@@ -132,4 +132,10 @@ void ModalAnswerer::poll()
 	auto answer = std::move(answers.front());
 	answers.pop_front();
 	answer(modal);
+}
+
+ModalAnswerer &ModalAnswerer::pass(const QString &title)
+{
+	passedTitles.append(title);
+	return *this;
 }

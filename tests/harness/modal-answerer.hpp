@@ -36,6 +36,10 @@ public:
 	// Run any code on the modal window, then leave it to the code to close it.
 	ModalAnswerer &then(std::function<void(QWidget *)> action);
 
+	// Leave windows with this title alone (a progress box that closes by itself): they take no
+	// answer and are not recorded.
+	ModalAnswerer &pass(const QString &title);
+
 	const QList<Seen> &seen() const { return seenWindows; }
 	int pending() const { return int(answers.size()); }
 
@@ -46,4 +50,5 @@ private:
 	std::deque<std::function<void(QWidget *)>> answers;
 	QPointer<QWidget> lastAnswered;
 	QList<Seen> seenWindows;
+	QStringList passedTitles;
 };

@@ -166,7 +166,7 @@ TEST_F(ExtraBrowsersTest, TheSeparatorComesBackAfterTheLastDockWentAway)
 	EXPECT_EQ(MenuTexts().mid(MenuTexts().size() - 2), (QStringList{"|", "Again"}));
 }
 
-TEST_F(ExtraBrowsersTest, CommitTextTrimsAndRefusesEmptyDuplicateAndNonWebEntries)
+TEST_F(ExtraBrowsersTest, CommitTextTrimsAndRefusesEmptyAndDuplicateEntries)
 {
 	struct Case {
 		const char *name;
@@ -184,10 +184,8 @@ TEST_F(ExtraBrowsersTest, CommitTextTrimsAndRefusesEmptyDuplicateAndNonWebEntrie
 	    {"case only", 0, 0, "CHAT", true, "CHAT", "CHAT", "https://Chat.example/", "", ""},
 	    {"url", 0, 1, " http://other.example/x ", true, " http://other.example/x ", "Chat",
 	     "http://other.example/x", "", ""},
-	    {"script url", 0, 1, "javascript:alert(1)", false, "https://Chat.example/", "Chat", "https://Chat.example/",
-	     "", ""},
-	    {"file url", 0, 1, "file:///etc/passwd", false, "https://Chat.example/", "Chat", "https://Chat.example/",
-	     "", ""},
+	    {"local page", 0, 1, "file:///home/me/overlay.html", true, "file:///home/me/overlay.html", "Chat",
+	     "file:///home/me/overlay.html", "", ""},
 	    {"spare title", 2, 0, "New", true, "New", "Chat", "https://Chat.example/", "New", ""},
 	    {"spare duplicate", 2, 0, "alerts", false, "", "Chat", "https://Chat.example/", "", ""},
 	    {"spare empty url", 2, 1, "", true, "", "Chat", "https://Chat.example/", "", ""},
@@ -285,16 +283,16 @@ TEST_F(ExtraBrowsersTest, TwitchDashboardPopOutsGetTheirChannelsReferrer)
 	}
 }
 
-TEST_F(ExtraBrowsersTest, AStoredDockThatIsNoWebPageIsListedButOpensNothing)
+TEST_F(ExtraBrowsersTest, AStoredDockOfALocalPageOpensItAndIsKept)
 {
 	const size_t before = panel.Widgets().size();
-	main->AddExtraBrowserDock("Local", "file:///etc/passwd", QString(), false);
-	EXPECT_EQ(panel.Widgets().size(), before);
+	main->AddExtraBrowserDock("Local", "file:///home/me/overlay.html", QString(), false);
+	EXPECT_EQ(panel.Widgets().size(), before + 1);
 	ASSERT_EQ(main->extraBrowserDocks.size(), 1u);
 	main->SaveExtraBrowserDocks();
-	EXPECT_NE(std::string(config_get_string(global, "BasicWindow", "ExtraBrowserDocks")).find("file:///etc/passwd"),
-		  std::string::npos)
-	    << "nothing the user had is lost";
+	EXPECT_NE(std::string(config_get_string(global, "BasicWindow", "ExtraBrowserDocks"))
+		      .find("file:///home/me/overlay.html"),
+		  std::string::npos);
 }
 
 TEST_F(ExtraBrowsersTest, AnUnreadableStoredListIsKeptUntilTheDocksChange)

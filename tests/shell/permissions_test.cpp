@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -103,6 +104,9 @@ TEST(PermissionsLocaleTest, OpenPreferencesTextNamesTheItem)
 		EXPECT_EQ(Button(&dialog, "audioPermissionButton")->text(), "Request access");
 		EXPECT_EQ(Button(&dialog, "accessibilityPermissionButton")->text(), "Access granted");
 		EXPECT_EQ(dialog.windowTitle(), "App Permissions");
+		// There is no application menu on this platform: the text names where the entry is.
+		EXPECT_EQ(dialog.findChild<QLabel *>("label_2")->text(),
+			  "This window can be opened again from Help > Review App Permissions.");
 	}
 	config_close(global);
 	standin_platform_set_preferred_languages(nullptr);

@@ -1,8 +1,14 @@
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
+#include "shell/dialog-utils.hpp"
 #include "shell/theme-meta.hpp"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QToolBar>
+#include <QToolButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -296,4 +302,68 @@ TEST_F(ThemeApplyFixture, ShippedThemesApplyWithTheirPictures)
 	for (const char *name : {"no_sources.svg", "network-disconnected.svg", "network-inactive.svg",
 				 "streaming-inactive.svg", "recording-inactive.svg", "recording-pause-inactive.svg"})
 		EXPECT_TRUE(QFileInfo(root.bundleResource(QString("themes/Dark/") + name)).isFile()) << name;
+}
+
+namespace {
+
+// How many pixels of the widget's grab differ clearly from its top-left corner (its background).
+int MarkedPixels(QWidget *widget)
+{
+	const QImage image = widget->grab().toImage();
+	const QColor background = image.pixelColor(0, 0);
+	int marked = 0;
+	for (int y = 0; y < image.height(); y++)
+		for (int x = 0; x < image.width(); x++) {
+			const QColor c = image.pixelColor(x, y);
+			if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green()) +
+				qAbs(c.blue() - background.blue()) >
+			    60)
+				marked++;
+		}
+	return marked;
+}
+
+} // namespace
+
+TEST_F(ThemeApplyFixture, UntickedBoxesShowTheirFrameWithoutTheFocus)
+{
+	for (const char *name : {"Yami", "System"}) {
+		bool dark = false;
+		ASSERT_TRUE(Apply(name, dark)) << name;
+		// No text: whatever is drawn is the indicator.
+		QCheckBox box;
+		box.setFocusPolicy(Qt::NoFocus);
+		box.resize(24, 24);
+		EXPECT_GT(MarkedPixels(&box), 20) << name;
+	}
+}
+
+TEST_F(ThemeApplyFixture, DarkThemeGreysDisabledToolButtons)
+{
+	bool dark = false;
+	ASSERT_TRUE(Apply("Yami", dark));
+
+	QToolBar bar;
+	bar.setIconSize(QSize(16, 16));
+	QAction *remove = bar.addAction(QIcon(":/res/images/minus.svg"), "remove");
+	auto *button = qobject_cast<QToolButton *>(bar.widgetForAction(remove));
+	ASSERT_NE(button, nullptr);
+	button->setProperty("themeID", "removeIconSmall");
+	KeepToolBarThemeIcons(&bar);
+	bar.ensurePolished();
+	button->ensurePolished();
+
+	// The middle of the minus stroke, in the mode the button paints with.
+	auto strokeGrey = [&] {
+		const QIcon::Mode mode = button->isEnabled() ? QIcon::Normal : QIcon::Disabled;
+		return qGray(button->icon().pixmap(QSize(16, 16), mode).toImage().pixel(8, 8));
+	};
+	const int enabled = strokeGrey();
+	// Disabling the action gives the button the action's own icon again; the theme's must win.
+	remove->setEnabled(false);
+	const int disabled = strokeGrey();
+	EXPECT_GT(enabled, 120);
+	EXPECT_LT(disabled, enabled - 50);
+	remove->setEnabled(true);
+	EXPECT_EQ(strokeGrey(), enabled);
 }

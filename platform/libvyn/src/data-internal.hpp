@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <list>
+#include <memory>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -59,11 +60,41 @@ inline bool present(const Value &v)
 	return !std::holds_alternative<Absent>(v);
 }
 
-struct Entry {
-	std::string name;
-	Value user;
+// Default and autoselect values: set by sources on their settings, never read from a file.
+struct Extra {
 	Value def;
 	Value autoselect;
+};
+
+struct Entry {
+	Entry(std::string n, Value u) : name(std::move(n)), user(std::move(u)) {}
+	Entry(std::string n, Value u, Value d, Value a) : name(std::move(n)), user(std::move(u))
+	{
+		if (present(d) || present(a))
+			extra = std::make_unique<Extra>(Extra{std::move(d), std::move(a)});
+	}
+
+	const Value &def() const { return extra ? extra->def : absent(); }
+	const Value &autoselect() const { return extra ? extra->autoselect : absent(); }
+	// For writing: makes room for the two rarer values.
+	Extra &extras()
+	{
+		if (!extra)
+			extra = std::make_unique<Extra>();
+		return *extra;
+	}
+
+	std::string name;
+	Value user;
+	// Apart from the user value so that an entry read from a file stays small.
+	std::unique_ptr<Extra> extra;
+
+private:
+	static const Value &absent()
+	{
+		static const Value none;
+		return none;
+	}
 };
 
 } // namespace vyndata

@@ -213,14 +213,14 @@ private:
 		auto &entries = frame.object.get()->entries;
 		// One bit per key hash: a key whose bit is clear cannot be a repeat, so most keys
 		// skip the look at the keys before them.
-		const uint64_t bit = uint64_t(1) << (std::hash<std::string_view>{}(frame.key) & 63);
+		const uint64_t bit = uint64_t(1) << (keyBits(frame.key) & 63);
 		Entry *same = (frame.seen & bit) ? find(frame) : nullptr;
 		frame.seen |= bit;
 		if (same) {
 			same->user = std::move(v);
 			return true;
 		}
-		entries.push_back(Entry{std::move(frame.key), std::move(v), {}, {}});
+		entries.push_back(Entry{std::move(frame.key), std::move(v)});
 		if (!frame.index.empty() || entries.size() > 32) {
 			if (frame.index.empty())
 				for (auto &e : entries)
@@ -229,6 +229,16 @@ private:
 				frame.index.emplace(std::string_view(entries.back().name), &entries.back());
 		}
 		return true;
+	}
+
+	// A cheap spread of a key over the 64 bits: length and the last two characters tell
+	// apart the keys of one object far more often than not; a clash costs only a look.
+	static size_t keyBits(const std::string &key)
+	{
+		const size_t n = key.size();
+		if (n == 0)
+			return 0;
+		return n * 7 + static_cast<unsigned char>(key[n - 1]) * 3 + static_cast<unsigned char>(key[n / 2]);
 	}
 
 	static Entry *find(Frame &frame)
@@ -315,7 +325,7 @@ bool saveSafe(const char *path, const std::string &text, const char *temp_ext, c
 	return true;
 }
 
-Value *itemValue(vyn_data_item_t *item, bool autoselect)
+const Value *itemValue(vyn_data_item_t *item, bool autoselect)
 {
 	if (!item)
 		return nullptr;
@@ -323,13 +333,13 @@ Value *itemValue(vyn_data_item_t *item, bool autoselect)
 		if (e.name != item->name)
 			continue;
 		if (autoselect)
-			return present(e.autoselect) ? &e.autoselect : nullptr;
-		return present(e.user) ? &e.user : present(e.def) ? &e.def : nullptr;
+			return present(e.autoselect()) ? &e.autoselect() : nullptr;
+		return present(e.user) ? &e.user : present(e.def()) ? &e.def() : nullptr;
 	}
 	return nullptr;
 }
 
-bool readFps(Value *v, media_frames_per_second *fps, const char **option)
+bool readFps(const Value *v, media_frames_per_second *fps, const char **option)
 {
 	if (option)
 		*option = nullptr;
@@ -506,7 +516,7 @@ void vyn_data_item_set_autoselect_frames_per_second(vyn_data_item_t *item, media
 	vyn_data_t *obj = fpsObject(fps, option);
 	for (auto &e : item->parent->entries)
 		if (e.name == item->name)
-			e.autoselect = ObjRef(obj);
+			e.extras().autoselect = ObjRef(obj);
 	vyn_data_release(obj);
 }
 

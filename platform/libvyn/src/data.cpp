@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 using namespace vyndata;
 
@@ -13,8 +14,10 @@ Entry *findEntry(vyn_data_t *data, const char *name)
 {
 	if (!data || !name)
 		return nullptr;
+	// Lengths first: most keys differ in length, and the name is measured once, not per entry.
+	const std::string_view key(name);
 	for (auto &e : data->entries)
-		if (e.name == name)
+		if (e.name.size() == key.size() && std::memcmp(e.name.data(), key.data(), key.size()) == 0)
 			return &e;
 	return nullptr;
 }
@@ -24,14 +27,14 @@ Entry &entryFor(vyn_data_t *data, const char *name)
 {
 	if (Entry *e = findEntry(data, name))
 		return *e;
-	data->entries.push_back(Entry{name, {}, {}, {}});
+	data->entries.push_back(Entry{name, {}});
 	return data->entries.back();
 }
 
 void dropEmpty(vyn_data_t *data)
 {
 	std::erase_if(data->entries,
-		      [](const Entry &e) { return !present(e.user) && !present(e.def) && !present(e.autoselect); });
+		      [](const Entry &e) { return !present(e.user) && !present(e.def()) && !present(e.autoselect()); });
 }
 
 // Whether v is, or contains, the object or array at target.
@@ -41,7 +44,7 @@ bool reaches(const Value &v, const void *target)
 		if (o->get() == target)
 			return true;
 		for (const auto &e : o->get()->entries)
-			if (reaches(e.user, target) || reaches(e.def, target))
+			if (reaches(e.user, target) || reaches(e.def(), target))
 				return true;
 	} else if (auto a = std::get_if<ArrRef>(&v)) {
 		if (a->get() == target)
@@ -66,7 +69,7 @@ enum Slot { User, Default, Auto };
 
 Value &slotOf(Entry &e, Slot slot)
 {
-	return slot == User ? e.user : slot == Default ? e.def : e.autoselect;
+	return slot == User ? e.user : slot == Default ? e.extras().def : e.extras().autoselect;
 }
 
 void setValue(vyn_data_t *data, const char *name, Slot slot, Value v)
@@ -86,15 +89,15 @@ const Value *effective(vyn_data_t *data, const char *name)
 		return nullptr;
 	if (present(e->user))
 		return &e->user;
-	if (present(e->def))
-		return &e->def;
+	if (present(e->def()))
+		return &e->def();
 	return nullptr;
 }
 
 const Value *autoValue(vyn_data_t *data, const char *name)
 {
 	Entry *e = findEntry(data, name);
-	return e && present(e->autoselect) ? &e->autoselect : nullptr;
+	return e && present(e->autoselect()) ? &e->autoselect() : nullptr;
 }
 
 const char *asString(const Value *v)
@@ -158,7 +161,7 @@ Value deepCopy(const Value &v)
 		vyn_data_t *copy = vyn_data_create();
 		for (const auto &e : o->get()->entries)
 			copy->entries.push_back(
-			    Entry{e.name, deepCopy(e.user), deepCopy(e.def), deepCopy(e.autoselect)});
+			    Entry{e.name, deepCopy(e.user), deepCopy(e.def()), deepCopy(e.autoselect())});
 		return ObjRef(copy, true);
 	}
 	if (auto a = std::get_if<ArrRef>(&v)) {
@@ -241,8 +244,8 @@ vyn_data_t *vyn_data_get_defaults(vyn_data_t *data)
 		return nullptr;
 	vyn_data_t *defaults = vyn_data_create();
 	for (const auto &e : data->entries)
-		if (present(e.def))
-			defaults->entries.push_back(Entry{e.name, deepCopy(e.def), {}, {}});
+		if (present(e.def()))
+			defaults->entries.push_back(Entry{e.name, deepCopy(e.def())});
 	return defaults;
 }
 
@@ -307,7 +310,8 @@ void vyn_data_set_default_obj(vyn_data_t *data, const char *name, vyn_data_t *ob
 	if (obj) {
 		setValue(data, name, Default, ObjRef(obj));
 	} else if (Entry *e = findEntry(data, name)) {
-		e->def = Absent{};
+		if (e->extra)
+			e->extra->def = Absent{};
 		dropEmpty(data);
 	}
 }
