@@ -11,6 +11,7 @@
 #include <util/config-file.h>
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QPushButton>
 #include <QStringList>
 
@@ -26,13 +27,55 @@ bool VYNBasicSettings::AnyPageModified() const
 	       hotkeysModified || a11yModified || advancedModified;
 }
 
-bool VYNBasicSettings::OutputChoicesComplete()
+bool VYNBasicSettings::CheckOutputSetupBeforeClose()
 {
-	// The encoder and container lists are not filled yet, so nothing can be missing from them.
-	return true;
+	auto missing = [](QComboBox *combo) { return !combo || combo->currentIndex() == -1; };
+	auto noneChecked = [](std::initializer_list<QAbstractButton *> tracks) {
+		for (QAbstractButton *track : tracks)
+			if (track && track->isChecked())
+				return false;
+		return true;
+	};
+
+	const char *refusal = nullptr;
+	if (ui->outputMode->currentIndex() != 0) {
+		const bool encoderMissing = missing(ui->advOutRecEncoder) || missing(ui->advOutEncoder) ||
+					    missing(ui->advOutRecAEncoder) || missing(ui->advOutAEncoder);
+		// A flv recording carries a single track, picked elsewhere.
+		const bool noTracks = noneChecked({ui->advOutRecTrack1, ui->advOutRecTrack2, ui->advOutRecTrack3,
+						   ui->advOutRecTrack4, ui->advOutRecTrack5, ui->advOutRecTrack6}) &&
+				      ui->advOutRecFormat->currentData().toString() != "flv";
+		if (encoderMissing)
+			refusal = "CodecCompat.CodecMissingOnExit";
+		else if (noTracks)
+			refusal = "OutputWarnings.NoTracksSelectedOnExit";
+	} else {
+		const bool encoderMissing = missing(ui->simpleOutRecEncoder) || missing(ui->simpleOutStrEncoder) ||
+					    missing(ui->simpleOutRecAEncoder) || missing(ui->simpleOutStrAEncoder);
+		const bool containerMissing = missing(ui->simpleOutRecFormat);
+		// Recording with the stream's encoders shares the stream's tracks.
+		const bool noTracks =
+		    noneChecked({ui->simpleOutRecTrack1, ui->simpleOutRecTrack2, ui->simpleOutRecTrack3,
+				 ui->simpleOutRecTrack4, ui->simpleOutRecTrack5, ui->simpleOutRecTrack6}) &&
+		    ui->simpleOutRecQuality->currentData().toString() != "Stream" &&
+		    ui->simpleOutRecFormat->currentData().toString() != "flv";
+		if (encoderMissing)
+			refusal = "CodecCompat.CodecMissingOnExit";
+		else if (containerMissing)
+			refusal = "CodecCompat.ContainerMissingOnExit";
+		else if (noTracks)
+			refusal = "OutputWarnings.NoTracksSelectedOnExit";
+	}
+	if (!refusal)
+		return true;
+
+	const std::string title = std::string(refusal) + ".Title";
+	const std::string text = std::string(refusal) + ".Text";
+	WarningBox(this, LocaleText(title.c_str()), LocaleText(text.c_str()));
+	return false;
 }
 
-void VYNBasicSettings::SaveChangedPages()
+bool VYNBasicSettings::SaveChangedPages()
 {
 	QStringList saved;
 	if (generalModified) {
@@ -71,11 +114,13 @@ void VYNBasicSettings::SaveChangedPages()
 	if (videoModified || advancedModified)
 		mainWindow->ResetVideo();
 
+	// A file that could not be written must not look saved: the caller keeps the dialog changed.
+	QStringList unsaved;
 	if (config_save_safe(mainWindow->Config(), "tmp", nullptr) != CONFIG_SUCCESS)
-		blog(LOG_WARNING, "Settings: the profile configuration could not be saved");
-	if (config_t *global = VYNBasic::GlobalConfig())
-		if (config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
-			blog(LOG_WARNING, "Settings: the global configuration could not be saved");
+		unsaved << "basic.ini";
+	config_t *global = VYNBasic::GlobalConfig();
+	if (global && config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
+		unsaved << "global.ini";
 	mainWindow->SaveProject();
 
 	if (!saved.isEmpty()) {
@@ -87,26 +132,40 @@ void VYNBasicSettings::SaveChangedPages()
 				    ui->channelSetup->currentIndex() != loadedChannelIndex ||
 				    ui->sampleRate->currentIndex() != loadedSampleRateIndex ||
 				    (ui->browserHWAccel && ui->browserHWAccel->isChecked() != loadedBrowserAccel);
+
+	if (unsaved.isEmpty())
+		return true;
+	const QString files = unsaved.join(", ");
+	blog(LOG_WARNING, "Settings: could not save %s", files.toUtf8().constData());
+	WarningBox(this, LocaleText("Basic.Settings.SaveFailed.Title"),
+		   LocaleText("Basic.Settings.SaveFailed.Text").arg(files));
+	return false;
+}
+
+void VYNBasicSettings::RestoreOpeningTheme()
+{
+	VYNApp *app = App();
+	if (app && app->GetThemeId() != openingTheme)
+		app->ApplyTheme(QString::fromStdString(openingTheme));
 }
 
 void VYNBasicSettings::on_buttonBox_clicked(QAbstractButton *button)
 {
 	const QDialogButtonBox::ButtonRole role = ui->buttonBox->buttonRole(button);
 	if (role == QDialogButtonBox::ApplyRole || role == QDialogButtonBox::AcceptRole) {
-		if (!OutputChoicesComplete())
+		if (!CheckOutputSetupBeforeClose())
 			return;
-		SaveChangedPages();
+		const bool saved = SaveChangedPages();
 		SyncYouTubeDockAfterApply();
+		if (!saved)
+			return;
 		ClearPageFlags();
 		ui->buttonBox->button(QDialogButtonBox::Apply)->setEnabled(false);
 		if (role == QDialogButtonBox::ApplyRole)
 			return;
 	}
-	if (role == QDialogButtonBox::RejectRole) {
-		VYNApp *app = App();
-		if (app && app->GetThemeId() != openingTheme)
-			app->ApplyTheme(QString::fromStdString(openingTheme));
-	}
+	if (role == QDialogButtonBox::RejectRole)
+		RestoreOpeningTheme();
 	if (role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::RejectRole) {
 		ClearPageFlags();
 		ui->buttonBox->button(QDialogButtonBox::Apply)->setEnabled(false);
@@ -114,21 +173,18 @@ void VYNBasicSettings::on_buttonBox_clicked(QAbstractButton *button)
 	}
 }
 
-bool VYNBasicSettings::AskToKeepChanges()
+bool VYNBasicSettings::AskToApplyChanges()
 {
 	const QMessageBox::StandardButton answer =
 	    QuestionBox(this, LocaleText("Basic.Settings.ConfirmTitle"), LocaleText("Basic.Settings.Confirm"),
 			QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-	if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton)
+	if (answer == QMessageBox::Cancel)
 		return false;
 	if (answer == QMessageBox::Yes) {
-		if (!OutputChoicesComplete())
+		if (!CheckOutputSetupBeforeClose() || !SaveChangedPages())
 			return false;
-		SaveChangedPages();
 	} else {
-		VYNApp *app = App();
-		if (app && app->GetThemeId() != openingTheme)
-			app->ApplyTheme(QString::fromStdString(openingTheme));
+		RestoreOpeningTheme();
 		ReloadPages(true);
 		Launch().restartRequested = false;
 	}
@@ -137,10 +193,10 @@ bool VYNBasicSettings::AskToKeepChanges()
 	return true;
 }
 
-bool VYNBasicSettings::AllowClose()
+bool VYNBasicSettings::ConfirmCloseWithChanges()
 {
-	if (AnyPageModified() && !AskToKeepChanges())
-		return false;
+	const bool mayClose = !AnyPageModified() || AskToApplyChanges();
+	// Account and update work that an earlier apply asked for is due however the question went.
 	if (accountReloadPending) {
 		Auth::Save();
 		Auth::Load();
@@ -150,17 +206,17 @@ bool VYNBasicSettings::AllowClose()
 		mainWindow->CheckForUpdates(false);
 		updateCheckPending = false;
 	}
-	return true;
+	return mayClose;
 }
 
 void VYNBasicSettings::closeEvent(QCloseEvent *event)
 {
-	if (!AllowClose())
+	if (!ConfirmCloseWithChanges())
 		event->ignore();
 }
 
 void VYNBasicSettings::reject()
 {
-	if (AllowClose())
+	if (ConfirmCloseWithChanges())
 		close();
 }

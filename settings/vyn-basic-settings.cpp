@@ -332,21 +332,21 @@ void VYNBasicSettings::SetPageIcon(int row, const QIcon &icon)
 		item->setIcon(icon);
 }
 
-#define PAGE_ICON_SETTER(setter, member, row)                                                                          \
+// The setters only change the list rows; the members the properties read stay as they are.
+#define PAGE_ICON_SETTER(setter, row)                                                                                  \
 	void VYNBasicSettings::setter(const QIcon &icon)                                                               \
 	{                                                                                                              \
-		member = icon;                                                                                         \
 		SetPageIcon(row, icon);                                                                                \
 	}
 
-PAGE_ICON_SETTER(SetGeneralIcon, generalIcon, 0)
-PAGE_ICON_SETTER(SetStreamIcon, streamIcon, 1)
-PAGE_ICON_SETTER(SetOutputIcon, outputIcon, 2)
-PAGE_ICON_SETTER(SetAudioIcon, audioIcon, 3)
-PAGE_ICON_SETTER(SetVideoIcon, videoIcon, 4)
-PAGE_ICON_SETTER(SetHotkeysIcon, hotkeysIcon, 5)
-PAGE_ICON_SETTER(SetAccessibilityIcon, accessibilityIcon, 6)
-PAGE_ICON_SETTER(SetAdvancedIcon, advancedIcon, 7)
+PAGE_ICON_SETTER(SetGeneralIcon, 0)
+PAGE_ICON_SETTER(SetStreamIcon, 1)
+PAGE_ICON_SETTER(SetOutputIcon, 2)
+PAGE_ICON_SETTER(SetAudioIcon, 3)
+PAGE_ICON_SETTER(SetVideoIcon, 4)
+PAGE_ICON_SETTER(SetHotkeysIcon, 5)
+PAGE_ICON_SETTER(SetAccessibilityIcon, 6)
+PAGE_ICON_SETTER(SetAdvancedIcon, 7)
 
 bool EncoderAvailable(const char *encoder)
 {

@@ -33,12 +33,15 @@
 //   SaveStreamPage                      SaveStream1Settings
 //   RefillEncoderCombos                 ResetEncoders
 //   RefillScaledResolutions             RebuildScaledResolutions
-//   CheckOutputSetupBeforeClose         OutputChoicesComplete
 //   BuildAudioSourceControls            BuildAudioSourceRows
 //   SetupSettingsForm                   the form's setupUi
 //   AudioSourcesChangedCallback,        AudioSourceSignal, HotkeyRegistered,
 //     HotkeyRegisteredCallback,           HotkeyUnregistered
 //     HotkeyUnregisteredCallback
+//
+// The saving, applying and closing routines (SaveChangedPages, CheckOutputSetupBeforeClose,
+// AskToApplyChanges, ConfirmCloseWithChanges, SyncYouTubeDockAfterApply), the page-icon setters
+// and SettingsEventFilter have one name in both.
 
 #include "shell/vyn-refs.hpp"
 
@@ -242,10 +245,12 @@ public:
 	void SaveHotkeysPage();
 	void SaveAccessibilityPage();
 	void SaveAdvancedPage();
-	void SaveChangedPages();
-	bool OutputChoicesComplete();
-	bool AskToKeepChanges();
-	bool AllowClose();
+	// False when basic.ini or global.ini could not be written; the user has been told.
+	bool SaveChangedPages();
+	bool CheckOutputSetupBeforeClose();
+	bool AskToApplyChanges();
+	bool ConfirmCloseWithChanges();
+	void RestoreOpeningTheme();
 	void ClearPageFlags();
 	bool AnyPageModified() const;
 

@@ -156,7 +156,7 @@ TEST_F(GeneralPageTest, MultiviewLayoutsKeepTheirOrderAcrossDiscards)
 		layouts->setCurrentIndex(0);
 		EXPECT_TRUE(dialog->generalModified);
 		answerer.press(QMessageBox::No);
-		EXPECT_TRUE(dialog->AskToKeepChanges());
+		EXPECT_TRUE(dialog->AskToApplyChanges());
 	}
 
 	config_set_int(global, "BasicWindow", "MultiviewLayout", 42);

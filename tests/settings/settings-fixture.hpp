@@ -15,7 +15,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QComboBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -66,7 +68,28 @@ struct SettingsTest : TempRootTest {
 	VYNBasicSettings &Open()
 	{
 		dialog = std::make_unique<VYNBasicSettings>(main.get());
+		GiveEmptyOutputChoicesAnEntry();
 		return *dialog;
+	}
+
+	// The dialog refuses to apply while an encoder or container list has no choice; lists that
+	// this build of the output page leaves without a choice get one, quietly, so that tests of other
+	// pages can apply. A flv container needs no track.
+	void GiveEmptyOutputChoicesAnEntry()
+	{
+		Ui::VYNBasicSettings &ui = *dialog->ui;
+		for (QComboBox *combo :
+		     {ui.simpleOutRecEncoder, ui.simpleOutStrEncoder, ui.simpleOutRecAEncoder, ui.simpleOutStrAEncoder,
+		      ui.simpleOutRecFormat, ui.advOutRecEncoder, ui.advOutEncoder, ui.advOutRecAEncoder,
+		      ui.advOutAEncoder, ui.advOutRecFormat}) {
+			if (combo->currentIndex() != -1)
+				continue;
+			const bool format = combo == ui.simpleOutRecFormat || combo == ui.advOutRecFormat;
+			QSignalBlocker quiet(combo);
+			if (combo->count() == 0)
+				combo->addItem(format ? "flv" : "stand-in", format ? "flv" : "stand-in");
+			combo->setCurrentIndex(0);
+		}
 	}
 
 	Ui::VYNBasicSettings &Form() { return *dialog->ui; }
