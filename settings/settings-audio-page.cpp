@@ -132,6 +132,20 @@ void ApplyAudioDeviceChoice(VYNBasic *main, bool input, QComboBox *box, const ch
 			       name.constData(), channel);
 }
 
+// Takes the layout's first row out (the previous build, or the form's placeholder); its widgets
+// go once the running event is over.
+void DropFirstRow(QFormLayout *layout)
+{
+	const QFormLayout::TakeRowResult row = layout->takeRow(0);
+	for (QLayoutItem *item : {row.labelItem, row.fieldItem}) {
+		if (!item)
+			continue;
+		if (QWidget *old = item->widget())
+			old->deleteLater();
+		delete item;
+	}
+}
+
 } // namespace
 
 void VYNBasicSettings::LoadAudioPage()
@@ -188,12 +202,8 @@ void VYNBasicSettings::FillAudioDeviceBoxes()
 void VYNBasicSettings::BuildAudioSourceRows()
 {
 	QFormLayout *outer = ui->audioSourceLayout;
-	if (outer->rowCount() > 0) {
-		QLayoutItem *item = outer->takeAt(0);
-		if (QWidget *old = item->widget())
-			old->deleteLater();
-		delete item;
-	}
+	if (outer->rowCount() > 0)
+		DropFirstRow(outer);
 
 	auto *container = new QWidget();
 	auto *rows = new QFormLayout(container);

@@ -155,18 +155,28 @@ bool UsableIniKey(const std::string &name)
 	return !name.empty() && name.find_first_of("=[]\r\n") == std::string::npos;
 }
 
+// Takes the layout's first row out (the previous build, or the form's placeholder); its widgets
+// go once the running event is over.
+void DropFirstRow(QFormLayout *layout)
+{
+	const QFormLayout::TakeRowResult row = layout->takeRow(0);
+	for (QLayoutItem *item : {row.labelItem, row.fieldItem}) {
+		if (!item)
+			continue;
+		if (QWidget *old = item->widget())
+			old->deleteLater();
+		delete item;
+	}
+}
+
 } // namespace
 
 void VYNBasicSettings::BuildHotkeyPage(vyn_hotkey_id ignoreKey)
 {
 	hotkeyRows.clear();
 	QFormLayout *outer = ui->hotkeyFormLayout;
-	if (outer->rowCount() > 0) {
-		QLayoutItem *item = outer->takeAt(0);
-		if (QWidget *old = item->widget())
-			old->deleteLater();
-		delete item;
-	}
+	if (outer->rowCount() > 0)
+		DropFirstRow(outer);
 
 	{
 		QSignalBlocker quietSearch(ui->hotkeyFilterSearch);
