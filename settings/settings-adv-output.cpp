@@ -160,7 +160,8 @@ void VYNBasicSettings::AdvReplayBufferChanged()
 		}
 	}
 
-	const int64_t videoBitrate = vyn_data_get_int(settings, "bitrate");
+	// Kept to 32 bits, so that no stored value can overflow the estimate.
+	const int64_t videoBitrate = std::clamp<int64_t>(vyn_data_get_int(settings, "bitrate"), INT_MIN, INT_MAX);
 	const char *rateControlText = vyn_data_get_string(settings, "rate_control");
 	const char *rateControl = rateControlText ? rateControlText : "";
 	const bool allowed = std::strcmp(rateControl, "lossless") != 0 && ui->advOutRecType->currentIndex() != 1;

@@ -228,6 +228,8 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 	};
 	for (const Case &c : cases)
 		Register(c.id, VYN_ENCODER_VIDEO, "h264", c.id, c.defaults);
+	Register("rb_huge", VYN_ENCODER_VIDEO, "h264", "Huge",
+		 R"({"bitrate":9000000000000000000,"rate_control":"CBR"})");
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
 	for (QComboBox *combo : TrackBitrates()) {
@@ -277,6 +279,15 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 			  LocaleText("Basic.Settings.Output.ReplayBuffer.EstimateTooLarge").arg(big).arg(limit));
 		EXPECT_EQ(ui.advRBEstimate->objectName(), "warningLabel");
 	}
+
+	// A stored bitrate beyond any encoder's reach is taken at 32 bits rather than overflowing.
+	ui.advRBSecMax->setValue(30);
+	Select(ui.advOutRecEncoder, "rb_huge");
+	dialog->AdvReplayBufferChanged();
+	const int64_t huge = (int64_t(INT_MAX) + 6 * 2000000LL) * 30 * 125 / 1048576;
+	EXPECT_EQ(ui.advRBEstimate->text(),
+		  huge > limit ? LocaleText("Basic.Settings.Output.ReplayBuffer.EstimateTooLarge").arg(huge).arg(limit)
+			       : LocaleText("Basic.Settings.Output.ReplayBuffer.Estimate").arg(huge));
 
 	// No defaults for the chosen id: the estimate stays as it was.
 	ui.advRBEstimate->setText("kept");
