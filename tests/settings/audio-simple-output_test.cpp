@@ -156,8 +156,8 @@ TEST_F(AudioSimpleTest, ChoicesFollowTheRegisteredEncoders)
 	nvenc.id = "ffmpeg_nvenc";
 	nvenc.type = VYN_ENCODER_VIDEO;
 	standin_register_encoder_type(&nvenc);
-	// Without the fixture's stand-in entries: the empty audio list is what is looked at.
-	dialog = std::make_unique<VYNBasicSettings>(main.get());
+	fillEmptyChoices = false;
+	Open();
 	encoders.clear();
 	for (int i = 0; i < Form().simpleOutRecEncoder->count(); i++)
 		encoders << Form().simpleOutRecEncoder->itemData(i).toString();
