@@ -27,6 +27,14 @@
 //     curAMDAV1Preset                     savedAMDAV1Preset
 //   LoadSettings                        ReloadPages
 //   LoadOutputSettings                  LoadOutputPage
+//   LoadSimpleOutputSettings            LoadSimpleOutputPage
+//   SaveOutputSettings                  SaveOutputPage
+//   NearestComboBitrate                 ClosestListedBitrate
+//   FillSimpleAudioBitrates             RebuildSimpleAudioBitrates
+//   FillTrackAudioBitrates              RebuildTrackBitrates
+//   CapAudioBitrateCombos               CapAudioBitrates
+//   MarkSimpleEncoderCompat             MarkIncompatibleSimpleEncoders
+//   MarkRecordEncoderCompat             MarkIncompatibleAdvancedEncoders
 //   SaveComboText                       StoreComboText
 //   SaveComboData                       StoreComboData
 //   SaveLineEdit                        StoreEditText
@@ -43,6 +51,7 @@
 // AskToApplyChanges, ConfirmCloseWithChanges, SyncYouTubeDockAfterApply), the page-icon setters
 // and SettingsEventFilter have one name in both.
 
+#include "settings/encoder-compat.hpp"
 #include "shell/vyn-refs.hpp"
 
 #include <vyn-hotkeys.h>
@@ -284,6 +293,11 @@ public:
 	void ResetEncoders(bool streamOnly);
 	void UpdateVodTrackWidgets();
 
+	// Output page: simple mode, audio tracks (settings-output.cpp, settings-simple-output.cpp).
+	void LoadAdvAudioTrackSettings();
+	void SaveSimpleOutputPage();
+	void SaveAudioTrackSettings();
+
 	QIcon GetGeneralIcon() const { return generalIcon; }
 	QIcon GetStreamIcon() const { return streamIcon; }
 	QIcon GetOutputIcon() const { return outputIcon; }
@@ -359,6 +373,7 @@ private slots:
 	void on_show_clicked();
 	void on_authPwShow_clicked();
 	void on_listWidget_itemSelectionChanged();
+	void on_simpleOutputBrowse_clicked();
 
 public:
 	// General page lists, accessibility colours (settings-general.cpp, settings-accessibility.cpp).
@@ -396,9 +411,6 @@ private:
 	static void HotkeyRegistered(void *data, calldata_t *params);
 	static void HotkeyUnregistered(void *data, calldata_t *params);
 };
-
-// Whether the engine has an encoder type registered under exactly this identifier.
-bool EncoderAvailable(const char *encoder);
 
 // The stream page's account rows for a service: sign-in, key entry or both.
 void ResetServiceFields(Ui::VYNBasicSettings *ui, const std::string &service, bool loading);

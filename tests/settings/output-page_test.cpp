@@ -1,0 +1,227 @@
+// The output page's loading and saving as a whole: the output mode, the simple keys, the audio
+// tracks, the widgets held while video is active, and the folder button.
+#include "settings-fixture.hpp"
+#include "outputs/basic-output-handler.hpp"
+#include "settings/audio-bitrate-lists.hpp"
+#include "shell/locale-text.hpp"
+
+#include <standin-control.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Key = std::pair<std::string, std::string>;
+
+// Every key the simple half and the track half of the page write.
+std::vector<Key> PageKeys()
+{
+	std::vector<Key> keys = {{"Output", "Mode"}};
+	for (const char *key : {"VBitrate",     "StreamEncoder", "StreamAudioEncoder",
+				"ABitrate",     "FilePath",      "FileNameWithoutSpace",
+				"RecFormat2",   "UseAdvanced",   "Preset",
+				"QSVPreset",    "NVENCPreset2",  "AMDPreset",
+				"AMDAV1Preset", "ApplePreset",   "x264Settings",
+				"RecQuality",   "RecEncoder",    "RecAudioEncoder",
+				"MuxerCustom",  "RecRB",         "RecRBTime",
+				"RecRBSize",    "RecTracks"})
+		keys.push_back({"SimpleOutput", key});
+	for (int i = 1; i <= 6; i++) {
+		keys.push_back({"AdvOut", "Track" + std::to_string(i) + "Bitrate"});
+		keys.push_back({"AdvOut", "Track" + std::to_string(i) + "Name"});
+	}
+	return keys;
+}
+
+void SelectData(QComboBox *combo, const char *data)
+{
+	const int index = combo->findData(QString::fromUtf8(data));
+	ASSERT_NE(index, -1) << data;
+	combo->setCurrentIndex(index);
+}
+
+struct OutputPageTest : SettingsTest {
+	// The profile defaults of a real start, so that saving can build the output handler.
+	void SetUp() override
+	{
+		SettingsTest::SetUp();
+		ASSERT_TRUE(main->InitBasicConfigDefaults());
+		main->InitEncoderDefaults();
+	}
+
+	// A profile with a value of its own for every key of the page.
+	void StoreProfile()
+	{
+		config_set_string(profile, "Output", "Mode", "advanced");
+		config_set_string(profile, "Audio", "ChannelSetup", "Stereo");
+		config_set_string(profile, "SimpleOutput", "FilePath", "/stored/path");
+		config_set_bool(profile, "SimpleOutput", "FileNameWithoutSpace", false);
+		config_set_string(profile, "SimpleOutput", "RecFormat2", "mkv");
+		config_set_uint(profile, "SimpleOutput", "VBitrate", 3000);
+		config_set_string(profile, "SimpleOutput", "StreamEncoder", "x264");
+		config_set_string(profile, "SimpleOutput", "StreamAudioEncoder", "aac");
+		config_set_uint(profile, "SimpleOutput", "ABitrate", 192);
+		config_set_bool(profile, "SimpleOutput", "UseAdvanced", false);
+		config_set_string(profile, "SimpleOutput", "Preset", "veryfast");
+		config_set_string(profile, "SimpleOutput", "x264Settings", "stored=1");
+		config_set_string(profile, "SimpleOutput", "RecQuality", "Small");
+		config_set_string(profile, "SimpleOutput", "RecEncoder", "x264");
+		config_set_string(profile, "SimpleOutput", "RecAudioEncoder", "aac");
+		config_set_string(profile, "SimpleOutput", "MuxerCustom", "stored=2");
+		config_set_bool(profile, "SimpleOutput", "RecRB", false);
+		config_set_int(profile, "SimpleOutput", "RecRBTime", 30);
+		config_set_int(profile, "SimpleOutput", "RecRBSize", 256);
+		config_set_int(profile, "SimpleOutput", "RecTracks", 1 | 64);
+		config_set_string(profile, "AdvOut", "AudioEncoder", "ffmpeg_aac");
+		config_set_string(profile, "AdvOut", "RecAudioEncoder", "ffmpeg_opus");
+		for (int i = 1; i <= 6; i++) {
+			const std::string n = std::to_string(i);
+			config_set_uint(profile, "AdvOut", ("Track" + n + "Bitrate").c_str(), 128);
+			config_set_string(profile, "AdvOut", ("Track" + n + "Name").c_str(), ("Track " + n).c_str());
+		}
+	}
+
+	// Forgets the page's keys, saves the page, and tells which keys it wrote.
+	std::set<Key> SavedKeys()
+	{
+		for (const Key &key : PageKeys())
+			config_remove_value(profile, key.first.c_str(), key.second.c_str());
+		dialog->SaveOutputPage();
+		std::set<Key> written;
+		for (const Key &key : PageKeys())
+			if (config_has_user_value(profile, key.first.c_str(), key.second.c_str()))
+				written.insert(key);
+		return written;
+	}
+
+	std::string Value(const Key &key)
+	{
+		const char *value = config_get_string(profile, key.first.c_str(), key.second.c_str());
+		return value ? value : "";
+	}
+};
+
+const Key kMode = {"Output", "Mode"};
+const Key kTracks = {"SimpleOutput", "RecTracks"};
+
+} // namespace
+
+TEST_F(OutputPageTest, StoredProfileLoadsAndAnUntouchedSaveWritesOnlyTheAlwaysWrittenKeys)
+{
+	StoreProfile();
+	Open();
+	Ui::VYNBasicSettings &ui = Form();
+	EXPECT_EQ(ui.outputMode->currentIndex(), 1);
+	EXPECT_EQ(ui.simpleOutputPath->text(), "/stored/path");
+	EXPECT_EQ(ui.simpleOutRecFormat->currentData().toString(), "mkv");
+	EXPECT_EQ(ui.simpleOutputVBitrate->value(), 3000);
+	EXPECT_EQ(ui.simpleOutputABitrate->currentText(), "192");
+	EXPECT_EQ(ui.simpleOutCustom->text(), "stored=1");
+	EXPECT_EQ(ui.simpleOutRecQuality->currentData().toString(), "Small");
+	EXPECT_EQ(ui.simpleOutMuxCustom->text(), "stored=2");
+	EXPECT_EQ(ui.simpleRBSecMax->value(), 30);
+	EXPECT_EQ(ui.simpleRBMegsMax->value(), 256);
+	EXPECT_EQ(ui.simpleOutPreset->currentData().toString(), "veryfast");
+	EXPECT_EQ(ui.advOutAEncoder->currentData().toString(), "ffmpeg_aac");
+	EXPECT_EQ(ui.advOutRecAEncoder->currentData().toString(), "ffmpeg_opus");
+	EXPECT_EQ(ui.advOutTrack3Bitrate->currentText(), "128");
+	EXPECT_EQ(ui.advOutTrack6Name->text(), "Track 6");
+	EXPECT_FALSE(dialog->outputsModified);
+
+	const std::set<Key> written = SavedKeys();
+	EXPECT_EQ(written, (std::set<Key>{kMode, kTracks}));
+	// Read ignoring case, written in one spelling; the unknown bit 6 is dropped.
+	EXPECT_EQ(Value(kMode), "Advanced");
+	EXPECT_EQ(Value(kTracks), "1");
+}
+
+TEST_F(OutputPageTest, ChangingOneWidgetWritesExactlyItsKey)
+{
+	const struct {
+		const char *name;
+		std::function<void(Ui::VYNBasicSettings &)> change;
+		std::map<Key, std::string> written;
+	} cases[] = {
+	    {"mode", [](Ui::VYNBasicSettings &ui) { ui.outputMode->setCurrentIndex(0); }, {{kMode, "Simple"}}},
+	    {"video bitrate",
+	     [](Ui::VYNBasicSettings &ui) { ui.simpleOutputVBitrate->setValue(4000); },
+	     {{{"SimpleOutput", "VBitrate"}, "4000"}}},
+	    {"audio encoder",
+	     [](Ui::VYNBasicSettings &ui) { SelectData(ui.simpleOutStrAEncoder, "opus"); },
+	     {{{"SimpleOutput", "StreamAudioEncoder"}, "opus"}}},
+	    {"audio bitrate",
+	     [](Ui::VYNBasicSettings &ui) { ui.simpleOutputABitrate->setCurrentText("96"); },
+	     {{{"SimpleOutput", "ABitrate"}, "96"}}},
+	    {"path",
+	     [](Ui::VYNBasicSettings &ui) { ui.simpleOutputPath->setText("/new"); },
+	     {{{"SimpleOutput", "FilePath"}, "/new"}}},
+	    {"no space",
+	     [](Ui::VYNBasicSettings &ui) { ui.simpleNoSpace->setChecked(true); },
+	     {{{"SimpleOutput", "FileNameWithoutSpace"}, "true"}}},
+	    {"format",
+	     [](Ui::VYNBasicSettings &ui) { SelectData(ui.simpleOutRecFormat, "mp4"); },
+	     {{{"SimpleOutput", "RecFormat2"}, "mp4"}}},
+	    {"advanced",
+	     [](Ui::VYNBasicSettings &ui) { ui.simpleOutAdvanced->setChecked(true); },
+	     {{{"SimpleOutput", "UseAdvanced"}, "true"}}},
+	    {"preset",
+	     [](Ui::VYNBasicSettings &ui) { SelectData(ui.simpleOutPreset, "fast"); },
+	     {{{"SimpleOutput", "Preset"}, "fast"}}},
+	    {"custom",
+	     [](Ui::VYNBasicSettings &ui) { ui.simpleOutCustom->setText("a=b"); },
+	     {{{"SimpleOutput", "x264Settings"}, "a=b"}}},
+	    {"quality",
+	     [](Ui::VYNBasicSettings &ui) { SelectData(ui.simpleOutRecQuality, "HQ"); },
+	     {{{"SimpleOutput", "RecQuality"}, "HQ"}}},
+	    {"record encoder",
+	     [](Ui::VYNBasicSettings &ui) { SelectData(ui.simpleOutRecEncoder, "x264_lowcpu"); },
+	     {{{"SimpleOutput", "RecEncoder"}, "x264_lowcpu"}}},
+	    {"record audio",
+	     [](Ui::VYNBasicSettings &ui) { SelectData(ui.simpleOutRecAEncoder, "opus"); },
+	     {{{"SimpleOutput", "RecAudioEncoder"}, "opus"}}},
+	    {"muxer",
+	     [](Ui::VYNBasicSettings &ui) { ui.simpleOutMuxCustom->setText("m=1"); },
+	     {{{"SimpleOutput", "MuxerCustom"}, "m=1"}}},
+	    {"replay buffer",
+	     [](Ui::VYNBasicSettings &ui) { ui.simpleReplayBuf->setChecked(true); },
+	     {{{"SimpleOutput", "RecRB"}, "true"}}},
+	    {"replay time",
+	     [](Ui::VYNBasicSettings &ui) { ui.simpleRBSecMax->setValue(45); },
+	     {{{"SimpleOutput", "RecRBTime"}, "45"}}},
+	    {"replay size",
+	     [](Ui::VYNBasicSettings &ui) { ui.simpleRBMegsMax->setValue(300); },
+	     {{{"SimpleOutput", "RecRBSize"}, "300"}}},
+	    {"track box", [](Ui::VYNBasicSettings &ui) { ui.simpleOutRecTrack3->setChecked(true); }, {{kTracks, "5"}}},
+	    {"track bitrate",
+	     [](Ui::VYNBasicSettings &ui) { ui.advOutTrack2Bitrate->setCurrentText("96"); },
+	     {{{"AdvOut", "Track2Bitrate"}, "96"}}},
+	    {"track name",
+	     [](Ui::VYNBasicSettings &ui) { ui.advOutTrack4Name->setText("Music"); },
+	     {{{"AdvOut", "Track4Name"}, "Music"}}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		// Each case starts from the stored profile with nothing marked.
+		StoreProfile();
+		dialog.reset();
+		Open();
+		// The stream page's RTMP service takes AAC only; Opus stands for one that takes both.
+		Form().simpleOutStrAEncoder->addItem("Opus", "opus");
+		c.change(Form());
+		EXPECT_TRUE(dialog->outputsModified);
+		std::map<Key, std::string> expected = {{kMode, "Advanced"}, {kTracks, "1"}};
+		for (const auto &[key, value] : c.written)
+			expected[key] = value;
+		const std::set<Key> written = SavedKeys();
+		std::map<Key, std::string> got;
+		for (const Key &key : written)
+			got[key] = Value(key);
+		EXPECT_EQ(got, expected);
+	}
+}
