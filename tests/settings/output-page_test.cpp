@@ -1,6 +1,7 @@
 // The output page's loading and saving as a whole: the output mode, the simple keys, the audio
 // tracks, the widgets held while video is active, and the folder button.
 #include "settings-fixture.hpp"
+#include "outputs/audio-encoders.hpp"
 #include "outputs/basic-output-handler.hpp"
 #include "settings/audio-bitrate-lists.hpp"
 #include "shell/locale-text.hpp"
@@ -47,7 +48,7 @@ void SelectData(QComboBox *combo, const char *data)
 }
 
 struct OutputPageTest : SettingsTest {
-	// The profile defaults of a real start, so that saving can build the output handler.
+	// The profile defaults of a real start.
 	void SetUp() override
 	{
 		SettingsTest::SetUp();
@@ -223,5 +224,218 @@ TEST_F(OutputPageTest, ChangingOneWidgetWritesExactlyItsKey)
 		for (const Key &key : written)
 			got[key] = Value(key);
 		EXPECT_EQ(got, expected);
+	}
+}
+
+TEST_F(OutputPageTest, ModeIsReadIgnoringCaseAndWrittenInOneSpelling)
+{
+	const struct {
+		const char *stored; // null: never written
+		int index;
+		const char *saved;
+	} cases[] = {
+	    {"Advanced", 1, "Advanced"}, {"advanced", 1, "Advanced"}, {"ADVANCED", 1, "Advanced"},
+	    {"Simple", 0, "Simple"},     {"Advanced2", 0, "Simple"},  {nullptr, 0, "Simple"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.stored ? c.stored : "(none)");
+		dialog.reset();
+		if (c.stored)
+			config_set_string(profile, "Output", "Mode", c.stored);
+		else
+			config_remove_value(profile, "Output", "Mode");
+		Open();
+		EXPECT_EQ(Form().outputMode->currentIndex(), c.index);
+		EXPECT_EQ(Form().outputModePages->currentIndex(), c.index);
+		dialog->SaveOutputPage();
+		EXPECT_EQ(Value(kMode), c.saved);
+	}
+}
+
+TEST_F(OutputPageTest, RecordingTracksFollowTheirBits)
+{
+	const struct {
+		int64_t stored;
+		std::vector<bool> checked;
+	} cases[] = {
+	    {0, {false, false, false, false, false, false}}, {64, {false, false, false, false, false, false}},
+	    {1, {true, false, false, false, false, false}},  {5 | 128, {true, false, true, false, false, false}},
+	    {63, {true, true, true, true, true, true}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.stored);
+		dialog.reset();
+		config_set_int(profile, "SimpleOutput", "RecTracks", c.stored);
+		Open();
+		QCheckBox *const boxes[] = {Form().simpleOutRecTrack1, Form().simpleOutRecTrack2,
+					    Form().simpleOutRecTrack3, Form().simpleOutRecTrack4,
+					    Form().simpleOutRecTrack5, Form().simpleOutRecTrack6};
+		std::vector<bool> checked;
+		for (QCheckBox *box : boxes)
+			checked.push_back(box->isChecked());
+		EXPECT_EQ(checked, c.checked);
+	}
+	for (QCheckBox *box : {Form().simpleOutRecTrack1, Form().simpleOutRecTrack2, Form().simpleOutRecTrack3,
+			       Form().simpleOutRecTrack4, Form().simpleOutRecTrack5, Form().simpleOutRecTrack6})
+		box->setChecked(false);
+	dialog->SaveOutputPage();
+	EXPECT_EQ(config_get_int(profile, "SimpleOutput", "RecTracks"), 0);
+}
+
+TEST_F(OutputPageTest, PresetGoesToTheKeyOfTheStreamEncodersFamily)
+{
+	const struct {
+		const char *encoder;
+		const char *key;
+	} cases[] = {
+	    {"x264", "Preset"},
+	    {"qsv", "QSVPreset"},
+	    {"qsv_av1", "QSVPreset"},
+	    {"nvenc", "NVENCPreset2"},
+	    {"nvenc_av1", "NVENCPreset2"},
+	    {"nvenc_hevc", "NVENCPreset2"},
+	    {"amd", "AMDPreset"},
+	    {"amd_hevc", "AMDPreset"},
+	    {"amd_av1", "AMDAV1Preset"},
+	    {"apple_h264", "ApplePreset"},
+	    {"apple_hevc", "ApplePreset"},
+	    {"NVENC", "Preset"},
+	};
+	const char *const presetKeys[] = {"Preset",    "QSVPreset",    "NVENCPreset2",
+					  "AMDPreset", "AMDAV1Preset", "ApplePreset"};
+	Open();
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.encoder);
+		for (const char *key : presetKeys)
+			config_remove_value(profile, "SimpleOutput", key);
+		QComboBox *encoder = Form().simpleOutStrEncoder;
+		// Encoders this machine lacks stand in as plain items; only the item's data counts.
+		if (encoder->findData(c.encoder) == -1)
+			encoder->addItem(c.encoder, c.encoder);
+		SelectData(encoder, c.encoder);
+		QComboBox *preset = Form().simpleOutPreset;
+		preset->addItem("chosen", "chosen");
+		preset->setCurrentIndex(preset->count() - 1);
+		dialog->SaveSimpleOutputPage();
+		for (const char *key : presetKeys)
+			EXPECT_EQ(config_has_user_value(profile, "SimpleOutput", key), strcmp(key, c.key) == 0) << key;
+		EXPECT_STREQ(config_get_string(profile, "SimpleOutput", c.key), "chosen");
+	}
+}
+
+TEST_F(OutputPageTest, ActiveVideoHoldsTheEncoderAndRecordingWidgets)
+{
+	for (bool active : {false, true}) {
+		SCOPED_TRACE(active);
+		dialog.reset();
+		standin_set_video_active(active);
+		Open();
+		Ui::VYNBasicSettings &ui = Form();
+		for (QWidget *widget : std::initializer_list<QWidget *>{
+			 ui.outputMode, ui.outputModeLabel, ui.simpleOutStrEncoderLabel, ui.simpleOutStrEncoder,
+			 ui.simpleOutStrAEncoderLabel, ui.simpleOutStrAEncoder, ui.simpleRecordingGroupBox,
+			 ui.replayBufferGroupBox, ui.advOutTopContainer, ui.advOutRecTopContainer,
+			 ui.advOutRecTypeContainer, ui.advOutputAudioTracksTab, ui.advNetworkGroupBox})
+			EXPECT_EQ(widget->isEnabled(), !active) << widget->objectName().toStdString();
+		// Still readable.
+		EXPECT_TRUE(ui.simpleOutputVBitrate->isEnabled());
+	}
+	standin_set_video_active(false);
+}
+
+TEST_F(OutputPageTest, SaveEndsByRebuildingTheOutputHandlerInTheSavedMode)
+{
+	Open();
+	EXPECT_EQ(main->outputHandler, nullptr);
+	Form().outputMode->setCurrentIndex(1);
+	dialog->SaveOutputPage();
+	ASSERT_NE(main->outputHandler, nullptr);
+	const BasicOutputHandler *advanced = main->outputHandler.get();
+	Form().outputMode->setCurrentIndex(0);
+	dialog->SaveOutputPage();
+	ASSERT_NE(main->outputHandler, nullptr);
+	EXPECT_NE(main->outputHandler.get(), advanced);
+	EXPECT_EQ(answerer.seen().size(), 0);
+
+	// A handler that cannot be built is reported, and what was saved stays saved.
+	standin_encoder_fail_create("vyn_x264");
+	Form().simpleOutputVBitrate->setValue(1234);
+	answerer.accept();
+	dialog->SaveOutputPage();
+	standin_encoder_fail_create(nullptr);
+	ASSERT_EQ(answerer.seen().size(), 1);
+	EXPECT_EQ(answerer.seen().front().title, LocaleText("Output.ResetFailed"));
+	EXPECT_EQ(config_get_int(profile, "SimpleOutput", "VBitrate"), 1234);
+}
+
+TEST_F(OutputPageTest, FolderButtonReplacesThePathOnlyWhenAFolderIsChosen)
+{
+	config_set_string(profile, "SimpleOutput", "FilePath", root.userPath().toUtf8().constData());
+	Open();
+	QLineEdit *path = Form().simpleOutputPath;
+	const QString stored = path->text();
+
+	answerer.reject();
+	Form().simpleOutputBrowse->click();
+	Settle();
+	EXPECT_EQ(path->text(), stored);
+	EXPECT_FALSE(path->property("changed").toBool());
+	EXPECT_FALSE(dialog->outputsModified);
+
+	const QString chosen = root.userPath("recordings");
+	QDir().mkpath(chosen);
+	answerer.then([chosen](QWidget *w) {
+		auto *folders = qobject_cast<QFileDialog *>(w);
+		ASSERT_NE(folders, nullptr);
+		EXPECT_EQ(folders->windowTitle(), LocaleText("Basic.Settings.Output.SelectDirectory"));
+		folders->setDirectory(chosen);
+		folders->selectFile(chosen);
+		QMetaObject::invokeMethod(folders, "accept");
+	});
+	Form().simpleOutputBrowse->click();
+	Settle();
+	EXPECT_EQ(QDir(path->text()), QDir(chosen));
+	EXPECT_TRUE(path->property("changed").toBool());
+	EXPECT_TRUE(dialog->outputsModified);
+}
+
+TEST_F(OutputPageTest, TrackBitratesAreTheRecordingEncodersThatTheStreamEncoderAlsoOffers)
+{
+	// The platform AAC encoder offers 32 ... 256 at 44.1 kHz; the FFmpeg one every 32 up to 320.
+	standin_encoder_type coreAudio{};
+	coreAudio.id = "CoreAudio_AAC";
+	coreAudio.type = VYN_ENCODER_AUDIO;
+	coreAudio.codec = "aac";
+	standin_register_encoder_type(&coreAudio);
+	config_set_uint(profile, "Audio", "SampleRate", 44100);
+	if (GetEncoderBitrates("CoreAudio_AAC").size() != 7)
+		GTEST_SKIP() << "the bitrate lists of this process were taken before the encoder came";
+
+	const struct {
+		const char *stream, *record;
+		int stored;
+		QStringList items;
+		const char *shown;
+	} cases[] = {
+	    {"ffmpeg_aac", "CoreAudio_AAC", 288, {"32", "64", "96", "128", "160", "192", "256"}, "256"},
+	    {"CoreAudio_AAC", "ffmpeg_aac", 150, {"32", "64", "96", "128", "160", "192", "256"}, "160"},
+	    // Recording with the stream encoder: its list alone.
+	    {"ffmpeg_aac", "none", 224, {"32", "64", "96", "128", "160", "192", "224", "256", "288", "320"}, "224"},
+	    {"ffmpeg_aac", "none", 1000, {"32", "64", "96", "128", "160", "192", "224", "256", "288", "320"}, "320"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.stream) + " " + c.record + " " + std::to_string(c.stored));
+		dialog.reset();
+		config_set_string(profile, "AdvOut", "AudioEncoder", c.stream);
+		config_set_string(profile, "AdvOut", "RecAudioEncoder", c.record);
+		config_set_uint(profile, "AdvOut", "Track2Bitrate", uint64_t(c.stored));
+		Open();
+		QComboBox *combo = Form().advOutTrack2Bitrate;
+		QStringList items;
+		for (int i = 0; i < combo->count(); i++)
+			items << combo->itemText(i);
+		EXPECT_EQ(items, c.items);
+		EXPECT_EQ(combo->currentText(), c.shown);
+		EXPECT_FALSE(combo->property("changed").toBool());
 	}
 }
