@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include <cstring>
-
 namespace {
 
 // Hotkeys go through the application object; a main window without one (tests, tools) sets

@@ -144,6 +144,11 @@ TEST_F(OutputPageTest, StoredProfileLoadsAndAnUntouchedSaveWritesOnlyTheAlwaysWr
 
 TEST_F(OutputPageTest, ChangingOneWidgetWritesExactlyItsKey)
 {
+	standin_encoder_type nvenc{};
+	nvenc.id = "ffmpeg_nvenc";
+	nvenc.type = VYN_ENCODER_VIDEO;
+	nvenc.codec = "h264";
+	standin_register_encoder_type(&nvenc);
 	const struct {
 		const char *name;
 		std::function<void(Ui::VYNBasicSettings &)> change;
@@ -153,6 +158,10 @@ TEST_F(OutputPageTest, ChangingOneWidgetWritesExactlyItsKey)
 	    {"video bitrate",
 	     [](Ui::VYNBasicSettings &ui) { ui.simpleOutputVBitrate->setValue(4000); },
 	     {{{"SimpleOutput", "VBitrate"}, "4000"}}},
+	    // The preset list follows the encoder; what it then shows is saved for the new family.
+	    {"stream encoder",
+	     [](Ui::VYNBasicSettings &ui) { SelectData(ui.simpleOutStrEncoder, "nvenc"); },
+	     {{{"SimpleOutput", "StreamEncoder"}, "nvenc"}, {{"SimpleOutput", "NVENCPreset2"}, "p5"}}},
 	    {"audio encoder",
 	     [](Ui::VYNBasicSettings &ui) { SelectData(ui.simpleOutStrAEncoder, "opus"); },
 	     {{{"SimpleOutput", "StreamAudioEncoder"}, "opus"}}},
