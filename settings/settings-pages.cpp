@@ -149,12 +149,6 @@ void VYNBasicSettings::FillNetworkLists()
 
 void VYNBasicSettings::UpdateAdvDelayEstimate() {}
 
-void VYNBasicSettings::AdvOutSplitFileChanged() {}
-void VYNBasicSettings::AdvReplayBufferChanged() {}
-void VYNBasicSettings::AdvOutRecCheckWarnings() {}
-void VYNBasicSettings::AdvOutRecCheckCodecs() {}
-void VYNBasicSettings::AdvAudioEncodersChanged() {}
-
 // The service's limits; until they are built nothing is limited.
 void VYNBasicSettings::UpdateRecommendationsText() {}
 void VYNBasicSettings::DisplayEnforceWarning(bool) {}

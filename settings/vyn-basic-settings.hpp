@@ -34,7 +34,6 @@
 //   FillTrackAudioBitrates              RebuildTrackBitrates
 //   CapAudioBitrateCombos               CapAudioBitrates
 //   MarkSimpleEncoderCompat             MarkIncompatibleSimpleEncoders
-//   MarkRecordEncoderCompat             MarkIncompatibleAdvancedEncoders
 //   SaveComboText                       StoreComboText
 //   SaveComboData                       StoreComboData
 //   SaveLineEdit                        StoreEditText
@@ -48,10 +47,16 @@
 //     HotkeyRegisteredCallback,           HotkeyUnregistered
 //     HotkeyUnregisteredCallback
 //
+// The FFmpeg output lists and the advanced recording tab use the first names: FillFormatCombos
+// (the FFmpeg and advanced parts of FillContainerFormatLists), ReloadFFmpegCodecs
+// (ReloadFFmpegEncoderLists), FindEncoder (FindFFmpegEncoderItem) and MarkRecordEncoderCompat
+// (MarkIncompatibleAdvancedEncoders).
+//
 // The saving, applying and closing routines (SaveChangedPages, CheckOutputSetupBeforeClose,
 // AskToApplyChanges, ConfirmCloseWithChanges, SyncYouTubeDockAfterApply), the page-icon setters
 // and SettingsEventFilter have one name in both.
 
+#include "outputs/ffmpeg-formats.hpp"
 #include "settings/encoder-compat.hpp"
 #include "shell/vyn-refs.hpp"
 
@@ -156,7 +161,7 @@ public:
 	int acceptedServiceIndex = -1;
 	int acceptedChannelSetupIndex = 0;
 
-	QList<QString> muxerFormats;
+	std::vector<FFmpegFormat> muxerFormats;
 	VYNPropertiesView *streamEncoderView = nullptr;
 	VYNPropertiesView *recordEncoderView = nullptr;
 	QPointer<QWidget> advOutputWarningLabel;
@@ -272,6 +277,15 @@ public:
 	void UpdateAudioWarnings();
 	void UpdateNetworkOptionsForProtocol();
 	void UpdateAutomaticReplayBufferCheckboxes();
+
+	// Custom FFmpeg output lists (settings-ffmpeg-lists.cpp): the format list once, the encoder
+	// lists per format, both without change signals.
+	void FillFormatCombos();
+	void ReloadFFmpegCodecs(const FFmpegFormat &format);
+	static void AddFFmpegEncoderItem(QComboBox *combo, const FFmpegCodec &codec);
+	static void AddDefaultFFmpegEncoderItem(QComboBox *combo, const FFmpegFormat &format, FFmpegCodecType type);
+	// The first item whose codec has this id and name (null and empty names alike); -1 when none.
+	static int FindEncoder(QComboBox *combo, const char *name, int id);
 
 	// Stream page: services, servers and protocols, and the stream encoders the service allows.
 	enum ServiceEntryKind { ListedService = 0, ShowAll = 1, Custom = 2, Whip = 3 };
