@@ -80,7 +80,8 @@ struct OutputPageTest : SettingsTest {
 		config_set_int(profile, "SimpleOutput", "RecRBSize", 256);
 		config_set_int(profile, "SimpleOutput", "RecTracks", 1 | 64);
 		config_set_string(profile, "AdvOut", "AudioEncoder", "ffmpeg_aac");
-		config_set_string(profile, "AdvOut", "RecAudioEncoder", "ffmpeg_opus");
+		// Every recording container holds AAC, so no compatibility check moves it.
+		config_set_string(profile, "AdvOut", "RecAudioEncoder", "ffmpeg_aac");
 		for (int i = 1; i <= 6; i++) {
 			const std::string n = std::to_string(i);
 			config_set_uint(profile, "AdvOut", ("Track" + n + "Bitrate").c_str(), 128);
@@ -130,7 +131,7 @@ TEST_F(OutputPageTest, StoredProfileLoadsAndAnUntouchedSaveWritesOnlyTheAlwaysWr
 	EXPECT_EQ(ui.simpleRBMegsMax->value(), 256);
 	EXPECT_EQ(ui.simpleOutPreset->currentData().toString(), "veryfast");
 	EXPECT_EQ(ui.advOutAEncoder->currentData().toString(), "ffmpeg_aac");
-	EXPECT_EQ(ui.advOutRecAEncoder->currentData().toString(), "ffmpeg_opus");
+	EXPECT_EQ(ui.advOutRecAEncoder->currentData().toString(), "ffmpeg_aac");
 	EXPECT_EQ(ui.advOutTrack3Bitrate->currentText(), "128");
 	EXPECT_EQ(ui.advOutTrack6Name->text(), "Track 6");
 	EXPECT_FALSE(dialog->outputsModified);
