@@ -97,18 +97,6 @@ bool VYNBasicSettings::CheckResolutionTexts()
 	return valid;
 }
 
-void VYNBasicSettings::LoadOutputPage()
-{
-	PageLoading loading(pagesLoading);
-	ResetEncoders(false);
-	config_t *profile = mainWindow->Config();
-	const char *mode = config_get_string(profile, "Output", "Mode");
-	ui->outputMode->setCurrentIndex(mode && astrcmpi(mode, "Advanced") == 0 ? 1 : 0);
-	ui->simpleOutputPath->setText(QString::fromUtf8(config_get_string(profile, "SimpleOutput", "FilePath")));
-	ui->simpleOutputVBitrate->setValue(int(config_get_int(profile, "SimpleOutput", "VBitrate")));
-	LoadSimpleOutputPage();
-}
-
 void VYNBasicSettings::LoadVideoPage()
 {
 	PageLoading loading(pagesLoading);
@@ -161,17 +149,6 @@ void VYNBasicSettings::on_listWidget_itemSelectionChanged()
 		});
 	}
 	currentPage = row;
-}
-
-void VYNBasicSettings::SaveOutputPage()
-{
-	config_t *profile = mainWindow->Config();
-	if (ChangedWidget(ui->outputMode))
-		config_set_string(profile, "Output", "Mode",
-				  ui->outputMode->currentIndex() == 1 ? "Advanced" : "Simple");
-	StoreEditText(ui->simpleOutputPath, "SimpleOutput", "FilePath");
-	if (ChangedWidget(ui->simpleOutputVBitrate))
-		config_set_int(profile, "SimpleOutput", "VBitrate", ui->simpleOutputVBitrate->value());
 }
 
 void VYNBasicSettings::SaveVideoPage()

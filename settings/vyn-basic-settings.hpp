@@ -27,6 +27,13 @@
 //     curAMDAV1Preset                     savedAMDAV1Preset
 //   LoadSettings                        ReloadPages
 //   LoadOutputSettings                  LoadOutputPage
+//   LoadSimpleOutputSettings            LoadSimpleOutputPage
+//   SaveOutputSettings                  SaveOutputPage
+//   NearestComboBitrate                 ClosestListedBitrate
+//   FillSimpleAudioBitrates             RebuildSimpleAudioBitrates
+//   FillTrackAudioBitrates              RebuildTrackBitrates
+//   CapAudioBitrateCombos               CapAudioBitrates
+//   MarkSimpleEncoderCompat             MarkIncompatibleSimpleEncoders
 //   SaveComboText                       StoreComboText
 //   SaveComboData                       StoreComboData
 //   SaveLineEdit                        StoreEditText
@@ -51,6 +58,7 @@
 // and SettingsEventFilter have one name in both.
 
 #include "outputs/ffmpeg-formats.hpp"
+#include "settings/encoder-compat.hpp"
 #include "shell/vyn-refs.hpp"
 // The filter key slot takes a key combination, whose meta-type is declared there.
 #include "source-dialogs/vyn-hotkey-edit.hpp"
@@ -316,6 +324,11 @@ public:
 	void ResetEncoders(bool streamOnly);
 	void UpdateVodTrackWidgets();
 
+	// Output page: simple mode, audio tracks (settings-output.cpp, settings-simple-output.cpp).
+	void LoadAdvAudioTrackSettings();
+	void SaveSimpleOutputPage();
+	void SaveAudioTrackSettings();
+
 	QIcon GetGeneralIcon() const { return generalIcon; }
 	QIcon GetStreamIcon() const { return streamIcon; }
 	QIcon GetOutputIcon() const { return outputIcon; }
@@ -394,6 +407,7 @@ private slots:
 	void on_hotkeyFilterSearch_textChanged(const QString &text);
 	void on_hotkeyFilterInput_KeyChanged(vyn_key_combination_t combo);
 	void on_hotkeyFilterReset_clicked();
+	void on_simpleOutputBrowse_clicked();
 
 public:
 	// General page lists, accessibility colours (settings-general.cpp, settings-accessibility.cpp).
@@ -444,9 +458,6 @@ private:
 	static void HotkeyRegistered(void *data, calldata_t *params);
 	static void HotkeyUnregistered(void *data, calldata_t *params);
 };
-
-// Whether the engine has an encoder type registered under exactly this identifier.
-bool EncoderAvailable(const char *encoder);
 
 // The stream page's account rows for a service: sign-in, key entry or both.
 void ResetServiceFields(Ui::VYNBasicSettings *ui, const std::string &service, bool loading);
