@@ -9,7 +9,6 @@
 #include "ui_VYNBasicSettings.h"
 
 #include <util/config-file.h>
-#include <util/lexer.h>
 #include <vyn.h>
 
 #include <QApplication>
@@ -44,67 +43,12 @@ void SelectByData(QComboBox *combo, const char *value)
 		combo->setCurrentIndex(index);
 }
 
-QString ResolutionText(config_t *config, const char *cxKey, const char *cyKey)
-{
-	return QStringLiteral("%1x%2")
-	    .arg(config_get_uint(config, "Video", cxKey))
-	    .arg(config_get_uint(config, "Video", cyKey));
-}
-
 bool ChangedWidget(const QWidget *widget)
 {
 	return widget && widget->property("changed").toBool();
 }
 
 } // namespace
-
-bool ParseResolutionText(const QString &text, int &width, int &height)
-{
-	const QByteArray utf8 = text.toUtf8();
-	lexer lex;
-	lexer_init(&lex);
-	lexer_start(&lex, utf8.constData());
-
-	auto number = [&](int &out) {
-		base_token token;
-		if (!lexer_getbasetoken(&lex, &token, IGNORE_WHITESPACE) || token.type != BASETOKEN_DIGIT)
-			return false;
-		// Five digits at most fit the validator; longer runs are out of range anyway.
-		const std::string digits(token.text.array, token.text.len);
-		out = digits.size() > 6 ? 1 << 30 : std::atoi(digits.c_str());
-		return true;
-	};
-
-	bool ok = number(width);
-	if (ok) {
-		base_token token;
-		ok = lexer_getbasetoken(&lex, &token, IGNORE_WHITESPACE) && token.type == BASETOKEN_ALPHA &&
-		     strref_cmpi(&token.text, "x") == 0;
-	}
-	ok = ok && number(height);
-	if (ok) {
-		base_token token;
-		ok = !lexer_getbasetoken(&lex, &token, IGNORE_WHITESPACE);
-	}
-	lexer_free(&lex);
-	if (!ok)
-		return false;
-	if (width < 32 || width > 16384 || height < 32 || height > 16384) {
-		width = height = 0;
-		return false;
-	}
-	return true;
-}
-
-bool VYNBasicSettings::CheckResolutionTexts()
-{
-	int cx = 0, cy = 0;
-	bool valid = ParseResolutionText(ui->baseResolution->currentText(), cx, cy);
-	if (valid && ui->outputResolution->isEditable())
-		valid = ParseResolutionText(ui->outputResolution->currentText(), cx, cy);
-	ui->videoMsg->setText(valid ? QString() : LocaleText("Basic.Settings.Video.InvalidResolution"));
-	return valid;
-}
 
 void VYNBasicSettings::LoadOutputPage()
 {
@@ -138,19 +82,6 @@ void VYNBasicSettings::LoadAudioPage()
 	    config_get_bool(VYNBasic::GlobalConfig(), "Audio", "LowLatencyAudioBuffering"));
 
 	BuildAudioSourceRows();
-}
-
-void VYNBasicSettings::LoadVideoPage()
-{
-	PageLoading loading(pagesLoading);
-	config_t *profile = mainWindow->Config();
-	ui->baseResolution->setEditText(ResolutionText(profile, "BaseCX", "BaseCY"));
-	ui->outputResolution->setEditText(ResolutionText(profile, "OutputCX", "OutputCY"));
-	ui->fpsType->setCurrentIndex(int(config_get_uint(profile, "Video", "FPSType")));
-	ui->fpsInteger->setValue(int(config_get_uint(profile, "Video", "FPSInt")));
-	ui->fpsNumerator->setValue(int(config_get_uint(profile, "Video", "FPSNum")));
-	ui->fpsDenominator->setValue(int(config_get_uint(profile, "Video", "FPSDen")));
-	ui->videoMsg->setText(QString());
 }
 
 void VYNBasicSettings::LoadAdvancedPage()
@@ -193,15 +124,6 @@ void VYNBasicSettings::AdvReplayBufferChanged() {}
 void VYNBasicSettings::AdvOutRecCheckWarnings() {}
 void VYNBasicSettings::AdvOutRecCheckCodecs() {}
 void VYNBasicSettings::AdvAudioEncodersChanged() {}
-
-// The service's limits; until they are built nothing is limited.
-void VYNBasicSettings::UpdateRecommendationsText() {}
-void VYNBasicSettings::DisplayEnforceWarning(bool) {}
-
-bool VYNBasicSettings::UpdateResFPSLimits()
-{
-	return true;
-}
 
 void VYNBasicSettings::BuildAudioSourceRows()
 {
@@ -360,30 +282,6 @@ void VYNBasicSettings::SaveAudioPage()
 		vyn_source_enable_push_to_talk(source, row.pushToTalk->isChecked());
 		vyn_source_set_push_to_talk_delay(source, uint64_t(row.pushToTalkDelay->value()));
 	}
-}
-
-void VYNBasicSettings::SaveVideoPage()
-{
-	config_t *profile = mainWindow->Config();
-	int cx = 0, cy = 0;
-	if (ChangedWidget(ui->baseResolution) && ParseResolutionText(ui->baseResolution->currentText(), cx, cy)) {
-		config_set_uint(profile, "Video", "BaseCX", uint64_t(cx));
-		config_set_uint(profile, "Video", "BaseCY", uint64_t(cy));
-	}
-	if (ChangedWidget(ui->outputResolution) && ParseResolutionText(ui->outputResolution->currentText(), cx, cy)) {
-		config_set_uint(profile, "Video", "OutputCX", uint64_t(cx));
-		config_set_uint(profile, "Video", "OutputCY", uint64_t(cy));
-	}
-	if (ChangedWidget(ui->fpsType))
-		config_set_uint(profile, "Video", "FPSType", uint64_t(ui->fpsType->currentIndex()));
-	StoreComboText(ui->fpsCommon, "Video", "FPSCommon");
-	if (ChangedWidget(ui->fpsInteger))
-		config_set_uint(profile, "Video", "FPSInt", uint64_t(ui->fpsInteger->value()));
-	if (ChangedWidget(ui->fpsNumerator))
-		config_set_uint(profile, "Video", "FPSNum", uint64_t(ui->fpsNumerator->value()));
-	if (ChangedWidget(ui->fpsDenominator))
-		config_set_uint(profile, "Video", "FPSDen", uint64_t(ui->fpsDenominator->value()));
-	StoreComboData(ui->downscaleFilter, "Video", "ScaleType");
 }
 
 void VYNBasicSettings::SaveHotkeysPage()
