@@ -279,6 +279,7 @@ bool VYNBasicSettings::UpdateResFPSLimits()
 		}
 		output->setCurrentIndex(selected);
 		on_outputResolution_editTextChanged(output->currentText());
+		KeepChosenOutput();
 		if (!valid) {
 			output->setProperty("changed", true);
 			videoModified = true;
@@ -294,6 +295,7 @@ bool VYNBasicSettings::UpdateResFPSLimits()
 		ui->outputResolution->blockSignals(true);
 		ui->outputResolution->setCurrentText(outputText);
 		on_outputResolution_editTextChanged(outputText);
+		KeepChosenOutput();
 	}
 	ui->outputResolution->blockSignals(false);
 

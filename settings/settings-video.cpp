@@ -195,6 +195,7 @@ void VYNBasicSettings::FillResolutionLists()
 	const QString outputText = ResolutionText(outputCX, outputCY);
 	ui->baseResolution->setEditText(ResolutionText(baseCX, baseCY));
 	ParseOutputResolution(outputText);
+	KeepChosenOutput();
 	RebuildScaledResolutions(baseCX, baseCY, false);
 	ui->outputResolution->setEditText(outputText);
 	ui->baseAspect->setText(AspectRatioText(baseCX, baseCY));
@@ -229,9 +230,15 @@ void VYNBasicSettings::RebuildScaledResolutions(int cx, int cy, bool ignoreAllSi
 		rescale->clear();
 	}
 
+	// The size the output was given, not one an earlier base text moved it to: typing a base
+	// passes through sizes such as 1440x108 on its way to 1440x1080.
 	int oldW = cx, oldH = cy;
 	QString oldText;
-	if (outputResCX != 0 && outputResCY != 0) {
+	if (chosenOutputCX != 0 && chosenOutputCY != 0) {
+		oldW = chosenOutputCX;
+		oldH = chosenOutputCY;
+		oldText = ResolutionText(oldW, oldH);
+	} else if (outputResCX != 0 && outputResCY != 0) {
 		oldW = outputResCX;
 		oldH = outputResCY;
 		oldText = ResolutionText(oldW, oldH);
@@ -344,11 +351,20 @@ void VYNBasicSettings::LoadFrameRateValues()
 	ui->fpsTypes->setCurrentIndex(int(type));
 }
 
+void VYNBasicSettings::KeepChosenOutput()
+{
+	chosenOutputCX = outputResCX;
+	chosenOutputCY = outputResCY;
+}
+
 void VYNBasicSettings::on_outputResolution_editTextChanged(const QString &text)
 {
 	if (pagesLoading)
 		return;
 	ParseOutputResolution(text);
+	// Called directly, the page itself proposed the text; through the signal, the user typed it.
+	if (sender() == ui->outputResolution)
+		KeepChosenOutput();
 	FillDownscaleFilters();
 }
 

@@ -411,6 +411,10 @@ public:
 	void LoadFrameRateValues();
 	bool OutputMatchesServiceLimits(const vyn_service_resolution *resolutions, size_t count, int maxFPS);
 	void SetApplyEnabled(bool on);
+	// The output size last loaded, typed or set by the service's limits.
+	void KeepChosenOutput();
+	int chosenOutputCX = 0;
+	int chosenOutputCY = 0;
 
 public slots:
 	void RecreateOutputResolutionWidget();

@@ -93,6 +93,26 @@ TEST_F(VideoPageTest, ABaseOfAnotherAspectMovesTheOutputToTheNearestPixelCountAn
 	EXPECT_EQ(config_get_uint(profile, "Video", "OutputCY"), 810u);
 }
 
+TEST_F(VideoPageTest, TypingTheBaseKeyByKeyStillMovesTheOutputFromTheSizeItWasGiven)
+{
+	Open();
+	Settle();
+	const QString typed = "1440x1080";
+	for (int length = 1; length <= typed.size(); length++)
+		Form().baseResolution->setEditText(typed.left(length));
+	// "1440x108" on the way moved the output to 1440x108; the end result still starts from 1280x720.
+	EXPECT_EQ(Form().outputResolution->currentText(), "1080x810");
+
+	// Back on a base of the output's own aspect, the size the user gave comes back.
+	Form().baseResolution->setEditText("1920x1080");
+	EXPECT_EQ(Form().outputResolution->currentText(), "1280x720");
+
+	// A size the user types is the one later base changes start from.
+	Form().outputResolution->setEditText("640x360");
+	Form().baseResolution->setEditText("1440x1080");
+	EXPECT_EQ(Form().outputResolution->currentText(), "576x432");
+}
+
 TEST_F(VideoPageTest, AStoredOutputOfAnotherAspectIsShownButMarksThePage)
 {
 	SetVideo(1920, 1080, 1280, 800);
