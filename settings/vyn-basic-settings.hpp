@@ -91,6 +91,7 @@ class VYNHotkeyWidget;
 class VYNPropertiesView;
 class Auth;
 struct calldata;
+struct vyn_service_resolution;
 typedef struct calldata calldata_t;
 
 namespace Ui {
@@ -431,6 +432,29 @@ private slots:
 	void on_choose7_clicked();
 	void on_choose8_clicked();
 	void on_choose9_clicked();
+
+public:
+	// Video page lists and the stream service's limits (settings-video.cpp,
+	// settings-service-limits.cpp).
+	void AppendBaseResolution(int cx, int cy);
+	void FillResolutionLists();
+	void ParseOutputResolution(const QString &text);
+	void RebuildScaledResolutions(int cx, int cy, bool ignoreAllSignals);
+	void FillDownscaleFilters();
+	void LoadFrameRateValues();
+	bool OutputMatchesServiceLimits(const vyn_service_resolution *resolutions, size_t count, int maxFPS);
+	void SetApplyEnabled(bool on);
+	// The output size last loaded, typed or set by the service's limits.
+	void KeepChosenOutput();
+	int chosenOutputCX = 0;
+	int chosenOutputCY = 0;
+
+public slots:
+	void RecreateOutputResolutionWidget();
+
+private slots:
+	void on_baseResolution_editTextChanged(const QString &text);
+	void on_outputResolution_editTextChanged(const QString &text);
 
 public:
 	// Advanced page (settings-advanced.cpp) and the general page's capture warning.
