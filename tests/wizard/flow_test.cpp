@@ -237,8 +237,8 @@ TEST_F(WizardFlowTest, CancelAfterAFinishedTestWritesNothing)
 	config_set_int(profile, "SimpleOutput", "VBitrate", 4321);
 	config_save(profile);
 	const QByteArray profileBefore = TempRoot::readFile(ProfileFile("basic.ini"));
-	vyn_video_info before{};
-	ASSERT_TRUE(vyn_get_video_info(&before));
+	vyn_video_info videoBefore{};
+	ASSERT_TRUE(vyn_get_video_info(&videoBefore));
 
 	Start();
 	RunToEnd();
@@ -253,10 +253,10 @@ TEST_F(WizardFlowTest, CancelAfterAFinishedTestWritesNothing)
 	// The tests put the video back as it was.
 	vyn_video_info after{};
 	ASSERT_TRUE(vyn_get_video_info(&after));
-	EXPECT_EQ(after.output_width, before.output_width);
-	EXPECT_EQ(after.output_height, before.output_height);
-	EXPECT_EQ(after.fps_num, before.fps_num);
-	EXPECT_EQ(after.fps_den, before.fps_den);
+	EXPECT_EQ(after.output_width, videoBefore.output_width);
+	EXPECT_EQ(after.output_height, videoBefore.output_height);
+	EXPECT_EQ(after.fps_num, videoBefore.fps_num);
+	EXPECT_EQ(after.fps_den, videoBefore.fps_den);
 	EXPECT_EQ(main->outputLockCount, 0);
 }
 
