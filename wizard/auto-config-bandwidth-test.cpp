@@ -131,8 +131,8 @@ void AutoConfigTestPage::BandwidthTestThread()
 	vyn_service_update(service, serviceSettings);
 	vyn_service_apply_encoder_settings(service, videoSettings, audioSettings);
 
-	const std::string outputType = AutoConfigRules::ChooseOutputType(
-	    vyn_service_get_preferred_output_type(service), vyn_service_get_protocol(service));
+	const std::string outputType = AutoConfigRules::ChooseOutputType(vyn_service_get_preferred_output_type(service),
+									 vyn_service_get_protocol(service));
 	if (outputType.empty()) {
 		Post("Failure", LocaleText("Basic.AutoConfig.TestPage.TestingBandwidth.NoOutput"));
 		return;

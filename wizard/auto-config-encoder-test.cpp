@@ -166,8 +166,8 @@ bool AutoConfigTestPage::SoftwareEncodingTest()
 	if (completed) {
 		TakeFirstCandidate();
 		if (!run.candidates.empty()) {
-			const int b = AutoConfigRules::ChosenBitrate(run.candidates.front(),
-								     config->streamingEncoder == AutoConfig::Encoder::x264);
+			const int b = AutoConfigRules::ChosenBitrate(
+			    run.candidates.front(), config->streamingEncoder == AutoConfig::Encoder::x264);
 			if (config->idealBitrate > b)
 				config->idealBitrate = b;
 		}

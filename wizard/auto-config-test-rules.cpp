@@ -85,8 +85,8 @@ const ServerCandidate *ChooseServer(const std::vector<ServerCandidate> &candidat
 		if (!c.measured)
 			continue;
 		const int difference = std::abs(c.bitrate - bestBitrate);
-		if ((difference >= 400 && c.bitrate > bestBitrate) || (difference < 400 && c.connectTimeMs < bestConnect) ||
-		    !best) {
+		if ((difference >= 400 && c.bitrate > bestBitrate) ||
+		    (difference < 400 && c.connectTimeMs < bestConnect) || !best) {
 			best = &c;
 			bestBitrate = c.bitrate;
 			bestConnect = c.connectTimeMs;
@@ -113,13 +113,12 @@ std::string ChooseOutputType(const char *preferred, const char *protocol)
 		return preferred;
 	std::string first;
 	if (!p.empty())
-		vyn_enum_output_types_with_protocol(
-		    p.c_str(), &first, [](void *data, const char *id) {
-			    auto *found = static_cast<std::string *>(data);
-			    if (found->empty() && id)
-				    *found = id;
-			    return found->empty();
-		    });
+		vyn_enum_output_types_with_protocol(p.c_str(), &first, [](void *data, const char *id) {
+			auto *found = static_cast<std::string *>(data);
+			if (found->empty() && id)
+				*found = id;
+			return found->empty();
+		});
 	return first;
 }
 

@@ -104,8 +104,9 @@ TEST_F(BandwidthTest, RefusedOrDroppedStreamsEndWithConnectFailed)
 		receiver.setDropAfterMs(refuse ? 0 : 400);
 		RunTo(receiver.url());
 		ASSERT_TRUE(WaitForTests());
-		EXPECT_EQ(ErrorText(), "Failed to connect to any servers, please check your internet connection and try "
-				       "again.");
+		EXPECT_EQ(ErrorText(),
+			  "Failed to connect to any servers, please check your internet connection and try "
+			  "again.");
 		EXPECT_FALSE(wizard->button(QWizard::FinishButton)->isEnabled());
 		EXPECT_GE(receiver.connections(), 1);
 		wizard.reset();
@@ -120,8 +121,10 @@ TEST_F(BandwidthTest, OnlyServersMeasuredToTheEndAreChosen)
 	ASSERT_TRUE(Start(good));
 	dropping.setDropAfterMs(1500); // after the warm-up, during the measurement
 	const std::string catalogue = R"({"services": [{"name": "Local", "common": true, "protocol": "RTMP",
-		"servers": [{"name": "First", "url": ")" + dropping.url().toStdString() + R"("},
-			    {"name": "Second", "url": ")" + good.url().toStdString() + R"("}]}]})";
+		"servers": [{"name": "First", "url": ")" +
+				      dropping.url().toStdString() + R"("},
+			    {"name": "Second", "url": ")" +
+				      good.url().toStdString() + R"("}]}]})";
 	ASSERT_TRUE(standin_service_catalogue_load(catalogue.c_str()));
 	RunTo(QString(), "Local");
 	ASSERT_TRUE(WaitForTests());

@@ -132,10 +132,10 @@ TEST_F(TestPageTest, EveryExitPutsTheVideoAndOutputChannelsBack)
 	ASSERT_TRUE(vyn_get_video_info(&before));
 
 	const std::function<void()> exits[] = {
-	    [&] { ASSERT_TRUE(WaitForTests()); },                 // finished
-	    [&] { wizard->back(); },                              // back during the test
-	    [&] { wizard->reject(); },                            // cancel
-	    [&] { wizard.reset(); },                              // the window goes
+	    [&] { ASSERT_TRUE(WaitForTests()); }, // finished
+	    [&] { wizard->back(); },              // back during the test
+	    [&] { wizard->reject(); },            // cancel
+	    [&] { wizard.reset(); },              // the window goes
 	};
 	for (size_t i = 0; i < std::size(exits); i++) {
 		SCOPED_TRACE(i);
@@ -213,7 +213,8 @@ TEST_F(TestPageTest, TheResultsApplyTheServiceLimits)
 		 "supported_resolutions": ["1280x720", "854x480"],
 		 "servers": [{"name": "Local", "url": "rtmp://127.0.0.1:9/live"}]}]})"));
 	config_set_int(profile, "SimpleOutput", "VBitrate", 6000);
-	RunTo("prioritizeStreaming", [&] { W<QComboBox>("service")->setCurrentText("Capped"); }, 4); // 60 fps
+	RunTo(
+	    "prioritizeStreaming", [&] { W<QComboBox>("service")->setCurrentText("Capped"); }, 4); // 60 fps
 	ASSERT_TRUE(WaitForTests());
 	EXPECT_EQ(Row("Basic.AutoConfig.StreamPage.Service"), "Capped");
 	EXPECT_EQ(Row("Basic.Settings.Video.ScaledResolution"), "1280x720") << "nearest allowed to 1920x1080";

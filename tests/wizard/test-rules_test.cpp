@@ -84,7 +84,8 @@ TEST(AutoConfigRules, MeasuredAndUsableBitrates)
 	EXPECT_EQ(MeasuredBitrate(5, 5, 0), 0) << "no time passed counts as 1 ns";
 	// The byte count wraps at 32 bits like the engine's counter difference.
 	EXPECT_EQ(MeasuredBitrate(0xFFFFFF00ULL, 0x100000100ULL, 1000000000ULL), 512 * 8 / 1000);
-	EXPECT_EQ(MeasuredBitrate(0, 4000000000ULL, 10000000000ULL), MeasuredBitrate(0, 4000000000ULL - (1ULL << 32), 10000000000ULL));
+	EXPECT_EQ(MeasuredBitrate(0, 4000000000ULL, 10000000000ULL),
+		  MeasuredBitrate(0, 4000000000ULL - (1ULL << 32), 10000000000ULL));
 
 	const struct {
 		int measured;
@@ -128,8 +129,8 @@ TEST(AutoConfigRules, ServerChoiceWeighsBitrateBeforeConnectTime)
 TEST(AutoConfigRules, OutputTypeChoice)
 {
 	standin_reset();
-	struct standin_output_type plain = {"plain_out", VYN_OUTPUT_AV | VYN_OUTPUT_ENCODED, "XYZ", nullptr,
-					    nullptr,     nullptr, nullptr, nullptr};
+	struct standin_output_type plain = {
+	    "plain_out", VYN_OUTPUT_AV | VYN_OUTPUT_ENCODED, "XYZ", nullptr, nullptr, nullptr, nullptr, nullptr};
 	standin_register_output_type(&plain);
 	const struct {
 		const char *preferred;
@@ -156,7 +157,10 @@ TEST(AutoConfigRules, WorkingSizeAndLadderWidths)
 	const struct {
 		int cx, cy, workCX, workCY;
 	} sizes[] = {
-	    {2560, 1600, 1820, 1138}, {3840, 2160, 1920, 1080}, {1920, 1080, 1920, 1080}, {1920, 1200, 1920, 1200},
+	    {2560, 1600, 1820, 1138},
+	    {3840, 2160, 1920, 1080},
+	    {1920, 1080, 1920, 1080},
+	    {1920, 1200, 1920, 1200},
 	};
 	for (const auto &s : sizes) {
 		int cx = 0, cy = 0;
@@ -194,7 +198,10 @@ TEST(AutoConfigRules, BitrateFormulas)
 		double fps;
 		int minimum;
 	} minimums[] = {
-	    {1920, 1080, 60, 5800}, {1920, 1080, 30, 3961}, {1280, 720, 60, 2911}, {1280, 720, 30, 1988},
+	    {1920, 1080, 60, 5800},
+	    {1920, 1080, 30, 3961},
+	    {1280, 720, 60, 2911},
+	    {1280, 720, 30, 1988},
 	};
 	for (const auto &m : minimums)
 		EXPECT_EQ(MinimumBitrate(m.cx, m.cy, m.fps), m.minimum) << m.cx << "x" << m.cy << "@" << m.fps;

@@ -164,9 +164,9 @@ void resetAv()
 
 uint64_t steadyNs()
 {
-	return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-				std::chrono::steady_clock::now().time_since_epoch())
-				.count());
+	return uint64_t(
+	    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+		.count());
 }
 
 // Frames skipped per second while a null output runs on the current video (under avMutex).
