@@ -81,16 +81,26 @@ struct BandwidthTest : WizardTest {
 
 TEST_F(BandwidthTest, TheBitrateIsWhatTheServerTook)
 {
-	StreamReceiver receiver;
-	ASSERT_TRUE(Start(receiver));
-	receiver.setReadRate(300);
-	RunTo(receiver.url());
-	ASSERT_TRUE(WaitForTests());
-	ASSERT_EQ(ErrorText(), QString());
-	EXPECT_GT(wizard->idealBitrate, 0);
-	EXPECT_LE(wizard->idealBitrate, 300) << "never more than the server read";
-	EXPECT_EQ(wizard->server, receiver.url().toStdString());
-	EXPECT_GT(receiver.bytesTaken(), 0u);
+	// A server that keeps up leaves a high bitrate for the encoder test to settle; a slow one gives
+	// about 70 % of its rate.
+	for (const int rate : {0, 300}) {
+		SCOPED_TRACE(rate);
+		StreamReceiver receiver;
+		ASSERT_TRUE(Start(receiver));
+		receiver.setReadRate(rate);
+		RunTo(receiver.url());
+		ASSERT_TRUE(WaitForTests());
+		ASSERT_EQ(ErrorText(), QString());
+		if (rate == 0) {
+			EXPECT_GT(wizard->idealBitrate, 1000);
+		} else {
+			EXPECT_GT(wizard->idealBitrate, rate / 2);
+			EXPECT_LE(wizard->idealBitrate, rate) << "never more than the server read";
+		}
+		EXPECT_EQ(wizard->server, receiver.url().toStdString());
+		EXPECT_GT(receiver.bytesTaken(), 0u);
+		wizard.reset();
+	}
 	ExpectNoKeyLogged();
 }
 
