@@ -109,28 +109,6 @@ void VYNBasicSettings::LoadOutputPage()
 	LoadSimpleOutputPage();
 }
 
-void VYNBasicSettings::LoadAudioPage()
-{
-	PageLoading loading(pagesLoading);
-	config_t *profile = mainWindow->Config();
-	const uint64_t rate = config_get_uint(profile, "Audio", "SampleRate");
-	const int rateIndex = ui->sampleRate->findText(rate == 48000 ? "48 kHz" : "44.1 kHz");
-	if (rateIndex != -1)
-		ui->sampleRate->setCurrentIndex(rateIndex);
-
-	const QString layout = QString::fromUtf8(config_get_string(profile, "Audio", "ChannelSetup"));
-	static const char *const layouts[] = {"Mono", "Stereo", "2.1", "4.0", "4.1", "5.1", "7.1"};
-	int channelIndex = 1;
-	for (int i = 0; i < 7; i++)
-		if (i != 1 && layout == layouts[i])
-			channelIndex = i;
-	ui->channelSetup->setCurrentIndex(channelIndex);
-	ui->lowLatencyBuffering->setChecked(
-	    config_get_bool(VYNBasic::GlobalConfig(), "Audio", "LowLatencyAudioBuffering"));
-
-	BuildAudioSourceRows();
-}
-
 void VYNBasicSettings::LoadVideoPage()
 {
 	PageLoading loading(pagesLoading);
@@ -170,114 +148,6 @@ bool VYNBasicSettings::UpdateResFPSLimits()
 	return true;
 }
 
-void VYNBasicSettings::BuildAudioSourceRows()
-{
-	QFormLayout *outer = ui->audioSourceLayout;
-	if (outer->rowCount() > 0) {
-		QLayoutItem *item = outer->takeAt(0);
-		if (QWidget *old = item->widget())
-			old->deleteLater();
-		delete item;
-	}
-	// Rows hold the last references to their signals; drop them before the widgets they feed.
-	while (!audioSourceSignals.empty())
-		audioSourceSignals.pop_back();
-	audioSourceRows.clear();
-
-	auto *container = new QWidget();
-	auto *rows = new QFormLayout(container);
-	rows->setVerticalSpacing(15);
-	rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-	outer->addRow(container);
-
-	struct Context {
-		VYNBasicSettings *dialog;
-		QFormLayout *rows;
-	} context{this, rows};
-	auto addRow = [](void *param, vyn_source_t *source) {
-		auto *ctx = static_cast<Context *>(param);
-		if (vyn_source_removed(source) || !(vyn_source_get_output_flags(source) & VYN_SOURCE_AUDIO))
-			return true;
-		VYNBasicSettings *dialog = ctx->dialog;
-		auto *row = new QFormLayout();
-		row->setVerticalSpacing(0);
-		row->setHorizontalSpacing(5);
-		AudioSourceRow entry;
-		entry.source = GetWeakRef(source);
-		entry.pushToMute = new QCheckBox(LocaleText("Basic.Settings.Audio.EnablePushToMute"));
-		entry.pushToMute->setChecked(vyn_source_push_to_mute_enabled(source));
-		entry.pushToMuteDelay = new QSpinBox();
-		entry.pushToMuteDelay->setSuffix(QString::fromUtf8("\u00a0ms"));
-		entry.pushToMuteDelay->setRange(0, INT_MAX);
-		entry.pushToMuteDelay->setValue(int(vyn_source_get_push_to_mute_delay(source)));
-		entry.pushToTalk = new QCheckBox(LocaleText("Basic.Settings.Audio.EnablePushToTalk"));
-		entry.pushToTalk->setChecked(vyn_source_push_to_talk_enabled(source));
-		entry.pushToTalkDelay = new QSpinBox();
-		entry.pushToTalkDelay->setSuffix(QString::fromUtf8("\u00a0ms"));
-		entry.pushToTalkDelay->setRange(0, INT_MAX);
-		entry.pushToTalkDelay->setValue(int(vyn_source_get_push_to_talk_delay(source)));
-		row->addRow(entry.pushToMute);
-		row->addRow(LocaleText("Basic.Settings.Audio.PushToMuteDelay"), entry.pushToMuteDelay);
-		row->addRow(entry.pushToTalk);
-		row->addRow(LocaleText("Basic.Settings.Audio.PushToTalkDelay"), entry.pushToTalkDelay);
-		const ChangeSlot changed = &VYNBasicSettings::AudioChanged;
-		dialog->HookWidget(entry.pushToMute.data(), &QCheckBox::toggled, changed);
-		dialog->HookWidget(entry.pushToMuteDelay.data(), &QSpinBox::valueChanged, changed);
-		dialog->HookWidget(entry.pushToTalk.data(), &QCheckBox::toggled, changed);
-		dialog->HookWidget(entry.pushToTalkDelay.data(), &QSpinBox::valueChanged, changed);
-		dialog->audioSourceRows.push_back(std::move(entry));
-		auto *label = new QLabel(QString::fromUtf8(vyn_source_get_name(source)));
-		label->setMinimumSize(170, 0);
-		label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-		ctx->rows->addRow(label, row);
-		return true;
-	};
-	vyn_enum_sources(addRow, &context);
-	ui->audioHotkeysGroupBox->setVisible(rows->rowCount() > 0);
-}
-
-void VYNBasicSettings::BuildHotkeyPage(vyn_hotkey_id ignoreKey)
-{
-	for (QPointer<VYNHotkeyWidget> &row : hotkeyRows)
-		delete row.data();
-	hotkeyRows.clear();
-
-	QLayout *pageLayout = ui->hotkeyPage->layout();
-	if (!pageLayout)
-		pageLayout = new QVBoxLayout(ui->hotkeyPage);
-
-	struct Context {
-		VYNBasicSettings *dialog;
-		QLayout *layout;
-		vyn_hotkey_id ignore;
-	} context{this, pageLayout, ignoreKey};
-	auto addRow = [](void *param, vyn_hotkey_id id, vyn_hotkey_t *key) {
-		auto *ctx = static_cast<Context *>(param);
-		if (id == ctx->ignore)
-			return true;
-		auto *row = new VYNHotkeyWidget(nullptr, id, vyn_hotkey_get_name(key), ctx->dialog);
-		row->setToolTip(QString::fromUtf8(vyn_hotkey_get_description(key)));
-		ctx->layout->addWidget(row);
-		QObject::connect(row, &VYNHotkeyWidget::KeyChanged, ctx->dialog, &VYNBasicSettings::HotkeysChanged);
-		ctx->dialog->hotkeyRows.emplace_back(row);
-		return true;
-	};
-	vyn_enum_hotkeys(addRow, &context);
-	hotkeyPageBuilt = true;
-}
-
-void VYNBasicSettings::HotkeysChanged()
-{
-	if (pagesLoading)
-		return;
-	hotkeysModified = false;
-	for (const QPointer<VYNHotkeyWidget> &row : hotkeyRows)
-		if (row && row->changed)
-			hotkeysModified = true;
-	if (hotkeysModified)
-		ui->buttonBox->button(QDialogButtonBox::Apply)->setEnabled(true);
-}
-
 void VYNBasicSettings::on_listWidget_itemSelectionChanged()
 {
 	const int row = ui->listWidget->currentRow();
@@ -304,31 +174,6 @@ void VYNBasicSettings::SaveOutputPage()
 		config_set_int(profile, "SimpleOutput", "VBitrate", ui->simpleOutputVBitrate->value());
 }
 
-void VYNBasicSettings::SaveAudioPage()
-{
-	config_t *profile = mainWindow->Config();
-	if (ChangedWidget(ui->sampleRate))
-		config_set_uint(profile, "Audio", "SampleRate",
-				ui->sampleRate->currentText() == "48 kHz" ? 48000 : 44100);
-	StoreComboText(ui->channelSetup, "Audio", "ChannelSetup");
-	// A layout change caps the output pages' bitrates; they are stored with the layout.
-	StoreComboText(ui->simpleOutputABitrate, "SimpleOutput", "ABitrate");
-	QComboBox *const tracks[] = {ui->advOutTrack1Bitrate, ui->advOutTrack2Bitrate, ui->advOutTrack3Bitrate,
-				     ui->advOutTrack4Bitrate, ui->advOutTrack5Bitrate, ui->advOutTrack6Bitrate};
-	for (int i = 0; i < 6; i++)
-		StoreComboText(tracks[i], "AdvOut",
-			       QByteArray("Track" + QByteArray::number(i + 1) + "Bitrate").constData());
-	for (const AudioSourceRow &row : audioSourceRows) {
-		VYNSource source = VYNSource(vyn_weak_source_get_source(row.source));
-		if (!source || !row.pushToMute || !row.pushToTalk)
-			continue;
-		vyn_source_enable_push_to_mute(source, row.pushToMute->isChecked());
-		vyn_source_set_push_to_mute_delay(source, uint64_t(row.pushToMuteDelay->value()));
-		vyn_source_enable_push_to_talk(source, row.pushToTalk->isChecked());
-		vyn_source_set_push_to_talk_delay(source, uint64_t(row.pushToTalkDelay->value()));
-	}
-}
-
 void VYNBasicSettings::SaveVideoPage()
 {
 	config_t *profile = mainWindow->Config();
@@ -351,11 +196,4 @@ void VYNBasicSettings::SaveVideoPage()
 	if (ChangedWidget(ui->fpsDenominator))
 		config_set_uint(profile, "Video", "FPSDen", uint64_t(ui->fpsDenominator->value()));
 	StoreComboData(ui->downscaleFilter, "Video", "ScaleType");
-}
-
-void VYNBasicSettings::SaveHotkeysPage()
-{
-	for (const QPointer<VYNHotkeyWidget> &row : hotkeyRows)
-		if (row && row->changed)
-			row->SaveBindings();
 }

@@ -34,6 +34,7 @@
 //   RefillEncoderCombos                 ResetEncoders
 //   RefillScaledResolutions             RebuildScaledResolutions
 //   BuildAudioSourceControls            BuildAudioSourceRows
+//   BuildHotkeysPage                    BuildHotkeyPage
 //   SetupSettingsForm                   the form's setupUi
 //   LoadMonitoringDevices               FillMonitoringDeviceList
 //   AudioSourcesChangedCallback,        AudioSourceSignal, HotkeyRegistered,
@@ -51,6 +52,8 @@
 
 #include "outputs/ffmpeg-formats.hpp"
 #include "shell/vyn-refs.hpp"
+// The filter key slot takes a key combination, whose meta-type is declared there.
+#include "source-dialogs/vyn-hotkey-edit.hpp"
 
 #include <vyn-hotkeys.h>
 
@@ -67,6 +70,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -172,7 +176,12 @@ public:
 	VYNSignal sourceCreateSignal;
 	VYNSignal channelChangeSignal;
 
-	std::vector<QPointer<VYNHotkeyWidget>> hotkeyRows;
+	// A row of the hotkeys page; front-end hotkeys are also kept in the profile.
+	struct HotkeyRow {
+		bool frontEnd = false;
+		QPointer<VYNHotkeyWidget> widget;
+	};
+	std::vector<HotkeyRow> hotkeyRows;
 	VYNSignal hotkeyRegisterSignal;
 	VYNSignal hotkeyUnregisterSignal;
 
@@ -266,6 +275,13 @@ public:
 	void UpdateAdvDelayEstimate();
 	void BuildAudioSourceRows();
 	void BuildHotkeyPage(vyn_hotkey_id ignoreKey = VYN_INVALID_HOTKEY_ID);
+	// Audio and hotkeys pages (settings-audio-page.cpp, settings-hotkeys.cpp).
+	void FillAudioDeviceBoxes();
+	void AddAudioSourceRow(QFormLayout *rows, vyn_source_t *source);
+	void AddHotkeyRow(void *build, vyn_hotkey_id id, vyn_hotkey_t *key);
+	// True when some key combination is bound twice (a pair's two hotkeys may share one).
+	bool ScanDuplicateHotkeys(QFormLayout *layout);
+	void FilterHotkeyRows(const QString &text, vyn_key_combination_t key);
 	void UpdateAudioWarnings();
 	void UpdateNetworkOptionsForProtocol();
 	void UpdateAutomaticReplayBufferCheckboxes();
@@ -375,6 +391,9 @@ private slots:
 	void on_show_clicked();
 	void on_authPwShow_clicked();
 	void on_listWidget_itemSelectionChanged();
+	void on_hotkeyFilterSearch_textChanged(const QString &text);
+	void on_hotkeyFilterInput_KeyChanged(vyn_key_combination_t combo);
+	void on_hotkeyFilterReset_clicked();
 
 public:
 	// General page lists, accessibility colours (settings-general.cpp, settings-accessibility.cpp).
