@@ -97,15 +97,41 @@ private:
 	}
 };
 
+// A key's hash beside its entry: looking a key up scans these few bytes in a row instead of
+// the list's nodes, and reads an entry's name only when the hash matches.
+struct KeySlot {
+	uint32_t hash;
+	Entry *entry;
+};
+
+// The length and four of the key's bytes: that tells the keys of one object apart nearly
+// always, costs no loop over the key, and a clash costs only one compare of the names.
+inline uint32_t keyHash(std::string_view key)
+{
+	const size_t n = key.size();
+	uint32_t h = static_cast<uint32_t>(n) * 0x9E3779B1u;
+	if (n == 0)
+		return h;
+	auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(key[i])); };
+	return h ^ (byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | byte(n > 1 ? n - 2 : 0) << 24);
+}
+
 } // namespace vyndata
 
 struct vyn_data {
 	std::atomic<long> refs{1};
 	// Insertion order; a list, so texts handed out stay put while other keys are added.
 	std::list<vyndata::Entry> entries;
-	std::string json;
-	bool hasJson = false;
-	std::string prettyJson;
+	// One slot per entry, in the same order; rebuilt when entries are removed.
+	std::vector<vyndata::KeySlot> keys;
+	// Texts handed out by the JSON getters; made on the first call, so that the many objects
+	// of a loaded collection do not carry them.
+	struct JsonTexts {
+		std::string json;
+		bool hasJson = false;
+		std::string prettyJson;
+	};
+	std::unique_ptr<JsonTexts> texts;
 };
 
 struct vyn_data_array {
@@ -119,6 +145,9 @@ struct vyn_data_item {
 };
 
 namespace vyndata {
+
+// Adds an entry at the end, with its key slot.
+Entry &appendEntry(vyn_data_t *data, Entry entry);
 
 // Deepest nesting of objects and arrays read from or written to JSON.
 constexpr int kMaxJsonDepth = 512;

@@ -166,7 +166,11 @@ public:
 	{
 		if (stack.empty() && present(top))
 			return false;
-		stack.push_back(Frame{ObjRef(vyn_data_create(), true), {}, {}, {}, 0});
+		const size_t depth = stack.size();
+		if (keyScratch.size() <= depth)
+			keyScratch.resize(depth + 1);
+		keyScratch[depth].clear();
+		stack.push_back(Frame{ObjRef(vyn_data_create(), true), {}, {}, {}, depth});
 		return true;
 	}
 	bool key(string_t &val) override
@@ -179,7 +183,7 @@ public:
 	{
 		if (stack.empty())
 			return false; // the top level must be an object
-		stack.push_back(Frame{{}, ArrRef(vyn_data_array_create(), true), {}, {}, 0});
+		stack.push_back(Frame{{}, ArrRef(vyn_data_array_create(), true), {}, {}, stack.size()});
 		return true;
 	}
 	bool end_array() override { return finish(); }
@@ -195,9 +199,9 @@ private:
 		ArrRef array;
 		std::string key;
 		// Keys seen (views of the entries' names), once an object is large enough for a
-		// linear look to cost.
+		// look along its key slots to cost.
 		std::unordered_map<std::string_view, Entry *> index;
-		uint64_t seen = 0;
+		size_t depth;
 	};
 
 	bool add(Value v)
@@ -210,46 +214,34 @@ private:
 			return true;
 		}
 		// A repeated key keeps its first place and takes the last value.
-		auto &entries = frame.object.get()->entries;
-		// One bit per key hash: a key whose bit is clear cannot be a repeat, so most keys
-		// skip the look at the keys before them.
-		const uint64_t bit = uint64_t(1) << (keyBits(frame.key) & 63);
-		Entry *same = (frame.seen & bit) ? find(frame) : nullptr;
-		frame.seen |= bit;
-		if (same) {
+		std::vector<KeySlot> &keys = keyScratch[frame.depth];
+		const uint32_t hash = keyHash(frame.key);
+		if (Entry *same = find(frame, keys, hash)) {
 			same->user = std::move(v);
 			return true;
 		}
-		entries.push_back(Entry{std::move(frame.key), std::move(v)});
+		auto &entries = frame.object.get()->entries;
+		Entry &added = entries.emplace_back(std::move(frame.key), std::move(v));
+		keys.push_back(KeySlot{hash, &added});
 		if (!frame.index.empty() || entries.size() > 32) {
 			if (frame.index.empty())
 				for (auto &e : entries)
 					frame.index.emplace(std::string_view(e.name), &e);
 			else
-				frame.index.emplace(std::string_view(entries.back().name), &entries.back());
+				frame.index.emplace(std::string_view(added.name), &added);
 		}
 		return true;
 	}
 
-	// A cheap spread of a key over the 64 bits: length and the last two characters tell
-	// apart the keys of one object far more often than not; a clash costs only a look.
-	static size_t keyBits(const std::string &key)
-	{
-		const size_t n = key.size();
-		if (n == 0)
-			return 0;
-		return n * 7 + static_cast<unsigned char>(key[n - 1]) * 3 + static_cast<unsigned char>(key[n / 2]);
-	}
-
-	static Entry *find(Frame &frame)
+	static Entry *find(Frame &frame, const std::vector<KeySlot> &keys, uint32_t hash)
 	{
 		if (!frame.index.empty()) {
 			auto found = frame.index.find(std::string_view(frame.key));
 			return found == frame.index.end() ? nullptr : found->second;
 		}
-		for (auto &e : frame.object.get()->entries)
-			if (e.name == frame.key)
-				return &e;
+		for (const KeySlot &slot : keys)
+			if (slot.hash == hash && slot.entry->name == frame.key)
+				return slot.entry;
 		return nullptr;
 	}
 
@@ -257,6 +249,11 @@ private:
 	{
 		ObjRef object = std::move(stack.back().object);
 		ArrRef array = std::move(stack.back().array);
+		// The slots gathered while parsing, copied once at their final size.
+		if (object.get()) {
+			const std::vector<KeySlot> &keys = keyScratch[stack.back().depth];
+			object.get()->keys.assign(keys.begin(), keys.end());
+		}
 		stack.pop_back();
 		if (stack.empty()) {
 			if (object.get())
@@ -268,6 +265,9 @@ private:
 		return add(Value(std::in_place_type<ObjRef>, std::move(object)));
 	}
 
+	// Key slots of the object being read at each depth; kept between objects, so that their
+	// room is made once.
+	std::vector<std::vector<KeySlot>> keyScratch;
 	std::vector<Frame> stack;
 	Value top;
 	bool failed = false;
@@ -438,22 +438,26 @@ const char *vyn_data_get_json(vyn_data_t *data)
 {
 	if (!data)
 		return nullptr;
-	data->json = toJson(data, 0);
-	data->hasJson = true;
-	return data->json.c_str();
+	if (!data->texts)
+		data->texts = std::make_unique<vyn_data::JsonTexts>();
+	data->texts->json = toJson(data, 0);
+	data->texts->hasJson = true;
+	return data->texts->json.c_str();
 }
 
 const char *vyn_data_get_json_pretty(vyn_data_t *data)
 {
 	if (!data)
 		return nullptr;
-	data->prettyJson = toJson(data, 4);
-	return data->prettyJson.c_str();
+	if (!data->texts)
+		data->texts = std::make_unique<vyn_data::JsonTexts>();
+	data->texts->prettyJson = toJson(data, 4);
+	return data->texts->prettyJson.c_str();
 }
 
 const char *vyn_data_get_last_json(vyn_data_t *data)
 {
-	return data && data->hasJson ? data->json.c_str() : nullptr;
+	return data && data->texts && data->texts->hasJson ? data->texts->json.c_str() : nullptr;
 }
 
 bool vyn_data_save_json_safe(vyn_data_t *data, const char *path, const char *temp_ext, const char *backup_ext)

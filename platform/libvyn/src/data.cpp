@@ -1,4 +1,5 @@
 #include "data-internal.hpp"
+#include "scene-internal.hpp"
 #include "util/base.h"
 
 #include <algorithm>
@@ -14,11 +15,11 @@ Entry *findEntry(vyn_data_t *data, const char *name)
 {
 	if (!data || !name)
 		return nullptr;
-	// Lengths first: most keys differ in length, and the name is measured once, not per entry.
 	const std::string_view key(name);
-	for (auto &e : data->entries)
-		if (e.name.size() == key.size() && std::memcmp(e.name.data(), key.data(), key.size()) == 0)
-			return &e;
+	const uint32_t hash = keyHash(key);
+	for (const KeySlot &slot : data->keys)
+		if (slot.hash == hash && slot.entry->name == key)
+			return slot.entry;
 	return nullptr;
 }
 
@@ -27,14 +28,19 @@ Entry &entryFor(vyn_data_t *data, const char *name)
 {
 	if (Entry *e = findEntry(data, name))
 		return *e;
-	data->entries.push_back(Entry{name, {}});
-	return data->entries.back();
+	return appendEntry(data, Entry{name, {}});
 }
 
 void dropEmpty(vyn_data_t *data)
 {
-	std::erase_if(data->entries,
-		      [](const Entry &e) { return !present(e.user) && !present(e.def()) && !present(e.autoselect()); });
+	const size_t dropped = std::erase_if(data->entries, [](const Entry &e) {
+		return !present(e.user) && !present(e.def()) && !present(e.autoselect());
+	});
+	if (dropped == 0)
+		return;
+	data->keys.clear();
+	for (Entry &e : data->entries)
+		data->keys.push_back(KeySlot{keyHash(e.name), &e});
 }
 
 // Whether v is, or contains, the object or array at target.
@@ -146,6 +152,9 @@ bool asBool(const Value *v)
 	return false;
 }
 
+// Arrays this long are freed on the destroy thread.
+constexpr size_t kDeferredFreeItems = 256;
+
 Value stringValue(const char *value)
 {
 	return std::string(value ? value : "");
@@ -155,13 +164,21 @@ Value stringValue(const char *value)
 
 namespace vyndata {
 
+Entry &appendEntry(vyn_data_t *data, Entry entry)
+{
+	const uint32_t hash = keyHash(entry.name);
+	Entry &added = data->entries.emplace_back(std::move(entry));
+	data->keys.push_back(KeySlot{hash, &added});
+	return added;
+}
+
 Value deepCopy(const Value &v)
 {
 	if (auto o = std::get_if<ObjRef>(&v)) {
 		vyn_data_t *copy = vyn_data_create();
+		copy->keys.reserve(o->get()->entries.size());
 		for (const auto &e : o->get()->entries)
-			copy->entries.push_back(
-			    Entry{e.name, deepCopy(e.user), deepCopy(e.def()), deepCopy(e.autoselect())});
+			appendEntry(copy, Entry{e.name, deepCopy(e.user), deepCopy(e.def()), deepCopy(e.autoselect())});
 		return ObjRef(copy, true);
 	}
 	if (auto a = std::get_if<ArrRef>(&v)) {
@@ -245,7 +262,7 @@ vyn_data_t *vyn_data_get_defaults(vyn_data_t *data)
 	vyn_data_t *defaults = vyn_data_create();
 	for (const auto &e : data->entries)
 		if (present(e.def()))
-			defaults->entries.push_back(Entry{e.name, deepCopy(e.def())});
+			appendEntry(defaults, Entry{e.name, deepCopy(e.def())});
 	return defaults;
 }
 
@@ -433,7 +450,13 @@ void vyn_data_array_addref(vyn_data_array_t *array)
 
 void vyn_data_array_release(vyn_data_array_t *array)
 {
-	if (array && array->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+	if (!array || array->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+		return;
+	// Freeing the thousands of objects of a loaded collection would hold up the caller (the UI
+	// thread) for a tenth of a second: nothing else can reach them, so the destroy thread does it.
+	if (array->items.size() >= kDeferredFreeItems)
+		scenegraph::queueDestroy([array] { delete array; });
+	else
 		delete array;
 }
 
