@@ -156,6 +156,7 @@ constexpr int kMaxJsonDepth = 512;
 std::string toJson(const vyn_data_t *data, int indent);
 // Parses an object text; null on a parse error or a non-object top level.
 vyn_data_t *fromJson(const char *text);
+vyn_data_t *fromJson(std::string_view text);
 Value deepCopy(const Value &v);
 // vyn_data_apply without the named top-level values, which are neither copied nor replaced.
 void applyExcept(vyn_data_t *target, vyn_data_t *source, std::initializer_list<std::string_view> skipped);

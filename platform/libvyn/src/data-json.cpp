@@ -15,6 +15,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 using namespace vyndata;
 namespace fs = std::filesystem;
 
@@ -166,6 +172,8 @@ public:
 	{
 		if (stack.empty() && present(top))
 			return false;
+		if (refuseDeeper())
+			return false;
 		const size_t depth = stack.size();
 		if (keyScratch.size() <= depth)
 			keyScratch.resize(depth + 1);
@@ -183,6 +191,8 @@ public:
 	{
 		if (stack.empty())
 			return false; // the top level must be an object
+		if (refuseDeeper())
+			return false;
 		stack.push_back(Frame{{}, ArrRef(vyn_data_array_create(), true), {}, {}, stack.size()});
 		return true;
 	}
@@ -193,7 +203,19 @@ public:
 		return false;
 	}
 
+	// Freeing, copying and writing data objects go once per level: what no real file holds
+	// is refused while reading.
+	bool tooDeep = false;
+
 private:
+	bool refuseDeeper()
+	{
+		if (stack.size() < size_t(kMaxJsonDepth))
+			return false;
+		tooDeep = true;
+		return true;
+	}
+
 	struct Frame {
 		ObjRef object;
 		ArrRef array;
@@ -273,31 +295,38 @@ private:
 	bool failed = false;
 };
 
-// Deepest container nesting of a JSON text, counted without recursion; stops counting
-// once past the bound.
-int nestingDepth(const char *text)
+// The file in one read into a buffer of its size; a collection is tens of megabytes, and a
+// buffer grown while reading would be copied over and over.
+std::optional<std::string> readWhole(const char *path)
 {
-	int depth = 0, deepest = 0;
-	bool inString = false, escaped = false;
-	for (const char *c = text; *c; ++c) {
-		if (inString) {
-			if (escaped)
-				escaped = false;
-			else if (*c == '\\')
-				escaped = true;
-			else if (*c == '"')
-				inString = false;
-		} else if (*c == '"') {
-			inString = true;
-		} else if (*c == '{' || *c == '[') {
-			deepest = std::max(deepest, ++depth);
-			if (deepest > kMaxJsonDepth)
-				break;
-		} else if ((*c == '}' || *c == ']') && depth > 0) {
-			--depth;
-		}
+	const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return std::nullopt;
+	struct stat info {};
+	if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+		::close(fd);
+		return standin::readFile(path);
 	}
-	return deepest;
+	// One byte more than the size, so that a file that grew meanwhile shows and is read on.
+	std::string text(size_t(info.st_size) + 1, '\0');
+	size_t done = 0;
+	for (;;) {
+		if (done == text.size())
+			text.resize(text.size() * 2);
+		const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0) {
+			::close(fd);
+			return std::nullopt;
+		}
+		if (n == 0)
+			break;
+		done += size_t(n);
+	}
+	::close(fd);
+	text.resize(done);
+	return text;
 }
 
 std::string withExt(const char *path, const char *ext)
@@ -383,17 +412,18 @@ std::string toJson(const vyn_data_t *data, int indent)
 
 vyn_data_t *fromJson(const char *text)
 {
-	if (!text)
-		return nullptr;
-	// Freeing, copying and writing data objects go once per level: refuse what no real file holds.
-	if (nestingDepth(text) > kMaxJsonDepth) {
+	return text ? fromJson(std::string_view(text)) : nullptr;
+}
+
+vyn_data_t *fromJson(std::string_view text)
+{
+	Builder builder;
+	const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+	if (builder.tooDeep) {
 		blog(LOG_WARNING, "[standin] JSON nested deeper than %d levels refused", kMaxJsonDepth);
 		return nullptr;
 	}
-	Builder builder;
-	if (!nlohmann::json::sax_parse(text, &builder))
-		return nullptr;
-	return builder.take();
+	return parsed ? builder.take() : nullptr;
 }
 
 } // namespace vyndata
@@ -409,8 +439,8 @@ vyn_data_t *vyn_data_create_from_json_file(const char *path)
 {
 	if (!path)
 		return nullptr;
-	auto text = standin::readFile(path);
-	return text ? fromJson(text->c_str()) : nullptr;
+	auto text = readWhole(path);
+	return text ? fromJson(std::string_view(*text)) : nullptr;
 }
 
 vyn_data_t *vyn_data_create_from_json_file_safe(const char *path, const char *backup_ext)
