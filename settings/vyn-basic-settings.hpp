@@ -35,14 +35,21 @@
 //   RefillScaledResolutions             RebuildScaledResolutions
 //   BuildAudioSourceControls            BuildAudioSourceRows
 //   SetupSettingsForm                   the form's setupUi
+//   LoadMonitoringDevices               FillMonitoringDeviceList
 //   AudioSourcesChangedCallback,        AudioSourceSignal, HotkeyRegistered,
 //     HotkeyRegisteredCallback,           HotkeyUnregistered
 //     HotkeyUnregisteredCallback
+//
+// The FFmpeg output lists and the advanced recording tab use the first names: FillFormatCombos
+// (the FFmpeg and advanced parts of FillContainerFormatLists), ReloadFFmpegCodecs
+// (ReloadFFmpegEncoderLists), FindEncoder (FindFFmpegEncoderItem) and MarkRecordEncoderCompat
+// (MarkIncompatibleAdvancedEncoders).
 //
 // The saving, applying and closing routines (SaveChangedPages, CheckOutputSetupBeforeClose,
 // AskToApplyChanges, ConfirmCloseWithChanges, SyncYouTubeDockAfterApply), the page-icon setters
 // and SettingsEventFilter have one name in both.
 
+#include "outputs/ffmpeg-formats.hpp"
 #include "shell/vyn-refs.hpp"
 
 #include <vyn-hotkeys.h>
@@ -146,7 +153,7 @@ public:
 	int acceptedServiceIndex = -1;
 	int acceptedChannelSetupIndex = 0;
 
-	QList<QString> muxerFormats;
+	std::vector<FFmpegFormat> muxerFormats;
 	VYNPropertiesView *streamEncoderView = nullptr;
 	VYNPropertiesView *recordEncoderView = nullptr;
 	QPointer<QWidget> advOutputWarningLabel;
@@ -262,6 +269,15 @@ public:
 	void UpdateAudioWarnings();
 	void UpdateNetworkOptionsForProtocol();
 	void UpdateAutomaticReplayBufferCheckboxes();
+
+	// Custom FFmpeg output lists (settings-ffmpeg-lists.cpp): the format list once, the encoder
+	// lists per format, both without change signals.
+	void FillFormatCombos();
+	void ReloadFFmpegCodecs(const FFmpegFormat &format);
+	static void AddFFmpegEncoderItem(QComboBox *combo, const FFmpegCodec &codec);
+	static void AddDefaultFFmpegEncoderItem(QComboBox *combo, const FFmpegFormat &format, FFmpegCodecType type);
+	// The first item whose codec has this id and name (null and empty names alike); -1 when none.
+	static int FindEncoder(QComboBox *combo, const char *name, int id);
 
 	// Stream page: services, servers and protocols, and the stream encoders the service allows.
 	enum ServiceEntryKind { ListedService = 0, ShowAll = 1, Custom = 2, Whip = 3 };
@@ -383,6 +399,19 @@ private slots:
 	void on_choose8_clicked();
 	void on_choose9_clicked();
 
+public:
+	// Advanced page (settings-advanced.cpp) and the general page's capture warning.
+	void UpdateColorFormatWarning();
+
+public slots:
+	void HideVYNWindowWarning(int state);
+
+private slots:
+	void on_colorFormat_currentIndexChanged(int index);
+	void on_colorSpace_currentIndexChanged(int index);
+	void on_filenameFormatting_textEdited(const QString &text);
+	void on_disableOSXVSync_clicked();
+
 private:
 	void ChooseColor(int number);
 	uint32_t *ColorMember(int number);
@@ -411,3 +440,10 @@ void AdvFallbackAudioEncoder(const QString &in, QString &out);
 // "<width>x<height>" with both sides in 32 ... 16384; when both numbers were read but a side is
 // out of range, both outputs become 0.
 bool ParseResolutionText(const QString &text, int &width, int &height);
+
+// Puts a stored value that the list lacks in front of it as a disabled item and selects it, so
+// that an untouched combo keeps the value.
+void SelectUnlistedValue(QComboBox *combo, const QString &text, const QString &data);
+
+// Enumeration callback of the monitoring devices: appends the device to the combo in param.
+bool AddMonitoringDeviceItem(void *param, const char *name, const char *id);
