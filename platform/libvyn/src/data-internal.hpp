@@ -3,7 +3,7 @@
 #include "vyn-data.h"
 
 #include <atomic>
-#include <list>
+#include <iterator>
 #include <memory>
 #include <cstdint>
 #include <initializer_list>
@@ -116,14 +116,96 @@ inline uint32_t keyHash(std::string_view key)
 	return h ^ (byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | byte(n > 1 ? n - 2 : 0) << 24);
 }
 
+// The entries of an object in insertion order, each in its own allocation, so that texts
+// handed out stay put while other keys come and go; the slots beside them are what a look-up
+// reads.
+class EntryList {
+public:
+	template <typename Slot, typename E> class Iter {
+	public:
+		using iterator_category = std::forward_iterator_tag;
+		using value_type = Entry;
+		using difference_type = std::ptrdiff_t;
+		using pointer = E *;
+		using reference = E &;
+		explicit Iter(Slot *s) : slot(s) {}
+		E &operator*() const { return *slot->entry; }
+		E *operator->() const { return slot->entry; }
+		Iter &operator++()
+		{
+			++slot;
+			return *this;
+		}
+		bool operator==(const Iter &o) const { return slot == o.slot; }
+		bool operator!=(const Iter &o) const { return slot != o.slot; }
+
+	private:
+		Slot *slot;
+	};
+	using iterator = Iter<KeySlot, Entry>;
+	using const_iterator = Iter<const KeySlot, const Entry>;
+
+	EntryList() = default;
+	EntryList(const EntryList &) = delete;
+	EntryList &operator=(const EntryList &) = delete;
+	~EntryList()
+	{
+		for (KeySlot &slot : slots)
+			delete slot.entry;
+	}
+
+	iterator begin() { return iterator(slots.data()); }
+	iterator end() { return iterator(slots.data() + slots.size()); }
+	const_iterator begin() const { return const_iterator(slots.data()); }
+	const_iterator end() const { return const_iterator(slots.data() + slots.size()); }
+	size_t size() const { return slots.size(); }
+	bool empty() const { return slots.empty(); }
+	void reserve(size_t n) { slots.reserve(n); }
+
+	template <typename... Args> Entry &emplace_back(Args &&...args)
+	{
+		auto entry = std::make_unique<Entry>(std::forward<Args>(args)...);
+		slots.push_back(KeySlot{keyHash(entry->name), entry.get()});
+		return *entry.release();
+	}
+
+	// Takes over entries gathered elsewhere (the parser's), with their slots.
+	void adopt(const std::vector<KeySlot> &gathered)
+	{
+		slots.reserve(slots.size() + gathered.size());
+		slots.insert(slots.end(), gathered.begin(), gathered.end());
+	}
+
+	Entry *find(std::string_view key) const
+	{
+		const uint32_t hash = keyHash(key);
+		for (const KeySlot &slot : slots)
+			if (slot.hash == hash && slot.entry->name == key)
+				return slot.entry;
+		return nullptr;
+	}
+
+	template <typename Pred> size_t eraseIf(Pred pred)
+	{
+		const size_t before = slots.size();
+		std::erase_if(slots, [&](KeySlot &slot) {
+			if (!pred(*slot.entry))
+				return false;
+			delete slot.entry;
+			return true;
+		});
+		return before - slots.size();
+	}
+
+private:
+	std::vector<KeySlot> slots;
+};
+
 } // namespace vyndata
 
 struct vyn_data {
 	std::atomic<long> refs{1};
-	// Insertion order; a list, so texts handed out stay put while other keys are added.
-	std::list<vyndata::Entry> entries;
-	// One slot per entry, in the same order; rebuilt when entries are removed.
-	std::vector<vyndata::KeySlot> keys;
+	vyndata::EntryList entries;
 	// Texts handed out by the JSON getters; made on the first call, so that the many objects
 	// of a loaded collection do not carry them.
 	struct JsonTexts {

@@ -177,7 +177,6 @@ public:
 		const size_t depth = stack.size();
 		if (keyScratch.size() <= depth)
 			keyScratch.resize(depth + 1);
-		keyScratch[depth].clear();
 		stack.push_back(Frame{ObjRef(vyn_data_create(), true), {}, {}, {}, depth});
 		return true;
 	}
@@ -242,15 +241,15 @@ private:
 			same->user = std::move(v);
 			return true;
 		}
-		auto &entries = frame.object.get()->entries;
-		Entry &added = entries.emplace_back(std::move(frame.key), std::move(v));
-		keys.push_back(KeySlot{hash, &added});
-		if (!frame.index.empty() || entries.size() > 32) {
+		// Held by the slot until the object takes its slots over when it ends.
+		Entry *added = new Entry(std::move(frame.key), std::move(v));
+		keys.push_back(KeySlot{hash, added});
+		if (!frame.index.empty() || keys.size() > 32) {
 			if (frame.index.empty())
-				for (auto &e : entries)
-					frame.index.emplace(std::string_view(e.name), &e);
+				for (const KeySlot &slot : keys)
+					frame.index.emplace(std::string_view(slot.entry->name), slot.entry);
 			else
-				frame.index.emplace(std::string_view(added.name), &added);
+				frame.index.emplace(std::string_view(added->name), added);
 		}
 		return true;
 	}
@@ -271,10 +270,12 @@ private:
 	{
 		ObjRef object = std::move(stack.back().object);
 		ArrRef array = std::move(stack.back().array);
-		// The slots gathered while parsing, copied once at their final size.
+		// The entries gathered while parsing go to their object, their slots copied once at
+		// their final size.
 		if (object.get()) {
-			const std::vector<KeySlot> &keys = keyScratch[stack.back().depth];
-			object.get()->keys.assign(keys.begin(), keys.end());
+			std::vector<KeySlot> &keys = keyScratch[stack.back().depth];
+			object.get()->entries.adopt(keys);
+			keys.clear();
 		}
 		stack.pop_back();
 		if (stack.empty()) {
@@ -287,9 +288,19 @@ private:
 		return add(Value(std::in_place_type<ObjRef>, std::move(object)));
 	}
 
-	// Key slots of the object being read at each depth; kept between objects, so that their
-	// room is made once.
-	std::vector<std::vector<KeySlot>> keyScratch;
+	// Entries and key slots of the object being read at each depth; kept between objects, so
+	// that their room is made once. What an unfinished parse leaves is freed with the builder.
+	struct Scratch : std::vector<KeySlot> {
+		Scratch() = default;
+		Scratch(Scratch &&) noexcept = default;
+		Scratch &operator=(Scratch &&) noexcept = default;
+		~Scratch()
+		{
+			for (KeySlot &slot : *this)
+				delete slot.entry;
+		}
+	};
+	std::vector<Scratch> keyScratch;
 	std::vector<Frame> stack;
 	Value top;
 	bool failed = false;

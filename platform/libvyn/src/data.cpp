@@ -15,12 +15,7 @@ Entry *findEntry(vyn_data_t *data, const char *name)
 {
 	if (!data || !name)
 		return nullptr;
-	const std::string_view key(name);
-	const uint32_t hash = keyHash(key);
-	for (const KeySlot &slot : data->keys)
-		if (slot.hash == hash && slot.entry->name == key)
-			return slot.entry;
-	return nullptr;
+	return data->entries.find(std::string_view(name));
 }
 
 // Re-setting a key keeps its place in the order.
@@ -33,14 +28,8 @@ Entry &entryFor(vyn_data_t *data, const char *name)
 
 void dropEmpty(vyn_data_t *data)
 {
-	const size_t dropped = std::erase_if(data->entries, [](const Entry &e) {
-		return !present(e.user) && !present(e.def()) && !present(e.autoselect());
-	});
-	if (dropped == 0)
-		return;
-	data->keys.clear();
-	for (Entry &e : data->entries)
-		data->keys.push_back(KeySlot{keyHash(e.name), &e});
+	data->entries.eraseIf(
+	    [](const Entry &e) { return !present(e.user) && !present(e.def()) && !present(e.autoselect()); });
 }
 
 // Whether v is, or contains, the object or array at target.
@@ -166,17 +155,14 @@ namespace vyndata {
 
 Entry &appendEntry(vyn_data_t *data, Entry entry)
 {
-	const uint32_t hash = keyHash(entry.name);
-	Entry &added = data->entries.emplace_back(std::move(entry));
-	data->keys.push_back(KeySlot{hash, &added});
-	return added;
+	return data->entries.emplace_back(std::move(entry));
 }
 
 Value deepCopy(const Value &v)
 {
 	if (auto o = std::get_if<ObjRef>(&v)) {
 		vyn_data_t *copy = vyn_data_create();
-		copy->keys.reserve(o->get()->entries.size());
+		copy->entries.reserve(o->get()->entries.size());
 		for (const auto &e : o->get()->entries)
 			appendEntry(copy, Entry{e.name, deepCopy(e.user), deepCopy(e.def()), deepCopy(e.autoselect())});
 		return ObjRef(copy, true);
