@@ -116,6 +116,15 @@ void VYNBasicSettings::LoadOutputPage()
 	ui->simpleOutputPath->setText(QString::fromUtf8(config_get_string(profile, "SimpleOutput", "FilePath")));
 	ui->simpleOutputVBitrate->setValue(int(config_get_int(profile, "SimpleOutput", "VBitrate")));
 	LoadSimpleOutputPage();
+	LoadAdvStreamSettings();
+	LoadAdvStreamEncoderView();
+	if (!SelectComboByData(ui->advOutAEncoder, config_get_string(profile, "AdvOut", "AudioEncoder")))
+		ui->advOutAEncoder->setCurrentIndex(-1);
+	LoadAdvRecordSettings();
+	LoadAdvRecordEncoderView();
+	if (!SelectComboByData(ui->advOutRecAEncoder, config_get_string(profile, "AdvOut", "RecAudioEncoder")))
+		ui->advOutRecAEncoder->setCurrentIndex(-1);
+	LoadAdvFFmpegSettings();
 }
 
 void VYNBasicSettings::LoadAudioPage()
@@ -185,8 +194,6 @@ void VYNBasicSettings::FillNetworkLists()
 	fill("ip_family", ui->ipFamily);
 	vyn_properties_destroy(props);
 }
-
-void VYNBasicSettings::UpdateAdvDelayEstimate() {}
 
 void VYNBasicSettings::AdvOutSplitFileChanged() {}
 void VYNBasicSettings::AdvReplayBufferChanged() {}
@@ -335,6 +342,12 @@ void VYNBasicSettings::SaveOutputPage()
 	StoreEditText(ui->simpleOutputPath, "SimpleOutput", "FilePath");
 	if (ChangedWidget(ui->simpleOutputVBitrate))
 		config_set_int(profile, "SimpleOutput", "VBitrate", ui->simpleOutputVBitrate->value());
+	SaveAdvStreamSettings();
+	SaveAdvFFmpegSettings();
+	SaveVodTrackSettings();
+	SaveAdvReplayBufferSettings();
+	SaveEncoderFile(streamEncoderView, "streamEncoder.json");
+	SaveEncoderFile(recordEncoderView, "recordEncoder.json");
 }
 
 void VYNBasicSettings::SaveAudioPage()

@@ -123,6 +123,7 @@ VYNBasicSettings::VYNBasicSettings(QWidget *parent)
 	FillColorSpaceList();
 	FillColorFormatList();
 	FillContainerFormatLists();
+	FillFormatCombos();
 
 	signal_handler_t *engine = vyn_get_signal_handler();
 	sourceCreateSignal = VYNSignal(engine, "source_create", AudioSourceSignal, this);

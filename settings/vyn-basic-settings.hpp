@@ -35,6 +35,11 @@
 //   RefillScaledResolutions             RebuildScaledResolutions
 //   BuildAudioSourceControls            BuildAudioSourceRows
 //   SetupSettingsForm                   the form's setupUi
+//   streamEncoderProps,                 streamEncoderView, recordEncoderView
+//     recordEncoderProps
+//   curAdvStreamEncoder,                streamEncoderId, recordEncoderId
+//     curAdvRecordEncoder
+//   FindEncoder                         FindFFmpegEncoderItem (one routine: FindEncoder)
 //   AudioSourcesChangedCallback,        AudioSourceSignal, HotkeyRegistered,
 //     HotkeyRegisteredCallback,           HotkeyUnregistered
 //     HotkeyUnregisteredCallback
@@ -52,6 +57,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -70,6 +76,7 @@ class VYNBasic;
 class VYNEventFilter;
 class VYNHotkeyWidget;
 class VYNPropertiesView;
+struct FFmpegFormat;
 class Auth;
 struct calldata;
 typedef struct calldata calldata_t;
@@ -284,6 +291,31 @@ public:
 	void ResetEncoders(bool streamOnly);
 	void UpdateVodTrackWidgets();
 
+	// Advanced streaming and recording encoders with their property views, the custom FFmpeg
+	// output and the stream-delay help (settings-adv-encoders.cpp, settings-ffmpeg-output.cpp,
+	// settings-adv-estimates.cpp).
+	VYNPropertiesView *MakeEncoderPropertiesView(const char *encoder, const char *file, bool changed);
+	void LoadAdvStreamSettings();
+	void LoadAdvStreamEncoderView();
+	void LoadAdvRecordSettings();
+	void LoadAdvRecordEncoderView();
+	void LoadAdvFFmpegSettings();
+	void SaveAdvStreamSettings();
+	void SaveAdvFFmpegSettings();
+	void SaveVodTrackSettings();
+	void SaveAdvReplayBufferSettings();
+	// False when the file could not be written; its name is then in unsavedEncoderFiles.
+	bool SaveEncoderFile(VYNPropertiesView *view, const char *file);
+	int CheckedFLVTrack() const;
+	void InstallFilenameFormatHelp();
+	void EnableFFmpegCodecWidgets(int type, bool enabled, bool encoderCombo);
+	void SaveFormat(QComboBox *combo);
+	void SaveEncoder(QComboBox *combo, const char *section, const char *key);
+	void FillFormatCombos();
+	void ReloadFFmpegCodecs(const FFmpegFormat &format);
+	// Encoder files the last save could not write; SaveChangedPages reports them.
+	QStringList unsavedEncoderFiles;
+
 	QIcon GetGeneralIcon() const { return generalIcon; }
 	QIcon GetStreamIcon() const { return streamIcon; }
 	QIcon GetOutputIcon() const { return outputIcon; }
@@ -360,6 +392,17 @@ private slots:
 	void on_authPwShow_clicked();
 	void on_listWidget_itemSelectionChanged();
 
+	// Advanced streaming, recording and custom FFmpeg output tabs.
+	void on_advOutEncoder_currentIndexChanged();
+	void on_advOutRecEncoder_currentIndexChanged(int idx);
+	void on_advOutRecPathBrowse_clicked();
+	void on_advOutFFPathBrowse_clicked();
+	void on_advOutFFIgnoreCompat_stateChanged(int state);
+	void on_advOutFFFormat_currentIndexChanged(int idx);
+	void on_advOutFFAEncoder_currentIndexChanged(int idx);
+	void on_advOutFFVEncoder_currentIndexChanged(int idx);
+	void on_advOutFFType_currentIndexChanged(int idx);
+
 public:
 	// General page lists, accessibility colours (settings-general.cpp, settings-accessibility.cpp).
 	void FillLanguageList();
@@ -396,6 +439,13 @@ private:
 	static void HotkeyRegistered(void *data, calldata_t *params);
 	static void HotkeyUnregistered(void *data, calldata_t *params);
 };
+
+// Selects the item whose data is exactly value; false, and the combo left alone, when none is.
+bool SelectComboByData(QComboBox *combo, const char *value);
+// The first codec item with this id and name (null and empty names equal), -1 when none.
+int FindEncoder(QComboBox *combo, const char *name, int id);
+// "Estimated memory" text for a stream delay of seconds at bitrate kbit/s.
+QString DelayMemoryText(int bitrate, int seconds);
 
 // Whether the engine has an encoder type registered under exactly this identifier.
 bool EncoderAvailable(const char *encoder);
