@@ -1,6 +1,7 @@
 // The advanced streaming and recording tabs: their keys round-trip, and the two encoder property
 // views are built over the profile files and write them back only when the user changed them.
 #include "settings-fixture.hpp"
+#include "outputs/advanced-output.hpp"
 #include "source-dialogs/vyn-properties-view.hpp"
 
 #include <standin/runtime-control.h>
@@ -375,4 +376,35 @@ TEST_F(AdvEncodersTest, AFailedEncoderFileWriteIsReportedLikeAFailedSave)
 	EXPECT_FALSE(dialog->SaveChangedPages());
 	ASSERT_EQ(answerer.seen().size(), 1);
 	EXPECT_TRUE(answerer.seen()[0].text.contains("streamEncoder.json"));
+}
+
+TEST_F(AdvEncodersTest, TheAdvancedOutputBuiltAfterTheSaveUsesTheSavedEncoderSettings)
+{
+	vyn_video_info ovi{};
+	ovi.fps_num = 30;
+	ovi.fps_den = 1;
+	ovi.base_width = ovi.output_width = 320;
+	ovi.base_height = ovi.output_height = 180;
+	ovi.output_format = VIDEO_FORMAT_NV12;
+	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+	config_set_string(profile, "AdvOut", "AudioEncoder", "ffmpeg_aac");
+	config_set_string(profile, "AdvOut", "RecEncoder", "none");
+	config_set_string(profile, "AdvOut", "RecAudioEncoder", "ffmpeg_aac");
+	config_set_string(profile, "AdvOut", "RecFormat2", "mkv");
+
+	Open();
+	Settle();
+	vyn_data_set_int(dialog->streamEncoderView->Settings(), "bitrate", 3300);
+	emit dialog->streamEncoderView->Changed();
+	ASSERT_TRUE(dialog->SaveChangedPages());
+
+	std::unique_ptr<AdvancedOutput> handler;
+	try {
+		handler = std::make_unique<AdvancedOutput>(main.get());
+	} catch (const char *error) {
+		FAIL() << error;
+	}
+	handler->Update();
+	VYNData stream = Adopt(vyn_encoder_get_settings(handler->streamVideoEncoder));
+	EXPECT_EQ(vyn_data_get_int(stream, "bitrate"), 3300);
 }
