@@ -408,3 +408,22 @@ TEST_F(AdvEncodersTest, TheAdvancedOutputBuiltAfterTheSaveUsesTheSavedEncoderSet
 	VYNData stream = Adopt(vyn_encoder_get_settings(handler->streamVideoEncoder));
 	EXPECT_EQ(vyn_data_get_int(stream, "bitrate"), 3300);
 }
+
+TEST_F(AdvEncodersTest, TheVodTrackKeysAreWrittenWithTheVodWidgets)
+{
+	config_set_int(profile, "AdvOut", "VodTrackIndex", 2);
+	Open();
+	Form().service->setCurrentIndex(Form().service->findText("Twitch"));
+	ASSERT_TRUE(dialog->advVodTrackBox);
+	ForgetUserValues();
+	ASSERT_TRUE(Save());
+	// Untouched: only the track index, which is written whenever a button is checked.
+	EXPECT_TRUE(config_has_user_value(profile, "AdvOut", "VodTrackIndex"));
+	EXPECT_FALSE(config_has_user_value(profile, "AdvOut", "VodTrackEnabled"));
+
+	dialog->advVodTrackBox->click();
+	dialog->advVodTrackButtons[4]->click();
+	ASSERT_TRUE(Save());
+	EXPECT_TRUE(config_get_bool(profile, "AdvOut", "VodTrackEnabled"));
+	EXPECT_EQ(config_get_int(profile, "AdvOut", "VodTrackIndex"), 5);
+}
