@@ -23,6 +23,13 @@ void FillList(QComboBox *combo, std::initializer_list<ListRow> rows)
 
 } // namespace
 
+bool AddMonitoringDeviceItem(void *param, const char *name, const char *id)
+{
+	static_cast<QComboBox *>(param)->addItem(QIcon(), QString::fromUtf8(name ? name : ""),
+						 QString::fromUtf8(id ? id : ""));
+	return true;
+}
+
 void VYNBasicSettings::FillColorRangeList()
 {
 	FillList(ui->colorRange, {{"Basic.Settings.Advanced.Video.ColorRange.Partial", "Partial"},
@@ -57,12 +64,7 @@ void VYNBasicSettings::FillMonitoringDeviceList()
 		return;
 	ui->monitoringDevice->addItem(LocaleText("Basic.Settings.Advanced.Audio.MonitoringDevice.Default"),
 				      QStringLiteral("default"));
-	auto addDevice = [](void *data, const char *name, const char *id) {
-		static_cast<QComboBox *>(data)->addItem(QString::fromUtf8(name ? name : ""),
-							QString::fromUtf8(id ? id : ""));
-		return true;
-	};
-	vyn_enum_audio_monitoring_devices(addDevice, ui->monitoringDevice);
+	vyn_enum_audio_monitoring_devices(AddMonitoringDeviceItem, ui->monitoringDevice);
 }
 
 void VYNBasicSettings::UpdateNetworkOptionsForProtocol()

@@ -6,6 +6,7 @@
 #include "shell/app-locale.hpp"
 #include "shell/global-config.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
 #include "shell/update-branches.hpp"
 #include "shell/vyn-app.hpp"
 #include "ui_VYNBasicSettings.h"
@@ -319,4 +320,18 @@ void VYNBasicSettings::on_theme_activated(int index)
 	// A preview only; the page's save writes the theme.
 	if (VYNApp *app = App())
 		app->ApplyTheme(ui->theme->itemData(index).toString());
+}
+
+void VYNBasicSettings::HideVYNWindowWarning(int state)
+{
+	config_t *global = VYNBasic::GlobalConfig();
+	if (!state || pagesLoading || config_get_bool(global, "General", "WarnedAboutHideVYNFromCapture"))
+		return;
+
+	InformationBox(this, LocaleText("Basic.Settings.General.HideVYNWindowsFromCapture"),
+		       LocaleText("Basic.Settings.General.HideVYNWindowsFromCapture.Message"));
+	// Saved at once: the box shows once for this configuration, whatever the dialog ends with.
+	config_set_bool(global, "General", "WarnedAboutHideVYNFromCapture", true);
+	if (config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
+		blog(LOG_WARNING, "Settings: could not save global.ini after the capture warning");
 }

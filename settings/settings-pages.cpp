@@ -35,15 +35,6 @@ private:
 	bool &flag;
 };
 
-void SelectByData(QComboBox *combo, const char *value)
-{
-	if (!combo)
-		return;
-	const int index = combo->findData(QString::fromUtf8(value ? value : ""));
-	if (index != -1)
-		combo->setCurrentIndex(index);
-}
-
 QString ResolutionText(config_t *config, const char *cxKey, const char *cyKey)
 {
 	return QStringLiteral("%1x%2")
@@ -160,24 +151,6 @@ void VYNBasicSettings::LoadVideoPage()
 	ui->fpsNumerator->setValue(int(config_get_uint(profile, "Video", "FPSNum")));
 	ui->fpsDenominator->setValue(int(config_get_uint(profile, "Video", "FPSDen")));
 	ui->videoMsg->setText(QString());
-}
-
-void VYNBasicSettings::LoadAdvancedPage()
-{
-	PageLoading loading(pagesLoading);
-	config_t *profile = mainWindow->Config();
-	config_t *global = VYNBasic::GlobalConfig();
-	SelectByData(ui->hotkeyFocusType, config_get_string(global, "General", "HotkeyFocusType"));
-	SelectByData(ui->bindToIP, config_get_string(profile, "Output", "BindIP"));
-	SelectByData(ui->ipFamily, config_get_string(profile, "Output", "IPFamily"));
-	ui->browserHWAccel->setChecked(config_get_bool(global, "General", "BrowserHWAccel"));
-	loadedBrowserAccel = ui->browserHWAccel->isChecked();
-
-	SelectByData(ui->colorFormat, config_get_string(profile, "Video", "ColorFormat"));
-	SelectByData(ui->colorSpace, config_get_string(profile, "Video", "ColorSpace"));
-	SelectByData(ui->colorRange, config_get_string(profile, "Video", "ColorRange"));
-	if (ui->monitoringDevice)
-		SelectByData(ui->monitoringDevice, config_get_string(profile, "Audio", "MonitoringDeviceId"));
 }
 
 void VYNBasicSettings::FillNetworkLists()
@@ -404,27 +377,4 @@ void VYNBasicSettings::SaveHotkeysPage()
 	for (const QPointer<VYNHotkeyWidget> &row : hotkeyRows)
 		if (row && row->changed)
 			row->SaveBindings();
-}
-
-void VYNBasicSettings::SaveAdvancedPage()
-{
-	config_t *global = VYNBasic::GlobalConfig();
-	StoreComboData(ui->bindToIP, "Output", "BindIP");
-	StoreComboData(ui->ipFamily, "Output", "IPFamily");
-	if (ChangedWidget(ui->hotkeyFocusType))
-		config_set_string(global, "General", "HotkeyFocusType",
-				  ui->hotkeyFocusType->currentData().toString().toUtf8().constData());
-	if (ChangedWidget(ui->browserHWAccel))
-		config_set_bool(global, "General", "BrowserHWAccel", ui->browserHWAccel->isChecked());
-
-	StoreComboData(ui->colorFormat, "Video", "ColorFormat");
-	StoreComboData(ui->colorSpace, "Video", "ColorSpace");
-	StoreComboData(ui->colorRange, "Video", "ColorRange");
-	if (ChangedWidget(ui->monitoringDevice)) {
-		config_t *profile = mainWindow->Config();
-		config_set_string(profile, "Audio", "MonitoringDeviceName",
-				  ui->monitoringDevice->currentText().toUtf8().constData());
-		config_set_string(profile, "Audio", "MonitoringDeviceId",
-				  ui->monitoringDevice->currentData().toString().toUtf8().constData());
-	}
 }

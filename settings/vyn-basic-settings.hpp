@@ -40,6 +40,7 @@
 //   curAdvStreamEncoder,                streamEncoderId, recordEncoderId
 //     curAdvRecordEncoder
 //   FindEncoder                         FindFFmpegEncoderItem (one routine: FindEncoder)
+//   LoadMonitoringDevices               FillMonitoringDeviceList
 //   AudioSourcesChangedCallback,        AudioSourceSignal, HotkeyRegistered,
 //     HotkeyRegisteredCallback,           HotkeyUnregistered
 //     HotkeyUnregisteredCallback
@@ -426,6 +427,19 @@ private slots:
 	void on_choose8_clicked();
 	void on_choose9_clicked();
 
+public:
+	// Advanced page (settings-advanced.cpp) and the general page's capture warning.
+	void UpdateColorFormatWarning();
+
+public slots:
+	void HideVYNWindowWarning(int state);
+
+private slots:
+	void on_colorFormat_currentIndexChanged(int index);
+	void on_colorSpace_currentIndexChanged(int index);
+	void on_filenameFormatting_textEdited(const QString &text);
+	void on_disableOSXVSync_clicked();
+
 private:
 	void ChooseColor(int number);
 	uint32_t *ColorMember(int number);
@@ -461,3 +475,10 @@ void AdvFallbackAudioEncoder(const QString &in, QString &out);
 // "<width>x<height>" with both sides in 32 ... 16384; when both numbers were read but a side is
 // out of range, both outputs become 0.
 bool ParseResolutionText(const QString &text, int &width, int &height);
+
+// Puts a stored value that the list lacks in front of it as a disabled item and selects it, so
+// that an untouched combo keeps the value.
+void SelectUnlistedValue(QComboBox *combo, const QString &text, const QString &data);
+
+// Enumeration callback of the monitoring devices: appends the device to the combo in param.
+bool AddMonitoringDeviceItem(void *param, const char *name, const char *id);

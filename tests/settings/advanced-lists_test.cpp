@@ -52,12 +52,14 @@ TEST_F(AdvancedListsTest, MonitoringListIsTheDefaultThenTheEnginesDevices)
 		QStringList data;
 	};
 	const Case cases[] = {
-	    {none, {"Default"}, {"default"}},
+	    // The stored device the engine no longer lists stays in front, disabled.
+	    {none, {"Headset", "Default"}, {"hs", "default"}},
 	    {two, {"Default", "Speakers", "Headset"}, {"default", "spk", "hs"}},
 	};
 	for (const Case &c : cases) {
 		standin_set_monitoring(true, c.devices);
 		config_set_string(profile, "Audio", "MonitoringDeviceId", "hs");
+		config_set_string(profile, "Audio", "MonitoringDeviceName", "Headset");
 		Open();
 		QComboBox *list = Form().monitoringDevice;
 		ASSERT_NE(list, nullptr);

@@ -156,6 +156,7 @@ TEST_F(AudioSimpleTest, ChoicesFollowTheRegisteredEncoders)
 	nvenc.id = "ffmpeg_nvenc";
 	nvenc.type = VYN_ENCODER_VIDEO;
 	standin_register_encoder_type(&nvenc);
+	fillEmptyChoices = false;
 	Open();
 	encoders.clear();
 	for (int i = 0; i < Form().simpleOutRecEncoder->count(); i++)

@@ -68,9 +68,13 @@ struct SettingsTest : TempRootTest {
 	VYNBasicSettings &Open()
 	{
 		dialog = std::make_unique<VYNBasicSettings>(main.get());
-		GiveEmptyOutputChoicesAnEntry();
+		if (fillEmptyChoices)
+			GiveEmptyOutputChoicesAnEntry();
 		return *dialog;
 	}
+
+	// Tests of the lists themselves turn this off to see them as the dialog built them.
+	bool fillEmptyChoices = true;
 
 	// The dialog refuses to apply while an encoder or container list has no choice; lists that
 	// this build of the output page leaves without a choice get one, quietly, so that tests of other
