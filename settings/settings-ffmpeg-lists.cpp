@@ -52,8 +52,12 @@ void VYNBasicSettings::ReloadFFmpegCodecs(const FFmpegFormat &format)
 		if (codec.id == 0)
 			continue;
 		QComboBox *combo = type == FFmpegCodecType::AUDIO ? ui->advOutFFAEncoder : ui->advOutFFVEncoder;
-		const QString text = LocaleText("Basic.Settings.Output.Adv.FFmpeg.AVEncoderDefault")
-					 .arg(QString::fromUtf8(codec.name), QString::fromUtf8(codec.long_name));
+		const QString marker = LocaleText("Basic.Settings.Output.Adv.FFmpeg.AVEncoderDefault");
+		const QString name = QString::fromUtf8(codec.name);
+		const QString text =
+		    codec.long_name
+			? QStringLiteral("%1 - %2 (%3)").arg(name, QString::fromUtf8(codec.long_name), marker)
+			: QStringLiteral("%1 (%2)").arg(name, marker);
 		combo->addItem(text, QVariant::fromValue(codec));
 	}
 	for (QComboBox *combo : {ui->advOutFFAEncoder, ui->advOutFFVEncoder}) {
