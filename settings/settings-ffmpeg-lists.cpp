@@ -22,6 +22,19 @@ QString CodecText(const FFmpegCodec &codec)
 
 void VYNBasicSettings::FillFormatCombos()
 {
+	static const char *const containers[][2] = {
+	    {"Basic.Settings.Output.Format.FLV", "flv"},
+	    {"Basic.Settings.Output.Format.MKV", "mkv"},
+	    {"Basic.Settings.Output.Format.MP4", "mp4"},
+	    {"Basic.Settings.Output.Format.MOV", "mov"},
+	    {"Basic.Settings.Output.Format.fMP4", "fragmented_mp4"},
+	    {"Basic.Settings.Output.Format.fMOV", "fragmented_mov"},
+	    {"Basic.Settings.Output.Format.TS", "mpegts"},
+	    {"Basic.Settings.Output.Format.HLS", "hls"},
+	};
+	for (const auto &container : containers)
+		ui->advOutRecFormat->addItem(LocaleText(container[0]), QString::fromUtf8(container[1]));
+
 	ui->advOutFFFormat->addItem(LocaleText("Basic.Settings.Output.Adv.FFmpeg.FormatDefault"));
 	for (const FFmpegFormat &format : GetMuxerFormats()) {
 		const bool audioOnly = format.video_codec == 0;
