@@ -1,28 +1,36 @@
-// The FFmpeg format and codec lists of the custom output.
+// The custom FFmpeg output's lists: the container formats of the installed FFmpeg libraries and,
+// for the chosen format, its video and audio encoders with the format's defaults marked.
 #include "outputs/ffmpeg-formats.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasicSettings.h"
 
-#include <QComboBox>
+#include <QAbstractItemModel>
 #include <QSignalBlocker>
 
-#include <algorithm>
+#include <cstring>
 
 namespace {
 
-QString CodecText(const FFmpegCodec &codec)
+// Null and empty names count as the same name.
+bool SameName(const char *a, const char *b)
 {
-	return codec.long_name
-		   ? QStringLiteral("%1 - %2").arg(QString::fromUtf8(codec.name), QString::fromUtf8(codec.long_name))
-		   : QString::fromUtf8(codec.name);
+	return std::strcmp(a ? a : "", b ? b : "") == 0;
+}
+
+QString EncoderText(const FFmpegCodec &codec)
+{
+	const QString name = QString::fromUtf8(codec.name ? codec.name : "");
+	if (!codec.long_name)
+		return name;
+	return QStringLiteral("%1 - %2").arg(name, QString::fromUtf8(codec.long_name));
 }
 
 } // namespace
 
 void VYNBasicSettings::FillFormatCombos()
 {
-	static const char *const containers[][2] = {
+	static const char *const recordFormats[][2] = {
 	    {"Basic.Settings.Output.Format.FLV", "flv"},
 	    {"Basic.Settings.Output.Format.MKV", "mkv"},
 	    {"Basic.Settings.Output.Format.MP4", "mp4"},
@@ -32,50 +40,86 @@ void VYNBasicSettings::FillFormatCombos()
 	    {"Basic.Settings.Output.Format.TS", "mpegts"},
 	    {"Basic.Settings.Output.Format.HLS", "hls"},
 	};
-	for (const auto &container : containers)
-		ui->advOutRecFormat->addItem(LocaleText(container[0]), QString::fromUtf8(container[1]));
+	for (const auto &format : recordFormats)
+		ui->advOutRecFormat->addItem(LocaleText(format[0]), QString::fromUtf8(format[1]));
 
-	ui->advOutFFFormat->addItem(LocaleText("Basic.Settings.Output.Adv.FFmpeg.FormatDefault"));
-	for (const FFmpegFormat &format : GetMuxerFormats()) {
-		const bool audioOnly = format.video_codec == 0;
-		const QString text = QStringLiteral("%1 (%2)").arg(
-		    QString::fromUtf8(format.name),
-		    LocaleText(audioOnly ? "Basic.Settings.Output.Adv.FFmpeg.FormatAudio"
-					 : "Basic.Settings.Output.Adv.FFmpeg.FormatVideo"));
-		ui->advOutFFFormat->addItem(text, QVariant::fromValue(format));
+	QComboBox *combo = ui->advOutFFFormat;
+	const QSignalBlocker quiet(combo);
+	muxerFormats = GetMuxerFormats();
+	const QString audioNote =
+	    QStringLiteral(" (%1)").arg(LocaleText("Basic.Settings.Output.Adv.FFmpeg.FormatAudio"));
+	const QString videoNote =
+	    QStringLiteral(" (%1)").arg(LocaleText("Basic.Settings.Output.Adv.FFmpeg.FormatVideo"));
+	for (const FFmpegFormat &format : muxerFormats) {
+		const bool audio = format.audio_codec != 0;
+		const bool video = format.video_codec != 0;
+		if (!audio && !video)
+			continue;
+		QString text = QString::fromUtf8(format.name ? format.name : "");
+		if (audio != video)
+			text += audio ? audioNote : videoNote;
+		combo->addItem(text, QVariant::fromValue(format));
 	}
+	combo->model()->sort(0);
+	combo->insertItem(0, LocaleText("Basic.Settings.Output.Adv.FFmpeg.FormatDefault"));
+	combo->setCurrentIndex(0);
 }
 
 void VYNBasicSettings::ReloadFFmpegCodecs(const FFmpegFormat &format)
 {
-	QSignalBlocker audioQuiet(ui->advOutFFAEncoder);
-	QSignalBlocker videoQuiet(ui->advOutFFVEncoder);
-	ui->advOutFFAEncoder->clear();
-	ui->advOutFFVEncoder->clear();
+	QComboBox *audio = ui->advOutFFAEncoder;
+	QComboBox *video = ui->advOutFFVEncoder;
+	const QSignalBlocker quietAudio(audio);
+	const QSignalBlocker quietVideo(video);
+	audio->clear();
+	video->clear();
 
 	for (const FFmpegCodec &codec : GetFormatEncoders(format, ui->advOutFFIgnoreCompat->isChecked())) {
-		QComboBox *combo = codec.type == FFmpegCodecType::AUDIO   ? ui->advOutFFAEncoder
-				   : codec.type == FFmpegCodecType::VIDEO ? ui->advOutFFVEncoder
-									  : nullptr;
-		if (combo)
-			combo->addItem(CodecText(codec), QVariant::fromValue(codec));
+		if (codec.type == FFmpegCodecType::VIDEO)
+			AddFFmpegEncoderItem(video, codec);
+		else if (codec.type == FFmpegCodecType::AUDIO)
+			AddFFmpegEncoderItem(audio, codec);
 	}
-	for (FFmpegCodecType type : {FFmpegCodecType::AUDIO, FFmpegCodecType::VIDEO}) {
-		const FFmpegCodec codec = GetDefaultFormatEncoder(format, type);
-		if (codec.id == 0)
-			continue;
-		QComboBox *combo = type == FFmpegCodecType::AUDIO ? ui->advOutFFAEncoder : ui->advOutFFVEncoder;
-		const QString marker = LocaleText("Basic.Settings.Output.Adv.FFmpeg.AVEncoderDefault");
-		const QString name = QString::fromUtf8(codec.name);
-		const QString text =
-		    codec.long_name
-			? QStringLiteral("%1 - %2 (%3)").arg(name, QString::fromUtf8(codec.long_name), marker)
-			: QStringLiteral("%1 (%2)").arg(name, marker);
-		combo->addItem(text, QVariant::fromValue(codec));
-	}
-	for (QComboBox *combo : {ui->advOutFFAEncoder, ui->advOutFFVEncoder}) {
+	if (format.audio_codec != 0)
+		AddDefaultFFmpegEncoderItem(audio, format, FFmpegCodecType::AUDIO);
+	if (format.video_codec != 0)
+		AddDefaultFFmpegEncoderItem(video, format, FFmpegCodecType::VIDEO);
+
+	const QString disable = LocaleText("Basic.Settings.Output.Adv.FFmpeg.AVEncoderDisable");
+	for (QComboBox *combo : {audio, video}) {
 		combo->model()->sort(0);
-		combo->insertItem(0, LocaleText("Basic.Settings.Output.Adv.FFmpeg.AVEncoderDisable"),
-				  QVariant::fromValue(FFmpegCodec()));
+		combo->insertItem(0, disable, QVariant::fromValue(FFmpegCodec{}));
+		// Qt would keep whichever encoder happened to be added first; start from a known entry.
+		combo->setCurrentIndex(0);
 	}
+}
+
+void VYNBasicSettings::AddFFmpegEncoderItem(QComboBox *combo, const FFmpegCodec &codec)
+{
+	combo->addItem(EncoderText(codec), QVariant::fromValue(codec));
+}
+
+void VYNBasicSettings::AddDefaultFFmpegEncoderItem(QComboBox *combo, const FFmpegFormat &format, FFmpegCodecType type)
+{
+	const FFmpegCodec codec = GetDefaultFormatEncoder(format, type);
+	if (codec.id == 0)
+		return;
+	const int listed = FindEncoder(combo, codec.name, codec.id);
+	if (listed != -1)
+		combo->removeItem(listed);
+	const QString note = LocaleText("Basic.Settings.Output.Adv.FFmpeg.AVEncoderDefault");
+	combo->addItem(QStringLiteral("%1 (%2)").arg(EncoderText(codec), note), QVariant::fromValue(codec));
+}
+
+int VYNBasicSettings::FindEncoder(QComboBox *combo, const char *name, int id)
+{
+	for (int i = 0; i < combo->count(); i++) {
+		const QVariant data = combo->itemData(i);
+		if (data.metaType() != QMetaType::fromType<FFmpegCodec>())
+			continue;
+		const FFmpegCodec codec = data.value<FFmpegCodec>();
+		if (codec.id == id && SameName(codec.name, name))
+			return i;
+	}
+	return -1;
 }

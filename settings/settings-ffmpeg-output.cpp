@@ -43,19 +43,6 @@ bool HasCodec(const QVariant &data)
 
 } // namespace
 
-int FindEncoder(QComboBox *combo, const char *name, int id)
-{
-	for (int i = 0; combo && i < combo->count(); i++) {
-		const QVariant data = combo->itemData(i);
-		if (!HasCodec(data))
-			continue;
-		const FFmpegCodec codec = data.value<FFmpegCodec>();
-		if (codec.id == id && SameText(codec.name, name))
-			return i;
-	}
-	return -1;
-}
-
 void VYNBasicSettings::LoadAdvFFmpegSettings()
 {
 	config_t *profile = mainWindow->Config();
@@ -79,7 +66,11 @@ void VYNBasicSettings::LoadAdvFFmpegSettings()
 			break;
 		}
 	}
-	ui->advOutFFFormat->setCurrentIndex(formatIndex);
+	// The description and codec widgets follow the shown format, also when it was current already.
+	if (ui->advOutFFFormat->currentIndex() == formatIndex)
+		on_advOutFFFormat_currentIndexChanged(formatIndex);
+	else
+		ui->advOutFFFormat->setCurrentIndex(formatIndex);
 
 	ui->advOutFFMCfg->setText(text("FFMCustom"));
 	ui->advOutFFVBitrate->setValue(int(config_get_int(profile, "AdvOut", "FFVBitrate")));

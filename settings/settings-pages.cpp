@@ -168,11 +168,6 @@ void VYNBasicSettings::FillNetworkLists()
 	vyn_properties_destroy(props);
 }
 
-void VYNBasicSettings::AdvOutSplitFileChanged() {}
-void VYNBasicSettings::AdvReplayBufferChanged() {}
-void VYNBasicSettings::AdvOutRecCheckWarnings() {}
-void VYNBasicSettings::AdvOutRecCheckCodecs() {}
-void VYNBasicSettings::AdvAudioEncodersChanged() {}
 
 // The service's limits; until they are built nothing is limited.
 void VYNBasicSettings::UpdateRecommendationsText() {}

@@ -39,16 +39,21 @@
 //     recordEncoderProps
 //   curAdvStreamEncoder,                streamEncoderId, recordEncoderId
 //     curAdvRecordEncoder
-//   FindEncoder                         FindFFmpegEncoderItem (one routine: FindEncoder)
 //   LoadMonitoringDevices               FillMonitoringDeviceList
 //   AudioSourcesChangedCallback,        AudioSourceSignal, HotkeyRegistered,
 //     HotkeyRegisteredCallback,           HotkeyUnregistered
 //     HotkeyUnregisteredCallback
 //
+// The FFmpeg output lists and the advanced recording tab use the first names: FillFormatCombos
+// (the FFmpeg and advanced parts of FillContainerFormatLists), ReloadFFmpegCodecs
+// (ReloadFFmpegEncoderLists), FindEncoder (FindFFmpegEncoderItem) and MarkRecordEncoderCompat
+// (MarkIncompatibleAdvancedEncoders).
+//
 // The saving, applying and closing routines (SaveChangedPages, CheckOutputSetupBeforeClose,
 // AskToApplyChanges, ConfirmCloseWithChanges, SyncYouTubeDockAfterApply), the page-icon setters
 // and SettingsEventFilter have one name in both.
 
+#include "outputs/ffmpeg-formats.hpp"
 #include "shell/vyn-refs.hpp"
 
 #include <vyn-hotkeys.h>
@@ -77,7 +82,6 @@ class VYNBasic;
 class VYNEventFilter;
 class VYNHotkeyWidget;
 class VYNPropertiesView;
-struct FFmpegFormat;
 class Auth;
 struct calldata;
 typedef struct calldata calldata_t;
@@ -154,7 +158,7 @@ public:
 	int acceptedServiceIndex = -1;
 	int acceptedChannelSetupIndex = 0;
 
-	QList<QString> muxerFormats;
+	std::vector<FFmpegFormat> muxerFormats;
 	VYNPropertiesView *streamEncoderView = nullptr;
 	VYNPropertiesView *recordEncoderView = nullptr;
 	QPointer<QWidget> advOutputWarningLabel;
@@ -271,6 +275,15 @@ public:
 	void UpdateNetworkOptionsForProtocol();
 	void UpdateAutomaticReplayBufferCheckboxes();
 
+	// Custom FFmpeg output lists (settings-ffmpeg-lists.cpp): the format list once, the encoder
+	// lists per format, both without change signals.
+	void FillFormatCombos();
+	void ReloadFFmpegCodecs(const FFmpegFormat &format);
+	static void AddFFmpegEncoderItem(QComboBox *combo, const FFmpegCodec &codec);
+	static void AddDefaultFFmpegEncoderItem(QComboBox *combo, const FFmpegFormat &format, FFmpegCodecType type);
+	// The first item whose codec has this id and name (null and empty names alike); -1 when none.
+	static int FindEncoder(QComboBox *combo, const char *name, int id);
+
 	// Stream page: services, servers and protocols, and the stream encoders the service allows.
 	enum ServiceEntryKind { ListedService = 0, ShowAll = 1, Custom = 2, Whip = 3 };
 	ServiceEntryKind CurrentServiceKind() const;
@@ -312,8 +325,6 @@ public:
 	void EnableFFmpegCodecWidgets(int type, bool enabled, bool encoderCombo);
 	void SaveFormat(QComboBox *combo);
 	void SaveEncoder(QComboBox *combo, const char *section, const char *key);
-	void FillFormatCombos();
-	void ReloadFFmpegCodecs(const FFmpegFormat &format);
 	// Encoder files the last save could not write; SaveChangedPages reports them.
 	QStringList unsavedEncoderFiles;
 
@@ -456,8 +467,6 @@ private:
 
 // Selects the item whose data is exactly value; false, and the combo left alone, when none is.
 bool SelectComboByData(QComboBox *combo, const char *value);
-// The first codec item with this id and name (null and empty names equal), -1 when none.
-int FindEncoder(QComboBox *combo, const char *name, int id);
 // "Estimated memory" text for a stream delay of seconds at bitrate kbit/s.
 QString DelayMemoryText(int bitrate, int seconds);
 

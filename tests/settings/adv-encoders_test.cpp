@@ -104,6 +104,7 @@ struct AdvEncodersTest : SettingsTest {
 		config_set_string(profile, "AdvOut", "Encoder", "vyn_x264");
 		config_set_int(profile, "AdvOut", "TrackIndex", 1);
 		config_set_int(profile, "AdvOut", "FLVTrack", 1);
+		config_set_string(profile, "AdvOut", "RecFormat2", "mkv");
 	}
 
 	QString ProfileFile(const char *name)
