@@ -168,7 +168,6 @@ void VYNBasicSettings::FillNetworkLists()
 	vyn_properties_destroy(props);
 }
 
-
 // The service's limits; until they are built nothing is limited.
 void VYNBasicSettings::UpdateRecommendationsText() {}
 void VYNBasicSettings::DisplayEnforceWarning(bool) {}
