@@ -18,7 +18,7 @@ std::mutex hostMutex;
 #define VYN_PRODUCER_WEB_URL ""
 #endif
 
-constexpr size_t hostCount = size_t(ServiceHost::FrankerFaceZScripts) + 1;
+constexpr size_t hostCount = size_t(ServiceHost::GoogleAccountSecurity) + 1;
 
 std::array<std::string, hostCount> &Hosts()
 {
@@ -40,6 +40,8 @@ std::array<std::string, hostCount> &Hosts()
 	    VYN_PRODUCER_WEB_URL,
 	    "https://cdn.betterttv.net",
 	    "https://cdn.frankerfacez.com",
+	    "https://www.google.com",
+	    "https://myaccount.google.com",
 	};
 	return hosts;
 }

@@ -25,6 +25,9 @@ enum class ServiceHost {
 	ProducerWeb,
 	BetterTTVScripts,
 	FrankerFaceZScripts,
+	// The pages that the stream page's note links to for YouTube services.
+	GoogleWeb,
+	GoogleAccountSecurity,
 };
 
 std::string GetServiceHost(ServiceHost host);

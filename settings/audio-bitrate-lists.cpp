@@ -1,14 +1,11 @@
 #include "settings/audio-bitrate-lists.hpp"
 
 #include "outputs/audio-encoders.hpp"
-#include "outputs/ffmpeg-formats.hpp"
-#include "outputs/simple-output.hpp"
+#include "settings/vyn-basic-settings.hpp"
 
 #include <vyn-encoder.h>
-#include <vyn.h>
 
 #include <QComboBox>
-#include <QStandardItemModel>
 
 #include <algorithm>
 
@@ -24,7 +21,16 @@ void SelectText(QComboBox *combo, const QString &text)
 		combo->setCurrentIndex(index);
 }
 
-// Refilling a combo is no change of the user's; only a different value is announced.
+VYNBasicSettings *OwningDialog(QObject *object)
+{
+	for (; object; object = object->parent())
+		if (auto *dialog = qobject_cast<VYNBasicSettings *>(object))
+			return dialog;
+	return nullptr;
+}
+
+// Refilling a combo is no change of the user's; only a different value is announced, to what
+// depends on it (estimates, warnings), with the dialog's change hooks held off as while loading.
 class QuietRefill {
 public:
 	explicit QuietRefill(QComboBox *combo)
@@ -34,8 +40,15 @@ public:
 	~QuietRefill()
 	{
 		combo->blockSignals(blocked);
-		if (combo->currentText() != before)
-			emit combo->currentIndexChanged(combo->currentIndex());
+		if (combo->currentText() == before || blocked)
+			return;
+		VYNBasicSettings *dialog = OwningDialog(combo);
+		const bool wasLoading = dialog && dialog->pagesLoading;
+		if (dialog)
+			dialog->pagesLoading = true;
+		emit combo->currentIndexChanged(combo->currentIndex());
+		if (dialog)
+			dialog->pagesLoading = wasLoading;
 	}
 	QuietRefill(const QuietRefill &) = delete;
 	QuietRefill &operator=(const QuietRefill &) = delete;
@@ -47,6 +60,12 @@ private:
 };
 
 } // namespace
+
+void SelectComboByText(QComboBox *combo, const char *text)
+{
+	if (combo)
+		SelectText(combo, QString::fromUtf8(text ? text : ""));
+}
 
 bool IsSurroundLayout(const QString &layout)
 {
@@ -103,9 +122,8 @@ void CapAudioBitrates(const QList<QComboBox *> &combos, int limit)
 						Qt::MatchFixedString | Qt::MatchCaseSensitive);
 		for (int i = combo->count() - 1; i > top; i--)
 			combo->removeItem(i);
-		if (combo->count() == 0)
-			continue;
-		if (former != -1 && former <= top) {
+		// An empty combo, or one without a selection, has nothing that the cap took away.
+		if (former <= top) {
 			combo->setCurrentIndex(former);
 			continue;
 		}
@@ -132,26 +150,4 @@ void RebuildTrackBitrates(const QList<QComboBox *> &combos, const std::string &s
 				combo->addItem(QString::number(rate));
 		SelectText(combo, QString::number(ClosestListedBitrate(combo, former)));
 	}
-}
-
-void MarkIncompatibleSimpleEncoders(QComboBox *combo, const std::string &container)
-{
-	auto *model = combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr;
-	if (!model)
-		return;
-	bool currentLost = false;
-	for (int i = 0; i < combo->count(); i++) {
-		const std::string data = combo->itemData(i).toString().toStdString();
-		std::string codec = data;
-		if (data != "aac" && data != "opus") {
-			const char *found = vyn_get_encoder_codec(GetSimpleVideoEncoderId(data));
-			codec = found ? found : "";
-		}
-		const bool fits = ContainerSupportsCodec(container, codec);
-		model->item(i)->setFlags(fits ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
-		if (!fits && i == combo->currentIndex())
-			currentLost = true;
-	}
-	if (currentLost)
-		combo->setCurrentIndex(-1);
 }

@@ -7,7 +7,10 @@
 
 class QComboBox;
 
-// The bitrate combos of the output pages hold bitrates (kbit/s) as item texts.
+// The bitrate combos of the output pages hold bitrates (kbit/s) as item texts. Refilling or capping
+// a combo of the settings dialog is no edit of the user's: it never marks the output page, and a
+// cap that had to move the selection marks only the combo, so that the next save of the page
+// writes the new value.
 
 // Channel layouts that may use bitrates above 320.
 bool IsSurroundLayout(const QString &layout);
@@ -27,5 +30,5 @@ void CapAudioBitrates(const QList<QComboBox *> &combos, int limit);
 void RebuildTrackBitrates(const QList<QComboBox *> &combos, const std::string &streamEncoder,
 			  const std::string &recordEncoder);
 
-// Greys out the items of a simple recording encoder combo whose codec the container cannot hold.
-void MarkIncompatibleSimpleEncoders(QComboBox *combo, const std::string &container);
+// Selects the item whose text is exactly this; leaves the combo as it is when none is.
+void SelectComboByText(QComboBox *combo, const char *text);

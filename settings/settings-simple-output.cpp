@@ -5,7 +5,9 @@
 #include "outputs/ffmpeg-formats.hpp"
 #include "outputs/simple-output.hpp"
 #include "settings/audio-bitrate-lists.hpp"
+#include "settings/encoder-compat.hpp"
 #include "settings/vyn-basic-settings.hpp"
+#include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasicSettings.h"
@@ -155,9 +157,7 @@ void VYNBasicSettings::LoadSimpleOutputPage()
 	RebuildSimpleAudioBitrates(ui->simpleOutputABitrate, opus);
 	if (!IsSurroundLayout(QString::fromUtf8(config_get_string(profile, "Audio", "ChannelSetup"))))
 		CapAudioBitrates({ui->simpleOutputABitrate}, 320);
-	const int shown = ui->simpleOutputABitrate->findText(QString::number(shownABitrate));
-	if (shown != -1)
-		ui->simpleOutputABitrate->setCurrentIndex(shown);
+	SelectComboByText(ui->simpleOutputABitrate, std::to_string(shownABitrate).c_str());
 
 	ui->simpleOutAdvanced->setChecked(config_get_bool(profile, "SimpleOutput", "UseAdvanced"));
 	ui->simpleOutCustom->setText(QString::fromUtf8(text("x264Settings")));
@@ -174,6 +174,69 @@ void VYNBasicSettings::LoadSimpleOutputPage()
 
 	SimpleStreamingEncoderChanged();
 	pagesLoading = wasLoading;
+}
+
+namespace {
+
+// The key the preset combo is saved under, by the family of the stream encoder.
+const char *SimplePresetKey(const QString &encoder)
+{
+	static const std::pair<const char *, const char *> keys[] = {
+	    {"qsv", "QSVPreset"},          {"qsv_av1", "QSVPreset"},    {"nvenc", "NVENCPreset2"},
+	    {"nvenc_av1", "NVENCPreset2"}, {"amd_hevc", "AMDPreset"},   {"nvenc_hevc", "NVENCPreset2"},
+	    {"amd", "AMDPreset"},          {"amd_av1", "AMDAV1Preset"}, {"apple_h264", "ApplePreset"},
+	    {"apple_hevc", "ApplePreset"},
+	};
+	for (const auto &[data, key] : keys)
+		if (encoder == QLatin1String(data))
+			return key;
+	return "Preset";
+}
+
+} // namespace
+
+void VYNBasicSettings::SaveSimpleOutputPage()
+{
+	config_t *profile = mainWindow->Config();
+	auto saveSpin = [profile](QSpinBox *spin, const char *key) {
+		if (spin->property("changed").toBool())
+			config_set_int(profile, "SimpleOutput", key, spin->value());
+	};
+	const char *presetKey = SimplePresetKey(Data(ui->simpleOutStrEncoder));
+
+	saveSpin(ui->simpleOutputVBitrate, "VBitrate");
+	StoreComboData(ui->simpleOutStrEncoder, "SimpleOutput", "StreamEncoder");
+	StoreComboData(ui->simpleOutStrAEncoder, "SimpleOutput", "StreamAudioEncoder");
+	StoreComboText(ui->simpleOutputABitrate, "SimpleOutput", "ABitrate");
+	StoreEditText(ui->simpleOutputPath, "SimpleOutput", "FilePath");
+	StoreCheckState(ui->simpleNoSpace, "SimpleOutput", "FileNameWithoutSpace");
+	StoreComboData(ui->simpleOutRecFormat, "SimpleOutput", "RecFormat2");
+	StoreCheckState(ui->simpleOutAdvanced, "SimpleOutput", "UseAdvanced");
+	StoreComboData(ui->simpleOutPreset, "SimpleOutput", presetKey);
+	StoreEditText(ui->simpleOutCustom, "SimpleOutput", "x264Settings");
+	StoreComboData(ui->simpleOutRecQuality, "SimpleOutput", "RecQuality");
+	StoreComboData(ui->simpleOutRecEncoder, "SimpleOutput", "RecEncoder");
+	StoreComboData(ui->simpleOutRecAEncoder, "SimpleOutput", "RecAudioEncoder");
+	StoreEditText(ui->simpleOutMuxCustom, "SimpleOutput", "MuxerCustom");
+	StoreCheckState(ui->simpleReplayBuf, "SimpleOutput", "RecRB");
+	saveSpin(ui->simpleRBSecMax, "RecRBTime");
+	saveSpin(ui->simpleRBMegsMax, "RecRBSize");
+
+	QCheckBox *const trackBoxes[] = {ui->simpleOutRecTrack1, ui->simpleOutRecTrack2, ui->simpleOutRecTrack3,
+					 ui->simpleOutRecTrack4, ui->simpleOutRecTrack5, ui->simpleOutRecTrack6};
+	int64_t tracks = 0;
+	for (int i = 0; i < 6; i++)
+		if (trackBoxes[i]->isChecked())
+			tracks |= int64_t(1) << i;
+	config_set_int(profile, "SimpleOutput", "RecTracks", tracks);
+}
+
+void VYNBasicSettings::on_simpleOutputBrowse_clicked()
+{
+	const QString folder = OpenDirectoryDialog(this, LocaleText("Basic.Settings.Output.SelectDirectory"),
+						   ui->simpleOutputPath->text());
+	if (!folder.isEmpty())
+		ui->simpleOutputPath->setText(folder);
 }
 
 void VYNBasicSettings::SimpleRecordingQualityChanged()

@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-#include <cstring>
-
 namespace {
 
 // Hotkeys go through the application object; a main window without one (tests, tools) sets
@@ -348,14 +346,3 @@ PAGE_ICON_SETTER(SetVideoIcon, 4)
 PAGE_ICON_SETTER(SetHotkeysIcon, 5)
 PAGE_ICON_SETTER(SetAccessibilityIcon, 6)
 PAGE_ICON_SETTER(SetAdvancedIcon, 7)
-
-bool EncoderAvailable(const char *encoder)
-{
-	if (!encoder)
-		return false;
-	const char *id = nullptr;
-	for (size_t i = 0; vyn_enum_encoder_types(i, &id); i++)
-		if (id && strcmp(id, encoder) == 0)
-			return true;
-	return false;
-}

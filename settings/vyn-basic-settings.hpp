@@ -27,6 +27,13 @@
 //     curAMDAV1Preset                     savedAMDAV1Preset
 //   LoadSettings                        ReloadPages
 //   LoadOutputSettings                  LoadOutputPage
+//   LoadSimpleOutputSettings            LoadSimpleOutputPage
+//   SaveOutputSettings                  SaveOutputPage
+//   NearestComboBitrate                 ClosestListedBitrate
+//   FillSimpleAudioBitrates             RebuildSimpleAudioBitrates
+//   FillTrackAudioBitrates              RebuildTrackBitrates
+//   CapAudioBitrateCombos               CapAudioBitrates
+//   MarkSimpleEncoderCompat             MarkIncompatibleSimpleEncoders
 //   SaveComboText                       StoreComboText
 //   SaveComboData                       StoreComboData
 //   SaveLineEdit                        StoreEditText
@@ -34,6 +41,7 @@
 //   RefillEncoderCombos                 ResetEncoders
 //   RefillScaledResolutions             RebuildScaledResolutions
 //   BuildAudioSourceControls            BuildAudioSourceRows
+//   BuildHotkeysPage                    BuildHotkeyPage
 //   SetupSettingsForm                   the form's setupUi
 //   streamEncoderProps,                 streamEncoderView, recordEncoderView
 //     recordEncoderProps
@@ -54,7 +62,10 @@
 // and SettingsEventFilter have one name in both.
 
 #include "outputs/ffmpeg-formats.hpp"
+#include "settings/encoder-compat.hpp"
 #include "shell/vyn-refs.hpp"
+// The filter key slot takes a key combination, whose meta-type is declared there.
+#include "source-dialogs/vyn-hotkey-edit.hpp"
 
 #include <vyn-hotkeys.h>
 
@@ -72,6 +83,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -84,6 +96,7 @@ class VYNHotkeyWidget;
 class VYNPropertiesView;
 class Auth;
 struct calldata;
+struct vyn_service_resolution;
 typedef struct calldata calldata_t;
 
 namespace Ui {
@@ -177,7 +190,12 @@ public:
 	VYNSignal sourceCreateSignal;
 	VYNSignal channelChangeSignal;
 
-	std::vector<QPointer<VYNHotkeyWidget>> hotkeyRows;
+	// A row of the hotkeys page; front-end hotkeys are also kept in the profile.
+	struct HotkeyRow {
+		bool frontEnd = false;
+		QPointer<VYNHotkeyWidget> widget;
+	};
+	std::vector<HotkeyRow> hotkeyRows;
 	VYNSignal hotkeyRegisterSignal;
 	VYNSignal hotkeyUnregisterSignal;
 
@@ -271,6 +289,13 @@ public:
 	void UpdateAdvDelayEstimate();
 	void BuildAudioSourceRows();
 	void BuildHotkeyPage(vyn_hotkey_id ignoreKey = VYN_INVALID_HOTKEY_ID);
+	// Audio and hotkeys pages (settings-audio-page.cpp, settings-hotkeys.cpp).
+	void FillAudioDeviceBoxes();
+	void AddAudioSourceRow(QFormLayout *rows, vyn_source_t *source);
+	void AddHotkeyRow(void *build, vyn_hotkey_id id, vyn_hotkey_t *key);
+	// True when some key combination is bound twice (a pair's two hotkeys may share one).
+	bool ScanDuplicateHotkeys(QFormLayout *layout);
+	void FilterHotkeyRows(const QString &text, vyn_key_combination_t key);
 	void UpdateAudioWarnings();
 	void UpdateNetworkOptionsForProtocol();
 	void UpdateAutomaticReplayBufferCheckboxes();
@@ -327,6 +352,11 @@ public:
 	void SaveEncoder(QComboBox *combo, const char *section, const char *key);
 	// Encoder files the last save could not write; SaveChangedPages reports them.
 	QStringList unsavedEncoderFiles;
+
+	// Output page: simple mode, audio tracks (settings-output.cpp, settings-simple-output.cpp).
+	void LoadAdvAudioTrackSettings();
+	void SaveSimpleOutputPage();
+	void SaveAudioTrackSettings();
 
 	QIcon GetGeneralIcon() const { return generalIcon; }
 	QIcon GetStreamIcon() const { return streamIcon; }
@@ -403,6 +433,10 @@ private slots:
 	void on_show_clicked();
 	void on_authPwShow_clicked();
 	void on_listWidget_itemSelectionChanged();
+	void on_hotkeyFilterSearch_textChanged(const QString &text);
+	void on_hotkeyFilterInput_KeyChanged(vyn_key_combination_t combo);
+	void on_hotkeyFilterReset_clicked();
+	void on_simpleOutputBrowse_clicked();
 
 	// Advanced streaming, recording and custom FFmpeg output tabs.
 	void on_advOutEncoder_currentIndexChanged();
@@ -439,6 +473,29 @@ private slots:
 	void on_choose9_clicked();
 
 public:
+	// Video page lists and the stream service's limits (settings-video.cpp,
+	// settings-service-limits.cpp).
+	void AppendBaseResolution(int cx, int cy);
+	void FillResolutionLists();
+	void ParseOutputResolution(const QString &text);
+	void RebuildScaledResolutions(int cx, int cy, bool ignoreAllSignals);
+	void FillDownscaleFilters();
+	void LoadFrameRateValues();
+	bool OutputMatchesServiceLimits(const vyn_service_resolution *resolutions, size_t count, int maxFPS);
+	void SetApplyEnabled(bool on);
+	// The output size last loaded, typed or set by the service's limits.
+	void KeepChosenOutput();
+	int chosenOutputCX = 0;
+	int chosenOutputCY = 0;
+
+public slots:
+	void RecreateOutputResolutionWidget();
+
+private slots:
+	void on_baseResolution_editTextChanged(const QString &text);
+	void on_outputResolution_editTextChanged(const QString &text);
+
+public:
 	// Advanced page (settings-advanced.cpp) and the general page's capture warning.
 	void UpdateColorFormatWarning();
 
@@ -469,9 +526,6 @@ private:
 bool SelectComboByData(QComboBox *combo, const char *value);
 // "Estimated memory" text for a stream delay of seconds at bitrate kbit/s.
 QString DelayMemoryText(int bitrate, int seconds);
-
-// Whether the engine has an encoder type registered under exactly this identifier.
-bool EncoderAvailable(const char *encoder);
 
 // The stream page's account rows for a service: sign-in, key entry or both.
 void ResetServiceFields(Ui::VYNBasicSettings *ui, const std::string &service, bool loading);

@@ -271,10 +271,12 @@ TEST_F(ChangeTrackingTest, EveryHookMarksItsPageOnlyOutsideLoading)
 		ASSERT_NE(widget, nullptr) << hook.name;
 		EXPECT_EQ(widget->property("changed"), QVariant(false)) << hook.name;
 	}
-	// The stream encoders follow the service, so a new service or server may mark the output page.
+	// The stream encoders follow the service, so a new service or server may mark the output page;
+	// a new base size refills the output page's rescale lists.
 	auto alsoMarks = [](const Hook &hook, Flag flag) {
 		const std::string name = hook.name;
-		return flag == &VYNBasicSettings::outputsModified && (name == "service" || name == "customServer");
+		return flag == &VYNBasicSettings::outputsModified &&
+		       (name == "service" || name == "customServer" || name == "baseResolution");
 	};
 	int round = 0;
 	for (const Hook &hook : hooks) {
@@ -421,7 +423,8 @@ TEST_F(ChangeTrackingTest, ParseResolutionTextTakesWidthByHeightWithinLimits)
 TEST_F(ChangeTrackingTest, DiscardReloadsOnlyTheChangedPages)
 {
 	Open();
-	Form().baseResolution->setEditText("1600x900");
+	// The output size, as a new base size would also mark the output page.
+	Form().outputResolution->setEditText("1600x900");
 	ASSERT_TRUE(dialog->videoModified);
 	Form().openStatsOnStartup->setChecked(true);
 	ASSERT_TRUE(dialog->generalModified);
@@ -431,7 +434,7 @@ TEST_F(ChangeTrackingTest, DiscardReloadsOnlyTheChangedPages)
 	dialog->pagesLoading = false;
 
 	dialog->ReloadPages(true);
-	EXPECT_EQ(Form().baseResolution->currentText(), "1920x1080");
+	EXPECT_EQ(Form().outputResolution->currentText(), "1280x720");
 	EXPECT_FALSE(Form().openStatsOnStartup->isChecked());
 	EXPECT_EQ(Form().simpleOutputPath->text(), "/unflagged");
 	EXPECT_FALSE(dialog->pagesLoading);

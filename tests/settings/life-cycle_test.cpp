@@ -194,9 +194,9 @@ TEST_F(SettingsTest, UnregisteredHotkeyLeavesTheBuiltPageOnly)
 	const vyn_hotkey_id second = vyn_hotkey_register_frontend("test.second", "Second", noop, nullptr);
 	auto rowIds = [this] {
 		std::vector<vyn_hotkey_id> ids;
-		for (const QPointer<VYNHotkeyWidget> &row : dialog->hotkeyRows)
-			if (row)
-				ids.push_back(row->id);
+		for (const VYNBasicSettings::HotkeyRow &row : dialog->hotkeyRows)
+			if (row.widget)
+				ids.push_back(row.widget->id);
 		return ids;
 	};
 	auto has = [](const std::vector<vyn_hotkey_id> &ids, vyn_hotkey_id id) {

@@ -47,11 +47,19 @@ struct SettingsTest : TempRootTest {
 		QDir().mkpath(root.userPath());
 		global.Open(root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
 		profile.Open(root.userPath("basic.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
+		// The profile defaults the advanced recording tab relies on: the stream encoder records.
+		config_set_default_string(profile, "AdvOut", "RecEncoder", "none");
+		config_set_default_string(profile, "AdvOut", "RecFormat2", "mkv");
 		locale = std::make_unique<AppLocale>();
 		ASSERT_TRUE(locale->InitLocale(global));
 		main = std::make_unique<SettingsMainWindow>();
 		main->profile = profile;
 		VYNBasic::SetStandaloneInstance(main.get(), global);
+		// Saving the output page builds the output handler; the advanced one needs its encoders.
+		config_set_default_string(profile, "AdvOut", "Encoder", "vyn_x264");
+		config_set_default_string(profile, "AdvOut", "RecEncoder", "none");
+		config_set_default_string(profile, "AdvOut", "AudioEncoder", "ffmpeg_aac");
+		config_set_default_string(profile, "AdvOut", "RecAudioEncoder", "ffmpeg_aac");
 	}
 
 	void TearDown() override

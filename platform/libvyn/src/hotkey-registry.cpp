@@ -6,6 +6,9 @@
 #include "callback/signal.h"
 #include "scene-internal.hpp"
 #include "vyn-object.h"
+#include "vyn-encoder.h"
+#include "vyn-output.h"
+#include "vyn-service.h"
 #include "vyn-source.h"
 #include "standin/hotkey-control.h"
 #include "util/base.h"
@@ -418,6 +421,36 @@ void loadObjectHotkeys(const void *owner, vyn_data_t *data)
 } // namespace standin
 
 extern "C" {
+
+vyn_hotkey_id standin_register_object_hotkey(enum vyn_hotkey_registerer_type type, void *object, const char *name,
+					     const char *description)
+{
+	if (!object)
+		return VYN_INVALID_HOTKEY_ID;
+	void *weak = nullptr;
+	void (*release)(void *) = nullptr;
+	switch (type) {
+	case VYN_HOTKEY_REGISTERER_SOURCE:
+		weak = vyn_source_get_weak_source(static_cast<vyn_source_t *>(object));
+		release = releaseWeakSource;
+		break;
+	case VYN_HOTKEY_REGISTERER_OUTPUT:
+		weak = vyn_output_get_weak_output(static_cast<vyn_output_t *>(object));
+		release = [](void *w) { vyn_weak_output_release(static_cast<vyn_weak_output_t *>(w)); };
+		break;
+	case VYN_HOTKEY_REGISTERER_ENCODER:
+		weak = vyn_encoder_get_weak_encoder(static_cast<vyn_encoder_t *>(object));
+		release = [](void *w) { vyn_weak_encoder_release(static_cast<vyn_weak_encoder_t *>(w)); };
+		break;
+	case VYN_HOTKEY_REGISTERER_SERVICE:
+		weak = vyn_service_get_weak_service(static_cast<vyn_service_t *>(object));
+		release = [](void *w) { vyn_weak_service_release(static_cast<vyn_weak_service_t *>(w)); };
+		break;
+	default:
+		return VYN_INVALID_HOTKEY_ID;
+	}
+	return standin::registerObjectHotkey(type, nullptr, weak, release, name, description, nullptr, nullptr);
+}
 
 vyn_hotkey_id vyn_hotkey_register_frontend(const char *name, const char *description, vyn_hotkey_func func, void *data)
 {

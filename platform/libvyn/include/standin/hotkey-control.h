@@ -39,4 +39,11 @@ EXPORT bool standin_push_to_talk_held(struct vyn_source *source);
  * show, hide. Valid until the next call or reset. */
 EXPORT size_t standin_object_hotkey_texts(const char *const **texts);
 
+/* Registers a hotkey under an output, encoder, service or source (type says which object is
+ * passed), as a plug-in would: it holds only the object's weak reference, so it stays listed after
+ * the object is gone, with a registerer that no longer resolves, until it is unregistered or the
+ * stand-in is reset. */
+EXPORT vyn_hotkey_id standin_register_object_hotkey(enum vyn_hotkey_registerer_type type, void *object,
+						    const char *name, const char *description);
+
 VYN_EXTERN_C_END

@@ -1,0 +1,56 @@
+#include "settings/encoder-compat.hpp"
+
+#include "outputs/ffmpeg-formats.hpp"
+#include "outputs/simple-output.hpp"
+
+#include <vyn-encoder.h>
+#include <vyn.h>
+
+#include <QComboBox>
+#include <QStandardItemModel>
+
+#include <cstring>
+
+bool EncoderAvailable(const char *encoder)
+{
+	if (!encoder)
+		return false;
+	const char *id = nullptr;
+	for (size_t i = 0; vyn_enum_encoder_types(i, &id); i++)
+		if (id && strcmp(id, encoder) == 0)
+			return true;
+	return false;
+}
+
+bool MarkComboItemsCompat(QComboBox *combo, const std::function<std::optional<bool>(int index)> &fits)
+{
+	auto *model = combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr;
+	if (!model)
+		return false;
+	const int current = combo->currentIndex();
+	bool currentLost = false;
+	for (int i = 0; i < combo->count(); i++) {
+		const std::optional<bool> fit = fits(i);
+		if (!fit)
+			continue;
+		model->item(i)->setFlags(*fit ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
+		if (!*fit && i == current)
+			currentLost = true;
+	}
+	if (currentLost)
+		combo->setCurrentIndex(-1);
+	return currentLost;
+}
+
+void MarkIncompatibleSimpleEncoders(QComboBox *combo, const std::string &container)
+{
+	if (!combo)
+		return;
+	MarkComboItemsCompat(combo, [combo, &container](int index) -> std::optional<bool> {
+		const std::string data = combo->itemData(index).toString().toStdString();
+		if (data == "aac" || data == "opus")
+			return ContainerSupportsCodec(container, data);
+		const char *codec = vyn_get_encoder_codec(GetSimpleVideoEncoderId(data));
+		return ContainerSupportsCodec(container, codec ? codec : "");
+	});
+}
