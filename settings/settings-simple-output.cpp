@@ -332,6 +332,9 @@ void VYNBasicSettings::SimpleRecordingEncoderChanged()
 			Append(warning, LocaleText("Basic.Settings.Output.Simple.Warn.IncompatibleContainer"));
 		Append(warning, LocaleText("Basic.Settings.Output.Simple.Warn.CannotPause"));
 	} else {
+		// The recording has its own encoders now: no format stays greyed for the stream's.
+		for (int i = 0; i < ui->simpleOutRecFormat->count(); i++)
+			SetItemEnabled(ui->simpleOutRecFormat, i, true);
 		const QString recordEncoder = Data(ui->simpleOutRecEncoder);
 		if (Data(ui->simpleOutStrEncoder) == "x264" &&
 		    (recordEncoder == "x264" || recordEncoder == "x264_lowcpu"))

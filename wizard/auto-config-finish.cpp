@@ -6,6 +6,7 @@
 #include "services/youtube-app-dock.hpp"
 #include "shell/vyn-refs.hpp"
 #include "wizard/auto-config-stream-page.hpp"
+#include "wizard/auto-config-test-page.hpp"
 
 #include <util/config-file.h>
 #include <vyn-hotkeys.h>
@@ -17,6 +18,9 @@ void AutoConfig::done(int result)
 {
 	// The base refuses to close when the current page does not validate; write nothing then.
 	setResult(QDialog::Rejected);
+	// Cancel or close stops a running test at once, not when the wizard goes.
+	if (auto *test = qobject_cast<AutoConfigTestPage *>(page(TestPage)))
+		test->StopTest();
 	QWizard::done(result);
 	if (result != QDialog::Accepted || this->result() != QDialog::Accepted)
 		return;

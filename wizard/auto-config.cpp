@@ -113,6 +113,9 @@ AutoConfig::AutoConfig(QWidget *parent) : QWizard(parent), main(qobject_cast<VYN
 
 AutoConfig::~AutoConfig()
 {
+	// The stage thread works on this record: it ends before any member goes.
+	if (auto *test = qobject_cast<AutoConfigTestPage *>(page(TestPage)))
+		test->StopTest();
 	if (main && main->outputLockCount > 0)
 		main->outputLockCount--;
 	EnableThreadedMessageBoxes(false);

@@ -186,6 +186,28 @@ TEST_F(AudioSimpleTest, RefusedLosslessRestoresTheQuality)
 	EXPECT_TRUE(Warning().startsWith(LocaleText("Basic.Settings.Output.Simple.Warn.Lossless")));
 }
 
+// Formats greyed for the stream's encoders come back once the recording has its own.
+TEST_F(AudioSimpleTest, FormatsGreyedForTheStreamComeBackWithOwnEncoders)
+{
+	Open();
+	if (Form().simpleOutStrAEncoder->findData("opus") == -1)
+		Form().simpleOutStrAEncoder->addItem("Opus", "opus");
+	Select(Form().simpleOutStrAEncoder, "opus");
+	Select(Form().simpleOutRecFormat, "mkv");
+	Select(Form().simpleOutRecQuality, "Stream");
+	dialog->SimpleRecordingEncoderChanged();
+	auto *model = qobject_cast<QStandardItemModel *>(Form().simpleOutRecFormat->model());
+	const int mov = Form().simpleOutRecFormat->findData("mov");
+	ASSERT_NE(mov, -1);
+	EXPECT_FALSE(model->item(mov)->isEnabled());
+
+	Select(Form().simpleOutRecQuality, "HQ");
+	dialog->SimpleRecordingEncoderChanged();
+	for (int i = 0; i < Form().simpleOutRecFormat->count(); i++)
+		EXPECT_TRUE(model->item(i)->isEnabled())
+		    << Form().simpleOutRecFormat->itemData(i).toString().toStdString();
+}
+
 TEST_F(AudioSimpleTest, WarningsByQualityAndFormat)
 {
 	const QString pause = LocaleText("Basic.Settings.Output.Simple.Warn.CannotPause");

@@ -4,6 +4,7 @@
 
 #include <standin/runtime-control.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QJsonDocument>
@@ -36,6 +37,7 @@ struct WizardFlowTest : WizardTest {
 			Click(QWizard::NextButton);
 			seen.push_back(wizard->currentId());
 		}
+		EXPECT_TRUE(WaitForTests());
 		return seen;
 	}
 
@@ -44,6 +46,8 @@ struct WizardFlowTest : WizardTest {
 		Open();
 		wizard->show();
 		W<QLineEdit>("key")->setText("live_key");
+		// These runs reach no server.
+		W<QCheckBox>("doBandwidthTest")->setChecked(false);
 	}
 
 	QJsonObject ServiceFile()
@@ -112,6 +116,8 @@ TEST_F(WizardFlowTest, ChoosingAgainAfterGoingBackChangesTheFollowingPages)
 TEST_F(WizardFlowTest, FinishForStreamingWritesServiceAccountAndOutputKeys)
 {
 	config_set_bool(profile, "SimpleOutput", "UseAdvanced", true);
+	// Enough for 720p at 60 fps.
+	config_set_int(profile, "SimpleOutput", "VBitrate", 6000);
 	const size_t resets = standin_reset_video_calls();
 	Start();
 	W<QComboBox>("service")->setCurrentText("YouTube - RTMP");
@@ -164,11 +170,12 @@ TEST_F(WizardFlowTest, FinishForRecordingOrVirtualCameraLeavesTheStreamAlone)
 		const char *fpsType;
 		const char *fpsCommon;
 		const char *base;
+		const char *quality;
 	};
 	const Case cases[] = {
-	    {"prioritizeRecording", 3, "0", "30", "1920"},
-	    {"prioritizeRecording", 2, "", "", "1920"}, // the current rate is kept
-	    {"prioritizeVirtualCam", -1, "0", "30", "1920"},
+	    {"prioritizeRecording", 3, "0", "30", "1920", "Small"},
+	    {"prioritizeRecording", 2, "", "", "1920", "Small"}, // the current rate is kept
+	    {"prioritizeVirtualCam", -1, "0", "30", "1920", "Stream"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.button << " " << c.fpsIndex);
@@ -190,7 +197,7 @@ TEST_F(WizardFlowTest, FinishForRecordingOrVirtualCameraLeavesTheStreamAlone)
 		EXPECT_EQ(Saved("SimpleOutput", "VBitrate"), "4321");
 		EXPECT_EQ(Saved("SimpleOutput", "StreamEncoder"), "");
 		EXPECT_EQ(Saved("Output", "Mode"), "Simple");
-		EXPECT_EQ(Saved("SimpleOutput", "RecQuality"), "Stream");
+		EXPECT_EQ(Saved("SimpleOutput", "RecQuality"), c.quality);
 		EXPECT_EQ(Saved("Video", "BaseCX"), c.base);
 		EXPECT_EQ(Saved("Video", "OutputCX"), c.base);
 		EXPECT_EQ(Saved("Video", "OutputCY"), "1080");
@@ -230,7 +237,8 @@ TEST_F(WizardFlowTest, CancelAfterAFinishedTestWritesNothing)
 	config_set_int(profile, "SimpleOutput", "VBitrate", 4321);
 	config_save(profile);
 	const QByteArray profileBefore = TempRoot::readFile(ProfileFile("basic.ini"));
-	const size_t resets = standin_reset_video_calls();
+	vyn_video_info videoBefore{};
+	ASSERT_TRUE(vyn_get_video_info(&videoBefore));
 
 	Start();
 	RunToEnd();
@@ -242,7 +250,13 @@ TEST_F(WizardFlowTest, CancelAfterAFinishedTestWritesNothing)
 	EXPECT_EQ(TempRoot::readFile(ProfileFile("service.json")), before);
 	EXPECT_EQ(TempRoot::readFile(ProfileFile("basic.ini")), profileBefore);
 	EXPECT_FALSE(config_has_user_value(profile, "Output", "Mode"));
-	EXPECT_EQ(standin_reset_video_calls(), resets);
+	// The tests put the video back as it was.
+	vyn_video_info after{};
+	ASSERT_TRUE(vyn_get_video_info(&after));
+	EXPECT_EQ(after.output_width, videoBefore.output_width);
+	EXPECT_EQ(after.output_height, videoBefore.output_height);
+	EXPECT_EQ(after.fps_num, videoBefore.fps_num);
+	EXPECT_EQ(after.fps_den, videoBefore.fps_den);
 	EXPECT_EQ(main->outputLockCount, 0);
 }
 

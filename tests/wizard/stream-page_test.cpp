@@ -692,6 +692,7 @@ TEST_F(StreamPageTest, ShowAllServiceKeyAndBitrateReachTheProfile)
 		ASSERT_TRUE(wizard->button(QWizard::NextButton)->isEnabled());
 		wizard->next();
 		ASSERT_EQ(wizard->currentId(), AutoConfig::TestPage);
+		ASSERT_TRUE(WaitForTests());
 		wizard->button(QWizard::FinishButton)->click();
 
 		const QJsonObject settings = QJsonDocument::fromJson(TempRoot::readFile(ProfileFile("service.json")))

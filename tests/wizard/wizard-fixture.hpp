@@ -6,6 +6,8 @@
 #include "shell/app-locale.hpp"
 #include "shell/blocking-task.hpp"
 #include "wizard/auto-config-stream-page.hpp"
+#include "wizard/auto-config-test-page.hpp"
+#include "wizard/auto-config-test-timing.hpp"
 #include "wizard/auto-config.hpp"
 
 #include <standin-control.h>
@@ -14,6 +16,8 @@
 #include <vyn.h>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QStackedWidget>
 #include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
@@ -50,6 +54,11 @@ struct WizardTest : TempRootTest {
 	{
 		standin_reset();
 		ASSERT_TRUE(standin_service_catalogue_load(nullptr));
+		// The tests' waits shortened, and a machine of known size.
+		AutoConfigTestTiming::warmUpMs = 40;
+		AutoConfigTestTiming::measureMs = 250;
+		AutoConfigTestTiming::resolutionStepMs = 10;
+		standin_set_cores(6, 12);
 		ResetCanvas(1920, 1080, 30000, 1001);
 		ASSERT_TRUE(QDir().mkpath(ProfileFile(QString())));
 		global.Open(root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
@@ -68,6 +77,9 @@ struct WizardTest : TempRootTest {
 	void TearDown() override
 	{
 		wizard.reset();
+		AutoConfigTestTiming::warmUpMs = 2500;
+		AutoConfigTestTiming::measureMs = 10000;
+		AutoConfigTestTiming::resolutionStepMs = 5000;
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		main.reset();
 		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -94,6 +106,29 @@ struct WizardTest : TempRootTest {
 	{
 		wizard = std::make_unique<AutoConfig>(main.get());
 		return *wizard;
+	}
+
+	// Runs the event loop until the test page has finished or failed; false on a time-out.
+	bool WaitForTests(int timeoutMs = 60000)
+	{
+		auto *page = wizard ? qobject_cast<AutoConfigTestPage *>(wizard->page(AutoConfig::TestPage)) : nullptr;
+		auto *stack = page ? page->findChild<QStackedWidget *>("stackedWidget") : nullptr;
+		if (!stack)
+			return false;
+		QElapsedTimer timer;
+		timer.start();
+		while (!page->isComplete() && stack->currentIndex() != 2) {
+			if (timer.elapsed() > timeoutMs)
+				return false;
+			QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+			QCoreApplication::sendPostedEvents();
+		}
+		return true;
+	}
+
+	AutoConfigTestPage *TestPage() const
+	{
+		return qobject_cast<AutoConfigTestPage *>(wizard->page(AutoConfig::TestPage));
 	}
 
 	// A widget of the wizard by its object name.

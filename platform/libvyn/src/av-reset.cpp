@@ -7,6 +7,7 @@
 #include "vyn-engine.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -65,6 +66,12 @@ uint32_t fpsWindowFrames = 0;
 float sdrWhite = 0, hdrPeak = 0;
 Stats stats;
 size_t audioChannels = 0;
+// What a null output can encode, in pixels per second (0: whatever it is given), and the frames
+// it has skipped on the current video: counted up to the last change, then by the clock.
+uint64_t nullCapacity = 0;
+int nullOutputsRunning = 0;
+uint64_t nullSinceNs = 0;
+double nullSkipped = 0;
 
 video_output mainVideo{};
 audio_output mainAudio{};
@@ -149,6 +156,38 @@ void resetAv()
 	fpsWindowStartNs = 0;
 	fpsWindowFrames = 0;
 	audioChannels = 0;
+	nullCapacity = 0;
+	nullOutputsRunning = 0;
+	nullSinceNs = 0;
+	nullSkipped = 0;
+}
+
+uint64_t steadyNs()
+{
+	return uint64_t(
+	    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+		.count());
+}
+
+// Frames skipped per second while a null output runs on the current video (under avMutex).
+double nullSkipRate()
+{
+	if (!nullCapacity || !currentVideo || !currentVideo->info.fps_den)
+		return 0;
+	const auto &info = currentVideo->info;
+	const double fps = double(info.fps_num) / double(info.fps_den);
+	const double pixelRate = double(info.output_width) * double(info.output_height) * fps;
+	if (pixelRate <= double(nullCapacity))
+		return 0;
+	return fps * (1.0 - double(nullCapacity) / pixelRate);
+}
+
+// Brings the skipped count up to now (under avMutex).
+void settleNullSkips(uint64_t now)
+{
+	if (nullOutputsRunning > 0 && nullSinceNs)
+		nullSkipped += nullSkipRate() * double(now - nullSinceNs) / 1e9;
+	nullSinceNs = now;
 }
 
 [[maybe_unused]] const bool registered =
@@ -161,6 +200,13 @@ namespace standin {
 void videoOutputActivated(bool active)
 {
 	activeVideoOutputs += active ? 1 : -1;
+}
+
+void nullOutputRunning(bool running)
+{
+	std::lock_guard lock(avMutex);
+	settleNullSkips(steadyNs());
+	nullOutputsRunning += running ? 1 : -1;
 }
 
 void countVideoFrame(uint64_t now_ns, uint64_t render_ns, bool lagged)
@@ -225,6 +271,9 @@ int vyn_reset_video(struct vyn_video_info *ovi)
 		if (videoResult != VYN_VIDEO_SUCCESS)
 			return videoResult;
 		currentVideo = lastVideo;
+		// A new video starts its own count.
+		nullSkipped = 0;
+		nullSinceNs = steadyNs();
 	}
 	// A program run keeps the video clock going from the first reset on; tests drive it by hand.
 	standin::graphics::ensurePump();
@@ -278,7 +327,10 @@ enum video_format video_output_get_format(const video_t *video)
 uint32_t video_output_get_skipped_frames(const video_t *video)
 {
 	std::lock_guard lock(avMutex);
-	return video ? stats.skippedFrames : 0;
+	if (!video)
+		return 0;
+	settleNullSkips(steadyNs());
+	return stats.skippedFrames + uint32_t(nullSkipped);
 }
 
 uint32_t video_output_get_total_frames(const video_t *video)
@@ -389,6 +441,13 @@ void standin_set_video_stats(double active_fps, uint64_t avg_frame_time_ns, uint
 	std::lock_guard lock(avMutex);
 	stats = Stats{active_fps,         avg_frame_time_ns, total_frames, lagged_frames,
 		      video_total_frames, skipped_frames,    format};
+}
+
+void standin_set_null_output_capacity(uint64_t pixels_per_second)
+{
+	std::lock_guard lock(avMutex);
+	settleNullSkips(steadyNs());
+	nullCapacity = pixels_per_second;
 }
 
 void standin_set_audio_channels(size_t channels)

@@ -287,6 +287,10 @@ struct MediaWriter::Impl {
 				av_dict_set(&options, "profile", config.profile.c_str(), 0);
 			if (!config.x264opts.empty() && std::strcmp(codec->name, "libx264") == 0)
 				av_dict_set(&options, "x264opts", config.x264opts.c_str(), 0);
+			// Constant bitrate means constant: what the picture does not need is filled up.
+			if (config.rateControl == "CBR" && config.videoBitrate > 0 &&
+			    std::strcmp(codec->name, "libx264") == 0)
+				av_dict_set(&options, "x264-params", "nal-hrd=cbr:filler=1", 0);
 			// A save takes what is kept at that moment: the encoder must not sit on frames.
 			if (buffering())
 				av_dict_set(&options, "tune", "zerolatency", 0);

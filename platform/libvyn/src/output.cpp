@@ -140,8 +140,11 @@ struct vyn_output {
 		sender.reset();
 		cancelTimer();
 		standin::unregisterObjectHotkeys(this);
-		if (countedVideo)
+		if (countedVideo) {
 			standin::videoOutputActivated(false);
+			if (type.id == "null_output")
+				standin::nullOutputRunning(false);
+		}
 		setEncodersActive(false);
 		dropEncoders();
 		vyn_service_release(service);
@@ -259,6 +262,8 @@ struct vyn_output {
 			if ((type.flags & VYN_OUTPUT_VIDEO) && !countedVideo) {
 				countedVideo = true;
 				standin::videoOutputActivated(true);
+				if (type.id == "null_output")
+					standin::nullOutputRunning(true);
 			}
 			setEncodersActive(true);
 			if (writer)
@@ -308,6 +313,8 @@ struct vyn_output {
 		if (countedVideo) {
 			countedVideo = false;
 			standin::videoOutputActivated(false);
+			if (type.id == "null_output")
+				standin::nullOutputRunning(false);
 		}
 		if (error)
 			lastError = *error;

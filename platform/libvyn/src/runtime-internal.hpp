@@ -36,6 +36,8 @@ void unloadModules();
 
 // Counts outputs that use video while they are active (vyn_video_active).
 void videoOutputActivated(bool active);
+// Counts running null outputs: their video skips frames beyond the scripted capacity.
+void nullOutputRunning(bool running);
 
 // The frame pump's figures: one call per video frame, lagged when the previous frame was still
 // being rendered; now_ns is a monotonic time.

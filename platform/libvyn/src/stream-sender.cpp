@@ -32,6 +32,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto confirmTime = std::chrono::milliseconds(300);
 constexpr int confirmWrites = 48;
 constexpr auto connectTimeout = std::chrono::seconds(10);
+// A server that takes less than the stream costs video frames: once the oldest held packet is
+// this late, video is dropped up to the next key frame.
+constexpr auto congestionLimit = std::chrono::milliseconds(700);
+// A small socket buffer, so that what counts as sent is what the server is taking.
+constexpr int sendBufferBytes = 64 * 1024;
 
 std::string avError(int code)
 {
@@ -164,8 +169,11 @@ struct StreamSender::Impl {
 		muxer->flush_packets = 1;
 		const auto began = Clock::now();
 		deadline = (began + connectTimeout).time_since_epoch().count();
+		AVDictionary *options = nullptr;
+		av_dict_set_int(&options, "send_buffer_size", sendBufferBytes, 0);
 		int rc =
-		    avio_open2(&muxer->pb, config.url.c_str(), AVIO_FLAG_WRITE, &muxer->interrupt_callback, nullptr);
+		    avio_open2(&muxer->pb, config.url.c_str(), AVIO_FLAG_WRITE, &muxer->interrupt_callback, &options);
+		av_dict_free(&options);
 		if (rc >= 0)
 			rc = avformat_write_header(muxer, nullptr);
 		deadline = 0;
@@ -307,6 +315,8 @@ struct StreamSender::Impl {
 			if (finishing && (!drain || held.empty()))
 				break;
 			if (!held.empty() && Clock::now() >= held.front().due) {
+				if (Clock::now() - held.front().due > congestionLimit)
+					needKey = true;
 				AVPacket *packet = held.front().packet;
 				held.pop_front();
 				lock.unlock();
