@@ -1,6 +1,7 @@
 #include "settings/record-encoder-compat.hpp"
 
 #include "outputs/ffmpeg-formats.hpp"
+#include "settings/encoder-compat.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/output-file-naming.hpp"
 
@@ -33,32 +34,21 @@ void MarkRecordEncoderCompat(QComboBox *combo, const QString &container, const Q
 	const QString useStream = LocaleText("Basic.Settings.Output.Adv.Recording.UseStreamEncoder");
 	const QString note = LocaleText("CodecCompat.Incompatible").arg(containerText);
 	const std::string containerId = container.toStdString();
-	const QVariant current = combo->currentData();
-	bool selectionValid = true;
 
-	for (int i = 0; i < combo->count(); i++) {
-		const QString id = combo->itemData(i).toString();
+	MarkComboItemsCompat(combo, [&](int index) -> std::optional<bool> {
+		const QString id = combo->itemData(index).toString();
 		const bool streamEntry = id == "none";
 		const QByteArray tested = (streamEntry ? streamEncoder : id).toUtf8();
 		if (tested.isEmpty())
-			continue;
+			return std::nullopt;
 		QString label = useStream;
 		if (!streamEntry) {
 			const char *name = vyn_encoder_get_display_name(tested.constData());
 			label = name ? QString::fromUtf8(name) : id;
 		}
 		const char *codec = vyn_get_encoder_codec(tested.constData());
-		QStandardItem *item = model->item(i);
-		if (Holds(containerId, codec ? codec : "")) {
-			item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-			item->setText(label);
-			continue;
-		}
-		item->setFlags(Qt::NoItemFlags);
-		item->setText(label + " " + note);
-		if (current.isValid() && combo->itemData(i) == current)
-			selectionValid = false;
-	}
-	if (!selectionValid)
-		combo->setCurrentIndex(-1);
+		const bool fits = Holds(containerId, codec ? codec : "");
+		model->item(index)->setText(fits ? label : label + " " + note);
+		return fits;
+	});
 }

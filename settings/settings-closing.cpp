@@ -78,6 +78,7 @@ bool VYNBasicSettings::CheckOutputSetupBeforeClose()
 bool VYNBasicSettings::SaveChangedPages()
 {
 	QStringList saved;
+	unsavedEncoderFiles.clear();
 	if (generalModified) {
 		SaveGeneralPage();
 		saved << "general";
@@ -121,6 +122,7 @@ bool VYNBasicSettings::SaveChangedPages()
 	config_t *global = VYNBasic::GlobalConfig();
 	if (global && config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
 		unsaved << "global.ini";
+	unsaved << unsavedEncoderFiles;
 	mainWindow->SaveProject();
 
 	if (!saved.isEmpty()) {

@@ -52,8 +52,13 @@ void VYNBasicSettings::LoadOutputPage()
 	ui->outputMode->setCurrentIndex(mode && astrcmpi(mode, "Advanced") == 0 ? 1 : 0);
 
 	LoadSimpleOutputPage();
+	LoadAdvStreamSettings();
+	LoadAdvStreamEncoderView();
 	SelectDataOrNone(ui->advOutAEncoder, config_get_string(profile, "AdvOut", "AudioEncoder"));
+	LoadAdvRecordSettings();
+	LoadAdvRecordEncoderView();
 	SelectDataOrNone(ui->advOutRecAEncoder, config_get_string(profile, "AdvOut", "RecAudioEncoder"));
+	LoadAdvFFmpegSettings();
 	LoadAdvAudioTrackSettings();
 
 	// A running output keeps its encoders; what would change them stays readable only.
@@ -100,7 +105,13 @@ void VYNBasicSettings::SaveOutputPage()
 	config_set_string(mainWindow->Config(), "Output", "Mode",
 			  ui->outputMode->currentIndex() == 1 ? "Advanced" : "Simple");
 	SaveSimpleOutputPage();
+	SaveAdvStreamSettings();
+	SaveAdvFFmpegSettings();
 	SaveAudioTrackSettings();
+	SaveVodTrackSettings();
+	SaveAdvReplayBufferSettings();
+	SaveEncoderFile(streamEncoderView, "streamEncoder.json");
+	SaveEncoderFile(recordEncoderView, "recordEncoder.json");
 	// A handler that cannot be built is reported; the settings stay saved.
 	mainWindow->ResetOutputsReported();
 }

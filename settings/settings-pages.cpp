@@ -21,8 +21,6 @@ void VYNBasicSettings::FillNetworkLists()
 	vyn_properties_destroy(props);
 }
 
-void VYNBasicSettings::UpdateAdvDelayEstimate() {}
-
 void VYNBasicSettings::on_listWidget_itemSelectionChanged()
 {
 	const int row = ui->listWidget->currentRow();

@@ -43,6 +43,10 @@
 //   BuildAudioSourceControls            BuildAudioSourceRows
 //   BuildHotkeysPage                    BuildHotkeyPage
 //   SetupSettingsForm                   the form's setupUi
+//   streamEncoderProps,                 streamEncoderView, recordEncoderView
+//     recordEncoderProps
+//   curAdvStreamEncoder,                streamEncoderId, recordEncoderId
+//     curAdvRecordEncoder
 //   LoadMonitoringDevices               FillMonitoringDeviceList
 //   AudioSourcesChangedCallback,        AudioSourceSignal, HotkeyRegistered,
 //     HotkeyRegisteredCallback,           HotkeyUnregistered
@@ -70,6 +74,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -325,6 +330,29 @@ public:
 	void ResetEncoders(bool streamOnly);
 	void UpdateVodTrackWidgets();
 
+	// Advanced streaming and recording encoders with their property views, the custom FFmpeg
+	// output and the stream-delay help (settings-adv-encoders.cpp, settings-ffmpeg-output.cpp,
+	// settings-adv-estimates.cpp).
+	VYNPropertiesView *MakeEncoderPropertiesView(const char *encoder, const char *file, bool changed);
+	void LoadAdvStreamSettings();
+	void LoadAdvStreamEncoderView();
+	void LoadAdvRecordSettings();
+	void LoadAdvRecordEncoderView();
+	void LoadAdvFFmpegSettings();
+	void SaveAdvStreamSettings();
+	void SaveAdvFFmpegSettings();
+	void SaveVodTrackSettings();
+	void SaveAdvReplayBufferSettings();
+	// False when the file could not be written; its name is then in unsavedEncoderFiles.
+	bool SaveEncoderFile(VYNPropertiesView *view, const char *file);
+	int CheckedFLVTrack() const;
+	void InstallFilenameFormatHelp();
+	void EnableFFmpegCodecWidgets(int type, bool enabled, bool encoderCombo);
+	void SaveFormat(QComboBox *combo);
+	void SaveEncoder(QComboBox *combo, const char *section, const char *key);
+	// Encoder files the last save could not write; SaveChangedPages reports them.
+	QStringList unsavedEncoderFiles;
+
 	// Output page: simple mode, audio tracks (settings-output.cpp, settings-simple-output.cpp).
 	void LoadAdvAudioTrackSettings();
 	void SaveSimpleOutputPage();
@@ -410,6 +438,17 @@ private slots:
 	void on_hotkeyFilterReset_clicked();
 	void on_simpleOutputBrowse_clicked();
 
+	// Advanced streaming, recording and custom FFmpeg output tabs.
+	void on_advOutEncoder_currentIndexChanged();
+	void on_advOutRecEncoder_currentIndexChanged(int idx);
+	void on_advOutRecPathBrowse_clicked();
+	void on_advOutFFPathBrowse_clicked();
+	void on_advOutFFIgnoreCompat_stateChanged(int state);
+	void on_advOutFFFormat_currentIndexChanged(int idx);
+	void on_advOutFFAEncoder_currentIndexChanged(int idx);
+	void on_advOutFFVEncoder_currentIndexChanged(int idx);
+	void on_advOutFFType_currentIndexChanged(int idx);
+
 public:
 	// General page lists, accessibility colours (settings-general.cpp, settings-accessibility.cpp).
 	void FillLanguageList();
@@ -482,6 +521,11 @@ private:
 	static void HotkeyRegistered(void *data, calldata_t *params);
 	static void HotkeyUnregistered(void *data, calldata_t *params);
 };
+
+// Selects the item whose data is exactly value; false, and the combo left alone, when none is.
+bool SelectComboByData(QComboBox *combo, const char *value);
+// "Estimated memory" text for a stream delay of seconds at bitrate kbit/s.
+QString DelayMemoryText(int bitrate, int seconds);
 
 // The stream page's account rows for a service: sign-in, key entry or both.
 void ResetServiceFields(Ui::VYNBasicSettings *ui, const std::string &service, bool loading);

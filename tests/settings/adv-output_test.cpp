@@ -300,7 +300,12 @@ TEST_F(AdvOutputTest, StoredEncoderSettingsAndLosslessRecording)
 {
 	Register("rb_stored", VYN_ENCODER_VIDEO, "h264", "Stored", R"({"bitrate":0,"rate_control":"CQP"})");
 	Register("rb_lossless", VYN_ENCODER_VIDEO, "h264", "Lossless", R"({"bitrate":6000,"rate_control":"lossless"})");
+	// The views of the stored encoders are built over their files.
+	config_set_string(profile, "AdvOut", "Encoder", "rb_stored");
+	config_set_string(profile, "AdvOut", "RecEncoder", "rb_stored");
+	config_set_string(profile, "AdvOut", "RecFormat2", "mkv");
 	WriteProfileFile("recordEncoder.json", R"({"bitrate":6000,"rate_control":"cbr"})");
+	WriteProfileFile("streamEncoder.json", R"({"bitrate":3000,"rate_control":"CBR"})");
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
 	for (QComboBox *combo : TrackBitrates()) {
@@ -318,8 +323,6 @@ TEST_F(AdvOutputTest, StoredEncoderSettingsAndLosslessRecording)
 	EXPECT_EQ(ui.advRBEstimate->text(), LocaleText("Basic.Settings.Output.ReplayBuffer.Estimate").arg(22));
 
 	// The stream encoder's stored settings count when it records, not the recording encoder's.
-	WriteProfileFile("streamEncoder.json", R"({"bitrate":3000,"rate_control":"CBR"})");
-	Select(ui.advOutEncoder, "rb_stored");
 	ui.advOutRecEncoder->setCurrentIndex(0);
 	dialog->AdvReplayBufferChanged();
 	EXPECT_EQ(ui.advRBEstimate->text(),

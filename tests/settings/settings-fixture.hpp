@@ -47,6 +47,9 @@ struct SettingsTest : TempRootTest {
 		QDir().mkpath(root.userPath());
 		global.Open(root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
 		profile.Open(root.userPath("basic.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
+		// The profile defaults the advanced recording tab relies on: the stream encoder records.
+		config_set_default_string(profile, "AdvOut", "RecEncoder", "none");
+		config_set_default_string(profile, "AdvOut", "RecFormat2", "mkv");
 		locale = std::make_unique<AppLocale>();
 		ASSERT_TRUE(locale->InitLocale(global));
 		main = std::make_unique<SettingsMainWindow>();

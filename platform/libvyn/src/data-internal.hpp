@@ -3,7 +3,7 @@
 #include "vyn-data.h"
 
 #include <atomic>
-#include <list>
+#include <iterator>
 #include <memory>
 #include <cstdint>
 #include <initializer_list>
@@ -97,15 +97,123 @@ private:
 	}
 };
 
+// A key's hash beside its entry: looking a key up scans these few bytes in a row instead of
+// the list's nodes, and reads an entry's name only when the hash matches.
+struct KeySlot {
+	uint32_t hash;
+	Entry *entry;
+};
+
+// The length and four of the key's bytes: that tells the keys of one object apart nearly
+// always, costs no loop over the key, and a clash costs only one compare of the names.
+inline uint32_t keyHash(std::string_view key)
+{
+	const size_t n = key.size();
+	uint32_t h = static_cast<uint32_t>(n) * 0x9E3779B1u;
+	if (n == 0)
+		return h;
+	auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(key[i])); };
+	return h ^ (byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | byte(n > 1 ? n - 2 : 0) << 24);
+}
+
+// The entries of an object in insertion order, each in its own allocation, so that texts
+// handed out stay put while other keys come and go; the slots beside them are what a look-up
+// reads.
+class EntryList {
+public:
+	template <typename Slot, typename E> class Iter {
+	public:
+		using iterator_category = std::forward_iterator_tag;
+		using value_type = Entry;
+		using difference_type = std::ptrdiff_t;
+		using pointer = E *;
+		using reference = E &;
+		explicit Iter(Slot *s) : slot(s) {}
+		E &operator*() const { return *slot->entry; }
+		E *operator->() const { return slot->entry; }
+		Iter &operator++()
+		{
+			++slot;
+			return *this;
+		}
+		bool operator==(const Iter &o) const { return slot == o.slot; }
+		bool operator!=(const Iter &o) const { return slot != o.slot; }
+
+	private:
+		Slot *slot;
+	};
+	using iterator = Iter<KeySlot, Entry>;
+	using const_iterator = Iter<const KeySlot, const Entry>;
+
+	EntryList() = default;
+	EntryList(const EntryList &) = delete;
+	EntryList &operator=(const EntryList &) = delete;
+	~EntryList()
+	{
+		for (KeySlot &slot : slots)
+			delete slot.entry;
+	}
+
+	iterator begin() { return iterator(slots.data()); }
+	iterator end() { return iterator(slots.data() + slots.size()); }
+	const_iterator begin() const { return const_iterator(slots.data()); }
+	const_iterator end() const { return const_iterator(slots.data() + slots.size()); }
+	size_t size() const { return slots.size(); }
+	bool empty() const { return slots.empty(); }
+	void reserve(size_t n) { slots.reserve(n); }
+
+	template <typename... Args> Entry &emplace_back(Args &&...args)
+	{
+		auto entry = std::make_unique<Entry>(std::forward<Args>(args)...);
+		slots.push_back(KeySlot{keyHash(entry->name), entry.get()});
+		return *entry.release();
+	}
+
+	// Takes over entries gathered elsewhere (the parser's), with their slots.
+	void adopt(const std::vector<KeySlot> &gathered)
+	{
+		slots.reserve(slots.size() + gathered.size());
+		slots.insert(slots.end(), gathered.begin(), gathered.end());
+	}
+
+	Entry *find(std::string_view key) const
+	{
+		const uint32_t hash = keyHash(key);
+		for (const KeySlot &slot : slots)
+			if (slot.hash == hash && slot.entry->name == key)
+				return slot.entry;
+		return nullptr;
+	}
+
+	template <typename Pred> size_t eraseIf(Pred pred)
+	{
+		const size_t before = slots.size();
+		std::erase_if(slots, [&](KeySlot &slot) {
+			if (!pred(*slot.entry))
+				return false;
+			delete slot.entry;
+			return true;
+		});
+		return before - slots.size();
+	}
+
+private:
+	std::vector<KeySlot> slots;
+};
+
 } // namespace vyndata
 
 struct vyn_data {
 	std::atomic<long> refs{1};
-	// Insertion order; a list, so texts handed out stay put while other keys are added.
-	std::list<vyndata::Entry> entries;
-	std::string json;
-	bool hasJson = false;
-	std::string prettyJson;
+	vyndata::EntryList entries;
+	// Texts handed out by the JSON getters; made on the first call, so that the many objects
+	// of a loaded collection do not carry them.
+	struct JsonTexts {
+		std::string json;
+		bool hasJson = false;
+		std::string prettyJson;
+	};
+	std::unique_ptr<JsonTexts> texts;
 };
 
 struct vyn_data_array {
@@ -120,6 +228,9 @@ struct vyn_data_item {
 
 namespace vyndata {
 
+// Adds an entry at the end, with its key slot.
+Entry &appendEntry(vyn_data_t *data, Entry entry);
+
 // Deepest nesting of objects and arrays read from or written to JSON.
 constexpr int kMaxJsonDepth = 512;
 
@@ -127,6 +238,7 @@ constexpr int kMaxJsonDepth = 512;
 std::string toJson(const vyn_data_t *data, int indent);
 // Parses an object text; null on a parse error or a non-object top level.
 vyn_data_t *fromJson(const char *text);
+vyn_data_t *fromJson(std::string_view text);
 Value deepCopy(const Value &v);
 // vyn_data_apply without the named top-level values, which are neither copied nor replaced.
 void applyExcept(vyn_data_t *target, vyn_data_t *source, std::initializer_list<std::string_view> skipped);

@@ -15,6 +15,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 using namespace vyndata;
 namespace fs = std::filesystem;
 
@@ -166,7 +172,12 @@ public:
 	{
 		if (stack.empty() && present(top))
 			return false;
-		stack.push_back(Frame{ObjRef(vyn_data_create(), true), {}, {}, {}, 0});
+		if (refuseDeeper())
+			return false;
+		const size_t depth = stack.size();
+		if (keyScratch.size() <= depth)
+			keyScratch.resize(depth + 1);
+		stack.push_back(Frame{ObjRef(vyn_data_create(), true), {}, {}, {}, depth});
 		return true;
 	}
 	bool key(string_t &val) override
@@ -179,7 +190,9 @@ public:
 	{
 		if (stack.empty())
 			return false; // the top level must be an object
-		stack.push_back(Frame{{}, ArrRef(vyn_data_array_create(), true), {}, {}, 0});
+		if (refuseDeeper())
+			return false;
+		stack.push_back(Frame{{}, ArrRef(vyn_data_array_create(), true), {}, {}, stack.size()});
 		return true;
 	}
 	bool end_array() override { return finish(); }
@@ -189,15 +202,27 @@ public:
 		return false;
 	}
 
+	// Freeing, copying and writing data objects go once per level: what no real file holds
+	// is refused while reading.
+	bool tooDeep = false;
+
 private:
+	bool refuseDeeper()
+	{
+		if (stack.size() < size_t(kMaxJsonDepth))
+			return false;
+		tooDeep = true;
+		return true;
+	}
+
 	struct Frame {
 		ObjRef object;
 		ArrRef array;
 		std::string key;
 		// Keys seen (views of the entries' names), once an object is large enough for a
-		// linear look to cost.
+		// look along its key slots to cost.
 		std::unordered_map<std::string_view, Entry *> index;
-		uint64_t seen = 0;
+		size_t depth;
 	};
 
 	bool add(Value v)
@@ -210,46 +235,34 @@ private:
 			return true;
 		}
 		// A repeated key keeps its first place and takes the last value.
-		auto &entries = frame.object.get()->entries;
-		// One bit per key hash: a key whose bit is clear cannot be a repeat, so most keys
-		// skip the look at the keys before them.
-		const uint64_t bit = uint64_t(1) << (keyBits(frame.key) & 63);
-		Entry *same = (frame.seen & bit) ? find(frame) : nullptr;
-		frame.seen |= bit;
-		if (same) {
+		std::vector<KeySlot> &keys = keyScratch[frame.depth];
+		const uint32_t hash = keyHash(frame.key);
+		if (Entry *same = find(frame, keys, hash)) {
 			same->user = std::move(v);
 			return true;
 		}
-		entries.push_back(Entry{std::move(frame.key), std::move(v)});
-		if (!frame.index.empty() || entries.size() > 32) {
+		// Held by the slot until the object takes its slots over when it ends.
+		Entry *added = new Entry(std::move(frame.key), std::move(v));
+		keys.push_back(KeySlot{hash, added});
+		if (!frame.index.empty() || keys.size() > 32) {
 			if (frame.index.empty())
-				for (auto &e : entries)
-					frame.index.emplace(std::string_view(e.name), &e);
+				for (const KeySlot &slot : keys)
+					frame.index.emplace(std::string_view(slot.entry->name), slot.entry);
 			else
-				frame.index.emplace(std::string_view(entries.back().name), &entries.back());
+				frame.index.emplace(std::string_view(added->name), added);
 		}
 		return true;
 	}
 
-	// A cheap spread of a key over the 64 bits: length and the last two characters tell
-	// apart the keys of one object far more often than not; a clash costs only a look.
-	static size_t keyBits(const std::string &key)
-	{
-		const size_t n = key.size();
-		if (n == 0)
-			return 0;
-		return n * 7 + static_cast<unsigned char>(key[n - 1]) * 3 + static_cast<unsigned char>(key[n / 2]);
-	}
-
-	static Entry *find(Frame &frame)
+	static Entry *find(Frame &frame, const std::vector<KeySlot> &keys, uint32_t hash)
 	{
 		if (!frame.index.empty()) {
 			auto found = frame.index.find(std::string_view(frame.key));
 			return found == frame.index.end() ? nullptr : found->second;
 		}
-		for (auto &e : frame.object.get()->entries)
-			if (e.name == frame.key)
-				return &e;
+		for (const KeySlot &slot : keys)
+			if (slot.hash == hash && slot.entry->name == frame.key)
+				return slot.entry;
 		return nullptr;
 	}
 
@@ -257,6 +270,13 @@ private:
 	{
 		ObjRef object = std::move(stack.back().object);
 		ArrRef array = std::move(stack.back().array);
+		// The entries gathered while parsing go to their object, their slots copied once at
+		// their final size.
+		if (object.get()) {
+			std::vector<KeySlot> &keys = keyScratch[stack.back().depth];
+			object.get()->entries.adopt(keys);
+			keys.clear();
+		}
 		stack.pop_back();
 		if (stack.empty()) {
 			if (object.get())
@@ -268,36 +288,56 @@ private:
 		return add(Value(std::in_place_type<ObjRef>, std::move(object)));
 	}
 
+	// Entries and key slots of the object being read at each depth; kept between objects, so
+	// that their room is made once. What an unfinished parse leaves is freed with the builder.
+	struct Scratch : std::vector<KeySlot> {
+		Scratch() = default;
+		Scratch(Scratch &&) noexcept = default;
+		Scratch &operator=(Scratch &&) noexcept = default;
+		~Scratch()
+		{
+			for (KeySlot &slot : *this)
+				delete slot.entry;
+		}
+	};
+	std::vector<Scratch> keyScratch;
 	std::vector<Frame> stack;
 	Value top;
 	bool failed = false;
 };
 
-// Deepest container nesting of a JSON text, counted without recursion; stops counting
-// once past the bound.
-int nestingDepth(const char *text)
+// The file in one read into a buffer of its size; a collection is tens of megabytes, and a
+// buffer grown while reading would be copied over and over.
+std::optional<std::string> readWhole(const char *path)
 {
-	int depth = 0, deepest = 0;
-	bool inString = false, escaped = false;
-	for (const char *c = text; *c; ++c) {
-		if (inString) {
-			if (escaped)
-				escaped = false;
-			else if (*c == '\\')
-				escaped = true;
-			else if (*c == '"')
-				inString = false;
-		} else if (*c == '"') {
-			inString = true;
-		} else if (*c == '{' || *c == '[') {
-			deepest = std::max(deepest, ++depth);
-			if (deepest > kMaxJsonDepth)
-				break;
-		} else if ((*c == '}' || *c == ']') && depth > 0) {
-			--depth;
-		}
+	const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return std::nullopt;
+	struct stat info {};
+	if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+		::close(fd);
+		return standin::readFile(path);
 	}
-	return deepest;
+	// One byte more than the size, so that a file that grew meanwhile shows and is read on.
+	std::string text(size_t(info.st_size) + 1, '\0');
+	size_t done = 0;
+	for (;;) {
+		if (done == text.size())
+			text.resize(text.size() * 2);
+		const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0) {
+			::close(fd);
+			return std::nullopt;
+		}
+		if (n == 0)
+			break;
+		done += size_t(n);
+	}
+	::close(fd);
+	text.resize(done);
+	return text;
 }
 
 std::string withExt(const char *path, const char *ext)
@@ -383,17 +423,18 @@ std::string toJson(const vyn_data_t *data, int indent)
 
 vyn_data_t *fromJson(const char *text)
 {
-	if (!text)
-		return nullptr;
-	// Freeing, copying and writing data objects go once per level: refuse what no real file holds.
-	if (nestingDepth(text) > kMaxJsonDepth) {
+	return text ? fromJson(std::string_view(text)) : nullptr;
+}
+
+vyn_data_t *fromJson(std::string_view text)
+{
+	Builder builder;
+	const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+	if (builder.tooDeep) {
 		blog(LOG_WARNING, "[standin] JSON nested deeper than %d levels refused", kMaxJsonDepth);
 		return nullptr;
 	}
-	Builder builder;
-	if (!nlohmann::json::sax_parse(text, &builder))
-		return nullptr;
-	return builder.take();
+	return parsed ? builder.take() : nullptr;
 }
 
 } // namespace vyndata
@@ -409,8 +450,8 @@ vyn_data_t *vyn_data_create_from_json_file(const char *path)
 {
 	if (!path)
 		return nullptr;
-	auto text = standin::readFile(path);
-	return text ? fromJson(text->c_str()) : nullptr;
+	auto text = readWhole(path);
+	return text ? fromJson(std::string_view(*text)) : nullptr;
 }
 
 vyn_data_t *vyn_data_create_from_json_file_safe(const char *path, const char *backup_ext)
@@ -438,22 +479,26 @@ const char *vyn_data_get_json(vyn_data_t *data)
 {
 	if (!data)
 		return nullptr;
-	data->json = toJson(data, 0);
-	data->hasJson = true;
-	return data->json.c_str();
+	if (!data->texts)
+		data->texts = std::make_unique<vyn_data::JsonTexts>();
+	data->texts->json = toJson(data, 0);
+	data->texts->hasJson = true;
+	return data->texts->json.c_str();
 }
 
 const char *vyn_data_get_json_pretty(vyn_data_t *data)
 {
 	if (!data)
 		return nullptr;
-	data->prettyJson = toJson(data, 4);
-	return data->prettyJson.c_str();
+	if (!data->texts)
+		data->texts = std::make_unique<vyn_data::JsonTexts>();
+	data->texts->prettyJson = toJson(data, 4);
+	return data->texts->prettyJson.c_str();
 }
 
 const char *vyn_data_get_last_json(vyn_data_t *data)
 {
-	return data && data->hasJson ? data->json.c_str() : nullptr;
+	return data && data->texts && data->texts->hasJson ? data->texts->json.c_str() : nullptr;
 }
 
 bool vyn_data_save_json_safe(vyn_data_t *data, const char *path, const char *temp_ext, const char *backup_ext)

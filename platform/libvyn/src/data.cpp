@@ -1,4 +1,5 @@
 #include "data-internal.hpp"
+#include "scene-internal.hpp"
 #include "util/base.h"
 
 #include <algorithm>
@@ -14,12 +15,7 @@ Entry *findEntry(vyn_data_t *data, const char *name)
 {
 	if (!data || !name)
 		return nullptr;
-	// Lengths first: most keys differ in length, and the name is measured once, not per entry.
-	const std::string_view key(name);
-	for (auto &e : data->entries)
-		if (e.name.size() == key.size() && std::memcmp(e.name.data(), key.data(), key.size()) == 0)
-			return &e;
-	return nullptr;
+	return data->entries.find(std::string_view(name));
 }
 
 // Re-setting a key keeps its place in the order.
@@ -27,14 +23,13 @@ Entry &entryFor(vyn_data_t *data, const char *name)
 {
 	if (Entry *e = findEntry(data, name))
 		return *e;
-	data->entries.push_back(Entry{name, {}});
-	return data->entries.back();
+	return appendEntry(data, Entry{name, {}});
 }
 
 void dropEmpty(vyn_data_t *data)
 {
-	std::erase_if(data->entries,
-		      [](const Entry &e) { return !present(e.user) && !present(e.def()) && !present(e.autoselect()); });
+	data->entries.eraseIf(
+	    [](const Entry &e) { return !present(e.user) && !present(e.def()) && !present(e.autoselect()); });
 }
 
 // Whether v is, or contains, the object or array at target.
@@ -146,6 +141,9 @@ bool asBool(const Value *v)
 	return false;
 }
 
+// Arrays this long are freed on the destroy thread.
+constexpr size_t kDeferredFreeItems = 256;
+
 Value stringValue(const char *value)
 {
 	return std::string(value ? value : "");
@@ -155,13 +153,18 @@ Value stringValue(const char *value)
 
 namespace vyndata {
 
+Entry &appendEntry(vyn_data_t *data, Entry entry)
+{
+	return data->entries.emplace_back(std::move(entry));
+}
+
 Value deepCopy(const Value &v)
 {
 	if (auto o = std::get_if<ObjRef>(&v)) {
 		vyn_data_t *copy = vyn_data_create();
+		copy->entries.reserve(o->get()->entries.size());
 		for (const auto &e : o->get()->entries)
-			copy->entries.push_back(
-			    Entry{e.name, deepCopy(e.user), deepCopy(e.def()), deepCopy(e.autoselect())});
+			appendEntry(copy, Entry{e.name, deepCopy(e.user), deepCopy(e.def()), deepCopy(e.autoselect())});
 		return ObjRef(copy, true);
 	}
 	if (auto a = std::get_if<ArrRef>(&v)) {
@@ -245,7 +248,7 @@ vyn_data_t *vyn_data_get_defaults(vyn_data_t *data)
 	vyn_data_t *defaults = vyn_data_create();
 	for (const auto &e : data->entries)
 		if (present(e.def()))
-			defaults->entries.push_back(Entry{e.name, deepCopy(e.def())});
+			appendEntry(defaults, Entry{e.name, deepCopy(e.def())});
 	return defaults;
 }
 
@@ -433,7 +436,13 @@ void vyn_data_array_addref(vyn_data_array_t *array)
 
 void vyn_data_array_release(vyn_data_array_t *array)
 {
-	if (array && array->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+	if (!array || array->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+		return;
+	// Freeing the thousands of objects of a loaded collection would hold up the caller (the UI
+	// thread) for a tenth of a second: nothing else can reach them, so the destroy thread does it.
+	if (array->items.size() >= kDeferredFreeItems)
+		scenegraph::queueDestroy([array] { delete array; });
+	else
 		delete array;
 }
 

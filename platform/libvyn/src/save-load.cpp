@@ -467,7 +467,13 @@ vyn_source_t *vyn_load_private_source(vyn_data_t *data)
 void vyn_load_sources(vyn_data_array_t *array, vyn_load_source_cb cb, void *private_data)
 {
 	std::vector<vyn_source_t *> loaded;
-	for (size_t i = 0; i < vyn_data_array_count(array); i++) {
+	const size_t count = vyn_data_array_count(array);
+	loaded.reserve(count);
+	{
+		Guard guard(graphLock());
+		liveSources().reserve(count);
+	}
+	for (size_t i = 0; i < count; i++) {
 		vyn_data_t *saved = vyn_data_array_item(array, i);
 		if (vyn_source_t *source = vyn_load_source(saved))
 			loaded.push_back(source);

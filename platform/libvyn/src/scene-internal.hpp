@@ -104,6 +104,8 @@ public:
 	void renamed(vyn_source_t *source, const std::string &prev);
 	// Rebuilds the UUID index after UUIDs were changed in place.
 	void reindexUuids();
+	// Makes room for more sources at once, so that loading a collection rehashes nothing.
+	void reserve(size_t more);
 	// The first created public source of that name that is not removed.
 	vyn_source_t *byName(const std::string &name) const;
 	// The first created source of that UUID that is not removed and passes pred.

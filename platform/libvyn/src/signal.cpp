@@ -177,6 +177,11 @@ void copySignalDeclarations(signal_handler *from, signal_handler *to)
 		names = from->declared;
 	}
 	std::lock_guard lock(to->mutex);
+	// A new handler (every source's) takes the whole list at once.
+	if (to->declared.empty()) {
+		to->declared = std::move(names);
+		return;
+	}
 	for (const std::string *name : names)
 		if (std::find(to->declared.begin(), to->declared.end(), name) == to->declared.end())
 			to->declared.push_back(name);

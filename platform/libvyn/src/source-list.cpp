@@ -38,6 +38,14 @@ void SourceList::reindexUuids()
 		uuids.emplace(source->uuid, source);
 }
 
+void SourceList::reserve(size_t more)
+{
+	const size_t total = order.size() + more;
+	positions.reserve(total);
+	names.reserve(total);
+	uuids.reserve(total);
+}
+
 vyn_source_t *SourceList::byName(const std::string &name) const
 {
 	return first(names, name, nullptr);

@@ -77,6 +77,52 @@ TEST(DataTest, RepeatedKeysOfLargeObjectsKeepTheirFirstPlace)
 	EXPECT_EQ(roundTrip(in.c_str()), out);
 }
 
+// Keys of one length that agree at their first, middle and last places share their look-up
+// hash: they must still be told apart, and removing one must leave the other findable.
+TEST(DataTest, KeysSharingALookUpHashStayApart)
+{
+	Data d;
+	const char *keys[] = {"axbcd", "aybcd", "azbcd"};
+	for (int i = 0; i < 3; i++)
+		vyn_data_set_int(d, keys[i], i + 1);
+	for (int i = 0; i < 3; i++)
+		EXPECT_EQ(vyn_data_get_int(d, keys[i]), i + 1) << keys[i];
+
+	vyn_data_erase(d, "aybcd");
+	EXPECT_FALSE(vyn_data_has_user_value(d, "aybcd"));
+	EXPECT_EQ(vyn_data_get_int(d, "azbcd"), 3);
+	vyn_data_set_int(d, "aybcd", 7);
+	vyn_data_set_int(d, "axbcd", 9);
+	EXPECT_EQ(d.json(), R"({"axbcd":9,"azbcd":3,"aybcd":7})");
+
+	Data parsed(vyn_data_create_from_json(R"({"axbcd":1,"aybcd":2,"axbcd":3})"));
+	ASSERT_NE(parsed.ptr, nullptr);
+	EXPECT_EQ(parsed.json(), R"({"axbcd":3,"aybcd":2})");
+}
+
+// A long array is freed on the destroy thread: what else holds one of its objects keeps it.
+TEST(DataTest, ObjectsOfAFreedLongArrayHeldElsewhereLiveOn)
+{
+	std::string text = R"({"sources":[)";
+	for (int i = 0; i < 1000; i++)
+		text += (i ? "," : "") + std::string(R"({"name":"source )") + std::to_string(i) +
+			R"(","settings":{"w":)" + std::to_string(i) + "}}";
+	text += "]}";
+	Data root(vyn_data_create_from_json(text.c_str()));
+	ASSERT_NE(root.ptr, nullptr);
+	vyn_data_array_t *sources = vyn_data_get_array(root, "sources");
+	ASSERT_EQ(vyn_data_array_count(sources), 1000u);
+	Data kept(vyn_data_array_item(sources, 500));
+	Data keptSettings(vyn_data_get_obj(kept, "settings"));
+	vyn_data_array_release(sources);
+	vyn_data_erase(root, "sources");
+	vyn_wait_for_destroy_queue();
+
+	EXPECT_STREQ(vyn_data_get_string(kept, "name"), "source 500");
+	EXPECT_EQ(vyn_data_get_int(keptSettings, "w"), 500);
+	EXPECT_EQ(root.json(), "{}");
+}
+
 TEST(DataTest, SettersKeepPlaceTypesReadBackAndNonFiniteBecomesNull)
 {
 	Data d;
