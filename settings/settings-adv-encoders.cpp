@@ -1,6 +1,7 @@
 // The advanced streaming and standard recording tabs: their keys, the two encoder property views
 // and the profile files those views are stored in.
 #include "main-window/vyn-basic.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
@@ -21,11 +22,6 @@ namespace {
 
 // Encoder kinds that the refilled combos leave out: deprecated and internal types.
 constexpr uint32_t kHiddenEncoderCaps = VYN_ENCODER_CAP_DEPRECATED | VYN_ENCODER_CAP_INTERNAL;
-
-bool Changed(const QWidget *widget)
-{
-	return widget && widget->property("changed").toBool();
-}
 
 void SaveCheck(config_t *profile, QAbstractButton *box, const char *section, const char *key)
 {

@@ -136,8 +136,8 @@ void VYNBasicSettings::AdvOutRecCheckCodecs()
 
 void VYNBasicSettings::AdvReplayBufferChanged()
 {
-	const bool streamEncoderRecords =
-	    ui->advOutRecEncoder->currentText() == LocaleText("Basic.Settings.Output.Adv.Recording.UseStreamEncoder");
+	// By data: the compatibility note may have been added to the item's text.
+	const bool streamEncoderRecords = ui->advOutRecEncoder->currentData().toString() == "none";
 
 	VYNData settings;
 	if (streamEncoderRecords && streamEncoderView) {

@@ -1,6 +1,7 @@
 // The advanced page: its loader and saver, the colour-format warning, the file name format edits
 // and the vertical-sync pair.
 #include "main-window/vyn-basic.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasicSettings.h"
@@ -17,23 +18,6 @@
 #include <string>
 
 namespace {
-
-// Sets pagesLoading for the loader and clears it again however the loader ends.
-class PageLoading {
-public:
-	explicit PageLoading(bool &flag) : flag(flag) { flag = true; }
-	~PageLoading() { flag = false; }
-	PageLoading(const PageLoading &) = delete;
-	PageLoading &operator=(const PageLoading &) = delete;
-
-private:
-	bool &flag;
-};
-
-bool Changed(const QWidget *widget)
-{
-	return widget && widget->property("changed").toBool();
-}
 
 // Selects the item carrying the value; false, with the combo left as it was, when none does.
 bool SelectData(QComboBox *combo, const char *value)

@@ -3,6 +3,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "settings/silent-update-check-box.hpp"
 #include "settings/silent-update-spin-box.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
@@ -50,11 +51,6 @@ public:
 private:
 	bool &flag;
 };
-
-bool ChangedWidget(const QWidget *widget)
-{
-	return widget && widget->property("changed").toBool();
-}
 
 // The translation, or the key itself when the locale has none.
 QString ChannelName(const char *key)
@@ -130,20 +126,6 @@ void ApplyAudioDeviceChoice(VYNBasic *main, bool input, QComboBox *box, const ch
 	const QByteArray name = ChannelName(nameKey).toUtf8();
 	main->ResetAudioDevice(input ? InputAudioSourceId() : OutputAudioSourceId(), deviceId.constData(),
 			       name.constData(), channel);
-}
-
-// Takes the layout's first row out (the previous build, or the form's placeholder); its widgets
-// go once the running event is over.
-void DropFirstRow(QFormLayout *layout)
-{
-	const QFormLayout::TakeRowResult row = layout->takeRow(0);
-	for (QLayoutItem *item : {row.labelItem, row.fieldItem}) {
-		if (!item)
-			continue;
-		if (QWidget *old = item->widget())
-			old->deleteLater();
-		delete item;
-	}
 }
 
 } // namespace
@@ -280,26 +262,26 @@ void VYNBasicSettings::AddAudioSourceRow(QFormLayout *rows, vyn_source_t *source
 void VYNBasicSettings::SaveAudioPage()
 {
 	config_t *profile = mainWindow->Config();
-	if (ChangedWidget(ui->sampleRate))
+	if (Changed(ui->sampleRate))
 		config_set_uint(profile, "Audio", "SampleRate",
 				ui->sampleRate->currentText() == "48 kHz" ? 48000 : 44100);
-	if (ChangedWidget(ui->channelSetup)) {
+	if (Changed(ui->channelSetup)) {
 		const int index = ui->channelSetup->currentIndex();
 		config_set_string(profile, "Audio", "ChannelSetup",
 				  index >= 0 && index < 7 ? kChannelSetups[index] : "Stereo");
 	}
-	if (ChangedWidget(ui->meterDecayRate)) {
+	if (Changed(ui->meterDecayRate)) {
 		const int index = ui->meterDecayRate->currentIndex();
 		config_set_double(profile, "Audio", "MeterDecayRate",
 				  index == 1 || index == 2 ? kDecayRates[index] : kDecayRates[0]);
 		mainWindow->UpdateVolumeControlsDecayRate();
 	}
-	if (ChangedWidget(ui->peakMeterType)) {
+	if (Changed(ui->peakMeterType)) {
 		config_set_uint(profile, "Audio", "PeakMeterType",
 				uint64_t(std::max(0, ui->peakMeterType->currentIndex())));
 		mainWindow->UpdateVolumeControlsPeakMeterType();
 	}
-	if (ChangedWidget(ui->lowLatencyBuffering))
+	if (Changed(ui->lowLatencyBuffering))
 		config_set_bool(VYNBasic::GlobalConfig(), "Audio", "LowLatencyAudioBuffering",
 				ui->lowLatencyBuffering->isChecked());
 

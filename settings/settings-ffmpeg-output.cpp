@@ -2,6 +2,7 @@
 // codecs are stored, and which codec widgets can be used.
 #include "main-window/vyn-basic.hpp"
 #include "outputs/ffmpeg-formats.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
@@ -24,11 +25,6 @@ namespace {
 bool SameText(const char *a, const char *b)
 {
 	return std::strcmp(a ? a : "", b ? b : "") == 0;
-}
-
-bool Changed(const QWidget *widget)
-{
-	return widget && widget->property("changed").toBool();
 }
 
 bool HasFormat(const QVariant &data)

@@ -2,6 +2,7 @@
 // and the live theme preview.
 #include "main-window/vyn-basic.hpp"
 #include "preview/vyn-projector.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/app-locale.hpp"
 #include "shell/global-config.hpp"
@@ -38,11 +39,6 @@ std::string CurrentLocaleCode()
 {
 	AppLocale *locale = AppLocale::Current();
 	return locale ? locale->Code() : std::string();
-}
-
-bool Changed(const QWidget *widget)
-{
-	return widget && widget->property("changed").toBool();
 }
 
 // Check boxes of the global BasicWindow section that the page loads and saves one to one.

@@ -2,6 +2,7 @@
 // duplicate combinations marked, filtered by text or key, and written back on saving.
 #include "main-window/vyn-basic.hpp"
 #include "outputs/basic-output-handler.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
@@ -153,20 +154,6 @@ void AddHotkeyGroup(QFormLayout *layout, std::vector<GroupEntry> &entries, bool 
 bool UsableIniKey(const std::string &name)
 {
 	return !name.empty() && name.find_first_of("=[]\r\n") == std::string::npos;
-}
-
-// Takes the layout's first row out (the previous build, or the form's placeholder); its widgets
-// go once the running event is over.
-void DropFirstRow(QFormLayout *layout)
-{
-	const QFormLayout::TakeRowResult row = layout->takeRow(0);
-	for (QLayoutItem *item : {row.labelItem, row.fieldItem}) {
-		if (!item)
-			continue;
-		if (QWidget *old = item->widget())
-			old->deleteLater();
-		delete item;
-	}
 }
 
 } // namespace

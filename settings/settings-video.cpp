@@ -2,6 +2,7 @@
 // typed resolutions and saving.
 #include "main-window/vyn-basic.hpp"
 #include "settings/settings-video.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasicSettings.h"
@@ -51,22 +52,6 @@ bool ParsedSize(const QString &text, int &cx, int &cy)
 {
 	cx = cy = 0;
 	return ParseResolutionText(text, cx, cy);
-}
-
-class PageLoading {
-public:
-	explicit PageLoading(bool &flag) : flag(flag) { flag = true; }
-	~PageLoading() { flag = false; }
-	PageLoading(const PageLoading &) = delete;
-	PageLoading &operator=(const PageLoading &) = delete;
-
-private:
-	bool &flag;
-};
-
-bool Changed(const QWidget *widget)
-{
-	return widget && widget->property("changed").toBool();
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+// Small helpers that the settings pages' loaders and savers share.
+
+class QFormLayout;
+class QWidget;
+
+// Sets a page's loading flag for one loader and clears it again however the loader ends.
+class PageLoading {
+public:
+	explicit PageLoading(bool &flag) : flag(flag) { flag = true; }
+	~PageLoading() { flag = false; }
+	PageLoading(const PageLoading &) = delete;
+	PageLoading &operator=(const PageLoading &) = delete;
+
+private:
+	bool &flag;
+};
+
+// Whether change tracking has marked the widget as edited since the page was loaded.
+bool Changed(const QWidget *widget);
+
+// Takes the layout's first row out (the previous build, or the form's placeholder); its widgets
+// go once the running event is over.
+void DropFirstRow(QFormLayout *layout);
