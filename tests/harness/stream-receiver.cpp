@@ -61,14 +61,16 @@ bool StreamReceiver::start(QString *why)
 		return false;
 	listenFd = socket(AF_INET, SOCK_STREAM, 0);
 	const int size = socketBufferBytes;
+	const int reuse = 1;
 	setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
 	setsockopt(listenFd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
-	sockaddr_in addr = loopbackAddress(0);
+	setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+	sockaddr_in addr = loopbackAddress(requestedPort);
 	socklen_t len = sizeof(addr);
 	if (listenFd < 0 || bind(listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 ||
 	    listen(listenFd, 4) != 0 || getsockname(listenFd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
 		if (why)
-			*why = QStringLiteral("the receiver cannot listen on 127.0.0.1");
+			*why = QStringLiteral("the receiver cannot listen on 127.0.0.1:%1").arg(requestedPort);
 		return false;
 	}
 	listenPort = ntohs(addr.sin_port);

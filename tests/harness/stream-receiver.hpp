@@ -20,6 +20,8 @@ public:
 
 	// Why no receiver can run here; empty when it can.
 	static QString missing();
+	// Listens on the given port of 127.0.0.1; 0, the default, takes a free one.
+	void setListenPort(int port) { requestedPort = port; }
 	bool start(QString *why = nullptr);
 
 	// kbit/s read from each stream; 0 reads as fast as it comes.
@@ -42,6 +44,7 @@ private:
 	RtmpTestServer upstream;
 	int listenFd = -1;
 	int listenPort = 0;
+	int requestedPort = 0;
 	std::atomic<int> readKbps{0};
 	std::atomic<bool> refuse{false};
 	std::atomic<int> dropMs{0};

@@ -5,6 +5,10 @@
 #include <standin/runtime-control.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -71,6 +75,51 @@ TEST_F(WizardTest, ToolsMenuRunsTheWizardModallyWithTheOutputsLocked)
 	EXPECT_TRUE(modal);
 	EXPECT_EQ(main->outputLockCount, 0);
 	EXPECT_FALSE(QFile::exists(ProfileFile("service.json")));
+}
+
+// Escape and Cancel both end the wizard, on its first page or in a running test, and hand the
+// main window back with no modal window left behind.
+TEST_F(WizardTest, EscapeAndCancelHandTheMainWindowBack)
+{
+	AutoConfigTestTiming::resolutionStepMs = 60000;
+	struct Case {
+		bool escape;
+		bool inTest;
+	};
+	for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+		SCOPED_TRACE(testing::Message() << "escape " << c.escape << ", in test " << c.inTest);
+		int reachedPage = -1;
+		answerer.then([&](QWidget *window) {
+			auto *shown = qobject_cast<AutoConfig *>(window);
+			ASSERT_TRUE(shown);
+			if (c.inTest) {
+				shown->findChild<QRadioButton *>("prioritizeRecording")->click();
+				for (int guard = 0; guard < 5 && shown->currentId() != AutoConfig::TestPage; guard++)
+					shown->next();
+			}
+			reachedPage = shown->currentId();
+			if (c.escape) {
+				// Where a real key press goes: the focused widget, from which it travels up.
+				QWidget *focus = shown->focusWidget();
+				QTest::keyClick(focus ? focus : shown, Qt::Key_Escape);
+			} else {
+				shown->button(QWizard::CancelButton)->click();
+			}
+		});
+		QElapsedTimer timer;
+		timer.start();
+		main->findChild<QAction *>("autoConfigure")->trigger();
+		EXPECT_LT(timer.elapsed(), 5000);
+		EXPECT_EQ(reachedPage, c.inTest ? AutoConfig::TestPage : AutoConfig::StartPage);
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+		EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+		EXPECT_TRUE(main->findChildren<AutoConfig *>().isEmpty());
+		EXPECT_TRUE(main->isEnabled());
+		EXPECT_EQ(main->outputLockCount, 0);
+		EXPECT_EQ(BlockingWaitCount.load(), 0);
+	}
+	EXPECT_EQ(Saved("Video", "OutputCX"), "");
 }
 
 TEST_F(WizardTest, ServiceFileFillsTheStreamPage)
