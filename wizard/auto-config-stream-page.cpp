@@ -232,10 +232,13 @@ void AutoConfigStreamPage::ServiceChanged()
 	if (regionBased && config && config->twitchAuto)
 		regionBased = false;
 
-	// The wrappers of the taken row go; the widgets stay children of the page.
-	QFormLayout::TakeRowResult taken = ui->streamkeyPageLayout->takeRow(ui->serverLabel);
-	delete taken.labelItem;
-	delete taken.fieldItem;
+	// The wrappers of the taken row go; the widgets stay children of the page. The row is out
+	// of the form while the bandwidth test picks the server.
+	if (ui->streamkeyPageLayout->indexOf(ui->serverLabel) != -1) {
+		QFormLayout::TakeRowResult taken = ui->streamkeyPageLayout->takeRow(ui->serverLabel);
+		delete taken.labelItem;
+		delete taken.fieldItem;
+	}
 
 	if (custom) {
 		PlaceServerRow(1);
