@@ -3,6 +3,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
+#include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasicSettings.h"
 
@@ -13,7 +14,6 @@
 #include <vyn.h>
 
 #include <QRegularExpression>
-#include <QStandardItemModel>
 
 #include <string>
 
@@ -42,8 +42,7 @@ std::string Text(config_t *config, const char *section, const char *key)
 void SelectUnlistedValue(QComboBox *combo, const QString &text, const QString &data)
 {
 	combo->insertItem(0, QIcon(), text, data);
-	if (auto *model = qobject_cast<QStandardItemModel *>(combo->model()))
-		model->item(0)->setFlags(Qt::NoItemFlags);
+	SetComboItemEnabled(combo, 0, false);
 	combo->setCurrentIndex(0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "outputs/ffmpeg-formats.hpp"
 #include "outputs/simple-output.hpp"
+#include "shell/dialog-utils.hpp"
 
 #include <vyn-encoder.h>
 #include <vyn.h>
@@ -33,7 +34,7 @@ bool MarkComboItemsCompat(QComboBox *combo, const std::function<std::optional<bo
 		const std::optional<bool> fit = fits(i);
 		if (!fit)
 			continue;
-		model->item(i)->setFlags(*fit ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
+		SetComboItemEnabled(combo, i, *fit);
 		if (!*fit && i == current)
 			currentLost = true;
 	}

@@ -4,6 +4,7 @@
 #include "preview/vyn-projector.hpp"
 #include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
+#include "shell/dialog-utils.hpp"
 #include "shell/app-locale.hpp"
 #include "shell/global-config.hpp"
 #include "shell/locale-text.hpp"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
-#include <QStandardItemModel>
 
 namespace {
 
@@ -202,7 +202,6 @@ void VYNBasicSettings::FillUpdateChannelList()
 	bool currentListed = false;
 
 	ui->updateChannelBox->clear();
-	auto *model = qobject_cast<QStandardItemModel *>(ui->updateChannelBox->model());
 	for (const UpdateBranch &branch : AppUpdateBranches().ListUpdateBranches()) {
 		const bool isCurrent = branch.name == current;
 		currentListed = currentListed || isCurrent;
@@ -219,8 +218,8 @@ void VYNBasicSettings::FillUpdateChannelList()
 			text = LocaleText("Basic.Settings.General.UpdateChannelDisabled") + " " + text;
 
 		ui->updateChannelBox->addItem(text, branch.name);
-		if (!branch.isEnabled && model)
-			model->item(ui->updateChannelBox->count() - 1)->setFlags(Qt::NoItemFlags);
+		if (!branch.isEnabled)
+			SetComboItemEnabled(ui->updateChannelBox, ui->updateChannelBox->count() - 1, false);
 	}
 
 	if (current.isEmpty() || !currentListed)

@@ -76,12 +76,6 @@ const RecordEncoderRow recordEncoderRows[] = {
      "com.apple.videotoolbox.videoencoder.ave.hevc"},
 };
 
-void SetItemEnabled(QComboBox *combo, int index, bool enabled)
-{
-	if (auto *model = qobject_cast<QStandardItemModel *>(combo->model()))
-		model->item(index)->setFlags(enabled ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
-}
-
 // A codec the engine does not name cannot rule a container out.
 bool Holds(const std::string &container, const char *codec)
 {
@@ -317,24 +311,17 @@ void VYNBasicSettings::SimpleRecordingEncoderChanged()
 		const std::string videoEncoder = Data(ui->simpleOutStrEncoder).toStdString();
 		const char *videoCodec = vyn_get_encoder_codec(GetSimpleVideoEncoderId(videoEncoder));
 		const QByteArray audioCodec = Data(ui->simpleOutStrAEncoder).toUtf8();
-		bool currentLost = false;
-		for (int i = 0; i < formats->count(); i++) {
-			const std::string container = formats->itemData(i).toString().toStdString();
-			const bool fits = Holds(container, videoCodec) && Holds(container, audioCodec.constData());
-			SetItemEnabled(formats, i, fits);
-			if (!fits && i == formats->currentIndex())
-				currentLost = true;
-		}
-		if (currentLost)
-			formats->setCurrentIndex(-1);
+		MarkComboItemsCompat(formats, [&](int index) -> std::optional<bool> {
+			const std::string container = formats->itemData(index).toString().toStdString();
+			return Holds(container, videoCodec) && Holds(container, audioCodec.constData());
+		});
 		formats->blockSignals(blocked);
 		if (formats->currentIndex() == -1)
 			Append(warning, LocaleText("Basic.Settings.Output.Simple.Warn.IncompatibleContainer"));
 		Append(warning, LocaleText("Basic.Settings.Output.Simple.Warn.CannotPause"));
 	} else {
 		// The recording has its own encoders now: no format stays greyed for the stream's.
-		for (int i = 0; i < ui->simpleOutRecFormat->count(); i++)
-			SetItemEnabled(ui->simpleOutRecFormat, i, true);
+		MarkComboItemsCompat(ui->simpleOutRecFormat, [](int) -> std::optional<bool> { return true; });
 		const QString recordEncoder = Data(ui->simpleOutRecEncoder);
 		if (Data(ui->simpleOutStrEncoder) == "x264" &&
 		    (recordEncoder == "x264" || recordEncoder == "x264_lowcpu"))
@@ -428,7 +415,7 @@ void VYNBasicSettings::SimpleStreamingEncoderChanged()
 		// An older choice stays visible but cannot be chosen again.
 		if (!savedX264Preset.isEmpty() && preset->findData(savedX264Preset) == -1) {
 			preset->addItem(savedX264Preset, savedX264Preset);
-			SetItemEnabled(preset, preset->count() - 1, false);
+			SetComboItemEnabled(preset, preset->count() - 1, false);
 		}
 		remembered = savedX264Preset;
 		fallback = "veryfast";

@@ -4,9 +4,9 @@
 #include "services/auth.hpp"
 #include "services/service-addresses.hpp"
 #include "settings/vyn-basic-settings.hpp"
+#include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
-#include "shell/vyn-app.hpp"
 #include "ui_VYNBasicSettings.h"
 
 #include <util/base.h>
@@ -83,25 +83,6 @@ const char *ServiceType(VYNBasicSettings::ServiceEntryKind kind)
 	}
 }
 
-QString HelpLabelText(const char *key)
-{
-	VYNApp *app = App();
-	const char *icon = app && app->IsThemeDark() ? ":/res/images/help_light.svg" : ":/res/images/help.svg";
-	return QStringLiteral("<html>%1 <img src='%2' style=' \t\t\t\tvertical-align: bottom;  \t\t\t\t' /></html>")
-	    .arg(LocaleText(key), QString::fromUtf8(icon));
-}
-
-void ToggleMasked(QLineEdit *field, QPushButton *button)
-{
-	if (field->echoMode() == QLineEdit::Password) {
-		field->setEchoMode(QLineEdit::Normal);
-		button->setText(LocaleText("Hide"));
-	} else {
-		field->setEchoMode(QLineEdit::Password);
-		button->setText(LocaleText("Show"));
-	}
-}
-
 } // namespace
 
 VYNBasicSettings::ServiceEntryKind VYNBasicSettings::CurrentServiceKind() const
@@ -119,17 +100,9 @@ void VYNBasicSettings::SetUpStreamPage()
 		widget->hide();
 
 	const int half = ui->topStreamLayout->verticalSpacing() / 2;
-	auto setMargin = [](QLayout *layout, bool top, int value) {
-		QMargins margins = layout->contentsMargins();
-		if (top)
-			margins.setTop(value);
-		else
-			margins.setBottom(value);
-		layout->setContentsMargins(margins);
-	};
-	setMargin(ui->topStreamLayout, false, half);
-	setMargin(ui->loginPageLayout, true, half);
-	setMargin(ui->streamkeyPageLayout, true, half);
+	SetLayoutEdgeMargin(ui->topStreamLayout, Qt::BottomEdge, half);
+	SetLayoutEdgeMargin(ui->loginPageLayout, Qt::TopEdge, half);
+	SetLayoutEdgeMargin(ui->streamkeyPageLayout, Qt::TopEdge, half);
 
 	LoadServices(false);
 
@@ -462,12 +435,12 @@ void VYNBasicSettings::on_useAuth_toggled()
 
 void VYNBasicSettings::on_show_clicked()
 {
-	ToggleMasked(ui->key, ui->show);
+	ToggleMaskedField(ui->key, ui->show);
 }
 
 void VYNBasicSettings::on_authPwShow_clicked()
 {
-	ToggleMasked(ui->authPw, ui->authPwShow);
+	ToggleMaskedField(ui->authPw, ui->authPwShow);
 }
 
 void VYNBasicSettings::SaveStream1Settings()

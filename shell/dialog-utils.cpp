@@ -1,5 +1,7 @@
 #include "shell/dialog-utils.hpp"
 
+#include "shell/locale-text.hpp"
+#include "shell/vyn-app.hpp"
 #include "shell/vyn-event-filter.hpp"
 
 #include <QAction>
@@ -9,7 +11,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -191,4 +195,33 @@ void CenterOnParentWindow(QWidget *dialog)
 	*self = follow;
 	follow->setParent(dialog);
 	parent->installEventFilter(follow);
+}
+
+void SetLayoutEdgeMargin(QLayout *layout, Qt::Edge edge, int value)
+{
+	QMargins margins = layout->contentsMargins();
+	if (edge == Qt::TopEdge)
+		margins.setTop(value);
+	else if (edge == Qt::BottomEdge)
+		margins.setBottom(value);
+	layout->setContentsMargins(margins);
+}
+
+QString HelpLabelText(const char *key)
+{
+	VYNApp *app = App();
+	const char *icon = app && app->IsThemeDark() ? ":/res/images/help_light.svg" : ":/res/images/help.svg";
+	return QStringLiteral("<html>%1 <img src='%2' style=' \t\t\t\tvertical-align: bottom;  \t\t\t\t' /></html>")
+	    .arg(LocaleText(key), QString::fromUtf8(icon));
+}
+
+void ToggleMaskedField(QLineEdit *field, QPushButton *button)
+{
+	if (field->echoMode() == QLineEdit::Password) {
+		field->setEchoMode(QLineEdit::Normal);
+		button->setText(LocaleText("Hide"));
+	} else {
+		field->setEchoMode(QLineEdit::Password);
+		button->setText(LocaleText("Show"));
+	}
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 #include <QStringList>
 
 class QComboBox;
 class QEvent;
 class QLabel;
 class QLayout;
+class QLineEdit;
+class QPushButton;
 class QToolBar;
 class QWidget;
 
@@ -36,6 +39,16 @@ void TruncateLabelText(QLabel *label, QString text, int limit);
 // Sizes a dialog that is about to be shown and places it centred on its parent's window (on the
 // parent's screen when it has none), instead of where the window system would put it.
 void CenterOnParentWindow(QWidget *dialog);
+
+// Sets one edge (top or bottom) of a layout's contents margins, keeping the others.
+void SetLayoutEdgeMargin(QLayout *layout, Qt::Edge edge, int value);
+
+// A form caption followed by the help picture that suits the current theme, for a label with a
+// tool tip.
+QString HelpLabelText(const char *key);
+
+// The Show/Hide button of a secret field: reveals or masks the field and names the next step.
+void ToggleMaskedField(QLineEdit *field, QPushButton *button);
 
 // Re-applies property-dependent style rules to the buttons of a tool bar.
 void RepolishToolBar(QToolBar *toolBar);

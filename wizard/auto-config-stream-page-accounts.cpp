@@ -2,6 +2,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "services/oauth.hpp"
 #include "services/youtube-api-wrappers.hpp"
+#include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_AutoConfigStreamPage.h"
@@ -145,11 +146,5 @@ void AutoConfigStreamPage::on_useStreamKey_clicked()
 
 void AutoConfigStreamPage::on_show_clicked()
 {
-	if (ui->key->echoMode() == QLineEdit::Password) {
-		ui->key->setEchoMode(QLineEdit::Normal);
-		ui->show->setText(LocaleText("Hide"));
-	} else {
-		ui->key->setEchoMode(QLineEdit::Password);
-		ui->show->setText(LocaleText("Show"));
-	}
+	ToggleMaskedField(ui->key, ui->show);
 }

@@ -4,9 +4,9 @@
 #include "services/auth.hpp"
 #include "services/service-addresses.hpp"
 #include "services/youtube-api-wrappers.hpp"
+#include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
-#include "shell/vyn-app.hpp"
 #include "shell/vyn-refs.hpp"
 #include "ui_AutoConfigStreamPage.h"
 #include "wizard/auto-config-service-props.hpp"
@@ -43,17 +43,9 @@ AutoConfigStreamPage::AutoConfigStreamPage(QWidget *parent) : QWizardPage(parent
 		widget->hide();
 
 	const int half = ui->topLayout->verticalSpacing() / 2;
-	auto setMargin = [](QLayout *layout, bool top, int value) {
-		QMargins margins = layout->contentsMargins();
-		if (top)
-			margins.setTop(value);
-		else
-			margins.setBottom(value);
-		layout->setContentsMargins(margins);
-	};
-	setMargin(ui->topLayout, false, half);
-	setMargin(ui->loginPageLayout, true, half);
-	setMargin(ui->streamkeyPageLayout, true, half);
+	SetLayoutEdgeMargin(ui->topLayout, Qt::BottomEdge, half);
+	SetLayoutEdgeMargin(ui->loginPageLayout, Qt::TopEdge, half);
+	SetLayoutEdgeMargin(ui->streamkeyPageLayout, Qt::TopEdge, half);
 
 	setTitle(LocaleText("Basic.AutoConfig.StreamPage"));
 	setSubTitle(LocaleText("Basic.AutoConfig.StreamPage.SubTitle"));
@@ -191,11 +183,7 @@ void AutoConfigStreamPage::UpdateKeyLink()
 		ui->streamKeyLabel->setText(LocaleText("Basic.AutoConfig.StreamPage.EncoderKey"));
 		ui->streamKeyLabel->setToolTip(QString());
 	} else if (custom) {
-		VYNApp *app = App();
-		const char *icon = app && app->IsThemeDark() ? ":/res/images/help_light.svg" : ":/res/images/help.svg";
-		ui->streamKeyLabel->setText(
-		    QStringLiteral("<html>%1 <img src='%2' style=' vertical-align: bottom; ' /></html>")
-			.arg(LocaleText("Basic.AutoConfig.StreamPage.StreamKey"), QString::fromUtf8(icon)));
+		ui->streamKeyLabel->setText(HelpLabelText("Basic.AutoConfig.StreamPage.StreamKey"));
 		ui->streamKeyLabel->setToolTip(LocaleText("Basic.AutoConfig.StreamPage.StreamKey.ToolTip"));
 	} else {
 		ui->streamKeyLabel->setText(LocaleText("Basic.AutoConfig.StreamPage.StreamKey"));
