@@ -1,6 +1,7 @@
 #include "importers/classic-conversion.hpp"
 
 #include "importers/import-file-reader.hpp"
+#include "importers/sl-json-read.hpp"
 
 #include <QByteArray>
 
@@ -16,14 +17,7 @@ using nlohmann::json;
 
 namespace {
 
-const json &Member(const json &object, const char *key)
-{
-	static const json null;
-	if (!object.is_object())
-		return null;
-	auto it = object.find(key);
-	return it == object.end() ? null : *it;
-}
+using sl_read::Member;
 
 std::string Str(const json &object, const char *key)
 {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-// Lenient reads for the Streamlabs conversion: a collection file is outside input, so a key that
+// Lenient reads for the importers' conversions: a collection file is outside input, so a key that
 // is absent or of another type reads as the empty text, 0, false, an empty array or null, and
 // nothing here throws.
 namespace sl_read {

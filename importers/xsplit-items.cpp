@@ -1,6 +1,7 @@
 #include "importers/xsplit-items.hpp"
 
 #include "importers/import-file-reader.hpp"
+#include "importers/sl-json-read.hpp"
 
 #include <vyn-engine.h>
 
@@ -29,14 +30,7 @@ double Number(QStringView text)
 	return ok && std::isfinite(value) ? value : 0.0;
 }
 
-const json &Member(const json &object, const char *key)
-{
-	static const json null;
-	if (!object.is_object())
-		return null;
-	auto it = object.find(key);
-	return it == object.end() ? null : *it;
-}
+using sl_read::Member;
 
 QString JsonString(const json &object, const char *key)
 {
