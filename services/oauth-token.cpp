@@ -19,20 +19,7 @@ using json = nlohmann::json;
 // out byte for byte.
 std::string FormValue(const std::string &value)
 {
-	static const char hex[] = "0123456789ABCDEF";
-	std::string out;
-	out.reserve(value.size());
-	for (const char c : value) {
-		const auto byte = static_cast<unsigned char>(c);
-		if (byte <= 0x20 || byte >= 0x7F || c == '%' || c == '&' || c == '+' || c == '=') {
-			out += '%';
-			out += hex[byte >> 4];
-			out += hex[byte & 0xF];
-		} else {
-			out += c;
-		}
-	}
-	return out;
+	return PercentEncode(value, "%&+=");
 }
 
 std::string StringMember(const json &reply, const char *name)
@@ -61,6 +48,25 @@ json ErrorReply(const std::string &body)
 }
 
 } // namespace
+
+std::string PercentEncode(const std::string &value, const char *reserved)
+{
+	static const char hex[] = "0123456789ABCDEF";
+	const std::string_view special(reserved ? reserved : "");
+	std::string out;
+	out.reserve(value.size());
+	for (const char c : value) {
+		const auto byte = static_cast<unsigned char>(c);
+		if (byte <= 0x20 || byte >= 0x7F || special.find(c) != std::string_view::npos) {
+			out += '%';
+			out += hex[byte >> 4];
+			out += hex[byte & 0xF];
+		} else {
+			out += c;
+		}
+	}
+	return out;
+}
 
 bool OAuth::GetToken(const char *url, const std::string &client_id, const std::string &secret,
 		     const std::string &redirect_uri, int scope_ver, const std::string &auth_code, bool retry)

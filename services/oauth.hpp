@@ -83,6 +83,10 @@ char *DescrambleCredential(char *data, uint64_t key);
 // The credential store's name of the current profile (its folder).
 std::string CurrentCredentialProfile();
 
+// Percent-encodes the bytes of `value` that are blanks, controls, not ASCII, or listed in
+// `reserved`; the other bytes go out as they are.
+std::string PercentEncode(const std::string &value, const char *reserved);
+
 // Seconds since the epoch as token expiry sees them; tests fix the clock, null restores it.
 uint64_t OAuthNow();
 void SetOAuthClock(std::function<uint64_t()> clock);

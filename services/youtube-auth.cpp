@@ -25,21 +25,7 @@ const char chatStartupScript[] = "const vynCSS = document.createElement('style')
 
 std::string YouTubeQueryValue(const std::string &value)
 {
-	static const char hex[] = "0123456789ABCDEF";
-	static const std::string special = "&=+#%\"<>\\^`{|}";
-	std::string out;
-	out.reserve(value.size());
-	for (const char c : value) {
-		const auto byte = static_cast<unsigned char>(c);
-		if (byte <= 0x20 || byte >= 0x7F || special.find(c) != std::string::npos) {
-			out += '%';
-			out += hex[byte >> 4];
-			out += hex[byte & 0xF];
-		} else {
-			out += c;
-		}
-	}
-	return out;
+	return PercentEncode(value, "&=+#%\"<>\\^`{|}");
 }
 
 YoutubeAuth::YoutubeAuth(const Def &d) : OAuthStreamKey(d) {}
