@@ -8,6 +8,7 @@
 #include "main-window/vyn-basic.hpp"
 
 #include <util/config-file.h>
+#include <util/platform.h>
 
 #include <QCompleter>
 #include <QComboBox>
@@ -20,6 +21,28 @@ QString DelayMemoryText(int bitrate, int seconds)
 	// 64-bit: a large bitrate held for the longest delay would overflow 32 bits.
 	const int64_t megabytes = int64_t(bitrate) * int64_t(seconds) / 8000;
 	return LocaleText("Basic.Settings.Advanced.StreamDelay.MemoryUsage").arg(megabytes);
+}
+
+int64_t ReplayMemoryLimit()
+{
+	const uint64_t memory = os_get_sys_total_size();
+	return memory == 0 ? 8192 : int64_t((memory * 3) >> 22);
+}
+
+int64_t ReplayMegabytes(int64_t bitrate, int64_t seconds)
+{
+	return std::max<int64_t>(bitrate * seconds * 125 / 1048576, 1);
+}
+
+void ShowReplayEstimate(QLabel *label, int64_t estimate, int64_t limit)
+{
+	if (estimate > limit) {
+		label->setText(
+		    LocaleText("Basic.Settings.Output.ReplayBuffer.EstimateTooLarge").arg(estimate).arg(limit));
+		label->setObjectName("warningLabel");
+	} else {
+		label->setText(LocaleText("Basic.Settings.Output.ReplayBuffer.Estimate").arg(estimate));
+	}
 }
 
 void VYNBasicSettings::UpdateAdvDelayEstimate()

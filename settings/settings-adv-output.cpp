@@ -175,9 +175,8 @@ void VYNBasicSettings::AdvReplayBufferChanged()
 			audioBitrate += BitrateText(bitrates[i]);
 
 	const int64_t seconds = ui->advRBSecMax->value();
-	const uint64_t memory = os_get_sys_total_size();
-	const int64_t limit = memory == 0 ? 8192 : int64_t((memory * 3) >> 22);
-	const int64_t estimate = std::max<int64_t>((videoBitrate + audioBitrate) * seconds * 125 / 1048576, 1);
+	const int64_t limit = ReplayMemoryLimit();
+	const int64_t estimate = ReplayMegabytes(videoBitrate + audioBitrate, seconds);
 	const bool known =
 	    videoBitrate != 0 && (astrcmpi(rateControl, "CBR") == 0 || astrcmpi(rateControl, "VBR") == 0 ||
 				  astrcmpi(rateControl, "ABR") == 0);
@@ -187,13 +186,7 @@ void VYNBasicSettings::AdvReplayBufferChanged()
 	if (known) {
 		ui->advRBMegsMax->hide();
 		ui->advRBMegsMaxLabel->hide();
-		if (estimate > limit) {
-			label->setText(
-			    LocaleText("Basic.Settings.Output.ReplayBuffer.EstimateTooLarge").arg(estimate).arg(limit));
-			label->setObjectName("warningLabel");
-		} else {
-			label->setText(LocaleText("Basic.Settings.Output.ReplayBuffer.Estimate").arg(estimate));
-		}
+		ShowReplayEstimate(label, estimate, limit);
 	} else {
 		ui->advRBMegsMax->show();
 		ui->advRBMegsMaxLabel->show();

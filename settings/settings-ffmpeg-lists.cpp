@@ -28,7 +28,7 @@ QString EncoderText(const FFmpegCodec &codec)
 
 } // namespace
 
-void VYNBasicSettings::FillFormatCombos()
+void AddRecordingFormats(QComboBox *combo, bool withHls)
 {
 	static const char *const recordFormats[][2] = {
 	    {"Basic.Settings.Output.Format.FLV", "flv"},
@@ -41,7 +41,13 @@ void VYNBasicSettings::FillFormatCombos()
 	    {"Basic.Settings.Output.Format.HLS", "hls"},
 	};
 	for (const auto &format : recordFormats)
-		ui->advOutRecFormat->addItem(LocaleText(format[0]), QString::fromUtf8(format[1]));
+		if (withHls || std::strcmp(format[1], "hls") != 0)
+			combo->addItem(LocaleText(format[0]), QString::fromUtf8(format[1]));
+}
+
+void VYNBasicSettings::FillFormatCombos()
+{
+	AddRecordingFormats(ui->advOutRecFormat, true);
 
 	QComboBox *combo = ui->advOutFFFormat;
 	const QSignalBlocker quiet(combo);

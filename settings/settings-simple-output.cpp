@@ -104,17 +104,7 @@ void VYNBasicSettings::FillSimpleOutputChoices()
 
 void VYNBasicSettings::FillContainerFormatLists()
 {
-	static const char *const formats[][2] = {
-	    {"Basic.Settings.Output.Format.FLV", "flv"},
-	    {"Basic.Settings.Output.Format.MKV", "mkv"},
-	    {"Basic.Settings.Output.Format.MP4", "mp4"},
-	    {"Basic.Settings.Output.Format.MOV", "mov"},
-	    {"Basic.Settings.Output.Format.fMP4", "fragmented_mp4"},
-	    {"Basic.Settings.Output.Format.fMOV", "fragmented_mov"},
-	    {"Basic.Settings.Output.Format.TS", "mpegts"},
-	};
-	for (const auto &format : formats)
-		ui->simpleOutRecFormat->addItem(LocaleText(format[0]), QString::fromUtf8(format[1]));
+	AddRecordingFormats(ui->simpleOutRecFormat, false);
 }
 
 void VYNBasicSettings::LoadSimpleOutputPage()
@@ -447,20 +437,13 @@ void VYNBasicSettings::SimpleReplayBufferChanged()
 	const int64_t videoBitrate = ui->simpleOutputVBitrate->value();
 	const int64_t seconds = ui->simpleRBSecMax->value();
 
-	const uint64_t memory = os_get_sys_total_size();
-	const int64_t limit = memory == 0 ? 8192 : int64_t((memory * 3) >> 22);
-	const int64_t estimate = std::max<int64_t>((videoBitrate + audioBitrate) * seconds * 125 / 1048576, 1);
+	const int64_t limit = ReplayMemoryLimit();
+	const int64_t estimate = ReplayMegabytes(videoBitrate + audioBitrate, seconds);
 
 	QLabel *label = ui->simpleRBEstimate;
 	label->setObjectName(QString());
 	if (quality == "Stream") {
-		if (estimate > limit) {
-			label->setText(
-			    LocaleText("Basic.Settings.Output.ReplayBuffer.EstimateTooLarge").arg(estimate).arg(limit));
-			label->setObjectName("warningLabel");
-		} else {
-			label->setText(LocaleText("Basic.Settings.Output.ReplayBuffer.Estimate").arg(estimate));
-		}
+		ShowReplayEstimate(label, estimate, limit);
 	} else {
 		label->setText(LocaleText("Basic.Settings.Output.ReplayBuffer.EstimateUnknown"));
 		ui->simpleRBMegsMax->setMaximum(int(std::min<int64_t>(limit, INT_MAX)));
@@ -507,7 +490,6 @@ void VYNBasicSettings::UpdateAutomaticReplayBufferCheckboxes()
 void VYNBasicSettings::UpdateSimpleDelayEstimate()
 {
 	const int64_t bitrate = ui->simpleOutputVBitrate->value() + BitrateText(ui->simpleOutputABitrate);
-	const int64_t seconds = ui->streamDelaySec->value();
 	ui->streamDelayInfo->setText(
-	    LocaleText("Basic.Settings.Advanced.StreamDelay.MemoryUsage").arg(bitrate * seconds / 8000));
+	    DelayMemoryText(int(std::clamp<int64_t>(bitrate, 0, INT_MAX)), ui->streamDelaySec->value()));
 }

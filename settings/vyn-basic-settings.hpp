@@ -524,6 +524,14 @@ private:
 
 // Selects the item whose data is exactly value; false, and the combo left alone, when none is.
 bool SelectComboByData(QComboBox *combo, const char *value);
+// The recording containers, in the pages' order; HLS only where the output can write it.
+void AddRecordingFormats(QComboBox *combo, bool withHls);
+// The most memory a replay buffer may take, in megabytes: three quarters of the machine's.
+int64_t ReplayMemoryLimit();
+// Megabytes that seconds of output at bitrate kbit/s take; at least 1.
+int64_t ReplayMegabytes(int64_t bitrate, int64_t seconds);
+// A known replay estimate in its label, worded as a warning when it is over the limit.
+void ShowReplayEstimate(QLabel *label, int64_t estimate, int64_t limit);
 // "Estimated memory" text for a stream delay of seconds at bitrate kbit/s.
 QString DelayMemoryText(int bitrate, int seconds);
 
