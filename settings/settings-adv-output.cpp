@@ -10,7 +10,6 @@
 #include "ui_VYNBasicSettings.h"
 
 #include <util/bmem.h>
-#include <util/platform.h>
 #include <vyn-data.h>
 #include <vyn-encoder.h>
 

@@ -13,7 +13,6 @@
 #include "ui_VYNBasicSettings.h"
 
 #include <util/config-file.h>
-#include <util/platform.h>
 #include <vyn-encoder.h>
 #include <vyn-frontend-api.h>
 #include <vyn-service.h>
