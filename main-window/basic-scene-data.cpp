@@ -38,12 +38,29 @@ bool HasCaptureDevices(const char *sourceId)
 	return present;
 }
 
+bool EngineHoldsSources()
+{
+	bool any = false;
+	auto found = [](void *param, vyn_source_t *) {
+		*static_cast<bool *>(param) = true;
+		return false;
+	};
+	vyn_enum_scenes(found, &any);
+	if (!any)
+		vyn_enum_sources(found, &any);
+	return any;
+}
+
 } // namespace
 
 void VYNBasic::ClearSceneData()
 {
 	saveHoldCount++;
-	setCursor(Qt::WaitCursor);
+	// With nothing to remove (the first load of a run) the clear is over before a busy cursor
+	// could show, and the first one costs a trip to the window system.
+	const bool busy = EngineHoldsSources();
+	if (busy)
+		setCursor(Qt::WaitCursor);
 
 	CloseDialogs();
 
@@ -98,7 +115,8 @@ void VYNBasic::ClearSceneData()
 	} while (vyn_wait_for_destroy_queue());
 	QApplication::sendPostedEvents();
 
-	unsetCursor();
+	if (busy)
+		unsetCursor();
 
 	std::string survivors;
 	auto collectName = [](void *param, vyn_source_t *source) {

@@ -5,6 +5,7 @@
 #include "ui_VYNBasic.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSpinBox>
 
@@ -53,6 +54,17 @@ std::string DeviceId(vyn_source_t *source)
 
 using SceneDataTest = CollectionTest;
 
+// The cursor shapes a widget was given, in order.
+struct CursorChanges : QObject {
+	std::vector<Qt::CursorShape> shapes;
+	bool eventFilter(QObject *watched, QEvent *event) override
+	{
+		if (event->type() == QEvent::CursorChange)
+			shapes.push_back(static_cast<QWidget *>(watched)->cursor().shape());
+		return false;
+	}
+};
+
 } // namespace
 
 TEST_F(SceneDataTest, ClearingRemovesEverySceneSourceAndChannelAndReleasesTheHold)
@@ -78,6 +90,23 @@ TEST_F(SceneDataTest, ClearingRemovesEverySceneSourceAndChannelAndReleasesTheHol
 	ASSERT_NE(cleared, texts.end());
 	ASSERT_NE(cleared + 1, texts.end());
 	EXPECT_EQ(*(cleared + 1), Dashes);
+}
+
+TEST_F(SceneDataTest, TheBusyCursorShowsOnlyWhileThereIsSomethingToRemove)
+{
+	CursorChanges changes;
+	main->installEventFilter(&changes);
+
+	main->ClearSceneData();
+	EXPECT_TRUE(changes.shapes.empty());
+
+	vyn_scene_release(vyn_scene_create("Scene A"));
+	main->ClearSceneData();
+	ASSERT_FALSE(changes.shapes.empty());
+	EXPECT_EQ(changes.shapes.front(), Qt::WaitCursor);
+	EXPECT_EQ(changes.shapes.back(), Qt::ArrowCursor);
+	EXPECT_TRUE(SceneNames().empty());
+	main->removeEventFilter(&changes);
 }
 
 TEST_F(SceneDataTest, SourceKeptAliveOutsideIsLoggedOnceAndStopsSavingAndLoading)
