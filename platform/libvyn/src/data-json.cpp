@@ -1,5 +1,6 @@
 // JSON text and files of data objects, and the frame-rate items stored in them.
 #include "data-internal.hpp"
+#include "data-json-reader.hpp"
 #include "standin-internal.hpp"
 #include "standin/data-control.h"
 #include "util/base.h"
@@ -10,10 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -140,172 +139,6 @@ void writeValue(std::string &out, const Value &v, int indent, int depth)
 	    v);
 }
 
-// Builds data objects straight from the parser's events, without a document tree in between:
-// a collection of thousands of sources would otherwise be held, copied and freed twice.
-class Builder : public nlohmann::json_sax<nlohmann::json> {
-public:
-	// The top-level object, or null when the text was not one.
-	vyn_data_t *take()
-	{
-		auto *obj = std::get_if<ObjRef>(&top);
-		if (!obj || failed)
-			return nullptr;
-		vyn_data_t *data = obj->get();
-		vyn_data_addref(data);
-		return data;
-	}
-
-	bool null() override { return add(Null{}); }
-	bool boolean(bool val) override { return add(val); }
-	bool number_integer(number_integer_t val) override { return add(int64_t(val)); }
-	bool number_unsigned(number_unsigned_t val) override
-	{
-		if (val <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-			return add(static_cast<int64_t>(val));
-		return add(static_cast<double>(val));
-	}
-	bool number_float(number_float_t val, const string_t &) override { return add(double(val)); }
-	bool string(string_t &val) override { return add(std::move(val)); }
-	bool binary(binary_t &) override { return add(Null{}); }
-
-	bool start_object(std::size_t) override
-	{
-		if (stack.empty() && present(top))
-			return false;
-		if (refuseDeeper())
-			return false;
-		const size_t depth = stack.size();
-		if (keyScratch.size() <= depth)
-			keyScratch.resize(depth + 1);
-		stack.push_back(Frame{ObjRef(vyn_data_create(), true), {}, {}, {}, depth});
-		return true;
-	}
-	bool key(string_t &val) override
-	{
-		stack.back().key = std::move(val);
-		return true;
-	}
-	bool end_object() override { return finish(); }
-	bool start_array(std::size_t) override
-	{
-		if (stack.empty())
-			return false; // the top level must be an object
-		if (refuseDeeper())
-			return false;
-		stack.push_back(Frame{{}, ArrRef(vyn_data_array_create(), true), {}, {}, stack.size()});
-		return true;
-	}
-	bool end_array() override { return finish(); }
-	bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
-	{
-		failed = true;
-		return false;
-	}
-
-	// Freeing, copying and writing data objects go once per level: what no real file holds
-	// is refused while reading.
-	bool tooDeep = false;
-
-private:
-	bool refuseDeeper()
-	{
-		if (stack.size() < size_t(kMaxJsonDepth))
-			return false;
-		tooDeep = true;
-		return true;
-	}
-
-	struct Frame {
-		ObjRef object;
-		ArrRef array;
-		std::string key;
-		// Keys seen (views of the entries' names), once an object is large enough for a
-		// look along its key slots to cost.
-		std::unordered_map<std::string_view, Entry *> index;
-		size_t depth;
-	};
-
-	bool add(Value v)
-	{
-		if (stack.empty())
-			return false; // a bare value at the top level
-		Frame &frame = stack.back();
-		if (vyn_data_array_t *array = frame.array.get()) {
-			array->items.push_back(std::move(v));
-			return true;
-		}
-		// A repeated key keeps its first place and takes the last value.
-		std::vector<KeySlot> &keys = keyScratch[frame.depth];
-		const uint32_t hash = keyHash(frame.key);
-		if (Entry *same = find(frame, keys, hash)) {
-			same->user = std::move(v);
-			return true;
-		}
-		// Held by the slot until the object takes its slots over when it ends.
-		Entry *added = new Entry(std::move(frame.key), std::move(v));
-		keys.push_back(KeySlot{hash, added});
-		if (!frame.index.empty() || keys.size() > 32) {
-			if (frame.index.empty())
-				for (const KeySlot &slot : keys)
-					frame.index.emplace(std::string_view(slot.entry->name), slot.entry);
-			else
-				frame.index.emplace(std::string_view(added->name), added);
-		}
-		return true;
-	}
-
-	static Entry *find(Frame &frame, const std::vector<KeySlot> &keys, uint32_t hash)
-	{
-		if (!frame.index.empty()) {
-			auto found = frame.index.find(std::string_view(frame.key));
-			return found == frame.index.end() ? nullptr : found->second;
-		}
-		for (const KeySlot &slot : keys)
-			if (slot.hash == hash && slot.entry->name == frame.key)
-				return slot.entry;
-		return nullptr;
-	}
-
-	bool finish()
-	{
-		ObjRef object = std::move(stack.back().object);
-		ArrRef array = std::move(stack.back().array);
-		// The entries gathered while parsing go to their object, their slots copied once at
-		// their final size.
-		if (object.get()) {
-			std::vector<KeySlot> &keys = keyScratch[stack.back().depth];
-			object.get()->entries.adopt(keys);
-			keys.clear();
-		}
-		stack.pop_back();
-		if (stack.empty()) {
-			if (object.get())
-				top.emplace<ObjRef>(std::move(object));
-			return true;
-		}
-		if (array.get())
-			return add(Value(std::in_place_type<ArrRef>, std::move(array)));
-		return add(Value(std::in_place_type<ObjRef>, std::move(object)));
-	}
-
-	// Entries and key slots of the object being read at each depth; kept between objects, so
-	// that their room is made once. What an unfinished parse leaves is freed with the builder.
-	struct Scratch : std::vector<KeySlot> {
-		Scratch() = default;
-		Scratch(Scratch &&) noexcept = default;
-		Scratch &operator=(Scratch &&) noexcept = default;
-		~Scratch()
-		{
-			for (KeySlot &slot : *this)
-				delete slot.entry;
-		}
-	};
-	std::vector<Scratch> keyScratch;
-	std::vector<Frame> stack;
-	Value top;
-	bool failed = false;
-};
-
 // The file in one read into a buffer of its size; a collection is tens of megabytes, and a
 // buffer grown while reading would be copied over and over.
 std::optional<std::string> readWhole(const char *path)
@@ -428,13 +261,7 @@ vyn_data_t *fromJson(const char *text)
 
 vyn_data_t *fromJson(std::string_view text)
 {
-	Builder builder;
-	const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
-	if (builder.tooDeep) {
-		blog(LOG_WARNING, "[standin] JSON nested deeper than %d levels refused", kMaxJsonDepth);
-		return nullptr;
-	}
-	return parsed ? builder.take() : nullptr;
+	return readJson(text);
 }
 
 } // namespace vyndata
