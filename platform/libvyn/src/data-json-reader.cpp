@@ -380,8 +380,10 @@ bool Reader::run()
 		// After a value: the next one, the ends of containers, or the end of the text.
 		for (;;) {
 			skipSpace();
+			// A NUL byte ends the text as its end would: that is how the text reads as
+			// a C string, and what files read before this reader were held to.
 			if (objects.empty())
-				return p == end;
+				return p == end || *p == '\0';
 			if (p == end)
 				return false;
 			const bool inObject = objects.back();
