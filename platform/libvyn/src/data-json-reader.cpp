@@ -671,6 +671,28 @@ vyn_data_t *result(Builder &builder, bool parsed)
 	return parsed ? builder.take() : nullptr;
 }
 
+bool sameValue(const Value &a, const Value &b);
+
+bool sameValue(const Value &a, const Value &b)
+{
+	if (a.index() != b.index())
+		return false;
+	if (auto *d = std::get_if<double>(&a))
+		return std::bit_cast<uint64_t>(*d) == std::bit_cast<uint64_t>(std::get<double>(b));
+	if (auto *o = std::get_if<ObjRef>(&a))
+		return sameJsonValues(o->get(), std::get<ObjRef>(b).get());
+	if (auto *arr = std::get_if<ArrRef>(&a)) {
+		const auto &items = arr->get()->items, &others = std::get<ArrRef>(b).get()->items;
+		if (items.size() != others.size())
+			return false;
+		for (size_t i = 0; i < items.size(); i++)
+			if (!sameValue(items[i], others[i]))
+				return false;
+		return true;
+	}
+	return a == b;
+}
+
 } // namespace
 
 namespace vyndata {
@@ -689,6 +711,19 @@ vyn_data_t *readJsonReference(std::string_view text)
 	ReferenceEvents events{builder};
 	const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &events);
 	return result(builder, parsed);
+}
+
+bool sameJsonValues(const vyn_data_t *a, const vyn_data_t *b)
+{
+	if (a->entries.size() != b->entries.size())
+		return false;
+	auto other = b->entries.begin();
+	for (const Entry &entry : a->entries) {
+		if (entry.name != other->name || !sameValue(entry.user, other->user))
+			return false;
+		++other;
+	}
+	return true;
 }
 
 } // namespace vyndata

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -13,9 +12,6 @@
 #include <vector>
 
 using namespace std::string_literals;
-using vyndata::ArrRef;
-using vyndata::ObjRef;
-using vyndata::Value;
 
 namespace {
 
@@ -23,43 +19,6 @@ struct Release {
 	void operator()(vyn_data_t *data) const { vyn_data_release(data); }
 };
 using Data = std::unique_ptr<vyn_data_t, Release>;
-
-bool sameValue(const Value &a, const Value &b);
-
-bool sameObject(const vyn_data_t *a, const vyn_data_t *b)
-{
-	if (a->entries.size() != b->entries.size())
-		return false;
-	auto other = b->entries.begin();
-	for (const vyndata::Entry &entry : a->entries) {
-		if (entry.name != other->name || !sameValue(entry.user, other->user))
-			return false;
-		++other;
-	}
-	return true;
-}
-
-// Exact: the kind of each value, the bits of each double (the text would hide 0 and -0 in an
-// integer, for one).
-bool sameValue(const Value &a, const Value &b)
-{
-	if (a.index() != b.index())
-		return false;
-	if (auto *d = std::get_if<double>(&a))
-		return std::bit_cast<uint64_t>(*d) == std::bit_cast<uint64_t>(std::get<double>(b));
-	if (auto *o = std::get_if<ObjRef>(&a))
-		return sameObject(o->get(), std::get<ObjRef>(b).get());
-	if (auto *arr = std::get_if<ArrRef>(&a)) {
-		const auto &items = arr->get()->items, &others = std::get<ArrRef>(b).get()->items;
-		if (items.size() != others.size())
-			return false;
-		for (size_t i = 0; i < items.size(); i++)
-			if (!sameValue(items[i], others[i]))
-				return false;
-		return true;
-	}
-	return a == b;
-}
 
 std::string printable(std::string_view text)
 {
@@ -89,7 +48,7 @@ testing::AssertionResult agree(std::string_view text, bool *accepted = nullptr)
 		return testing::AssertionFailure()
 		       << (ours ? "only our reader accepts " : "only the reference accepts ") << printable(text);
 	const std::string ourText = vyn_data_get_json(ours.get()), referenceText = vyn_data_get_json(reference.get());
-	if (ourText != referenceText || !sameObject(ours.get(), reference.get()))
+	if (ourText != referenceText || !vyndata::sameJsonValues(ours.get(), reference.get()))
 		return testing::AssertionFailure()
 		       << "the readers differ on " << printable(text) << "\n  ours:      " << printable(ourText)
 		       << "\n  reference: " << printable(referenceText);
