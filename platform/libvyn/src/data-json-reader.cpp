@@ -284,8 +284,21 @@ public:
 private:
 	void skipSpace()
 	{
-		while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
-			++p;
+		constexpr uint64_t blanks = 0x2020202020202020ull;
+		while (p != end) {
+			const char c = *p;
+			if (c == ' ') {
+				++p;
+				// Indentation comes in runs: eight blanks at a time.
+				uint64_t w;
+				while (end - p >= 8 && (std::memcpy(&w, p, sizeof(w)), w == blanks))
+					p += 8;
+			} else if (c == '\n' || c == '\r' || c == '\t') {
+				++p;
+			} else {
+				return;
+			}
+		}
 	}
 	bool literal(std::string_view word)
 	{
@@ -318,7 +331,7 @@ bool Reader::run()
 		p += 3;
 	}
 	// For each open container, whether it is an object.
-	std::vector<bool> objects;
+	std::vector<char> objects;
 	for (;;) {
 		skipSpace();
 		if (p == end)
@@ -335,7 +348,7 @@ bool Reader::run()
 					return false;
 				break;
 			}
-			objects.push_back(true);
+			objects.push_back(1);
 			if (!member())
 				return false;
 			continue;
@@ -350,7 +363,7 @@ bool Reader::run()
 					return false;
 				break;
 			}
-			objects.push_back(false);
+			objects.push_back(0);
 			continue;
 		case '"': {
 			std::string_view text;
@@ -386,7 +399,7 @@ bool Reader::run()
 				return p == end || *p == '\0';
 			if (p == end)
 				return false;
-			const bool inObject = objects.back();
+			const bool inObject = objects.back() != 0;
 			const char c = *p++;
 			if (c == ',') {
 				if (inObject && !member())
