@@ -230,14 +230,21 @@ std::string CurrentTimeString()
 	if (millis < 0)
 		millis += 1000;
 
-	tm local{};
-	localtime_r(&seconds, &local);
-
-	char buffer[80];
-	size_t len = strftime(buffer, sizeof(buffer), "%T", &local);
-	if (len > 0 && sizeof(buffer) - len > 5)
-		snprintf(buffer + len, sizeof(buffer) - len, ".%03u", unsigned(millis));
-	return buffer;
+	// Log lines come in bursts: the clock time is worked out once a second.
+	thread_local time_t shownSecond = 0;
+	thread_local std::string shown;
+	if (shown.empty() || seconds != shownSecond) {
+		tm local{};
+		localtime_r(&seconds, &local);
+		char buffer[80];
+		shown.assign(buffer, strftime(buffer, sizeof(buffer), "%T", &local));
+		shownSecond = seconds;
+	}
+	if (shown.empty())
+		return shown;
+	char millisText[8];
+	snprintf(millisText, sizeof(millisText), ".%03u", unsigned(millis));
+	return shown + millisText;
 }
 
 std::string CurrentDateTimeString()
