@@ -242,9 +242,12 @@ std::string CurrentTimeString()
 	}
 	if (shown.empty())
 		return shown;
-	char millisText[8];
-	snprintf(millisText, sizeof(millisText), ".%03u", unsigned(millis));
-	return shown + millisText;
+	const auto ms = unsigned(millis);
+	const char millisText[4] = {'.', char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10)};
+	std::string text;
+	text.reserve(shown.size() + sizeof(millisText));
+	text.append(shown).append(millisText, sizeof(millisText));
+	return text;
 }
 
 std::string CurrentDateTimeString()
