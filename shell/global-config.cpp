@@ -230,14 +230,24 @@ std::string CurrentTimeString()
 	if (millis < 0)
 		millis += 1000;
 
-	tm local{};
-	localtime_r(&seconds, &local);
-
-	char buffer[80];
-	size_t len = strftime(buffer, sizeof(buffer), "%T", &local);
-	if (len > 0 && sizeof(buffer) - len > 5)
-		snprintf(buffer + len, sizeof(buffer) - len, ".%03u", unsigned(millis));
-	return buffer;
+	// Log lines come in bursts: the clock time is worked out once a second.
+	thread_local time_t shownSecond = 0;
+	thread_local std::string shown;
+	if (shown.empty() || seconds != shownSecond) {
+		tm local{};
+		localtime_r(&seconds, &local);
+		char buffer[80];
+		shown.assign(buffer, strftime(buffer, sizeof(buffer), "%T", &local));
+		shownSecond = seconds;
+	}
+	if (shown.empty())
+		return shown;
+	const auto ms = unsigned(millis);
+	const char millisText[4] = {'.', char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10)};
+	std::string text;
+	text.reserve(shown.size() + sizeof(millisText));
+	text.append(shown).append(millisText, sizeof(millisText));
+	return text;
 }
 
 std::string CurrentDateTimeString()

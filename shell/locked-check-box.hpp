@@ -8,4 +8,5 @@ class LockedCheckBox : public QCheckBox {
 
 public:
 	LockedCheckBox() = default;
+	explicit LockedCheckBox(QWidget *parent) : QCheckBox(parent) {}
 };

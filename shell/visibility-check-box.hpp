@@ -8,4 +8,5 @@ class VisibilityCheckBox : public QCheckBox {
 
 public:
 	VisibilityCheckBox() = default;
+	explicit VisibilityCheckBox(QWidget *parent) : QCheckBox(parent) {}
 };

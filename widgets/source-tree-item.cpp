@@ -44,7 +44,8 @@ vyn_scene_t *SceneByUuid(const std::string &uuid)
 
 } // namespace
 
-SourceTreeItem::SourceTreeItem(SourceTree *tree_, VYNSceneItem item) : tree(tree_), sceneitem(std::move(item))
+SourceTreeItem::SourceTreeItem(SourceTree *tree_, VYNSceneItem item)
+    : QFrame(tree_->viewport()), tree(tree_), sceneitem(std::move(item))
 {
 	watched.store(sceneitem.Get(), std::memory_order_release);
 	setAttribute(Qt::WA_TranslucentBackground);
@@ -69,14 +70,14 @@ SourceTreeItem::SourceTreeItem(SourceTree *tree_, VYNSceneItem item) : tree(tree
 			else
 				icon = main->GetSourceIcon(id);
 		}
-		iconLabel = new QLabel();
+		iconLabel = new QLabel(this);
 		iconLabel->setPixmap(icon.pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off));
 		iconLabel->setEnabled(itemVisible);
 		iconLabel->setStyleSheet("background: none");
 		iconLabel->setObjectName("sourceIconLabel");
 	}
 
-	vis = new VisibilityCheckBox();
+	vis = new VisibilityCheckBox(this);
 	vis->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 	vis->setChecked(itemVisible);
 	vis->setStyleSheet("background: none");
@@ -84,7 +85,7 @@ SourceTreeItem::SourceTreeItem(SourceTree *tree_, VYNSceneItem item) : tree(tree
 	vis->setAccessibleName(LocaleText("Basic.Main.Sources.Visibility"));
 	vis->setAccessibleDescription(LocaleText("Basic.Main.Sources.VisibilityDescription").arg(sourceName));
 
-	lock = new LockedCheckBox();
+	lock = new LockedCheckBox(this);
 	lock->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
 	lock->setChecked(vyn_sceneitem_locked(sceneitem));
 	lock->setStyleSheet("background: none");
@@ -92,7 +93,7 @@ SourceTreeItem::SourceTreeItem(SourceTree *tree_, VYNSceneItem item) : tree(tree
 	lock->setAccessibleName(LocaleText("Basic.Main.Sources.Lock"));
 	lock->setAccessibleDescription(LocaleText("Basic.Main.Sources.LockDescription").arg(sourceName));
 
-	label = new QLabel(sourceName);
+	label = new QLabel(sourceName, this);
 	label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 	label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 	label->setAttribute(Qt::WA_TranslucentBackground);

@@ -65,10 +65,9 @@ void SourceTree::UpdateIcons()
 
 void SourceTree::CreateRowWidget(int row, VYNSceneItem item)
 {
+	// The row and its parts are made in their places in the view: each widget given a new parent
+	// later is styled with the theme again.
 	auto *widget = new SourceTreeItem(this, std::move(item));
-	// In its place before it is measured: measuring polishes it with the theme, and a widget
-	// polished on its own is polished again when the view takes it.
-	widget->setParent(viewport());
 	// The view sizes rows after their widgets, so the widget starts at the height it needs,
 	// tall enough for its name editor.
 	if (editorHeight < 0)

@@ -3,6 +3,7 @@
 #include "standin-internal.hpp"
 #include "standin/base-control.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -14,8 +15,10 @@ namespace {
 void defaultHandler(int, const char *format, va_list args, void *)
 {
 	char text[8192];
-	vsnprintf(text, sizeof(text), format, args);
-	std::fprintf(stderr, "%s\n", text);
+	const int written = vsnprintf(text, sizeof(text) - 1, format, args);
+	const size_t length = written < 0 ? 0 : std::min(size_t(written), sizeof(text) - 2);
+	text[length] = '\n';
+	std::fwrite(text, 1, length + 1, stderr);
 }
 
 std::mutex handlerMutex;
