@@ -9,7 +9,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
 using namespace std::string_literals;
 
@@ -36,7 +35,7 @@ std::string printable(std::string_view text)
 	return text.size() > 300 ? out + "..." : out;
 }
 
-// Agreement of the two readers; what ours made, if anything, for the caller to look at.
+// Agreement of the two readers; *accepted tells whether ours took the text.
 testing::AssertionResult agree(std::string_view text, bool *accepted = nullptr)
 {
 	Data ours(vyndata::readJson(text)), reference(vyndata::readJsonReference(text));
