@@ -447,34 +447,50 @@ int main(int argc, char **argv)
 		    {"start-up to loaded and exit, peak memory", Median(peak), Median(barePeak), 3.0, "MiB"});
 	}
 
-	std::map<int, double> loadMs;
-	for (int size : sizes) {
-		const int scenes = std::max(1, size / 10);
-		const std::string text = Collection("Bench", scenes, 10);
-		const fs::path home = work / ("home-" + std::to_string(size));
-		fs::copy(base, home, fs::copy_options::recursive);
-		UseCollection(home, "Bench");
-		const fs::path file = ConfigDir(home) / "basic" / "scenes" / "Bench.json";
+	// The rounds go over all sizes in turn, so that a machine slower for a while slows every size
+	// alike and the growth from one size to the next stays a figure of the studio.
+	struct SizeRun {
+		int size = 0;
+		int scenes = 0;
+		std::string text;
+		fs::path home, file;
 		std::vector<double> load, save, parse, dump;
-		for (int r = 0; r < runs; r++) {
-			WriteFile(file, text);
-			fs::remove(fs::path(file.string() + ".bak"));
-			fs::remove_all(ConfigDir(home) / "logs");
-			RunStudio(home, "save", work / "result");
-			load.push_back(LoadMsFromLog(home));
+	};
+	std::vector<SizeRun> sizeRuns;
+	for (int size : sizes) {
+		SizeRun run;
+		run.size = size;
+		run.scenes = std::max(1, size / 10);
+		run.text = Collection("Bench", run.scenes, 10);
+		run.home = work / ("home-" + std::to_string(size));
+		fs::copy(base, run.home, fs::copy_options::recursive);
+		UseCollection(run.home, "Bench");
+		run.file = ConfigDir(run.home) / "basic" / "scenes" / "Bench.json";
+		sizeRuns.push_back(std::move(run));
+	}
+	for (int r = 0; r < runs; r++) {
+		for (SizeRun &run : sizeRuns) {
+			WriteFile(run.file, run.text);
+			fs::remove(fs::path(run.file.string() + ".bak"));
+			fs::remove_all(ConfigDir(run.home) / "logs");
+			RunStudio(run.home, "save", work / "result");
+			run.load.push_back(LoadMsFromLog(run.home));
 			const auto result = ReadResult(work / "result");
 			if (!result.count("save_ms"))
 				Fail("no save time from the studio");
-			save.push_back(result.at("save_ms"));
-			parse.push_back(ParseFloorMs(text));
-			dump.push_back(DumpFloorMs(text, work / "dump.json"));
+			run.save.push_back(result.at("save_ms"));
+			run.parse.push_back(ParseFloorMs(run.text));
+			run.dump.push_back(DumpFloorMs(run.text, work / "dump.json"));
 		}
-		const std::string n = Thousands(scenes * 10);
-		loadMs[size] = Median(load);
-		rows.push_back({"load " + n + " sources", Median(load), Median(parse), 3.0, "ms"});
-		rows.push_back({"save " + n + " sources", Median(save), Median(dump), 3.0, "ms"});
+	}
+	std::map<int, double> loadMs;
+	for (SizeRun &run : sizeRuns) {
+		const std::string n = Thousands(run.scenes * 10);
+		loadMs[run.size] = Median(run.load);
+		rows.push_back({"load " + n + " sources", Median(run.load), Median(run.parse), 3.0, "ms"});
+		rows.push_back({"save " + n + " sources", Median(run.save), Median(run.dump), 3.0, "ms"});
 		if (!keep)
-			fs::remove_all(home);
+			fs::remove_all(run.home);
 	}
 
 	{
