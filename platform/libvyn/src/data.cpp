@@ -32,15 +32,24 @@ void dropEmpty(vyn_data_t *data)
 	    [](const Entry &e) { return !present(e.user) && !present(e.def()) && !present(e.autoselect()); });
 }
 
+bool reaches(const Value &v, const void *target);
+
+// Whether the object is, or contains, the object or array at target.
+bool objectReaches(const vyn_data_t *obj, const void *target)
+{
+	if (obj == target)
+		return true;
+	for (const auto &e : obj->entries)
+		if (reaches(e.user, target) || reaches(e.def(), target))
+			return true;
+	return false;
+}
+
 // Whether v is, or contains, the object or array at target.
 bool reaches(const Value &v, const void *target)
 {
 	if (auto o = std::get_if<ObjRef>(&v)) {
-		if (o->get() == target)
-			return true;
-		for (const auto &e : o->get()->entries)
-			if (reaches(e.user, target) || reaches(e.def(), target))
-				return true;
+		return objectReaches(o->get(), target);
 	} else if (auto a = std::get_if<ArrRef>(&v)) {
 		if (a->get() == target)
 			return true;
@@ -51,10 +60,21 @@ bool reaches(const Value &v, const void *target)
 	return false;
 }
 
-// A container holding itself would never be freed and never finish serialising.
-bool makesCycle(const void *container, const Value &v)
+bool isContainer(const Value &v, const void *target)
 {
-	if (!reaches(v, container))
+	if (auto o = std::get_if<ObjRef>(&v))
+		return o->get() == target;
+	if (auto a = std::get_if<ArrRef>(&v))
+		return a->get() == target;
+	return false;
+}
+
+// A container holding itself would never be freed and never finish serialising. The callers
+// walk the stored value only for a container held by more than its caller: one held by its
+// caller alone is inside no other container, so a collection built bottom-up is never walked.
+bool refuseCycle(bool cycle)
+{
+	if (!cycle)
 		return false;
 	blog(LOG_WARNING, "[standin] vyn_data: refused to store an object or array inside itself");
 	return true;
@@ -71,7 +91,7 @@ void setValue(vyn_data_t *data, const char *name, Slot slot, Value v)
 {
 	if (!data || !name)
 		return;
-	if (makesCycle(data, v))
+	if (refuseCycle(isContainer(v, data) || (data->refs.load(std::memory_order_acquire) > 1 && reaches(v, data))))
 		return;
 	slotOf(entryFor(data, name), slot) = std::move(v);
 }
@@ -466,7 +486,7 @@ size_t vyn_data_array_push_back(vyn_data_array_t *array, vyn_data_t *obj)
 {
 	if (!array || !obj)
 		return 0;
-	if (makesCycle(array, Value(ObjRef(obj))))
+	if (refuseCycle(array->refs.load(std::memory_order_acquire) > 1 && objectReaches(obj, array)))
 		return 0;
 	array->items.emplace_back(std::in_place_type<ObjRef>, obj);
 	return array->items.size() - 1;

@@ -259,6 +259,13 @@ TEST(DataTest, CyclesAreRefused)
 	vyn_data_set_obj(b, "a", a);
 	vyn_data_set_obj(a, "self", a);
 	EXPECT_EQ(a.json(), R"({"b":{}})");
+	// Deeper down, with the inner object held by its container alone.
+	Data c;
+	vyn_data_set_obj(b, "c", c);
+	vyn_data_t *inner = vyn_data_get_obj(b, "c");
+	vyn_data_set_obj(inner, "a", a);
+	vyn_data_release(inner);
+	EXPECT_EQ(a.json(), R"({"b":{"c":{}}})");
 	vyn_data_array_t *arr = vyn_data_array_create();
 	Data holder;
 	vyn_data_set_array(holder, "arr", arr);
