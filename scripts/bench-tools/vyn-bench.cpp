@@ -483,10 +483,10 @@ int main(int argc, char **argv)
 			run.dump.push_back(DumpFloorMs(run.text, work / "dump.json"));
 		}
 	}
-	std::map<int, double> loadMs;
+	std::map<int, std::vector<double>> loadMs;
 	for (SizeRun &run : sizeRuns) {
 		const std::string n = Thousands(run.scenes * 10);
-		loadMs[run.size] = Median(run.load);
+		loadMs[run.size] = run.load;
 		rows.push_back({"load " + n + " sources", Median(run.load), Median(run.parse), 3.0, "ms"});
 		rows.push_back({"save " + n + " sources", Median(run.save), Median(run.dump), 3.0, "ms"});
 		if (!keep)
@@ -527,9 +527,14 @@ int main(int argc, char **argv)
 			    row.floor ? Number(row.floor.value(), row.unit).c_str() : "-", ratio, limit,
 			    bad ? "  OVER" : "");
 	}
-	// Growth: each size against the one before it, beside the growth of the sources.
+	// Growth: each size against the one before it in the same round, the median of the rounds,
+	// beside the growth of the sources.
 	for (size_t i = 1; i < sizes.size(); i++) {
-		const double growth = loadMs[sizes[i]] / std::max(loadMs[sizes[i - 1]], 1e-6);
+		std::vector<double> rounds;
+		const std::vector<double> &larger = loadMs[sizes[i]], &smaller = loadMs[sizes[i - 1]];
+		for (size_t r = 0; r < std::min(larger.size(), smaller.size()); r++)
+			rounds.push_back(larger[r] / std::max(smaller[r], 1e-6));
+		const double growth = Median(rounds);
 		const double expected = double(sizes[i]) / double(sizes[i - 1]);
 		const bool bad = growth > expected * 1.25;
 		over = over || bad;
