@@ -165,6 +165,9 @@ public:
 	template <typename... Args> Entry &emplace_back(Args &&...args)
 	{
 		auto entry = std::make_unique<Entry>(std::forward<Args>(args)...);
+		// Most objects hold a handful of keys: room for them in one go.
+		if (slots.empty())
+			slots.reserve(8);
 		slots.push_back(KeySlot{keyHash(entry->name), entry.get()});
 		return *entry.release();
 	}

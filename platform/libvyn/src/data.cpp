@@ -23,7 +23,7 @@ Entry &entryFor(vyn_data_t *data, const char *name)
 {
 	if (Entry *e = findEntry(data, name))
 		return *e;
-	return appendEntry(data, Entry{name, {}});
+	return data->entries.emplace_back(name, Value{});
 }
 
 void dropEmpty(vyn_data_t *data)
@@ -93,7 +93,12 @@ void setValue(vyn_data_t *data, const char *name, Slot slot, Value v)
 		return;
 	if (refuseCycle(isContainer(v, data) || (data->refs.load(std::memory_order_acquire) > 1 && reaches(v, data))))
 		return;
-	slotOf(entryFor(data, name), slot) = std::move(v);
+	// A new key's entry is made with its value.
+	Entry *e = findEntry(data, name);
+	if (!e && slot == User)
+		data->entries.emplace_back(name, std::move(v));
+	else
+		slotOf(e ? *e : data->entries.emplace_back(name, Value{}), slot) = std::move(v);
 }
 
 // User value, else default.
