@@ -41,17 +41,6 @@ const AudioChannelBox kChannelBoxes[] = {
     {&Ui::VYNBasicSettings::auxAudioDevice4, true, "Basic.AuxDevice4"},
 };
 
-class LoadingFlag {
-public:
-	explicit LoadingFlag(bool &flag) : flag(flag) { flag = true; }
-	~LoadingFlag() { flag = false; }
-	LoadingFlag(const LoadingFlag &) = delete;
-	LoadingFlag &operator=(const LoadingFlag &) = delete;
-
-private:
-	bool &flag;
-};
-
 // The translation, or the key itself when the locale has none.
 QString ChannelName(const char *key)
 {
@@ -139,7 +128,7 @@ void VYNBasicSettings::LoadAudioPage()
 	const uint64_t peakType = config_get_uint(profile, "Audio", "PeakMeterType");
 	const bool lowLatency = config_get_bool(VYNBasic::GlobalConfig(), "Audio", "LowLatencyAudioBuffering");
 
-	LoadingFlag loading(pagesLoading);
+	PageLoading loading(pagesLoading);
 	const int rateIndex = ui->sampleRate->findText(rate == 48000 ? "48 kHz" : "44.1 kHz", Qt::MatchExactly);
 	if (rateIndex != -1)
 		ui->sampleRate->setCurrentIndex(rateIndex);

@@ -2,6 +2,7 @@
 // and the audio tracks of the advanced mode.
 #include "main-window/vyn-basic.hpp"
 #include "settings/audio-bitrate-lists.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "ui_VYNBasicSettings.h"
 
@@ -44,7 +45,7 @@ void SelectDataOrNone(QComboBox *combo, const char *value)
 
 void VYNBasicSettings::LoadOutputPage()
 {
-	pagesLoading = true;
+	PageLoading loading(pagesLoading);
 	ResetEncoders(false);
 
 	config_t *profile = mainWindow->Config();
@@ -70,7 +71,6 @@ void VYNBasicSettings::LoadOutputPage()
 			 ui->advOutRecTypeContainer, ui->advOutputAudioTracksTab, ui->advNetworkGroupBox})
 			widget->setEnabled(false);
 	}
-	pagesLoading = false;
 }
 
 void VYNBasicSettings::LoadAdvAudioTrackSettings()

@@ -3,6 +3,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "services/auth.hpp"
 #include "services/service-addresses.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
@@ -51,18 +52,6 @@ struct ServiceQuery {
 
 	QString Text(const char *key) const { return QString::fromUtf8(vyn_data_get_string(settings, key)); }
 	vyn_property_t *Get(const char *name) const { return props ? vyn_properties_get(props.get(), name) : nullptr; }
-};
-
-// Keeps the stream page loading flag set for one loader, whatever way it ends.
-class StreamPageLoading {
-public:
-	explicit StreamPageLoading(bool &flag) : flag(flag) { flag = true; }
-	~StreamPageLoading() { flag = false; }
-	StreamPageLoading(const StreamPageLoading &) = delete;
-	StreamPageLoading &operator=(const StreamPageLoading &) = delete;
-
-private:
-	bool &flag;
 };
 
 bool IsYouTubeServiceName(const std::string &service)
@@ -168,7 +157,7 @@ void VYNBasicSettings::LoadStream1Settings()
 	vyn_service_t *service = mainWindow->GetService();
 	const QString type = QString::fromUtf8(vyn_service_get_type(service));
 
-	StreamPageLoading loading(pagesLoading);
+	PageLoading loading(pagesLoading);
 
 	VYNData settings = Adopt(vyn_service_get_settings(service));
 	const QString serviceName = QString::fromUtf8(vyn_data_get_string(settings, "service"));
