@@ -19,18 +19,6 @@
 
 namespace {
 
-// Selects the item carrying the value; false, with the combo left as it was, when none does.
-bool SelectData(QComboBox *combo, const char *value)
-{
-	if (!combo)
-		return false;
-	const int index = combo->findData(QString::fromUtf8(value ? value : ""));
-	if (index == -1)
-		return false;
-	combo->setCurrentIndex(index);
-	return true;
-}
-
 std::string Text(config_t *config, const char *section, const char *key)
 {
 	const char *value = config_get_string(config, section, key);
@@ -58,7 +46,7 @@ void VYNBasicSettings::LoadAdvancedPage()
 	PageLoading loading(pagesLoading);
 
 	// A missing key is no stored device or address: nothing to keep on the list for it.
-	if (monitoring && !SelectData(ui->monitoringDevice, monitorId.c_str()) && !monitorId.empty())
+	if (monitoring && !SelectComboByData(ui->monitoringDevice, monitorId.c_str()) && !monitorId.empty())
 		SelectUnlistedValue(ui->monitoringDevice, QString::fromStdString(monitorName),
 				    QString::fromStdString(monitorId));
 
@@ -79,14 +67,14 @@ void VYNBasicSettings::LoadAdvancedPage()
 	ui->autoRemux->setChecked(config_get_bool(profile, "Video", "AutoRemux"));
 	ui->dynBitrate->setChecked(config_get_bool(profile, "Output", "DynamicBitrate"));
 
-	SelectData(ui->colorFormat, config_get_string(profile, "Video", "ColorFormat"));
-	SelectData(ui->colorSpace, config_get_string(profile, "Video", "ColorSpace"));
-	SelectData(ui->colorRange, config_get_string(profile, "Video", "ColorRange"));
+	SelectComboByData(ui->colorFormat, config_get_string(profile, "Video", "ColorFormat"));
+	SelectComboByData(ui->colorSpace, config_get_string(profile, "Video", "ColorSpace"));
+	SelectComboByData(ui->colorRange, config_get_string(profile, "Video", "ColorRange"));
 	ui->sdrWhiteLevel->setValue(int(config_get_int(profile, "Video", "SdrWhiteLevel")));
 	ui->hdrNominalPeakLevel->setValue(int(config_get_int(profile, "Video", "HdrNominalPeakLevel")));
-	SelectData(ui->ipFamily, config_get_string(profile, "Output", "IPFamily"));
+	SelectComboByData(ui->ipFamily, config_get_string(profile, "Output", "IPFamily"));
 
-	if (!SelectData(ui->bindToIP, bindIP.c_str()) && !bindIP.empty())
+	if (!SelectComboByData(ui->bindToIP, bindIP.c_str()) && !bindIP.empty())
 		SelectUnlistedValue(ui->bindToIP, QString::fromStdString(bindIP), QString::fromStdString(bindIP));
 
 	// The engine cannot change its video format while it renders.
@@ -103,7 +91,7 @@ void VYNBasicSettings::LoadAdvancedPage()
 	ui->browserHWAccel->setChecked(config_get_bool(global, "General", "BrowserHWAccel"));
 	loadedBrowserAccel = ui->browserHWAccel->isChecked();
 
-	SelectData(ui->hotkeyFocusType, config_get_string(global, "General", "HotkeyFocusType"));
+	SelectComboByData(ui->hotkeyFocusType, config_get_string(global, "General", "HotkeyFocusType"));
 }
 
 void VYNBasicSettings::UpdateColorFormatWarning()
