@@ -1,12 +1,21 @@
 #include "settings/page-helpers.hpp"
 
+#include <util/config-file.h>
+
 #include <QFormLayout>
+#include <QSpinBox>
 #include <QVariant>
 #include <QWidget>
 
 bool Changed(const QWidget *widget)
 {
 	return widget && widget->property("changed").toBool();
+}
+
+void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key)
+{
+	if (Changed(spin))
+		config_set_int(config, section, key, spin->value());
 }
 
 void DropFirstRow(QFormLayout *layout)

@@ -3,7 +3,10 @@
 // Small helpers that the settings pages' loaders and savers share.
 
 class QFormLayout;
+class QSpinBox;
 class QWidget;
+struct config_data;
+typedef struct config_data config_t;
 
 // Sets a page's loading flag for one loader and clears it again however the loader ends.
 class PageLoading {
@@ -19,6 +22,9 @@ private:
 
 // Whether change tracking has marked the widget as edited since the page was loaded.
 bool Changed(const QWidget *widget);
+
+// Writes the spin box's value when change tracking has marked it.
+void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key);
 
 // Takes the layout's first row out (the previous build, or the form's placeholder); its widgets
 // go once the running event is over.

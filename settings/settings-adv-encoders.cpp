@@ -23,18 +23,6 @@ namespace {
 // Encoder kinds that the refilled combos leave out: deprecated and internal types.
 constexpr uint32_t kHiddenEncoderCaps = VYN_ENCODER_CAP_DEPRECATED | VYN_ENCODER_CAP_INTERNAL;
 
-void SaveCheck(config_t *profile, QAbstractButton *box, const char *section, const char *key)
-{
-	if (Changed(box))
-		config_set_bool(profile, section, key, box->isChecked());
-}
-
-void SaveSpin(config_t *profile, QSpinBox *spin, const char *section, const char *key)
-{
-	if (Changed(spin))
-		config_set_int(profile, section, key, spin->value());
-}
-
 // 1..6 for the first checked button, 0 when none is.
 template <typename Button> int FirstChecked(Button *const (&buttons)[6])
 {
@@ -265,7 +253,7 @@ void VYNBasicSettings::SaveAdvStreamSettings()
 	streamEncoderId = CurrentData(ui->advOutEncoder);
 	StoreComboData(ui->advOutEncoder, "AdvOut", "Encoder");
 	StoreComboData(ui->advOutAEncoder, "AdvOut", "AudioEncoder");
-	SaveCheck(profile, ui->advOutUseRescale, "AdvOut", "Rescale");
+	StoreCheckState(ui->advOutUseRescale, "AdvOut", "Rescale");
 	StoreComboText(ui->advOutRescale, "AdvOut", "RescaleRes");
 	QRadioButton *const tracks[6] = {ui->advOutTrack1, ui->advOutTrack2, ui->advOutTrack3,
 					 ui->advOutTrack4, ui->advOutTrack5, ui->advOutTrack6};
@@ -276,20 +264,20 @@ void VYNBasicSettings::SaveAdvStreamSettings()
 
 	recordEncoderId = CurrentData(ui->advOutRecEncoder);
 	StoreEditText(ui->advOutRecPath, "AdvOut", "RecFilePath");
-	SaveCheck(profile, ui->advOutNoSpace, "AdvOut", "RecFileNameWithoutSpace");
+	StoreCheckState(ui->advOutNoSpace, "AdvOut", "RecFileNameWithoutSpace");
 	StoreComboData(ui->advOutRecFormat, "AdvOut", "RecFormat2");
 	StoreComboData(ui->advOutRecEncoder, "AdvOut", "RecEncoder");
 	StoreComboData(ui->advOutRecAEncoder, "AdvOut", "RecAudioEncoder");
-	SaveCheck(profile, ui->advOutRecUseRescale, "AdvOut", "RecRescale");
+	StoreCheckState(ui->advOutRecUseRescale, "AdvOut", "RecRescale");
 	StoreComboText(ui->advOutRecRescale, "AdvOut", "RecRescaleRes");
 	StoreEditText(ui->advOutMuxCustom, "AdvOut", "RecMuxerCustom");
-	SaveCheck(profile, ui->advOutSplitFile, "AdvOut", "RecSplitFile");
+	StoreCheckState(ui->advOutSplitFile, "AdvOut", "RecSplitFile");
 	static const char *const splitTypes[] = {"Time", "Size", "Manual"};
 	const int splitIndex = ui->advOutSplitFileType->currentIndex();
 	config_set_string(profile, "AdvOut", "RecSplitFileType",
 			  splitTypes[splitIndex == 1 || splitIndex == 2 ? splitIndex : 0]);
-	SaveSpin(profile, ui->advOutSplitFileTime, "AdvOut", "RecSplitFileTime");
-	SaveSpin(profile, ui->advOutSplitFileSize, "AdvOut", "RecSplitFileSize");
+	StoreSpinValue(profile, ui->advOutSplitFileTime, "AdvOut", "RecSplitFileTime");
+	StoreSpinValue(profile, ui->advOutSplitFileSize, "AdvOut", "RecSplitFileSize");
 
 	QCheckBox *const boxes[6] = {ui->advOutRecTrack1, ui->advOutRecTrack2, ui->advOutRecTrack3,
 				     ui->advOutRecTrack4, ui->advOutRecTrack5, ui->advOutRecTrack6};
@@ -307,8 +295,8 @@ void VYNBasicSettings::SaveVodTrackSettings()
 	if (!advVodTrackBox)
 		return;
 	config_t *profile = mainWindow->Config();
-	SaveCheck(profile, simpleVodTrackBox.data(), "SimpleOutput", "VodTrackEnabled");
-	SaveCheck(profile, advVodTrackBox.data(), "AdvOut", "VodTrackEnabled");
+	StoreCheckState(simpleVodTrackBox.data(), "SimpleOutput", "VodTrackEnabled");
+	StoreCheckState(advVodTrackBox.data(), "AdvOut", "VodTrackEnabled");
 	QRadioButton *const buttons[6] = {advVodTrackButtons[0], advVodTrackButtons[1], advVodTrackButtons[2],
 					  advVodTrackButtons[3], advVodTrackButtons[4], advVodTrackButtons[5]};
 	if (const int track = FirstChecked(buttons))
@@ -318,9 +306,9 @@ void VYNBasicSettings::SaveVodTrackSettings()
 void VYNBasicSettings::SaveAdvReplayBufferSettings()
 {
 	config_t *profile = mainWindow->Config();
-	SaveCheck(profile, ui->advReplayBuf, "AdvOut", "RecRB");
-	SaveSpin(profile, ui->advRBSecMax, "AdvOut", "RecRBTime");
-	SaveSpin(profile, ui->advRBMegsMax, "AdvOut", "RecRBSize");
+	StoreCheckState(ui->advReplayBuf, "AdvOut", "RecRB");
+	StoreSpinValue(profile, ui->advRBSecMax, "AdvOut", "RecRBTime");
+	StoreSpinValue(profile, ui->advRBMegsMax, "AdvOut", "RecRBSize");
 }
 
 bool VYNBasicSettings::SaveEncoderFile(VYNPropertiesView *view, const char *file)

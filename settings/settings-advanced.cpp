@@ -180,10 +180,8 @@ void VYNBasicSettings::SaveAdvancedPage()
 	StoreComboData(ui->colorFormat, "Video", "ColorFormat");
 	StoreComboData(ui->colorSpace, "Video", "ColorSpace");
 	StoreComboData(ui->colorRange, "Video", "ColorRange");
-	if (Changed(ui->sdrWhiteLevel))
-		config_set_int(profile, "Video", "SdrWhiteLevel", ui->sdrWhiteLevel->value());
-	if (Changed(ui->hdrNominalPeakLevel))
-		config_set_int(profile, "Video", "HdrNominalPeakLevel", ui->hdrNominalPeakLevel->value());
+	StoreSpinValue(profile, ui->sdrWhiteLevel, "Video", "SdrWhiteLevel");
+	StoreSpinValue(profile, ui->hdrNominalPeakLevel, "Video", "HdrNominalPeakLevel");
 
 	if (monitoring) {
 		StoreComboText(ui->monitoringDevice, "Audio", "MonitoringDeviceName");
@@ -199,14 +197,11 @@ void VYNBasicSettings::SaveAdvancedPage()
 	StoreCheckState(ui->overwriteIfExists, "Output", "OverwriteIfExists");
 
 	StoreCheckState(ui->streamDelayEnable, "Output", "DelayEnable");
-	if (Changed(ui->streamDelaySec))
-		config_set_int(profile, "Output", "DelaySec", ui->streamDelaySec->value());
+	StoreSpinValue(profile, ui->streamDelaySec, "Output", "DelaySec");
 	StoreCheckState(ui->streamDelayPreserve, "Output", "DelayPreserve");
 	StoreCheckState(ui->reconnectEnable, "Output", "Reconnect");
-	if (Changed(ui->reconnectRetryDelay))
-		config_set_int(profile, "Output", "RetryDelay", ui->reconnectRetryDelay->value());
-	if (Changed(ui->reconnectMaxRetries))
-		config_set_int(profile, "Output", "MaxRetries", ui->reconnectMaxRetries->value());
+	StoreSpinValue(profile, ui->reconnectRetryDelay, "Output", "RetryDelay");
+	StoreSpinValue(profile, ui->reconnectMaxRetries, "Output", "MaxRetries");
 
 	StoreComboData(ui->bindToIP, "Output", "BindIP");
 	StoreComboData(ui->ipFamily, "Output", "IPFamily");

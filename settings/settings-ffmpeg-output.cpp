@@ -126,29 +126,20 @@ void VYNBasicSettings::SaveEncoder(QComboBox *combo, const char *section, const 
 void VYNBasicSettings::SaveAdvFFmpegSettings()
 {
 	config_t *profile = mainWindow->Config();
-	auto check = [&](QAbstractButton *box, const char *key) {
-		if (Changed(box))
-			config_set_bool(profile, "AdvOut", key, box->isChecked());
-	};
-	auto spin = [&](QSpinBox *box, const char *key) {
-		if (Changed(box))
-			config_set_int(profile, "AdvOut", key, box->value());
-	};
-
 	config_set_bool(profile, "AdvOut", "FFOutputToFile", ui->advOutFFType->currentIndex() == 0);
 	StoreEditText(ui->advOutFFRecPath, "AdvOut", "FFFilePath");
-	check(ui->advOutFFNoSpace, "FFFileNameWithoutSpace");
+	StoreCheckState(ui->advOutFFNoSpace, "AdvOut", "FFFileNameWithoutSpace");
 	StoreEditText(ui->advOutFFURL, "AdvOut", "FFURL");
 	SaveFormat(ui->advOutFFFormat);
 	StoreEditText(ui->advOutFFMCfg, "AdvOut", "FFMCustom");
-	spin(ui->advOutFFVBitrate, "FFVBitrate");
-	spin(ui->advOutFFVGOPSize, "FFVGOPSize");
-	check(ui->advOutFFUseRescale, "FFRescale");
-	check(ui->advOutFFIgnoreCompat, "FFIgnoreCompat");
+	StoreSpinValue(profile, ui->advOutFFVBitrate, "AdvOut", "FFVBitrate");
+	StoreSpinValue(profile, ui->advOutFFVGOPSize, "AdvOut", "FFVGOPSize");
+	StoreCheckState(ui->advOutFFUseRescale, "AdvOut", "FFRescale");
+	StoreCheckState(ui->advOutFFIgnoreCompat, "AdvOut", "FFIgnoreCompat");
 	StoreComboText(ui->advOutFFRescale, "AdvOut", "FFRescaleRes");
 	SaveEncoder(ui->advOutFFVEncoder, "AdvOut", "FFVEncoder");
 	StoreEditText(ui->advOutFFVCfg, "AdvOut", "FFVCustom");
-	spin(ui->advOutFFABitrate, "FFABitrate");
+	StoreSpinValue(profile, ui->advOutFFABitrate, "AdvOut", "FFABitrate");
 	SaveEncoder(ui->advOutFFAEncoder, "AdvOut", "FFAEncoder");
 	StoreEditText(ui->advOutFFACfg, "AdvOut", "FFACustom");
 

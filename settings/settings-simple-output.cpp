@@ -6,6 +6,7 @@
 #include "outputs/simple-output.hpp"
 #include "settings/audio-bitrate-lists.hpp"
 #include "settings/encoder-compat.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
@@ -181,13 +182,9 @@ const char *SimplePresetKey(const QString &encoder)
 void VYNBasicSettings::SaveSimpleOutputPage()
 {
 	config_t *profile = mainWindow->Config();
-	auto saveSpin = [profile](QSpinBox *spin, const char *key) {
-		if (spin->property("changed").toBool())
-			config_set_int(profile, "SimpleOutput", key, spin->value());
-	};
 	const char *presetKey = SimplePresetKey(Data(ui->simpleOutStrEncoder));
 
-	saveSpin(ui->simpleOutputVBitrate, "VBitrate");
+	StoreSpinValue(profile, ui->simpleOutputVBitrate, "SimpleOutput", "VBitrate");
 	StoreComboData(ui->simpleOutStrEncoder, "SimpleOutput", "StreamEncoder");
 	StoreComboData(ui->simpleOutStrAEncoder, "SimpleOutput", "StreamAudioEncoder");
 	StoreComboText(ui->simpleOutputABitrate, "SimpleOutput", "ABitrate");
@@ -202,8 +199,8 @@ void VYNBasicSettings::SaveSimpleOutputPage()
 	StoreComboData(ui->simpleOutRecAEncoder, "SimpleOutput", "RecAudioEncoder");
 	StoreEditText(ui->simpleOutMuxCustom, "SimpleOutput", "MuxerCustom");
 	StoreCheckState(ui->simpleReplayBuf, "SimpleOutput", "RecRB");
-	saveSpin(ui->simpleRBSecMax, "RecRBTime");
-	saveSpin(ui->simpleRBMegsMax, "RecRBSize");
+	StoreSpinValue(profile, ui->simpleRBSecMax, "SimpleOutput", "RecRBTime");
+	StoreSpinValue(profile, ui->simpleRBMegsMax, "SimpleOutput", "RecRBSize");
 
 	QCheckBox *const trackBoxes[] = {ui->simpleOutRecTrack1, ui->simpleOutRecTrack2, ui->simpleOutRecTrack3,
 					 ui->simpleOutRecTrack4, ui->simpleOutRecTrack5, ui->simpleOutRecTrack6};

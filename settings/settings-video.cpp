@@ -410,11 +410,8 @@ void VYNBasicSettings::SaveVideoPage()
 			name = ui->fpsCommon->currentText();
 		config_set_string(profile, "Video", "FPSCommon", name.toUtf8().constData());
 	}
-	if (Changed(ui->fpsInteger))
-		config_set_int(profile, "Video", "FPSInt", ui->fpsInteger->value());
-	if (Changed(ui->fpsNumerator))
-		config_set_int(profile, "Video", "FPSNum", ui->fpsNumerator->value());
-	if (Changed(ui->fpsDenominator))
-		config_set_int(profile, "Video", "FPSDen", ui->fpsDenominator->value());
+	StoreSpinValue(profile, ui->fpsInteger, "Video", "FPSInt");
+	StoreSpinValue(profile, ui->fpsNumerator, "Video", "FPSNum");
+	StoreSpinValue(profile, ui->fpsDenominator, "Video", "FPSDen");
 	StoreComboData(ui->downscaleFilter, "Video", "ScaleType");
 }
