@@ -75,6 +75,21 @@ VYNPropertiesView *VYNBasicSettings::MakeEncoderPropertiesView(const char *encod
 	return view;
 }
 
+void VYNBasicSettings::PlaceStreamEncoderView(const char *encoder, const char *file, bool changed)
+{
+	ReplaceView(streamEncoderView, MakeEncoderPropertiesView(encoder, file, changed));
+	ui->advOutEncoderLayout->addWidget(streamEncoderView);
+	connect(streamEncoderView, &VYNPropertiesView::Changed, this, &VYNBasicSettings::UpdateStreamDelayEstimate);
+	connect(streamEncoderView, &VYNPropertiesView::Changed, this, &VYNBasicSettings::AdvReplayBufferChanged);
+}
+
+void VYNBasicSettings::PlaceRecordEncoderView(const char *encoder, const char *file, bool changed)
+{
+	ReplaceView(recordEncoderView, MakeEncoderPropertiesView(encoder, file, changed));
+	ui->advOutRecEncoderProps->layout()->addWidget(recordEncoderView);
+	connect(recordEncoderView, &VYNPropertiesView::Changed, this, &VYNBasicSettings::AdvReplayBufferChanged);
+}
+
 int VYNBasicSettings::CheckedFLVTrack() const
 {
 	QRadioButton *const buttons[6] = {ui->flvTrack1, ui->flvTrack2, ui->flvTrack3,
@@ -109,10 +124,7 @@ void VYNBasicSettings::LoadAdvStreamEncoderView()
 	const char *encoder = config_get_string(mainWindow->Config(), "AdvOut", "Encoder");
 	const std::string id = encoder ? encoder : "";
 
-	ReplaceView(streamEncoderView, MakeEncoderPropertiesView(id.c_str(), "streamEncoder.json", false));
-	ui->advOutEncoderLayout->addWidget(streamEncoderView);
-	connect(streamEncoderView, &VYNPropertiesView::Changed, this, &VYNBasicSettings::UpdateStreamDelayEstimate);
-	connect(streamEncoderView, &VYNPropertiesView::Changed, this, &VYNBasicSettings::AdvReplayBufferChanged);
+	PlaceStreamEncoderView(id.c_str(), "streamEncoder.json", false);
 	streamEncoderId = id;
 
 	if (!SelectComboByData(ui->advOutEncoder, id.c_str()) &&
@@ -173,13 +185,10 @@ void VYNBasicSettings::LoadAdvRecordEncoderView()
 	const char *encoder = config_get_string(mainWindow->Config(), "AdvOut", "RecEncoder");
 	const std::string id = encoder ? encoder : "";
 
-	ReplaceView(recordEncoderView, nullptr);
-	if (astrcmpi(id.c_str(), "none") != 0) {
-		recordEncoderView = MakeEncoderPropertiesView(id.c_str(), "recordEncoder.json", false);
-		ui->advOutRecEncoderProps->layout()->addWidget(recordEncoderView);
-		connect(recordEncoderView, &VYNPropertiesView::Changed, this,
-			&VYNBasicSettings::AdvReplayBufferChanged);
-	}
+	if (astrcmpi(id.c_str(), "none") != 0)
+		PlaceRecordEncoderView(id.c_str(), "recordEncoder.json", false);
+	else
+		ReplaceView(recordEncoderView, nullptr);
 	recordEncoderId = id;
 
 	if (SelectComboByData(ui->advOutRecEncoder, id.c_str()))
@@ -198,13 +207,7 @@ void VYNBasicSettings::on_advOutEncoder_currentIndexChanged()
 	const std::string id = CurrentData(ui->advOutEncoder);
 	if (!pagesLoading) {
 		const char *file = id == streamEncoderId ? "streamEncoder.json" : nullptr;
-		ReplaceView(streamEncoderView, MakeEncoderPropertiesView(id.c_str(), file, true));
-		ui->advOutEncoderLayout->addWidget(streamEncoderView);
-		// The estimates follow the new encoder's settings, as with the view the loader builds.
-		connect(streamEncoderView, &VYNPropertiesView::Changed, this,
-			&VYNBasicSettings::UpdateStreamDelayEstimate);
-		connect(streamEncoderView, &VYNPropertiesView::Changed, this,
-			&VYNBasicSettings::AdvReplayBufferChanged);
+		PlaceStreamEncoderView(id.c_str(), file, true);
 		UpdateStreamDelayEstimate();
 		AdvReplayBufferChanged();
 	}
@@ -228,10 +231,7 @@ void VYNBasicSettings::on_advOutRecEncoder_currentIndexChanged(int idx)
 	const std::string id = CurrentData(ui->advOutRecEncoder);
 	if (!pagesLoading) {
 		const char *file = id == recordEncoderId ? "recordEncoder.json" : nullptr;
-		recordEncoderView = MakeEncoderPropertiesView(id.c_str(), file, true);
-		ui->advOutRecEncoderProps->layout()->addWidget(recordEncoderView);
-		connect(recordEncoderView, &VYNPropertiesView::Changed, this,
-			&VYNBasicSettings::AdvReplayBufferChanged);
+		PlaceRecordEncoderView(id.c_str(), file, true);
 	}
 	ui->advOutRecUseRescale->setVisible(true);
 	ui->advOutRecRescaleContainer->setVisible(true);

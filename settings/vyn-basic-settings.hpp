@@ -334,6 +334,10 @@ public:
 	// output and the stream-delay help (settings-adv-encoders.cpp, settings-ffmpeg-output.cpp,
 	// settings-adv-estimates.cpp).
 	VYNPropertiesView *MakeEncoderPropertiesView(const char *encoder, const char *file, bool changed);
+	// Puts a new view of the encoder in its tab, in place of the one before, with the estimates
+	// following its settings.
+	void PlaceStreamEncoderView(const char *encoder, const char *file, bool changed);
+	void PlaceRecordEncoderView(const char *encoder, const char *file, bool changed);
 	void LoadAdvStreamSettings();
 	void LoadAdvStreamEncoderView();
 	void LoadAdvRecordSettings();
