@@ -133,12 +133,7 @@ void VYNBasicSettings::LoadAdvStreamEncoderView()
 					      QString::fromStdString(id));
 		SelectComboByData(ui->advOutEncoder, id.c_str());
 	}
-
-	if (ui->outputMode->currentIndex() != 0)
-		UpdateAdvDelayEstimate();
-	else
-		UpdateSimpleDelayEstimate();
-	UpdateAutomaticReplayBufferCheckboxes();
+	UpdateStreamDelayEstimate();
 }
 
 void VYNBasicSettings::LoadAdvRecordSettings()
