@@ -2,6 +2,7 @@
 
 #include <util/config-file.h>
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QSpinBox>
 #include <QVariant>
@@ -10,6 +11,20 @@
 bool Changed(const QWidget *widget)
 {
 	return widget && widget->property("changed").toBool();
+}
+
+void AppendWarning(QString &warning, const QString &text)
+{
+	if (!warning.isEmpty())
+		warning += QStringLiteral("\n\n");
+	warning += text;
+}
+
+int BitrateText(const QComboBox *combo)
+{
+	bool ok = false;
+	const int value = combo->currentText().toInt(&ok, 10);
+	return ok ? value : 0;
 }
 
 void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key)

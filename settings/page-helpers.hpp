@@ -2,6 +2,9 @@
 
 // Small helpers that the settings pages' loaders and savers share.
 
+#include <QString>
+
+class QComboBox;
 class QFormLayout;
 class QSpinBox;
 class QWidget;
@@ -22,6 +25,12 @@ private:
 
 // Whether change tracking has marked the widget as edited since the page was loaded.
 bool Changed(const QWidget *widget);
+
+// Adds a paragraph to a warning text, a blank line after the ones before.
+void AppendWarning(QString &warning, const QString &text);
+
+// The bitrate a combo shows; a text that is no decimal number counts as 0.
+int BitrateText(const QComboBox *combo);
 
 // Writes the spin box's value when change tracking has marked it.
 void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key);

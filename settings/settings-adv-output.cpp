@@ -3,6 +3,7 @@
 // the replay buffer's memory estimate.
 #include "main-window/vyn-basic.hpp"
 #include "settings/audio-bitrate-lists.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/record-encoder-compat.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/locale-text.hpp"
@@ -22,21 +23,6 @@
 #include <cstring>
 
 namespace {
-
-void Append(QString &warning, const QString &text)
-{
-	if (!warning.isEmpty())
-		warning += QStringLiteral("\n\n");
-	warning += text;
-}
-
-// A bitrate text that is no decimal number counts as 0.
-int BitrateText(const QComboBox *combo)
-{
-	bool ok = false;
-	const int value = combo->currentText().toInt(&ok, 10);
-	return ok ? value : 0;
-}
 
 QList<QComboBox *> AdvTrackBitrates(Ui::VYNBasicSettings *ui)
 {
@@ -69,7 +55,7 @@ void VYNBasicSettings::AdvOutRecCheckWarnings()
 	QString error;
 
 	if (ui->advOutRecEncoder->currentIndex() == 0)
-		Append(warning, LocaleText("OutputWarnings.CannotPause"));
+		AppendWarning(warning, LocaleText("OutputWarnings.CannotPause"));
 
 	const QString format = ui->advOutRecFormat->currentData().toString();
 	if (format == "flv") {
@@ -83,13 +69,13 @@ void VYNBasicSettings::AdvOutRecCheckWarnings()
 
 	QString remux = QStringLiteral("mp4");
 	if (format == "mp4" || format == "mov") {
-		Append(warning, LocaleText("OutputWarnings.MP4Recording"));
+		AppendWarning(warning, LocaleText("OutputWarnings.MP4Recording"));
 		remux += " " + LocaleText("Basic.Settings.Advanced.AutoRemux.MP4");
 	}
 	ui->autoRemux->setText(LocaleText("Basic.Settings.Advanced.AutoRemux").arg(remux));
 
 	if (ui->advOutRecEncoder->currentIndex() == -1 || ui->advOutRecAEncoder->currentIndex() == -1)
-		Append(warning, LocaleText("OutputWarnings.CodecIncompatible"));
+		AppendWarning(warning, LocaleText("OutputWarnings.CodecIncompatible"));
 
 	auto *form = qobject_cast<QFormLayout *>(ui->advOutRecTopContainer->layout());
 	if (advOutputWarningLabel) {

@@ -27,21 +27,6 @@ namespace {
 
 const QString kGap = QStringLiteral("\n\n");
 
-void Append(QString &warning, const QString &text)
-{
-	if (!warning.isEmpty())
-		warning += kGap;
-	warning += text;
-}
-
-// A bitrate text that is no decimal number counts as 0.
-int BitrateText(const QComboBox *combo)
-{
-	bool ok = false;
-	const int value = combo->currentText().toInt(&ok, 10);
-	return ok ? value : 0;
-}
-
 QString Data(const QComboBox *combo)
 {
 	return combo->currentData().toString();
@@ -276,11 +261,13 @@ void VYNBasicSettings::SimpleRecordingEncoderChanged()
 			const int64_t videoMax = vyn_data_get_int(video, "bitrate");
 			const int64_t audioMax = vyn_data_get_int(audio, "bitrate");
 			if (videoMax < videoBitrate)
-				Append(warning,
-				       LocaleText("Basic.Settings.Output.Simple.Warn.VideoBitrate").arg(videoMax));
+				AppendWarning(
+				    warning,
+				    LocaleText("Basic.Settings.Output.Simple.Warn.VideoBitrate").arg(videoMax));
 			if (audioMax < audioBitrate)
-				Append(warning,
-				       LocaleText("Basic.Settings.Output.Simple.Warn.AudioBitrate").arg(audioMax));
+				AppendWarning(
+				    warning,
+				    LocaleText("Basic.Settings.Output.Simple.Warn.AudioBitrate").arg(audioMax));
 		}
 	}
 
@@ -289,8 +276,8 @@ void VYNBasicSettings::SimpleRecordingEncoderChanged()
 	ui->simpleOutRecFormat->setToolTip(tip.startsWith("Basic.Settings.Output") ? QString() : tip);
 
 	if (quality == "Lossless") {
-		Append(warning, LocaleText("Basic.Settings.Output.Simple.Warn.Lossless") + kGap +
-				    LocaleText("Basic.Settings.Output.Simple.Warn.Encoder"));
+		AppendWarning(warning, LocaleText("Basic.Settings.Output.Simple.Warn.Lossless") + kGap +
+					   LocaleText("Basic.Settings.Output.Simple.Warn.Encoder"));
 	} else if (quality == "Stream") {
 		QComboBox *formats = ui->simpleOutRecFormat;
 		const bool blocked = formats->blockSignals(true);
@@ -303,15 +290,15 @@ void VYNBasicSettings::SimpleRecordingEncoderChanged()
 		});
 		formats->blockSignals(blocked);
 		if (formats->currentIndex() == -1)
-			Append(warning, LocaleText("Basic.Settings.Output.Simple.Warn.IncompatibleContainer"));
-		Append(warning, LocaleText("Basic.Settings.Output.Simple.Warn.CannotPause"));
+			AppendWarning(warning, LocaleText("Basic.Settings.Output.Simple.Warn.IncompatibleContainer"));
+		AppendWarning(warning, LocaleText("Basic.Settings.Output.Simple.Warn.CannotPause"));
 	} else {
 		// The recording has its own encoders now: no format stays greyed for the stream's.
 		MarkComboItemsCompat(ui->simpleOutRecFormat, [](int) -> std::optional<bool> { return true; });
 		const QString recordEncoder = Data(ui->simpleOutRecEncoder);
 		if (Data(ui->simpleOutStrEncoder) == "x264" &&
 		    (recordEncoder == "x264" || recordEncoder == "x264_lowcpu"))
-			Append(warning, LocaleText("Basic.Settings.Output.Simple.Warn.Encoder"));
+			AppendWarning(warning, LocaleText("Basic.Settings.Output.Simple.Warn.Encoder"));
 		const std::string container = format.toStdString();
 		for (QComboBox *combo : {ui->simpleOutRecEncoder, ui->simpleOutRecAEncoder}) {
 			const bool blocked = combo->blockSignals(true);
@@ -319,12 +306,12 @@ void VYNBasicSettings::SimpleRecordingEncoderChanged()
 			combo->blockSignals(blocked);
 		}
 		if (ui->simpleOutRecEncoder->currentIndex() == -1 || ui->simpleOutRecAEncoder->currentIndex() == -1)
-			Append(warning, LocaleText("OutputWarnings.CodecIncompatible"));
+			AppendWarning(warning, LocaleText("OutputWarnings.CodecIncompatible"));
 	}
 
 	QString remux = LocaleText("Basic.Settings.Advanced.AutoRemux").arg("mp4");
 	if (quality != "Lossless" && (format == "mp4" || format == "mov")) {
-		Append(warning, LocaleText("OutputWarnings.MP4Recording"));
+		AppendWarning(warning, LocaleText("OutputWarnings.MP4Recording"));
 		remux = LocaleText("Basic.Settings.Advanced.AutoRemux")
 			    .arg("mp4 " + LocaleText("Basic.Settings.Advanced.AutoRemux.MP4"));
 	}
