@@ -59,13 +59,7 @@ VYNPropertiesView *VYNBasicSettings::MakeEncoderPropertiesView(const char *encod
 	VYNData settings = Adopt(vyn_encoder_defaults(encoder));
 	if (!settings)
 		settings = Adopt(vyn_data_create());
-
-	char path[512];
-	if (file && mainWindow && mainWindow->GetProfilePath(path, sizeof(path), file) > 0) {
-		VYNData stored = Adopt(vyn_data_create_from_json_file_safe(path, "bak"));
-		if (stored)
-			vyn_data_apply(settings, stored);
-	}
+	ApplyStoredEncoderSettings(settings, file);
 
 	auto *view = new VYNPropertiesView(settings, encoder, vyn_get_encoder_properties, 170);
 	view->setFrameShape(QFrame::NoFrame);
@@ -73,6 +67,16 @@ VYNPropertiesView *VYNBasicSettings::MakeEncoderPropertiesView(const char *encod
 	view->setProperty("changed", changed);
 	connect(view, &VYNPropertiesView::Changed, this, &VYNBasicSettings::OutputsChanged);
 	return view;
+}
+
+void VYNBasicSettings::ApplyStoredEncoderSettings(vyn_data_t *settings, const char *file)
+{
+	char path[512];
+	if (!file || !mainWindow || mainWindow->GetProfilePath(path, sizeof(path), file) <= 0)
+		return;
+	VYNData stored = Adopt(vyn_data_create_from_json_file_safe(path, "bak"));
+	if (stored)
+		vyn_data_apply(settings, stored);
 }
 
 void VYNBasicSettings::PlaceStreamEncoderView(const char *encoder, const char *file, bool changed)

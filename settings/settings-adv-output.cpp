@@ -136,13 +136,8 @@ void VYNBasicSettings::AdvReplayBufferChanged()
 		if (!settings)
 			return;
 		// The stored settings of the encoder that records: the stream encoder keeps its own.
-		const char *file = streamEncoderRecords ? "streamEncoder.json" : "recordEncoder.json";
-		char path[512];
-		if (mainWindow && mainWindow->GetProfilePath(path, sizeof(path), file) > 0) {
-			VYNData stored = Adopt(vyn_data_create_from_json_file_safe(path, "bak"));
-			if (stored)
-				vyn_data_apply(settings, stored);
-		}
+		ApplyStoredEncoderSettings(settings,
+					   streamEncoderRecords ? "streamEncoder.json" : "recordEncoder.json");
 	}
 
 	// Kept to 32 bits, so that no stored value can overflow the estimate.

@@ -334,6 +334,8 @@ public:
 	// output and the stream-delay help (settings-adv-encoders.cpp, settings-ffmpeg-output.cpp,
 	// settings-adv-estimates.cpp).
 	VYNPropertiesView *MakeEncoderPropertiesView(const char *encoder, const char *file, bool changed);
+	// Lays the encoder settings stored in the profile's file over these; no file changes nothing.
+	void ApplyStoredEncoderSettings(vyn_data_t *settings, const char *file);
 	// Puts a new view of the encoder in its tab, in place of the one before, with the estimates
 	// following its settings.
 	void PlaceStreamEncoderView(const char *encoder, const char *file, bool changed);
