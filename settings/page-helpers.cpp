@@ -2,6 +2,7 @@
 
 #include <util/config-file.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QSpinBox>
@@ -25,6 +26,21 @@ int BitrateText(const QComboBox *combo)
 	bool ok = false;
 	const int value = combo->currentText().toInt(&ok, 10);
 	return ok ? value : 0;
+}
+
+void CheckTracks(QCheckBox *const (&boxes)[6], int64_t mask)
+{
+	for (int i = 0; i < 6; i++)
+		boxes[i]->setChecked((mask & (int64_t(1) << i)) != 0);
+}
+
+int64_t CheckedTracks(QCheckBox *const (&boxes)[6])
+{
+	int64_t mask = 0;
+	for (int i = 0; i < 6; i++)
+		if (boxes[i]->isChecked())
+			mask |= int64_t(1) << i;
+	return mask;
 }
 
 void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key)

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
+
+class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QSpinBox;
@@ -31,6 +34,10 @@ void AppendWarning(QString &warning, const QString &text);
 
 // The bitrate a combo shows; a text that is no decimal number counts as 0.
 int BitrateText(const QComboBox *combo);
+
+// The check boxes of tracks 1 to 6 and the mask they are stored as, track 1 in the lowest bit.
+void CheckTracks(QCheckBox *const (&boxes)[6], int64_t mask);
+int64_t CheckedTracks(QCheckBox *const (&boxes)[6]);
 
 // Writes the spin box's value when change tracking has marked it.
 void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key);

@@ -159,8 +159,7 @@ void VYNBasicSettings::LoadAdvRecordSettings()
 	const int64_t tracks = config_get_int(profile, "AdvOut", "RecTracks");
 	QCheckBox *const boxes[6] = {ui->advOutRecTrack1, ui->advOutRecTrack2, ui->advOutRecTrack3,
 				     ui->advOutRecTrack4, ui->advOutRecTrack5, ui->advOutRecTrack6};
-	for (int i = 0; i < 6; i++)
-		boxes[i]->setChecked((tracks & (int64_t(1) << i)) != 0);
+	CheckTracks(boxes, tracks);
 
 	ui->advOutSplitFile->setChecked(config_get_bool(profile, "AdvOut", "RecSplitFile"));
 	const QString splitType = text("RecSplitFileType");
@@ -280,11 +279,7 @@ void VYNBasicSettings::SaveAdvStreamSettings()
 
 	QCheckBox *const boxes[6] = {ui->advOutRecTrack1, ui->advOutRecTrack2, ui->advOutRecTrack3,
 				     ui->advOutRecTrack4, ui->advOutRecTrack5, ui->advOutRecTrack6};
-	int64_t mask = 0;
-	for (int i = 0; i < 6; i++)
-		if (boxes[i]->isChecked())
-			mask |= int64_t(1) << i;
-	config_set_int(profile, "AdvOut", "RecTracks", mask);
+	config_set_int(profile, "AdvOut", "RecTracks", CheckedTracks(boxes));
 	config_set_int(profile, "AdvOut", "FLVTrack", CheckedFLVTrack());
 }
 

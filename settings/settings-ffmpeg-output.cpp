@@ -92,8 +92,7 @@ void VYNBasicSettings::LoadAdvFFmpegSettings()
 	const int64_t mixes = config_get_int(profile, "AdvOut", "FFAudioMixes");
 	QCheckBox *const tracks[6] = {ui->advOutFFTrack1, ui->advOutFFTrack2, ui->advOutFFTrack3,
 				      ui->advOutFFTrack4, ui->advOutFFTrack5, ui->advOutFFTrack6};
-	for (int i = 0; i < 6; i++)
-		tracks[i]->setChecked((mixes & (int64_t(1) << i)) != 0);
+	CheckTracks(tracks, mixes);
 }
 
 void VYNBasicSettings::SaveFormat(QComboBox *combo)
@@ -145,11 +144,7 @@ void VYNBasicSettings::SaveAdvFFmpegSettings()
 
 	QCheckBox *const tracks[6] = {ui->advOutFFTrack1, ui->advOutFFTrack2, ui->advOutFFTrack3,
 				      ui->advOutFFTrack4, ui->advOutFFTrack5, ui->advOutFFTrack6};
-	int64_t mixes = 0;
-	for (int i = 0; i < 6; i++)
-		if (tracks[i]->isChecked())
-			mixes |= int64_t(1) << i;
-	config_set_int(profile, "AdvOut", "FFAudioMixes", mixes);
+	config_set_int(profile, "AdvOut", "FFAudioMixes", CheckedTracks(tracks));
 }
 
 void VYNBasicSettings::EnableFFmpegCodecWidgets(int type, bool enabled, bool encoderCombo)

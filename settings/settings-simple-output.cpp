@@ -108,8 +108,7 @@ void VYNBasicSettings::LoadSimpleOutputPage()
 	const int64_t tracks = config_get_int(profile, "SimpleOutput", "RecTracks");
 	QCheckBox *const trackBoxes[] = {ui->simpleOutRecTrack1, ui->simpleOutRecTrack2, ui->simpleOutRecTrack3,
 					 ui->simpleOutRecTrack4, ui->simpleOutRecTrack5, ui->simpleOutRecTrack6};
-	for (int i = 0; i < 6; i++)
-		trackBoxes[i]->setChecked(tracks & (int64_t(1) << i));
+	CheckTracks(trackBoxes, tracks);
 
 	savedX264Preset = QString::fromUtf8(text("Preset"));
 	savedQSVPreset = QString::fromUtf8(text("QSVPreset"));
@@ -189,11 +188,7 @@ void VYNBasicSettings::SaveSimpleOutputPage()
 
 	QCheckBox *const trackBoxes[] = {ui->simpleOutRecTrack1, ui->simpleOutRecTrack2, ui->simpleOutRecTrack3,
 					 ui->simpleOutRecTrack4, ui->simpleOutRecTrack5, ui->simpleOutRecTrack6};
-	int64_t tracks = 0;
-	for (int i = 0; i < 6; i++)
-		if (trackBoxes[i]->isChecked())
-			tracks |= int64_t(1) << i;
-	config_set_int(profile, "SimpleOutput", "RecTracks", tracks);
+	config_set_int(profile, "SimpleOutput", "RecTracks", CheckedTracks(trackBoxes));
 }
 
 void VYNBasicSettings::on_simpleOutputBrowse_clicked()
