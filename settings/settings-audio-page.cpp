@@ -276,11 +276,7 @@ void VYNBasicSettings::SaveAudioPage()
 
 	// A layout change caps the output pages' bitrates; they are stored with the layout.
 	StoreComboText(ui->simpleOutputABitrate, "SimpleOutput", "ABitrate");
-	QComboBox *const tracks[] = {ui->advOutTrack1Bitrate, ui->advOutTrack2Bitrate, ui->advOutTrack3Bitrate,
-				     ui->advOutTrack4Bitrate, ui->advOutTrack5Bitrate, ui->advOutTrack6Bitrate};
-	for (int i = 0; i < 6; i++)
-		StoreComboText(tracks[i], "AdvOut",
-			       QByteArray("Track" + QByteArray::number(i + 1) + "Bitrate").constData());
+	SaveTrackBitrates();
 
 	for (const AudioSourceRow &row : audioSourceRows) {
 		VYNSource source = GetStrongRef(row.source);

@@ -116,12 +116,17 @@ void VYNBasicSettings::SaveOutputPage()
 	mainWindow->ResetOutputsReported();
 }
 
-void VYNBasicSettings::SaveAudioTrackSettings()
+void VYNBasicSettings::SaveTrackBitrates()
 {
 	const std::array<QComboBox *, kTrackCount> combos = TrackBitrates(ui.get());
-	const std::array<QLineEdit *, kTrackCount> names = TrackNames(ui.get());
 	for (int i = 0; i < kTrackCount; i++)
 		StoreComboText(combos[i], "AdvOut", TrackKey(i, "Bitrate").c_str());
+}
+
+void VYNBasicSettings::SaveAudioTrackSettings()
+{
+	SaveTrackBitrates();
+	const std::array<QLineEdit *, kTrackCount> names = TrackNames(ui.get());
 	for (int i = 0; i < kTrackCount; i++)
 		StoreEditText(names[i], "AdvOut", TrackKey(i, "Name").c_str());
 }

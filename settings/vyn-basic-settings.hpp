@@ -363,6 +363,8 @@ public:
 	void LoadAdvAudioTrackSettings();
 	void SaveSimpleOutputPage();
 	void SaveAudioTrackSettings();
+	// The six track bitrates alone; a channel layout change on the audio page caps them.
+	void SaveTrackBitrates();
 
 	QIcon GetGeneralIcon() const { return generalIcon; }
 	QIcon GetStreamIcon() const { return streamIcon; }
