@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <cstring>
+
 bool Changed(const QWidget *widget)
 {
 	return widget && widget->property("changed").toBool();
@@ -41,6 +43,11 @@ int64_t CheckedTracks(QCheckBox *const (&boxes)[6])
 		if (boxes[i]->isChecked())
 			mask |= int64_t(1) << i;
 	return mask;
+}
+
+bool SameText(const char *a, const char *b)
+{
+	return std::strcmp(a ? a : "", b ? b : "") == 0;
 }
 
 void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key)

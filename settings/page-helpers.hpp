@@ -39,6 +39,9 @@ int BitrateText(const QComboBox *combo);
 void CheckTracks(QCheckBox *const (&boxes)[6], int64_t mask);
 int64_t CheckedTracks(QCheckBox *const (&boxes)[6]);
 
+// Whether two texts are equal, null and empty counting as the same.
+bool SameText(const char *a, const char *b);
+
 // Writes the spin box's value when change tracking has marked it.
 void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key);
 

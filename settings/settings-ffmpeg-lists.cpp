@@ -1,6 +1,7 @@
 // The custom FFmpeg output's lists: the container formats of the installed FFmpeg libraries and,
 // for the chosen format, its video and audio encoders with the format's defaults marked.
 #include "outputs/ffmpeg-formats.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasicSettings.h"
@@ -11,12 +12,6 @@
 #include <cstring>
 
 namespace {
-
-// Null and empty names count as the same name.
-bool SameName(const char *a, const char *b)
-{
-	return std::strcmp(a ? a : "", b ? b : "") == 0;
-}
 
 QString EncoderText(const FFmpegCodec &codec)
 {
@@ -124,7 +119,7 @@ int VYNBasicSettings::FindEncoder(QComboBox *combo, const char *name, int id)
 		if (data.metaType() != QMetaType::fromType<FFmpegCodec>())
 			continue;
 		const FFmpegCodec codec = data.value<FFmpegCodec>();
-		if (codec.id == id && SameName(codec.name, name))
+		if (codec.id == id && SameText(codec.name, name))
 			return i;
 	}
 	return -1;

@@ -17,15 +17,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-#include <cstring>
-
 namespace {
-
-// Null, empty and equal texts are the same.
-bool SameText(const char *a, const char *b)
-{
-	return std::strcmp(a ? a : "", b ? b : "") == 0;
-}
 
 bool HasFormat(const QVariant &data)
 {
