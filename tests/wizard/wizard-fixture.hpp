@@ -116,8 +116,8 @@ struct WizardTest : TempRootTest {
 	// Runs the event loop until the test page has finished or failed; false on a time-out.
 	bool WaitForTests(int timeoutMs = 60000)
 	{
-		auto *page = wizard ? qobject_cast<AutoConfigTestPage *>(wizard->page(AutoConfig::TestPage)) : nullptr;
-		auto *stack = page ? page->findChild<QStackedWidget *>("stackedWidget") : nullptr;
+		AutoConfigTestPage *page = wizard ? TestPage() : nullptr;
+		QStackedWidget *stack = page ? Stack() : nullptr;
 		if (!stack)
 			return false;
 		QElapsedTimer timer;
@@ -135,6 +135,8 @@ struct WizardTest : TempRootTest {
 	{
 		return qobject_cast<AutoConfigTestPage *>(wizard->page(AutoConfig::TestPage));
 	}
+	// The test page's progress (0), results (1) and error (2) pages.
+	QStackedWidget *Stack() const { return TestPage()->findChild<QStackedWidget *>("stackedWidget"); }
 
 	// A widget of the wizard by its object name.
 	template <typename T> T *W(const char *name) const { return wizard->findChild<T *>(name); }
