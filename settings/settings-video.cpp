@@ -256,14 +256,11 @@ void VYNBasicSettings::RebuildScaledResolutions(int cx, int cy, bool ignoreAllSi
 		// A zero side has no ratio to follow: the old text stays and nothing is marked.
 		const bool sameAspect =
 		    cy == 0 || oldH == 0 || std::fabs(float(cx) / float(cy) - float(oldW) / float(oldH)) <= 0.01f;
-		if (sameAspect) {
-			output->setEditText(oldText);
-			on_outputResolution_editTextChanged(oldText);
-			output->blockSignals(false);
-		} else {
-			output->setEditText(bestText);
-			on_outputResolution_editTextChanged(bestText);
-			output->blockSignals(false);
+		const QString &shown = sameAspect ? oldText : bestText;
+		output->setEditText(shown);
+		on_outputResolution_editTextChanged(shown);
+		output->blockSignals(false);
+		if (!sameAspect) {
 			output->setProperty("changed", true);
 			videoModified = true;
 		}
