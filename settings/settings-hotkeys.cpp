@@ -192,6 +192,7 @@ void VYNBasicSettings::BuildHotkeyPage(vyn_hotkey_id ignoreKey)
 	};
 	vyn_enum_hotkeys(addRow, &build);
 
+	const QString pairText = LocaleText("Basic.Settings.Hotkeys.Pair");
 	for (vyn_hotkey_id id : build.pairIds) {
 		PairEntry &entry = build.pairs[id];
 		if (!entry.label || entry.label->pairPartner)
@@ -199,7 +200,6 @@ void VYNBasicSettings::BuildHotkeyPage(vyn_hotkey_id ignoreKey)
 		auto partner = build.pairs.find(entry.partner);
 		if (partner == build.pairs.end() || !partner->second.label || partner->second.label->pairPartner)
 			continue;
-		const QString pairText = LocaleText("Basic.Settings.Hotkeys.Pair");
 		VYNHotkeyLabel *label = entry.label;
 		VYNHotkeyLabel *other = partner->second.label;
 		const QString text = label->text();
