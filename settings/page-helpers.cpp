@@ -1,5 +1,7 @@
 #include "settings/page-helpers.hpp"
 
+#include "ui_VYNBasicSettings.h"
+
 #include <util/config-file.h>
 
 #include <QCheckBox>
@@ -48,6 +50,12 @@ int64_t CheckedTracks(QCheckBox *const (&boxes)[6])
 bool SameText(const char *a, const char *b)
 {
 	return std::strcmp(a ? a : "", b ? b : "") == 0;
+}
+
+QList<QComboBox *> AdvTrackBitrateCombos(Ui::VYNBasicSettings *ui)
+{
+	return {ui->advOutTrack1Bitrate, ui->advOutTrack2Bitrate, ui->advOutTrack3Bitrate,
+		ui->advOutTrack4Bitrate, ui->advOutTrack5Bitrate, ui->advOutTrack6Bitrate};
 }
 
 void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key)

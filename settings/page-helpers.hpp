@@ -2,6 +2,7 @@
 
 // Small helpers that the settings pages' loaders and savers share.
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -11,6 +12,9 @@ class QComboBox;
 class QFormLayout;
 class QSpinBox;
 class QWidget;
+namespace Ui {
+class VYNBasicSettings;
+}
 struct config_data;
 typedef struct config_data config_t;
 
@@ -41,6 +45,9 @@ int64_t CheckedTracks(QCheckBox *const (&boxes)[6]);
 
 // Whether two texts are equal, null and empty counting as the same.
 bool SameText(const char *a, const char *b);
+
+// The bitrate combos of the advanced output's audio tracks 1 to 6.
+QList<QComboBox *> AdvTrackBitrateCombos(Ui::VYNBasicSettings *ui);
 
 // Writes the spin box's value when change tracking has marked it.
 void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key);

@@ -1,5 +1,6 @@
 // Helps of the advanced page computed from output settings: the memory a stream delay holds, and
 // the completer and tool tip of the recording filename format.
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/locale-text.hpp"
 #include "source-dialogs/vyn-properties-view.hpp"
@@ -52,8 +53,7 @@ void VYNBasicSettings::UpdateAdvDelayEstimate()
 	const int64_t videoBitrate = vyn_data_get_int(streamEncoderView->Settings(), "bitrate");
 
 	// The stored track, as the output will use it, not the button chosen on the page.
-	QComboBox *const bitrates[6] = {ui->advOutTrack1Bitrate, ui->advOutTrack2Bitrate, ui->advOutTrack3Bitrate,
-					ui->advOutTrack4Bitrate, ui->advOutTrack5Bitrate, ui->advOutTrack6Bitrate};
+	const QList<QComboBox *> bitrates = AdvTrackBitrateCombos(ui.get());
 	const int64_t track = config_get_int(mainWindow->Config(), "AdvOut", "TrackIndex");
 	const int audioBitrate = track >= 1 && track <= 6 ? bitrates[track - 1]->currentText().toInt() : 0;
 

@@ -24,12 +24,6 @@
 
 namespace {
 
-QList<QComboBox *> AdvTrackBitrates(Ui::VYNBasicSettings *ui)
-{
-	return {ui->advOutTrack1Bitrate, ui->advOutTrack2Bitrate, ui->advOutTrack3Bitrate,
-		ui->advOutTrack4Bitrate, ui->advOutTrack5Bitrate, ui->advOutTrack6Bitrate};
-}
-
 QList<QCheckBox *> AdvRecTracks(Ui::VYNBasicSettings *ui)
 {
 	return {ui->advOutRecTrack1, ui->advOutRecTrack2, ui->advOutRecTrack3,
@@ -149,7 +143,7 @@ void VYNBasicSettings::AdvReplayBufferChanged()
 
 	int64_t audioBitrate = 0;
 	const QList<QCheckBox *> tracks = AdvRecTracks(ui.get());
-	const QList<QComboBox *> bitrates = AdvTrackBitrates(ui.get());
+	const QList<QComboBox *> bitrates = AdvTrackBitrateCombos(ui.get());
 	for (int i = 0; i < 6; i++)
 		if (tracks[i]->isChecked())
 			audioBitrate += BitrateText(bitrates[i]);
@@ -188,7 +182,7 @@ void VYNBasicSettings::AdvAudioEncodersChanged()
 	std::string recordAudio = ui->advOutRecAEncoder->currentData().toString().toStdString();
 	if (recordAudio == "none")
 		recordAudio = streamAudio;
-	const QList<QComboBox *> combos = AdvTrackBitrates(ui.get());
+	const QList<QComboBox *> combos = AdvTrackBitrateCombos(ui.get());
 	RebuildTrackBitrates(combos, streamAudio, recordAudio);
 	if (!IsSurroundLayout(ui->channelSetup->currentText()))
 		CapAudioBitrates(combos, 320);

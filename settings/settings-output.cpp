@@ -18,12 +18,6 @@ namespace {
 
 constexpr int kTrackCount = 6;
 
-std::array<QComboBox *, kTrackCount> TrackBitrates(Ui::VYNBasicSettings *ui)
-{
-	return {ui->advOutTrack1Bitrate, ui->advOutTrack2Bitrate, ui->advOutTrack3Bitrate,
-		ui->advOutTrack4Bitrate, ui->advOutTrack5Bitrate, ui->advOutTrack6Bitrate};
-}
-
 std::array<QLineEdit *, kTrackCount> TrackNames(Ui::VYNBasicSettings *ui)
 {
 	return {ui->advOutTrack1Name, ui->advOutTrack2Name, ui->advOutTrack3Name,
@@ -76,14 +70,14 @@ void VYNBasicSettings::LoadOutputPage()
 void VYNBasicSettings::LoadAdvAudioTrackSettings()
 {
 	config_t *profile = mainWindow->Config();
-	const std::array<QComboBox *, kTrackCount> combos = TrackBitrates(ui.get());
+	const QList<QComboBox *> combos = AdvTrackBitrateCombos(ui.get());
 	const std::array<QLineEdit *, kTrackCount> names = TrackNames(ui.get());
 
 	const char *stream = config_get_string(profile, "AdvOut", "AudioEncoder");
 	const char *record = config_get_string(profile, "AdvOut", "RecAudioEncoder");
 	const std::string streamEncoder = stream ? stream : "";
 	const std::string recordEncoder = record && strcmp(record, "none") != 0 ? record : streamEncoder;
-	RebuildTrackBitrates({combos.begin(), combos.end()}, streamEncoder, recordEncoder);
+	RebuildTrackBitrates(combos, streamEncoder, recordEncoder);
 
 	std::array<int, kTrackCount> shown{};
 	for (int i = 0; i < kTrackCount; i++)
@@ -91,7 +85,7 @@ void VYNBasicSettings::LoadAdvAudioTrackSettings()
 		    combos[i], int(config_get_uint(profile, "AdvOut", TrackKey(i, "Bitrate").c_str())));
 
 	if (!IsSurroundLayout(QString::fromUtf8(config_get_string(profile, "Audio", "ChannelSetup"))))
-		CapAudioBitrates({combos.begin(), combos.end()}, 320);
+		CapAudioBitrates(combos, 320);
 
 	for (int i = 0; i < kTrackCount; i++) {
 		SelectComboByText(combos[i], std::to_string(shown[i]).c_str());
@@ -118,7 +112,7 @@ void VYNBasicSettings::SaveOutputPage()
 
 void VYNBasicSettings::SaveTrackBitrates()
 {
-	const std::array<QComboBox *, kTrackCount> combos = TrackBitrates(ui.get());
+	const QList<QComboBox *> combos = AdvTrackBitrateCombos(ui.get());
 	for (int i = 0; i < kTrackCount; i++)
 		StoreComboText(combos[i], "AdvOut", TrackKey(i, "Bitrate").c_str());
 }
