@@ -57,7 +57,6 @@ struct SettingsTest : TempRootTest {
 		VYNBasic::SetStandaloneInstance(main.get(), global);
 		// Saving the output page builds the output handler; the advanced one needs its encoders.
 		config_set_default_string(profile, "AdvOut", "Encoder", "vyn_x264");
-		config_set_default_string(profile, "AdvOut", "RecEncoder", "none");
 		config_set_default_string(profile, "AdvOut", "AudioEncoder", "ffmpeg_aac");
 		config_set_default_string(profile, "AdvOut", "RecAudioEncoder", "ffmpeg_aac");
 	}
