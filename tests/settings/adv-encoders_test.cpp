@@ -150,13 +150,6 @@ struct AdvEncodersTest : SettingsTest {
 		return dialog->SaveChangedPages();
 	}
 
-	void SelectData(QComboBox *combo, const char *data)
-	{
-		const int index = combo->findData(QString::fromUtf8(data));
-		ASSERT_NE(index, -1) << data;
-		combo->setCurrentIndex(index);
-	}
-
 	int64_t ViewInt(VYNPropertiesView *view, const char *key) { return vyn_data_get_int(view->Settings(), key); }
 };
 

@@ -31,19 +31,7 @@ struct AdvOutputTest : SettingsTest {
 		standin_register_encoder_type(&encoder);
 	}
 
-	void SelectFormat(const char *format)
-	{
-		const int index = Form().advOutRecFormat->findData(QString::fromUtf8(format));
-		ASSERT_NE(index, -1) << format;
-		Form().advOutRecFormat->setCurrentIndex(index);
-	}
-
-	static void Select(QComboBox *combo, const char *data)
-	{
-		const int index = combo->findData(QString::fromUtf8(data));
-		ASSERT_NE(index, -1) << data;
-		combo->setCurrentIndex(index);
-	}
+	void SelectFormat(const char *format) { SelectData(Form().advOutRecFormat, format); }
 
 	QList<QCheckBox *> RecTracks()
 	{
@@ -55,11 +43,6 @@ struct AdvOutputTest : SettingsTest {
 	{
 		return {Form().advOutTrack1Bitrate, Form().advOutTrack2Bitrate, Form().advOutTrack3Bitrate,
 			Form().advOutTrack4Bitrate, Form().advOutTrack5Bitrate, Form().advOutTrack6Bitrate};
-	}
-
-	static bool ItemEnabled(QComboBox *combo, int index)
-	{
-		return qobject_cast<QStandardItemModel *>(combo->model())->item(index)->isEnabled();
 	}
 
 	void WriteProfileFile(const char *file, const char *json)
@@ -170,7 +153,7 @@ TEST_F(AdvOutputTest, EncodersTheContainerCannotHoldAreGreyedOut)
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
 	SelectFormat("mkv");
-	Select(ui.advOutRecEncoder, "test_hevc");
+	SelectData(ui.advOutRecEncoder, "test_hevc");
 	const int hevc = ui.advOutRecEncoder->currentIndex();
 	ui.advOutRecTrack1->setChecked(true);
 
@@ -192,7 +175,7 @@ TEST_F(AdvOutputTest, EncodersTheContainerCannotHoldAreGreyedOut)
 	EXPECT_EQ(ui.advOutRecEncoder->itemText(hevc), "Test HEVC");
 
 	// Recording with the stream encoder is judged by the stream encoder's codec.
-	Select(ui.advOutEncoder, "test_hevc");
+	SelectData(ui.advOutEncoder, "test_hevc");
 	ui.advOutRecEncoder->setCurrentIndex(0);
 	SelectFormat("mp4");
 	EXPECT_EQ(ui.advOutRecEncoder->currentIndex(), 0);
@@ -246,7 +229,7 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 	for (const Case &c : cases) {
 		ui.advRBSecMax->setValue(c.seconds);
 		ASSERT_EQ(ui.advRBSecMax->value(), c.seconds);
-		Select(ui.advOutRecEncoder, c.id);
+		SelectData(ui.advOutRecEncoder, c.id);
 		dialog->AdvReplayBufferChanged();
 		EXPECT_EQ(ui.advRBMegsMax->isHidden(), c.known) << c.id;
 		EXPECT_EQ(ui.advRBMegsMaxLabel->isHidden(), c.known) << c.id;
@@ -271,7 +254,7 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 	}
 	for (QCheckBox *box : RecTracks())
 		box->setChecked(true);
-	Select(ui.advOutRecEncoder, "rb_cbr");
+	SelectData(ui.advOutRecEncoder, "rb_cbr");
 	dialog->AdvReplayBufferChanged();
 	const int64_t big = (6000 + 6 * 2000000LL) * ui.advRBSecMax->value() * 125 / 1048576;
 	if (big > limit) {
@@ -282,7 +265,7 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 
 	// A stored bitrate beyond any encoder's reach is taken at 32 bits rather than overflowing.
 	ui.advRBSecMax->setValue(30);
-	Select(ui.advOutRecEncoder, "rb_huge");
+	SelectData(ui.advOutRecEncoder, "rb_huge");
 	dialog->AdvReplayBufferChanged();
 	const int64_t huge = (int64_t(INT_MAX) + 6 * 2000000LL) * 30 * 125 / 1048576;
 	EXPECT_EQ(ui.advRBEstimate->text(),
@@ -318,7 +301,7 @@ TEST_F(AdvOutputTest, StoredEncoderSettingsAndLosslessRecording)
 	ui.advOutRecTrack2->setChecked(true);
 	ui.advRBSecMax->setValue(30);
 
-	Select(ui.advOutRecEncoder, "rb_stored");
+	SelectData(ui.advOutRecEncoder, "rb_stored");
 	dialog->AdvReplayBufferChanged();
 	EXPECT_EQ(ui.advRBEstimate->text(), LocaleText("Basic.Settings.Output.ReplayBuffer.Estimate").arg(22));
 
@@ -332,13 +315,13 @@ TEST_F(AdvOutputTest, StoredEncoderSettingsAndLosslessRecording)
 	WriteProfileFile("recordEncoder.json", "{}");
 	for (int mode : {0, 1}) {
 		ui.outputMode->setCurrentIndex(mode);
-		Select(ui.advOutRecEncoder, "rb_lossless");
+		SelectData(ui.advOutRecEncoder, "rb_lossless");
 		dialog->AdvReplayBufferChanged();
 		EXPECT_FALSE(ui.advReplayBufferFrame->isEnabled()) << mode;
 		// In advanced mode the automatic replay-buffer rule has the last word on the box.
 		EXPECT_EQ(ui.advReplayBuf->isEnabled(), mode == 1) << mode;
 	}
-	Select(ui.advOutRecEncoder, "rb_stored");
+	SelectData(ui.advOutRecEncoder, "rb_stored");
 	dialog->AdvReplayBufferChanged();
 	EXPECT_TRUE(ui.advReplayBufferFrame->isEnabled());
 	ui.advOutRecType->setCurrentIndex(1);
@@ -351,8 +334,8 @@ TEST_F(AdvOutputTest, TrackBitratesHoldWhatBothEncodersOffer)
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
 	// The stream service takes AAC only; the recording may use Opus.
-	Select(ui.advOutAEncoder, "ffmpeg_aac");
-	Select(ui.advOutRecAEncoder, "ffmpeg_opus");
+	SelectData(ui.advOutAEncoder, "ffmpeg_aac");
+	SelectData(ui.advOutRecAEncoder, "ffmpeg_opus");
 	const std::vector<int> &opus = GetEncoderBitrates("ffmpeg_opus");
 	const std::vector<int> &aac = GetEncoderBitrates("ffmpeg_aac");
 	ASSERT_FALSE(opus.empty());
@@ -371,10 +354,7 @@ TEST_F(AdvOutputTest, TrackBitratesHoldWhatBothEncodersOffer)
 				expected << QString::number(rate);
 		ASSERT_FALSE(expected.isEmpty());
 		for (QComboBox *combo : TrackBitrates()) {
-			QStringList items;
-			for (int i = 0; i < combo->count(); i++)
-				items << combo->itemText(i);
-			EXPECT_EQ(items, expected) << layout << " " << combo->objectName().toStdString();
+			EXPECT_EQ(ItemTexts(combo), expected) << layout << " " << combo->objectName().toStdString();
 			EXPECT_NE(combo->currentIndex(), -1);
 		}
 	}

@@ -14,16 +14,11 @@
 
 namespace {
 
-bool Enabled(QComboBox *combo, int index)
-{
-	return qobject_cast<QStandardItemModel *>(combo->model())->item(index)->isEnabled();
-}
-
 std::vector<bool> EnabledItems(QComboBox *combo)
 {
 	std::vector<bool> enabled;
 	for (int i = 0; i < combo->count(); i++)
-		enabled.push_back(Enabled(combo, i));
+		enabled.push_back(ItemEnabled(combo, i));
 	return enabled;
 }
 
@@ -36,14 +31,7 @@ void RegisterVideoEncoder(const char *id, const char *codec)
 	standin_register_encoder_type(&type);
 }
 
-struct EncoderCompatTest : SettingsTest {
-	void Select(QComboBox *combo, const char *data)
-	{
-		const int index = combo->findData(QString::fromUtf8(data));
-		ASSERT_NE(index, -1) << data;
-		combo->setCurrentIndex(index);
-	}
-};
+using EncoderCompatTest = SettingsTest;
 
 } // namespace
 
@@ -119,9 +107,9 @@ TEST_F(EncoderCompatTest, FlvGreysOutOpusAndRefusesOkUntilAnotherEncoderIsChosen
 	QComboBox *audio = ui.simpleOutRecAEncoder;
 	ASSERT_EQ(audio->currentData().toString(), "opus");
 
-	Select(ui.simpleOutRecFormat, "flv");
-	EXPECT_FALSE(Enabled(audio, audio->findData("opus")));
-	EXPECT_TRUE(Enabled(audio, audio->findData("aac")));
+	SelectData(ui.simpleOutRecFormat, "flv");
+	EXPECT_FALSE(ItemEnabled(audio, audio->findData("opus")));
+	EXPECT_TRUE(ItemEnabled(audio, audio->findData("aac")));
 	EXPECT_EQ(audio->currentIndex(), -1);
 
 	answerer.press(QMessageBox::Ok);
@@ -132,7 +120,7 @@ TEST_F(EncoderCompatTest, FlvGreysOutOpusAndRefusesOkUntilAnotherEncoderIsChosen
 	EXPECT_STREQ(config_get_string(profile, "SimpleOutput", "RecFormat2"), "mkv");
 	EXPECT_TRUE(dialog->outputsModified);
 
-	Select(audio, "aac");
+	SelectData(audio, "aac");
 	ui.buttonBox->button(QDialogButtonBox::Ok)->click();
 	Settle();
 	EXPECT_EQ(answerer.seen().size(), 1);
@@ -140,6 +128,6 @@ TEST_F(EncoderCompatTest, FlvGreysOutOpusAndRefusesOkUntilAnotherEncoderIsChosen
 	EXPECT_STREQ(config_get_string(profile, "SimpleOutput", "RecAudioEncoder"), "aac");
 
 	// Back in a container that holds Opus, it can be chosen again.
-	Select(ui.simpleOutRecFormat, "mkv");
-	EXPECT_TRUE(Enabled(audio, audio->findData("opus")));
+	SelectData(ui.simpleOutRecFormat, "mkv");
+	EXPECT_TRUE(ItemEnabled(audio, audio->findData("opus")));
 }

@@ -40,13 +40,6 @@ std::vector<Key> PageKeys()
 	return keys;
 }
 
-void SelectData(QComboBox *combo, const char *data)
-{
-	const int index = combo->findData(QString::fromUtf8(data));
-	ASSERT_NE(index, -1) << data;
-	combo->setCurrentIndex(index);
-}
-
 struct OutputPageTest : SettingsTest {
 	// The profile defaults of a real start.
 	void SetUp() override
@@ -441,10 +434,7 @@ TEST_F(OutputPageTest, TrackBitratesAreTheRecordingEncodersThatTheStreamEncoderA
 		config_set_uint(profile, "AdvOut", "Track2Bitrate", uint64_t(c.stored));
 		Open();
 		QComboBox *combo = Form().advOutTrack2Bitrate;
-		QStringList items;
-		for (int i = 0; i < combo->count(); i++)
-			items << combo->itemText(i);
-		EXPECT_EQ(items, c.items);
+		EXPECT_EQ(ItemTexts(combo), c.items);
 		EXPECT_EQ(combo->currentText(), c.shown);
 		EXPECT_FALSE(combo->property("changed").toBool());
 	}

@@ -18,9 +18,36 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// Chooses the item whose data is `data`; a list without it fails the test.
+inline void SelectData(QComboBox *combo, const char *data)
+{
+	const int index = combo->findData(QString::fromUtf8(data));
+	ASSERT_NE(index, -1) << data;
+	combo->setCurrentIndex(index);
+}
+
+// Whether an item can be chosen; asking of an item the list lacks fails the test.
+inline bool ItemEnabled(const QComboBox *combo, int index)
+{
+	auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+	QStandardItem *item = model ? model->item(index) : nullptr;
+	EXPECT_NE(item, nullptr) << "no item " << index << " in " << combo->objectName().toStdString();
+	return item && item->isEnabled();
+}
+
+// The texts of the items from `from` on.
+inline QStringList ItemTexts(const QComboBox *combo, int from = 0)
+{
+	QStringList texts;
+	for (int i = from; i < combo->count(); i++)
+		texts << combo->itemText(i);
+	return texts;
+}
 
 // A main window whose profile is a basic.ini of the test's own.
 class SettingsMainWindow : public VYNBasic {
