@@ -45,6 +45,24 @@ struct AdvOutputTest : SettingsTest {
 			Form().advOutTrack4Bitrate, Form().advOutTrack5Bitrate, Form().advOutTrack6Bitrate};
 	}
 
+	// Every track's bitrate list holds `bitrate` alone.
+	void FillTrackBitrates(const char *bitrate)
+	{
+		for (QComboBox *combo : TrackBitrates()) {
+			combo->clear();
+			combo->addItem(bitrate);
+		}
+	}
+
+	// The recording takes the two tracks given and no other.
+	void RecordTracks(QCheckBox *first, QCheckBox *second)
+	{
+		for (QCheckBox *box : RecTracks())
+			box->setChecked(false);
+		first->setChecked(true);
+		second->setChecked(true);
+	}
+
 	void WriteProfileFile(const char *file, const char *json)
 	{
 		config_set_string(global, "Basic", "ProfileDir", "Untitled");
@@ -215,14 +233,8 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 		 R"({"bitrate":9000000000000000000,"rate_control":"CBR"})");
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
-	for (QComboBox *combo : TrackBitrates()) {
-		combo->clear();
-		combo->addItem("160");
-	}
-	for (QCheckBox *box : RecTracks())
-		box->setChecked(false);
-	ui.advOutRecTrack1->setChecked(true);
-	ui.advOutRecTrack4->setChecked(true);
+	FillTrackBitrates("160");
+	RecordTracks(ui.advOutRecTrack1, ui.advOutRecTrack4);
 
 	const uint64_t memory = os_get_sys_total_size();
 	const int64_t limit = memory == 0 ? 8192 : int64_t((memory * 3) >> 22);
@@ -248,10 +260,7 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 
 	// Over the limit the estimate turns into a warning.
 	ui.advRBSecMax->setValue(ui.advRBSecMax->maximum());
-	for (QComboBox *combo : TrackBitrates()) {
-		combo->clear();
-		combo->addItem("2000000");
-	}
+	FillTrackBitrates("2000000");
 	for (QCheckBox *box : RecTracks())
 		box->setChecked(true);
 	SelectData(ui.advOutRecEncoder, "rb_cbr");
@@ -291,14 +300,8 @@ TEST_F(AdvOutputTest, StoredEncoderSettingsAndLosslessRecording)
 	WriteProfileFile("streamEncoder.json", R"({"bitrate":3000,"rate_control":"CBR"})");
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
-	for (QComboBox *combo : TrackBitrates()) {
-		combo->clear();
-		combo->addItem("160");
-	}
-	for (QCheckBox *box : RecTracks())
-		box->setChecked(false);
-	ui.advOutRecTrack1->setChecked(true);
-	ui.advOutRecTrack2->setChecked(true);
+	FillTrackBitrates("160");
+	RecordTracks(ui.advOutRecTrack1, ui.advOutRecTrack2);
 	ui.advRBSecMax->setValue(30);
 
 	SelectData(ui.advOutRecEncoder, "rb_stored");
