@@ -95,6 +95,12 @@ struct OutputPageTest : SettingsTest {
 		return written;
 	}
 
+	QList<QCheckBox *> RecTracks()
+	{
+		return {Form().simpleOutRecTrack1, Form().simpleOutRecTrack2, Form().simpleOutRecTrack3,
+			Form().simpleOutRecTrack4, Form().simpleOutRecTrack5, Form().simpleOutRecTrack6};
+	}
+
 	std::string Value(const Key &key)
 	{
 		const char *value = config_get_string(profile, key.first.c_str(), key.second.c_str());
@@ -270,16 +276,12 @@ TEST_F(OutputPageTest, RecordingTracksFollowTheirBits)
 		dialog.reset();
 		config_set_int(profile, "SimpleOutput", "RecTracks", c.stored);
 		Open();
-		QCheckBox *const boxes[] = {Form().simpleOutRecTrack1, Form().simpleOutRecTrack2,
-					    Form().simpleOutRecTrack3, Form().simpleOutRecTrack4,
-					    Form().simpleOutRecTrack5, Form().simpleOutRecTrack6};
 		std::vector<bool> checked;
-		for (QCheckBox *box : boxes)
+		for (QCheckBox *box : RecTracks())
 			checked.push_back(box->isChecked());
 		EXPECT_EQ(checked, c.checked);
 	}
-	for (QCheckBox *box : {Form().simpleOutRecTrack1, Form().simpleOutRecTrack2, Form().simpleOutRecTrack3,
-			       Form().simpleOutRecTrack4, Form().simpleOutRecTrack5, Form().simpleOutRecTrack6})
+	for (QCheckBox *box : RecTracks())
 		box->setChecked(false);
 	dialog->SaveOutputPage();
 	EXPECT_EQ(config_get_int(profile, "SimpleOutput", "RecTracks"), 0);
