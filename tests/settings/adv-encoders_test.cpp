@@ -381,10 +381,6 @@ TEST_F(AdvEncodersTest, TheAdvancedOutputBuiltAfterTheSaveUsesTheSavedEncoderSet
 	ovi.base_height = ovi.output_height = 180;
 	ovi.output_format = VIDEO_FORMAT_NV12;
 	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
-	config_set_string(profile, "AdvOut", "AudioEncoder", "ffmpeg_aac");
-	config_set_string(profile, "AdvOut", "RecEncoder", "none");
-	config_set_string(profile, "AdvOut", "RecAudioEncoder", "ffmpeg_aac");
-	config_set_string(profile, "AdvOut", "RecFormat2", "mkv");
 
 	Open();
 	Settle();
