@@ -33,12 +33,6 @@ struct AdvOutputTest : SettingsTest {
 
 	void SelectFormat(const char *format) { SelectData(Form().advOutRecFormat, format); }
 
-	QList<QCheckBox *> RecTracks()
-	{
-		return {Form().advOutRecTrack1, Form().advOutRecTrack2, Form().advOutRecTrack3,
-			Form().advOutRecTrack4, Form().advOutRecTrack5, Form().advOutRecTrack6};
-	}
-
 	QList<QComboBox *> TrackBitrates()
 	{
 		return {Form().advOutTrack1Bitrate, Form().advOutTrack2Bitrate, Form().advOutTrack3Bitrate,
@@ -57,7 +51,7 @@ struct AdvOutputTest : SettingsTest {
 	// The recording takes the two tracks given and no other.
 	void RecordTracks(QCheckBox *first, QCheckBox *second)
 	{
-		for (QCheckBox *box : RecTracks())
+		for (QCheckBox *box : AdvRecTracks())
 			box->setChecked(false);
 		first->setChecked(true);
 		second->setChecked(true);
@@ -140,7 +134,7 @@ TEST_F(AdvOutputTest, RecordingWarningsAndError)
 		SelectFormat(c.format);
 		ui.advOutRecEncoder->setCurrentIndex(c.recEncoder);
 		ui.advOutRecAEncoder->setCurrentIndex(c.audioChosen ? 0 : -1);
-		for (QCheckBox *box : RecTracks())
+		for (QCheckBox *box : AdvRecTracks())
 			box->setChecked(false);
 		ui.advOutRecTrack2->setChecked(c.track);
 		dialog->AdvOutRecCheckWarnings();
@@ -261,7 +255,7 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 	// Over the limit the estimate turns into a warning.
 	ui.advRBSecMax->setValue(ui.advRBSecMax->maximum());
 	FillTrackBitrates("2000000");
-	for (QCheckBox *box : RecTracks())
+	for (QCheckBox *box : AdvRecTracks())
 		box->setChecked(true);
 	SelectData(ui.advOutRecEncoder, "rb_cbr");
 	dialog->AdvReplayBufferChanged();

@@ -73,10 +73,7 @@ TEST_F(ClosingTest, ApplyIsRefusedWhileTheOutputSetUpIsIncomplete)
 		for (QComboBox *combo : {ui.simpleOutRecFormat, ui.advOutRecFormat})
 			SetChoices(combo, !c.unchosen || combo->objectName() != c.unchosen, c.format);
 		SetChoices(ui.simpleOutRecQuality, true, c.quality);
-		for (QCheckBox *track :
-		     {ui.simpleOutRecTrack1, ui.simpleOutRecTrack2, ui.simpleOutRecTrack3, ui.simpleOutRecTrack4,
-		      ui.simpleOutRecTrack5, ui.simpleOutRecTrack6, ui.advOutRecTrack1, ui.advOutRecTrack2,
-		      ui.advOutRecTrack3, ui.advOutRecTrack4, ui.advOutRecTrack5, ui.advOutRecTrack6})
+		for (QCheckBox *track : SimpleRecTracks() + AdvRecTracks())
 			track->setChecked(false);
 		ui.simpleOutRecTrack3->setChecked(c.track);
 		ui.advOutRecTrack6->setChecked(c.track);

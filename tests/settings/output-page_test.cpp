@@ -95,12 +95,6 @@ struct OutputPageTest : SettingsTest {
 		return written;
 	}
 
-	QList<QCheckBox *> RecTracks()
-	{
-		return {Form().simpleOutRecTrack1, Form().simpleOutRecTrack2, Form().simpleOutRecTrack3,
-			Form().simpleOutRecTrack4, Form().simpleOutRecTrack5, Form().simpleOutRecTrack6};
-	}
-
 	std::string Value(const Key &key)
 	{
 		const char *value = config_get_string(profile, key.first.c_str(), key.second.c_str());
@@ -277,11 +271,11 @@ TEST_F(OutputPageTest, RecordingTracksFollowTheirBits)
 		config_set_int(profile, "SimpleOutput", "RecTracks", c.stored);
 		Open();
 		std::vector<bool> checked;
-		for (QCheckBox *box : RecTracks())
+		for (QCheckBox *box : SimpleRecTracks())
 			checked.push_back(box->isChecked());
 		EXPECT_EQ(checked, c.checked);
 	}
-	for (QCheckBox *box : RecTracks())
+	for (QCheckBox *box : SimpleRecTracks())
 		box->setChecked(false);
 	dialog->SaveOutputPage();
 	EXPECT_EQ(config_get_int(profile, "SimpleOutput", "RecTracks"), 0);

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -131,6 +132,20 @@ struct SettingsTest : TempRootTest {
 	}
 
 	Ui::VYNBasicSettings &Form() { return *dialog->ui; }
+
+	QList<QCheckBox *> SimpleRecTracks()
+	{
+		Ui::VYNBasicSettings &ui = Form();
+		return {ui.simpleOutRecTrack1, ui.simpleOutRecTrack2, ui.simpleOutRecTrack3,
+			ui.simpleOutRecTrack4, ui.simpleOutRecTrack5, ui.simpleOutRecTrack6};
+	}
+
+	QList<QCheckBox *> AdvRecTracks()
+	{
+		Ui::VYNBasicSettings &ui = Form();
+		return {ui.advOutRecTrack1, ui.advOutRecTrack2, ui.advOutRecTrack3,
+			ui.advOutRecTrack4, ui.advOutRecTrack5, ui.advOutRecTrack6};
+	}
 	bool ApplyEnabled() { return Form().buttonBox->button(QDialogButtonBox::Apply)->isEnabled(); }
 
 	// Runs what was queued to the UI thread, including deferred deletes.
