@@ -16,8 +16,6 @@
 
 namespace {
 
-const QString kGap = QStringLiteral("\n\n");
-
 struct AdvOutputTest : SettingsTest {
 	void Register(const char *id, vyn_encoder_type type, const char *codec, const char *name,
 		      const char *defaults = "{}")
@@ -106,9 +104,8 @@ TEST_F(AdvOutputTest, RecordingWarningsAndError)
 	const QString mp4 = LocaleText("OutputWarnings.MP4Recording");
 	const QString noTracks = LocaleText("OutputWarnings.NoTracksSelected");
 	const QString incompatible = LocaleText("OutputWarnings.CodecIncompatible");
-	const QString remux = LocaleText("Basic.Settings.Advanced.AutoRemux").arg("mp4");
-	const QString remuxMp4 = LocaleText("Basic.Settings.Advanced.AutoRemux")
-				     .arg("mp4 " + LocaleText("Basic.Settings.Advanced.AutoRemux.MP4"));
+	const QString remux = AutoRemuxText(false);
+	const QString remuxMp4 = AutoRemuxText(true);
 
 	struct Case {
 		const char *format;

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString kGap = QStringLiteral("\n\n");
-
 void FillBitrates(QComboBox *combo, std::initializer_list<int> rates, int current)
 {
 	combo->clear();
@@ -196,9 +194,8 @@ TEST_F(AudioSimpleTest, WarningsByQualityAndFormat)
 	const QString mp4 = LocaleText("OutputWarnings.MP4Recording");
 	const QString encoder = LocaleText("Basic.Settings.Output.Simple.Warn.Encoder");
 	const QString codec = LocaleText("OutputWarnings.CodecIncompatible");
-	const QString remux = LocaleText("Basic.Settings.Advanced.AutoRemux").arg("mp4");
-	const QString remuxMp4 = LocaleText("Basic.Settings.Advanced.AutoRemux")
-				     .arg("mp4 " + LocaleText("Basic.Settings.Advanced.AutoRemux.MP4"));
+	const QString remux = AutoRemuxText(false);
+	const QString remuxMp4 = AutoRemuxText(true);
 	const struct {
 		const char *quality, *format, *audio, *recEncoder, *recAudio;
 		QString warning, remuxText;

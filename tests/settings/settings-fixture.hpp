@@ -7,6 +7,7 @@
 #include "shell/app-locale.hpp"
 #include "shell/blocking-task.hpp"
 #include "shell/launch-state.hpp"
+#include "shell/locale-text.hpp"
 #include "ui_VYNBasicSettings.h"
 
 #include <standin-control.h>
@@ -23,6 +24,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// What stands between two warnings of one label.
+inline const QString kGap = QStringLiteral("\n\n");
+
+// The auto-remux box's caption, with the note shown while the recording is an mp4 or mov.
+inline QString AutoRemuxText(bool mp4Note)
+{
+	const QString target = mp4Note ? "mp4 " + LocaleText("Basic.Settings.Advanced.AutoRemux.MP4") : "mp4";
+	return LocaleText("Basic.Settings.Advanced.AutoRemux").arg(target);
+}
 
 // Chooses the item whose data is `data`; a list without it fails the test.
 inline void SelectData(QComboBox *combo, const char *data)
