@@ -38,7 +38,7 @@ TEST_F(AdvancedListsTest, ColourListsHoldTheirRowsInOrderAndBgraIsStoredAsRgb)
 
 	Form().colorFormat->setCurrentIndex(0);
 	Form().colorFormat->setCurrentIndex(7);
-	Form().buttonBox->button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_STREQ(config_get_string(profile, "Video", "ColorFormat"), "RGB");
 }
 

@@ -149,7 +149,7 @@ TEST_F(ServiceLimitsTest, YesMakesTheOutputTheServicesListAndGreysOutFasterRates
 	dialog->videoModified = false;
 	output->setCurrentIndex(0);
 	EXPECT_TRUE(dialog->videoModified);
-	Form().buttonBox->button(QDialogButtonBox::Apply)->click();
+	Apply();
 	Settle();
 	EXPECT_EQ(config_get_uint(profile, "Video", "OutputCX"), 1920u);
 	EXPECT_EQ(config_get_string(profile, "Video", "FPSCommon"), std::string("30"));

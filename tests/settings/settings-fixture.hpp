@@ -158,6 +158,13 @@ struct SettingsTest : TempRootTest {
 			ui.advOutRecTrack4, ui.advOutRecTrack5, ui.advOutRecTrack6};
 	}
 	bool ApplyEnabled() { return Form().buttonBox->button(QDialogButtonBox::Apply)->isEnabled(); }
+	void Apply() { Form().buttonBox->button(QDialogButtonBox::Apply)->click(); }
+
+	// The global configuration or the profile, as a key's row says.
+	config_t *Config(bool isGlobal)
+	{
+		return isGlobal ? static_cast<config_t *>(global) : static_cast<config_t *>(profile);
+	}
 
 	// Runs what was queued to the UI thread, including deferred deletes.
 	static void Settle()

@@ -39,7 +39,7 @@ struct VideoPageTest : SettingsTest {
 
 	void Apply()
 	{
-		Form().buttonBox->button(QDialogButtonBox::Apply)->click();
+		SettingsTest::Apply();
 		Settle();
 	}
 
