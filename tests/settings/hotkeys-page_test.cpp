@@ -88,15 +88,24 @@ struct HotkeysPageTest : SettingsTest {
 		return rows;
 	}
 
-	VYNHotkeyLabel *Label(const char *fullName)
+	// The labels of the page's hotkey rows, top to bottom.
+	std::vector<VYNHotkeyLabel *> Labels()
 	{
+		std::vector<VYNHotkeyLabel *> labels;
 		QFormLayout *page = Page();
 		for (int i = 0; page && i < page->rowCount(); i++) {
 			QLayoutItem *item = page->itemAt(i, QFormLayout::LabelRole);
-			auto *label = item ? qobject_cast<VYNHotkeyLabel *>(item->widget()) : nullptr;
-			if (label && label->property("fullName").toString() == fullName)
-				return label;
+			if (auto *label = item ? qobject_cast<VYNHotkeyLabel *>(item->widget()) : nullptr)
+				labels.push_back(label);
 		}
+		return labels;
+	}
+
+	VYNHotkeyLabel *Label(const char *fullName)
+	{
+		for (VYNHotkeyLabel *label : Labels())
+			if (label->property("fullName").toString() == fullName)
+				return label;
 		ADD_FAILURE() << "no row " << fullName;
 		return nullptr;
 	}
@@ -113,13 +122,9 @@ struct HotkeysPageTest : SettingsTest {
 	std::vector<std::string> VisibleRows()
 	{
 		std::vector<std::string> rows;
-		QFormLayout *page = Page();
-		for (int i = 0; page && i < page->rowCount(); i++) {
-			QLayoutItem *item = page->itemAt(i, QFormLayout::LabelRole);
-			auto *label = item ? qobject_cast<VYNHotkeyLabel *>(item->widget()) : nullptr;
-			if (label && !label->isHidden() && !label->widget->isHidden())
+		for (VYNHotkeyLabel *label : Labels())
+			if (!label->isHidden() && !label->widget->isHidden())
 				rows.push_back(label->property("fullName").toString().toStdString());
-		}
 		return rows;
 	}
 
