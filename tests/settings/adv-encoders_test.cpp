@@ -144,12 +144,6 @@ struct AdvEncodersTest : SettingsTest {
 			config_remove_value(profile, "AdvOut", key);
 	}
 
-	bool Save()
-	{
-		dialog->outputsModified = true;
-		return dialog->SaveChangedPages();
-	}
-
 	int64_t ViewInt(VYNPropertiesView *view, const char *key) { return vyn_data_get_int(view->Settings(), key); }
 };
 

@@ -160,6 +160,13 @@ struct SettingsTest : TempRootTest {
 	bool ApplyEnabled() { return Form().buttonBox->button(QDialogButtonBox::Apply)->isEnabled(); }
 	void Apply() { Form().buttonBox->button(QDialogButtonBox::Apply)->click(); }
 
+	// Saves as if the output page had been edited, so that its keys are written.
+	bool Save()
+	{
+		dialog->outputsModified = true;
+		return dialog->SaveChangedPages();
+	}
+
 	// The global configuration or the profile, as a key's row says.
 	config_t *Config(bool isGlobal)
 	{
