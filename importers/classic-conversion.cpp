@@ -18,12 +18,7 @@ using nlohmann::json;
 namespace {
 
 using sl_read::Member;
-
-std::string Str(const json &object, const char *key)
-{
-	const json &value = Member(object, key);
-	return value.is_string() ? value.get<std::string>() : std::string();
-}
+using sl_read::Text;
 
 int Int(const json &object, const char *key)
 {
@@ -85,7 +80,7 @@ json TextSettings(const json &data)
 		    {"extents_cy", Int(data, "extentHeight")},
 		    {"read_from_file", Flag(data, "mode")},
 		    {"extents_wrap", Flag(data, "wrap")},
-		    {"file", ReplaceAll(Str(data, "file"), "\\\\", "/")},
+		    {"file", ReplaceAll(Text(data, "file"), "\\\\", "/")},
 		    {"align", align == 0   ? "left"
 			      : align == 1 ? "center"
 					   : "right"},
@@ -95,7 +90,7 @@ json TextSettings(const json &data)
 // Browser settings were stored as Base64 of a JSON text; none when that does not decode.
 std::optional<json> BrowserSettings(const json &data)
 {
-	const QByteArray encoded = QByteArray::fromStdString(Str(data, "sourceSettings"));
+	const QByteArray encoded = QByteArray::fromStdString(Text(data, "sourceSettings"));
 	const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
 	if (!decoded)
 		return std::nullopt;
@@ -120,8 +115,8 @@ json SlideShowFiles(const json &bitmap)
 
 std::string WindowCaptureWindow(const json &data)
 {
-	const std::string title = ReplaceAll(ReplaceAll(Str(data, "window"), "/", "\\\\"), ":", "#3A");
-	const std::string windowClass = ReplaceAll(Str(data, "windowClass"), ":", "#3A");
+	const std::string title = ReplaceAll(ReplaceAll(Text(data, "window"), "/", "\\\\"), ":", "#3A");
+	const std::string windowClass = ReplaceAll(Text(data, "windowClass"), ":", "#3A");
 	return title + ":" + windowClass + ":";
 }
 
@@ -163,8 +158,8 @@ void ClassicConversion::Append(json source)
 
 json ClassicConversion::ConvertBlock(const json &block)
 {
-	const std::string cls = Str(block, "class");
-	const std::string name = Str(block, "name");
+	const std::string cls = Text(block, "class");
+	const std::string name = Text(block, "name");
 	if (cls == "GlobalSource") {
 		auto it = firstByName.find(name);
 		if (it != firstByName.end()) {
@@ -180,13 +175,13 @@ json ClassicConversion::ConvertBlock(const json &block)
 	json settings = json::object();
 	if (cls == "DeviceCapture") {
 		source["id"] = "dshow_input";
-		settings["video_device_id"] = Str(data, "deviceName") + ":" + Str(data, "deviceID");
+		settings["video_device_id"] = Text(data, "deviceName") + ":" + Text(data, "deviceID");
 		settings["resolution"] =
 		    std::to_string(Int(data, "resolutionWidth")) + "x" + std::to_string(Int(data, "resolutionHeight"));
 	} else if (cls == "GraphicsCapture") {
 		source["id"] = "game_capture";
 		settings["capture_mode"] = Flag(data, "useHotkey") ? "hotkey" : "window";
-		settings["window"] = ":" + Str(data, "windowClass") + ":" + Str(data, "executable");
+		settings["window"] = ":" + Text(data, "windowClass") + ":" + Text(data, "executable");
 		settings["capture_cursor"] = Flag(data, "captureMouse");
 	} else if (cls == "CLRBrowserSource") {
 		std::optional<json> browser = BrowserSettings(data);
@@ -203,7 +198,7 @@ json ClassicConversion::ConvertBlock(const json &block)
 		settings = TextSettings(data);
 	} else if (cls == "BitmapImageSource") {
 		source["id"] = "image_source";
-		settings["file"] = ReplaceAll(Str(data, "path"), "\\\\", "/");
+		settings["file"] = ReplaceAll(Text(data, "path"), "\\\\", "/");
 	} else if (cls == "BitmapTransitionSource") {
 		source["id"] = "slideshow";
 		settings["files"] = SlideShowFiles(Member(data, "bitmap"));
@@ -227,7 +222,7 @@ json ClassicConversion::Convert(const json &tree)
 	const json &scenes = Member(tree, "scenes");
 	if (scenes.is_array()) {
 		for (const json &scene : scenes) {
-			const std::string sceneName = Str(scene, "name");
+			const std::string sceneName = Text(scene, "name");
 			if (current.empty())
 				current = sceneName;
 			json items = json::array();
@@ -237,7 +232,7 @@ json ClassicConversion::Convert(const json &tree)
 					const json &block = list[i];
 					json source = ConvertBlock(block);
 					items.push_back(
-					    json{{"name", Str(source, "name")},
+					    json{{"name", Text(source, "name")},
 						 {"id", i},
 						 {"pos", {{"x", Int(block, "x")}, {"y", Int(block, "y")}}},
 						 {"bounds", {{"x", Int(block, "cx")}, {"y", Int(block, "cy")}}},

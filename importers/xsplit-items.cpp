@@ -34,8 +34,7 @@ using sl_read::Member;
 
 QString JsonString(const json &object, const char *key)
 {
-	const json &value = Member(object, key);
-	return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+	return QString::fromStdString(sl_read::Text(object, key));
 }
 
 // The attributes of the root element of a small embedded XML text; none when it does not parse.

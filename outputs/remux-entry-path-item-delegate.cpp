@@ -6,7 +6,6 @@
 #include "shell/locale-text.hpp"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>

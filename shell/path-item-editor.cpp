@@ -19,17 +19,16 @@ PathItemEditor CreatePathItemEditor(QWidget *parent, bool withClearButton)
 
 	const QSizePolicy buttonPolicy(QSizePolicy::Minimum, QSizePolicy::Expanding,
 				       QSizePolicy::ControlType::PushButton);
-	editor.browseButton = new QToolButton(editor.container);
-	editor.browseButton->setText(QStringLiteral("..."));
-	editor.browseButton->setSizePolicy(buttonPolicy);
-	layout->addWidget(editor.browseButton);
-
-	if (withClearButton) {
-		editor.clearButton = new QToolButton(editor.container);
-		editor.clearButton->setText(QStringLiteral("X"));
-		editor.clearButton->setSizePolicy(buttonPolicy);
-		layout->addWidget(editor.clearButton);
-	}
+	auto addButton = [&](const QString &text) {
+		auto *button = new QToolButton(editor.container);
+		button->setText(text);
+		button->setSizePolicy(buttonPolicy);
+		layout->addWidget(button);
+		return button;
+	};
+	editor.browseButton = addButton(QStringLiteral("..."));
+	if (withClearButton)
+		editor.clearButton = addButton(QStringLiteral("X"));
 	editor.container->setFocusProxy(editor.text);
 	return editor;
 }

@@ -29,21 +29,13 @@ struct StreamFlags {
 	bool stopped = false;
 };
 
-void StreamStarted(void *data, calldata_t *)
+// "start" (connected) and "stop".
+template <bool connected> void StreamEvent(void *data, calldata_t *)
 {
 	auto *flags = static_cast<StreamFlags *>(data);
 	std::lock_guard lock(*flags->m);
-	flags->connected = true;
-	flags->stopped = false;
-	flags->cv->notify_all();
-}
-
-void StreamStopped(void *data, calldata_t *)
-{
-	auto *flags = static_cast<StreamFlags *>(data);
-	std::lock_guard lock(*flags->m);
-	flags->connected = false;
-	flags->stopped = true;
+	flags->connected = connected;
+	flags->stopped = !connected;
 	flags->cv->notify_all();
 }
 
@@ -161,8 +153,8 @@ void AutoConfigTestPage::BandwidthTestThread()
 
 	StreamFlags flags{&m, &cv};
 	signal_handler_t *handler = vyn_output_get_signal_handler(output);
-	VYNSignal onStart(handler, "start", StreamStarted, &flags);
-	VYNSignal onStop(handler, "stop", StreamStopped, &flags);
+	VYNSignal onStart(handler, "start", StreamEvent<true>, &flags);
+	VYNSignal onStop(handler, "stop", StreamEvent<false>, &flags);
 
 	// Ends the run at a cancel: the output goes down at once.
 	auto cancelled = [&](std::unique_lock<std::mutex> &lock) {

@@ -23,6 +23,22 @@ struct AutoConfigTestPage::Ladder {
 	int stepCount = 0;
 	std::vector<ResolutionCandidate> candidates;
 
+	// The width of a step and its rate (0 stands for the user's specific one); false when the
+	// step is passed over: taller than the working size, three sizes taken already, or no rate.
+	bool StepSize(const AutoConfig &config, int height, int &fpsNum, int &fpsDen, int &width) const
+	{
+		if (height > workingCY || candidates.size() >= 3)
+			return false;
+		if (!fpsNum || !fpsDen) {
+			fpsNum = config.specificFPSNum;
+			fpsDen = config.specificFPSDen;
+		}
+		if (!fpsNum || !fpsDen)
+			return false;
+		width = AutoConfigRules::LadderWidth(workingCX, workingCY, height);
+		return true;
+	}
+
 	// The software test's engine objects.
 	vyn_output_t *output = nullptr;
 	vyn_encoder_t *videoEncoder = nullptr;
@@ -184,16 +200,10 @@ bool AutoConfigTestPage::TrySoftwareResolution(int height, int fpsNum, int fpsDe
 	run.step++;
 	Post("Progress", run.step * 100 / run.stepCount);
 
-	if (height > run.workingCY || run.candidates.size() >= 3)
-		return true;
-	if (!fpsNum || !fpsDen) {
-		fpsNum = config->specificFPSNum;
-		fpsDen = config->specificFPSDen;
-	}
-	if (!fpsNum || !fpsDen)
+	int width = 0;
+	if (!run.StepSize(*config, height, fpsNum, fpsDen, width))
 		return true;
 	const double rate = double(fpsNum) / double(fpsDen);
-	const int width = AutoConfigRules::LadderWidth(run.workingCX, run.workingCY, height);
 	if (!forced) {
 		if (config->type != AutoConfig::Type::Recording &&
 		    AutoConfigRules::MinimumBitrate(width, height, rate) > config->idealBitrate)
@@ -253,16 +263,10 @@ void AutoConfigTestPage::TryHardwareResolution(int height, int fpsNum, int fpsDe
 {
 	AutoConfig *config = Config();
 	Ladder &run = *ladder;
-	if (height > run.workingCY || run.candidates.size() >= 3)
-		return;
-	if (!fpsNum || !fpsDen) {
-		fpsNum = config->specificFPSNum;
-		fpsDen = config->specificFPSDen;
-	}
-	if (!fpsNum || !fpsDen)
+	int width = 0;
+	if (!run.StepSize(*config, height, fpsNum, fpsDen, width))
 		return;
 	const double rate = double(fpsNum) / double(fpsDen);
-	const int width = AutoConfigRules::LadderWidth(run.workingCX, run.workingCY, height);
 	if (!forced && double(width) * double(height) * rate > double(run.pixelLimit))
 		return;
 	int minimum = AutoConfigRules::MinimumBitrate(width, height, rate);

@@ -1,5 +1,6 @@
 #include "wizard/auto-config-test-page.hpp"
 
+#include "settings/settings-video.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/vyn-refs.hpp"
@@ -12,7 +13,6 @@
 #include <QFormLayout>
 #include <QLabel>
 
-#include <cstdlib>
 #include <system_error>
 
 namespace {
@@ -254,20 +254,8 @@ void AutoConfigTestPage::ShowResults()
 			vyn_service_resolution *list = nullptr;
 			size_t count = 0;
 			vyn_service_get_supported_resolutions(service, &list, &count);
-			if (list && count) {
-				size_t best = 0;
-				int64_t bestDistance = -1;
-				for (size_t i = 0; i < count; i++) {
-					const int64_t distance = std::llabs(int64_t(list[i].cx) - config->idealCX) +
-								 std::llabs(int64_t(list[i].cy) - config->idealCY);
-					if (bestDistance < 0 || distance < bestDistance) {
-						best = i;
-						bestDistance = distance;
-					}
-				}
-				config->idealCX = list[best].cx;
-				config->idealCY = list[best].cy;
-			}
+			if (list)
+				NearestListedResolution(config->idealCX, config->idealCY, list, count);
 			bfree(list);
 
 			int maxFps = 0;

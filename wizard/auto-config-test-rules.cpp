@@ -27,6 +27,12 @@ bool HasServiceFlag(const char *type)
 	return type && *type && (vyn_get_output_flags(type) & VYN_OUTPUT_SERVICE) != 0;
 }
 
+// How much picture a size and rate make, before the scale of a bitrate formula.
+double PictureWeight(double pixels, double fps)
+{
+	return std::pow(pixels, 0.85) * std::sqrt(std::pow(fps, 1.1));
+}
+
 } // namespace
 
 std::string TestKey(AutoConfig::Service service, const std::string &serviceName, const std::string &key)
@@ -156,17 +162,14 @@ int LadderWidth(int workingCX, int workingCY, int height)
 
 int MinimumBitrate(int cx, int cy, double fps)
 {
-	const double pixels = double(cx) * double(cy);
-	return int((std::pow(pixels, 0.85) * std::sqrt(std::pow(std::trunc(fps), 1.1))) / 383.5053534095143);
+	return int(PictureWeight(double(cx) * double(cy), std::trunc(fps)) / 383.5053534095143);
 }
 
 int ChosenBitrate(const ResolutionCandidate &chosen, bool x264)
 {
 	const auto pixels = int64_t(chosen.cx) * chosen.cy;
 	const int fps = chosen.fpsDen ? chosen.fpsNum / chosen.fpsDen : 0;
-	int b = int(std::floor((std::pow(double(pixels), 0.85) * std::sqrt(std::pow(double(fps), 1.1))) /
-			       254.18887062887978 / 50) *
-		    50);
+	int b = int(std::floor(PictureWeight(double(pixels), double(fps)) / 254.18887062887978 / 50) * 50);
 	if (!x264)
 		b = b * 114 / 100;
 	return b;

@@ -483,10 +483,8 @@ int main(int argc, char **argv)
 			run.dump.push_back(DumpFloorMs(run.text, work / "dump.json"));
 		}
 	}
-	std::map<int, std::vector<double>> loadMs;
 	for (SizeRun &run : sizeRuns) {
 		const std::string n = Thousands(run.scenes * 10);
-		loadMs[run.size] = run.load;
 		rows.push_back({"load " + n + " sources", Median(run.load), Median(run.parse), 3.0, "ms"});
 		rows.push_back({"save " + n + " sources", Median(run.save), Median(run.dump), 3.0, "ms"});
 		if (!keep)
@@ -529,17 +527,17 @@ int main(int argc, char **argv)
 	}
 	// Growth: each size against the one before it in the same round, the median of the rounds,
 	// beside the growth of the sources.
-	for (size_t i = 1; i < sizes.size(); i++) {
+	for (size_t i = 1; i < sizeRuns.size(); i++) {
+		const SizeRun &larger = sizeRuns[i], &smaller = sizeRuns[i - 1];
 		std::vector<double> rounds;
-		const std::vector<double> &larger = loadMs[sizes[i]], &smaller = loadMs[sizes[i - 1]];
-		for (size_t r = 0; r < std::min(larger.size(), smaller.size()); r++)
-			rounds.push_back(larger[r] / std::max(smaller[r], 1e-6));
+		for (size_t r = 0; r < larger.load.size(); r++)
+			rounds.push_back(larger.load[r] / std::max(smaller.load[r], 1e-6));
 		const double growth = Median(rounds);
-		const double expected = double(sizes[i]) / double(sizes[i - 1]);
+		const double expected = double(larger.size) / double(smaller.size);
 		const bool bad = growth > expected * 1.25;
 		over = over || bad;
-		std::printf("load growth %s -> %s sources: %.2fx (sources %.0fx)%s\n", Thousands(sizes[i - 1]).c_str(),
-			    Thousands(sizes[i]).c_str(), growth, expected, bad ? "  OVER" : "");
+		std::printf("load growth %s -> %s sources: %.2fx (sources %.0fx)%s\n", Thousands(smaller.size).c_str(),
+			    Thousands(larger.size).c_str(), growth, expected, bad ? "  OVER" : "");
 	}
 	if (!keep)
 		fs::remove_all(work);

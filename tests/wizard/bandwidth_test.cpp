@@ -68,8 +68,7 @@ struct BandwidthTest : WizardTest {
 
 	QString ErrorText() const
 	{
-		auto *stack = TestPage()->findChild<QStackedWidget *>("stackedWidget");
-		return stack->currentIndex() == 2 ? TestPage()->findChild<QLabel *>("errorLabel")->text() : QString();
+		return Stack()->currentIndex() == 2 ? TestPage()->findChild<QLabel *>("errorLabel")->text() : QString();
 	}
 
 	void ExpectNoKeyLogged()

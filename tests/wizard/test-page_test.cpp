@@ -51,7 +51,6 @@ struct TestPageTest : WizardTest {
 		ASSERT_EQ(wizard->currentId(), AutoConfig::TestPage);
 	}
 
-	QStackedWidget *Stack() const { return TestPage()->findChild<QStackedWidget *>("stackedWidget"); }
 	QFormLayout *Results() const { return TestPage()->findChild<QFormLayout *>("results"); }
 	QString Row(const char *key) const
 	{

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -49,6 +50,10 @@ struct WizardTest : TempRootTest {
 	std::unique_ptr<WizardMainWindow> main;
 	std::unique_ptr<AutoConfig> wizard;
 	ModalAnswerer answerer;
+	// The program's own waits, put back after each test.
+	const std::array<int, 3> savedTiming{AutoConfigTestTiming::warmUpMs.load(),
+					     AutoConfigTestTiming::measureMs.load(),
+					     AutoConfigTestTiming::resolutionStepMs.load()};
 
 	void SetUp() override
 	{
@@ -77,9 +82,9 @@ struct WizardTest : TempRootTest {
 	void TearDown() override
 	{
 		wizard.reset();
-		AutoConfigTestTiming::warmUpMs = 2500;
-		AutoConfigTestTiming::measureMs = 10000;
-		AutoConfigTestTiming::resolutionStepMs = 5000;
+		AutoConfigTestTiming::warmUpMs = savedTiming[0];
+		AutoConfigTestTiming::measureMs = savedTiming[1];
+		AutoConfigTestTiming::resolutionStepMs = savedTiming[2];
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		main.reset();
 		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -111,8 +116,8 @@ struct WizardTest : TempRootTest {
 	// Runs the event loop until the test page has finished or failed; false on a time-out.
 	bool WaitForTests(int timeoutMs = 60000)
 	{
-		auto *page = wizard ? qobject_cast<AutoConfigTestPage *>(wizard->page(AutoConfig::TestPage)) : nullptr;
-		auto *stack = page ? page->findChild<QStackedWidget *>("stackedWidget") : nullptr;
+		AutoConfigTestPage *page = wizard ? TestPage() : nullptr;
+		QStackedWidget *stack = page ? Stack() : nullptr;
 		if (!stack)
 			return false;
 		QElapsedTimer timer;
@@ -130,6 +135,8 @@ struct WizardTest : TempRootTest {
 	{
 		return qobject_cast<AutoConfigTestPage *>(wizard->page(AutoConfig::TestPage));
 	}
+	// The test page's progress (0), results (1) and error (2) pages.
+	QStackedWidget *Stack() const { return TestPage()->findChild<QStackedWidget *>("stackedWidget"); }
 
 	// A widget of the wizard by its object name.
 	template <typename T> T *W(const char *name) const { return wizard->findChild<T *>(name); }

@@ -152,7 +152,10 @@ bool writeFileSafe(const std::string &path, const std::function<std::string()> &
 	return ok;
 }
 
-std::optional<std::string> readFile(const char *path)
+namespace {
+
+// Pipes and other files without a size: read as a stream.
+std::optional<std::string> readStream(const char *path)
 {
 	std::ifstream in(path, std::ios::binary);
 	if (!in)
@@ -162,6 +165,42 @@ std::optional<std::string> readFile(const char *path)
 	if (in.bad())
 		return std::nullopt;
 	return std::move(text).str();
+}
+
+} // namespace
+
+// The file in one read into a buffer of its size: a collection is tens of megabytes, and a
+// buffer grown while reading would be copied over and over.
+std::optional<std::string> readFile(const char *path)
+{
+	const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return std::nullopt;
+	struct stat info {};
+	if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+		::close(fd);
+		return readStream(path);
+	}
+	// One byte more than the size, so that a file that grew meanwhile shows and is read on.
+	std::string text(size_t(info.st_size) + 1, '\0');
+	size_t done = 0;
+	for (;;) {
+		if (done == text.size())
+			text.resize(text.size() * 2);
+		const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0) {
+			::close(fd);
+			return std::nullopt;
+		}
+		if (n == 0)
+			break;
+		done += size_t(n);
+	}
+	::close(fd);
+	text.resize(done);
+	return text;
 }
 
 std::string configRoot()

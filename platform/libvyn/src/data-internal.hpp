@@ -98,7 +98,7 @@ private:
 };
 
 // A key's hash beside its entry: looking a key up scans these few bytes in a row instead of
-// the list's nodes, and reads an entry's name only when the hash matches.
+// the entries themselves, and reads an entry's name only when the hash matches.
 struct KeySlot {
 	uint32_t hash;
 	Entry *entry;
@@ -230,9 +230,6 @@ struct vyn_data_item {
 };
 
 namespace vyndata {
-
-// Adds an entry at the end, with its key slot.
-Entry &appendEntry(vyn_data_t *data, Entry entry);
 
 // Deepest nesting of objects and arrays read from or written to JSON.
 constexpr int kMaxJsonDepth = 512;

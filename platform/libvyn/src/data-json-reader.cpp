@@ -2,6 +2,7 @@
 // objects from its events.
 #include "data-json-reader.hpp"
 #include "data-internal.hpp"
+#include "standin-internal.hpp"
 #include "util/base.h"
 
 #include <nlohmann/json.hpp>
@@ -528,65 +529,20 @@ bool Reader::unicodeEscape()
 			return false;
 		code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
 	}
-	const auto u = static_cast<unsigned>(code);
 	char bytes[4];
-	size_t n;
-	if (u < 0x80) {
-		bytes[0] = static_cast<char>(u);
-		n = 1;
-	} else if (u < 0x800) {
-		bytes[0] = static_cast<char>(0xC0 | u >> 6);
-		bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
-		n = 2;
-	} else if (u < 0x10000) {
-		bytes[0] = static_cast<char>(0xE0 | u >> 12);
-		bytes[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-		bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
-		n = 3;
-	} else {
-		bytes[0] = static_cast<char>(0xF0 | u >> 18);
-		bytes[1] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
-		bytes[2] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-		bytes[3] = static_cast<char>(0x80 | (u & 0x3F));
-		n = 4;
-	}
+	const size_t n = standin::encodeUtf8(static_cast<char32_t>(code), bytes);
 	decoded.append(bytes, n);
 	return true;
 }
 
-// One well-formed UTF-8 sequence of two to four bytes: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
+// One well-formed UTF-8 sequence of two to four bytes.
 bool Reader::multiByte()
 {
-	const auto lead = static_cast<unsigned char>(*p);
-	size_t more;
-	unsigned char low = 0x80, high = 0xBF;
-	if (lead >= 0xC2 && lead <= 0xDF) {
-		more = 1;
-	} else if (lead >= 0xE0 && lead <= 0xEF) {
-		more = 2;
-		if (lead == 0xE0)
-			low = 0xA0;
-		else if (lead == 0xED)
-			high = 0x9F;
-	} else if (lead >= 0xF0 && lead <= 0xF4) {
-		more = 3;
-		if (lead == 0xF0)
-			low = 0x90;
-		else if (lead == 0xF4)
-			high = 0x8F;
-	} else {
+	auto *at = reinterpret_cast<const unsigned char *>(p);
+	char32_t code;
+	if (!standin::decodeUtf8(at, reinterpret_cast<const unsigned char *>(end), code))
 		return false;
-	}
-	if (size_t(end - p) <= more)
-		return false;
-	const auto second = static_cast<unsigned char>(p[1]);
-	if (second < low || second > high)
-		return false;
-	for (size_t i = 2; i <= more; i++)
-		if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80)
-			return false;
-	p += more + 1;
+	p = reinterpret_cast<const char *>(at);
 	return true;
 }
 
@@ -683,8 +639,6 @@ vyn_data_t *result(Builder &builder, bool parsed)
 	}
 	return parsed ? builder.take() : nullptr;
 }
-
-bool sameValue(const Value &a, const Value &b);
 
 bool sameValue(const Value &a, const Value &b)
 {

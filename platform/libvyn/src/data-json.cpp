@@ -14,12 +14,6 @@
 #include <optional>
 #include <string_view>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 using namespace vyndata;
 namespace fs = std::filesystem;
 
@@ -139,40 +133,6 @@ void writeValue(std::string &out, const Value &v, int indent, int depth)
 	    v);
 }
 
-// The file in one read into a buffer of its size; a collection is tens of megabytes, and a
-// buffer grown while reading would be copied over and over.
-std::optional<std::string> readWhole(const char *path)
-{
-	const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return std::nullopt;
-	struct stat info {};
-	if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-		::close(fd);
-		return standin::readFile(path);
-	}
-	// One byte more than the size, so that a file that grew meanwhile shows and is read on.
-	std::string text(size_t(info.st_size) + 1, '\0');
-	size_t done = 0;
-	for (;;) {
-		if (done == text.size())
-			text.resize(text.size() * 2);
-		const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n < 0) {
-			::close(fd);
-			return std::nullopt;
-		}
-		if (n == 0)
-			break;
-		done += size_t(n);
-	}
-	::close(fd);
-	text.resize(done);
-	return text;
-}
-
 std::string withExt(const char *path, const char *ext)
 {
 	std::string result(path);
@@ -277,7 +237,7 @@ vyn_data_t *vyn_data_create_from_json_file(const char *path)
 {
 	if (!path)
 		return nullptr;
-	auto text = readWhole(path);
+	auto text = standin::readFile(path);
 	return text ? fromJson(std::string_view(*text)) : nullptr;
 }
 

@@ -32,24 +32,15 @@ void dropEmpty(vyn_data_t *data)
 	    [](const Entry &e) { return !present(e.user) && !present(e.def()) && !present(e.autoselect()); });
 }
 
-bool reaches(const Value &v, const void *target);
-
-// Whether the object is, or contains, the object or array at target.
-bool objectReaches(const vyn_data_t *obj, const void *target)
-{
-	if (obj == target)
-		return true;
-	for (const auto &e : obj->entries)
-		if (reaches(e.user, target) || reaches(e.def(), target))
-			return true;
-	return false;
-}
-
 // Whether v is, or contains, the object or array at target.
 bool reaches(const Value &v, const void *target)
 {
 	if (auto o = std::get_if<ObjRef>(&v)) {
-		return objectReaches(o->get(), target);
+		if (o->get() == target)
+			return true;
+		for (const auto &e : o->get()->entries)
+			if (reaches(e.user, target) || reaches(e.def(), target))
+				return true;
 	} else if (auto a = std::get_if<ArrRef>(&v)) {
 		if (a->get() == target)
 			return true;
@@ -69,12 +60,12 @@ bool isContainer(const Value &v, const void *target)
 	return false;
 }
 
-// A container holding itself would never be freed and never finish serialising. The callers
-// walk the stored value only for a container held by more than its caller: one held by its
-// caller alone is inside no other container, so a collection built bottom-up is never walked.
-bool refuseCycle(bool cycle)
+// A container holding itself would never be freed and never finish serialising. Only a
+// container that something besides its caller holds can be inside the value: one held by its
+// caller alone is in no other container, so a collection built bottom-up is never walked.
+bool makesCycle(const void *container, const std::atomic<long> &refs, const Value &v)
 {
-	if (!cycle)
+	if (!isContainer(v, container) && (refs.load(std::memory_order_acquire) <= 1 || !reaches(v, container)))
 		return false;
 	blog(LOG_WARNING, "[standin] vyn_data: refused to store an object or array inside itself");
 	return true;
@@ -91,7 +82,7 @@ void setValue(vyn_data_t *data, const char *name, Slot slot, Value v)
 {
 	if (!data || !name)
 		return;
-	if (refuseCycle(isContainer(v, data) || (data->refs.load(std::memory_order_acquire) > 1 && reaches(v, data))))
+	if (makesCycle(data, data->refs, v))
 		return;
 	// A new key's entry is made with its value.
 	Entry *e = findEntry(data, name);
@@ -178,18 +169,14 @@ Value stringValue(const char *value)
 
 namespace vyndata {
 
-Entry &appendEntry(vyn_data_t *data, Entry entry)
-{
-	return data->entries.emplace_back(std::move(entry));
-}
-
 Value deepCopy(const Value &v)
 {
 	if (auto o = std::get_if<ObjRef>(&v)) {
 		vyn_data_t *copy = vyn_data_create();
 		copy->entries.reserve(o->get()->entries.size());
 		for (const auto &e : o->get()->entries)
-			appendEntry(copy, Entry{e.name, deepCopy(e.user), deepCopy(e.def()), deepCopy(e.autoselect())});
+			copy->entries.emplace_back(e.name, deepCopy(e.user), deepCopy(e.def()),
+						   deepCopy(e.autoselect()));
 		return ObjRef(copy, true);
 	}
 	if (auto a = std::get_if<ArrRef>(&v)) {
@@ -273,7 +260,7 @@ vyn_data_t *vyn_data_get_defaults(vyn_data_t *data)
 	vyn_data_t *defaults = vyn_data_create();
 	for (const auto &e : data->entries)
 		if (present(e.def()))
-			appendEntry(defaults, Entry{e.name, deepCopy(e.def())});
+			defaults->entries.emplace_back(e.name, deepCopy(e.def()));
 	return defaults;
 }
 
@@ -491,9 +478,10 @@ size_t vyn_data_array_push_back(vyn_data_array_t *array, vyn_data_t *obj)
 {
 	if (!array || !obj)
 		return 0;
-	if (refuseCycle(array->refs.load(std::memory_order_acquire) > 1 && objectReaches(obj, array)))
+	Value item(std::in_place_type<ObjRef>, obj);
+	if (makesCycle(array, array->refs, item))
 		return 0;
-	array->items.emplace_back(std::in_place_type<ObjRef>, obj);
+	array->items.push_back(std::move(item));
 	return array->items.size() - 1;
 }
 

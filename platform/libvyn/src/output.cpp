@@ -140,11 +140,8 @@ struct vyn_output {
 		sender.reset();
 		cancelTimer();
 		standin::unregisterObjectHotkeys(this);
-		if (countedVideo) {
-			standin::videoOutputActivated(false);
-			if (type.id == "null_output")
-				standin::nullOutputRunning(false);
-		}
+		if (countedVideo)
+			countVideo(false);
 		setEncodersActive(false);
 		dropEncoders();
 		vyn_service_release(service);
@@ -251,6 +248,16 @@ struct vyn_output {
 						 audioEncoders.size(), std::move(config), writer, sender, error);
 	}
 
+	// Counted among the outputs that use video while active; a running null output also drives
+	// the video's skipped frames.
+	void countVideo(bool on)
+	{
+		countedVideo = on;
+		standin::videoOutputActivated(on);
+		if (type.id == "null_output")
+			standin::nullOutputRunning(on);
+	}
+
 	// Active from here on: "activate", "start".
 	void becomeActive()
 	{
@@ -259,12 +266,8 @@ struct vyn_output {
 			if (state == State::Active || state == State::Idle)
 				return;
 			state = State::Active;
-			if ((type.flags & VYN_OUTPUT_VIDEO) && !countedVideo) {
-				countedVideo = true;
-				standin::videoOutputActivated(true);
-				if (type.id == "null_output")
-					standin::nullOutputRunning(true);
-			}
+			if ((type.flags & VYN_OUTPUT_VIDEO) && !countedVideo)
+				countVideo(true);
 			setEncodersActive(true);
 			if (writer)
 				writer->start();
@@ -310,12 +313,8 @@ struct vyn_output {
 		splitIndex = 1;
 		activeDelay = 0;
 		reconnecting = false;
-		if (countedVideo) {
-			countedVideo = false;
-			standin::videoOutputActivated(false);
-			if (type.id == "null_output")
-				standin::nullOutputRunning(false);
-		}
+		if (countedVideo)
+			countVideo(false);
 		if (error)
 			lastError = *error;
 		(void)code;

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-namespace {
+namespace standin {
 
 // Decoded by hand: the user's locale must not change how names are read.
 bool decodeUtf8(const unsigned char *&p, const unsigned char *end, char32_t &out)
@@ -71,6 +71,10 @@ size_t encodeUtf8(char32_t c, char *out)
 	out[3] = char(0x80 | (c & 0x3F));
 	return 4;
 }
+
+} // namespace standin
+
+namespace {
 
 const char *const weekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char *const months[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -243,7 +247,7 @@ size_t os_utf8_to_wcs(const char *text, size_t len, wchar_t *out, size_t out_len
 	size_t count = 0;
 	while (p < end) {
 		char32_t c;
-		if (!decodeUtf8(p, end, c))
+		if (!standin::decodeUtf8(p, end, c))
 			return 0;
 		if (out) {
 			if (count + 1 >= out_len)
@@ -269,7 +273,7 @@ size_t os_wcs_to_utf8(const wchar_t *text, size_t len, char *out, size_t out_len
 		if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
 			return 0;
 		char bytes[4];
-		const size_t n = encodeUtf8(c, bytes);
+		const size_t n = standin::encodeUtf8(c, bytes);
 		if (out) {
 			if (count + n + 1 > out_len)
 				break;

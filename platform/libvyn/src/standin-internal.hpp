@@ -33,6 +33,11 @@ namespace standin {
 bool writeFileSafe(const std::string &path, std::string_view data, const char *tempExt, const char *backupExt);
 // The whole file's bytes, unchanged; none when it cannot be read.
 std::optional<std::string> readFile(const char *path);
+// One UTF-8 sequence at p, well formed (no overlong forms, surrogates or values above
+// U+10FFFF); p moves past it.
+bool decodeUtf8(const unsigned char *&p, const unsigned char *end, char32_t &out);
+// The code point's UTF-8 bytes into out (room for four); their count.
+size_t encodeUtf8(char32_t c, char *out);
 bool writeFileSafe(const std::string &path, const std::function<std::string()> &produce, const char *tempExt,
 		   const char *backupExt);
 
