@@ -17,18 +17,6 @@
 namespace {
 
 struct AdvOutputTest : SettingsTest {
-	void Register(const char *id, vyn_encoder_type type, const char *codec, const char *name,
-		      const char *defaults = "{}")
-	{
-		standin_encoder_type encoder{};
-		encoder.id = id;
-		encoder.type = type;
-		encoder.codec = codec;
-		encoder.display_name = name;
-		encoder.defaults_json = defaults;
-		standin_register_encoder_type(&encoder);
-	}
-
 	void SelectFormat(const char *format) { SelectData(Form().advOutRecFormat, format); }
 
 	QList<QComboBox *> TrackBitrates()
@@ -157,8 +145,9 @@ TEST_F(AdvOutputTest, RecordingWarningsAndError)
 
 TEST_F(AdvOutputTest, EncodersTheContainerCannotHoldAreGreyedOut)
 {
-	Register("test_hevc", VYN_ENCODER_VIDEO, "hevc", "Test HEVC", R"({"bitrate":2500,"rate_control":"CBR"})");
-	Register("test_mp3", VYN_ENCODER_AUDIO, "mp3", "Test MP3", R"({"bitrate":128})");
+	RegisterEncoderType("test_hevc", VYN_ENCODER_VIDEO, "hevc", "Test HEVC",
+			    R"({"bitrate":2500,"rate_control":"CBR"})");
+	RegisterEncoderType("test_mp3", VYN_ENCODER_AUDIO, "mp3", "Test MP3", R"({"bitrate":128})");
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
 	SelectFormat("mkv");
@@ -219,9 +208,9 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 	    {"rb_none", R"({"bitrate":6000})", 30, false, 0},
 	};
 	for (const Case &c : cases)
-		Register(c.id, VYN_ENCODER_VIDEO, "h264", c.id, c.defaults);
-	Register("rb_huge", VYN_ENCODER_VIDEO, "h264", "Huge",
-		 R"({"bitrate":9000000000000000000,"rate_control":"CBR"})");
+		RegisterEncoderType(c.id, VYN_ENCODER_VIDEO, "h264", c.id, c.defaults);
+	RegisterEncoderType("rb_huge", VYN_ENCODER_VIDEO, "h264", "Huge",
+			    R"({"bitrate":9000000000000000000,"rate_control":"CBR"})");
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
 	FillTrackBitrates("160");
@@ -281,8 +270,9 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 
 TEST_F(AdvOutputTest, StoredEncoderSettingsAndLosslessRecording)
 {
-	Register("rb_stored", VYN_ENCODER_VIDEO, "h264", "Stored", R"({"bitrate":0,"rate_control":"CQP"})");
-	Register("rb_lossless", VYN_ENCODER_VIDEO, "h264", "Lossless", R"({"bitrate":6000,"rate_control":"lossless"})");
+	RegisterEncoderType("rb_stored", VYN_ENCODER_VIDEO, "h264", "Stored", R"({"bitrate":0,"rate_control":"CQP"})");
+	RegisterEncoderType("rb_lossless", VYN_ENCODER_VIDEO, "h264", "Lossless",
+			    R"({"bitrate":6000,"rate_control":"lossless"})");
 	// The views of the stored encoders are built over their files.
 	config_set_string(profile, "AdvOut", "Encoder", "rb_stored");
 	config_set_string(profile, "AdvOut", "RecEncoder", "rb_stored");

@@ -131,10 +131,7 @@ TEST_F(AudioSimpleTest, ChoicesFollowTheRegisteredEncoders)
 	dialog.reset();
 	standin_unregister_encoder_type("ffmpeg_aac");
 	standin_unregister_encoder_type("ffmpeg_opus");
-	standin_encoder_type nvenc{};
-	nvenc.id = "ffmpeg_nvenc";
-	nvenc.type = VYN_ENCODER_VIDEO;
-	standin_register_encoder_type(&nvenc);
+	RegisterEncoderType("ffmpeg_nvenc", VYN_ENCODER_VIDEO, nullptr);
 	fillEmptyChoices = false;
 	Open();
 	encoders.clear();
@@ -287,10 +284,7 @@ TEST_F(AudioSimpleTest, ReplayBoxDisabledWhileTheReplayBufferRuns)
 TEST_F(AudioSimpleTest, PresetsPerEncoder)
 {
 	config_set_string(profile, "SimpleOutput", "Preset", "medium");
-	standin_encoder_type nvenc{};
-	nvenc.id = "ffmpeg_nvenc";
-	nvenc.type = VYN_ENCODER_VIDEO;
-	standin_register_encoder_type(&nvenc);
+	RegisterEncoderType("ffmpeg_nvenc", VYN_ENCODER_VIDEO, nullptr);
 	Open();
 	QComboBox *preset = Form().simpleOutPreset;
 

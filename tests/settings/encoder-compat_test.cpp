@@ -22,22 +22,13 @@ std::vector<bool> EnabledItems(QComboBox *combo)
 	return enabled;
 }
 
-void RegisterVideoEncoder(const char *id, const char *codec)
-{
-	standin_encoder_type type{};
-	type.id = id;
-	type.type = VYN_ENCODER_VIDEO;
-	type.codec = codec;
-	standin_register_encoder_type(&type);
-}
-
 using EncoderCompatTest = SettingsTest;
 
 } // namespace
 
 TEST_F(EncoderCompatTest, EncoderAvailableMeansExactlyThatIdIsRegistered)
 {
-	RegisterVideoEncoder("ffmpeg_nvenc", "h264");
+	RegisterEncoderType("ffmpeg_nvenc", VYN_ENCODER_VIDEO, "h264");
 	standin_unregister_encoder_type("ffmpeg_opus");
 	const struct {
 		const char *id;
@@ -55,7 +46,7 @@ TEST_F(EncoderCompatTest, EncoderAvailableMeansExactlyThatIdIsRegistered)
 
 TEST_F(EncoderCompatTest, SimpleMarkingFollowsTheContainersCodecs)
 {
-	RegisterVideoEncoder("ffmpeg_hevc_nvenc", "hevc");
+	RegisterEncoderType("ffmpeg_hevc_nvenc", VYN_ENCODER_VIDEO, "hevc");
 	const struct {
 		const char *container;
 		std::vector<bool> enabled; // aac, opus, x264 (h264), nvenc_hevc (hevc)

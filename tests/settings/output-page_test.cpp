@@ -138,11 +138,7 @@ TEST_F(OutputPageTest, StoredProfileLoadsAndAnUntouchedSaveWritesOnlyTheAlwaysWr
 
 TEST_F(OutputPageTest, ChangingOneWidgetWritesExactlyItsKey)
 {
-	standin_encoder_type nvenc{};
-	nvenc.id = "ffmpeg_nvenc";
-	nvenc.type = VYN_ENCODER_VIDEO;
-	nvenc.codec = "h264";
-	standin_register_encoder_type(&nvenc);
+	RegisterEncoderType("ffmpeg_nvenc", VYN_ENCODER_VIDEO, "h264");
 	const struct {
 		const char *name;
 		std::function<void(Ui::VYNBasicSettings &)> change;
@@ -401,11 +397,7 @@ TEST_F(OutputPageTest, FolderButtonReplacesThePathOnlyWhenAFolderIsChosen)
 TEST_F(OutputPageTest, TrackBitratesAreTheRecordingEncodersThatTheStreamEncoderAlsoOffers)
 {
 	// The platform AAC encoder offers 32 ... 256 at 44.1 kHz; the FFmpeg one every 32 up to 320.
-	standin_encoder_type coreAudio{};
-	coreAudio.id = "CoreAudio_AAC";
-	coreAudio.type = VYN_ENCODER_AUDIO;
-	coreAudio.codec = "aac";
-	standin_register_encoder_type(&coreAudio);
+	RegisterEncoderType("CoreAudio_AAC", VYN_ENCODER_AUDIO, "aac");
 	config_set_uint(profile, "Audio", "SampleRate", 44100);
 	if (GetEncoderBitrates("CoreAudio_AAC").size() != 7)
 		GTEST_SKIP() << "the bitrate lists of this process were taken before the encoder came";

@@ -11,6 +11,7 @@
 #include "ui_VYNBasicSettings.h"
 
 #include <standin-control.h>
+#include <standin/runtime-control.h>
 #include <util/config-file.h>
 #include <vyn.h>
 
@@ -33,6 +34,19 @@ inline QString AutoRemuxText(bool mp4Note)
 {
 	const QString target = mp4Note ? "mp4 " + LocaleText("Basic.Settings.Advanced.AutoRemux.MP4") : "mp4";
 	return LocaleText("Basic.Settings.Advanced.AutoRemux").arg(target);
+}
+
+// Registers an encoder type with the engine stand-in; null defaults and name take a known id's own.
+inline void RegisterEncoderType(const char *id, vyn_encoder_type type, const char *codec, const char *name = nullptr,
+				const char *defaults = nullptr)
+{
+	standin_encoder_type encoder{};
+	encoder.id = id;
+	encoder.type = type;
+	encoder.codec = codec;
+	encoder.display_name = name;
+	encoder.defaults_json = defaults;
+	standin_register_encoder_type(&encoder);
 }
 
 // Chooses the item whose data is `data`; a list without it fails the test.
