@@ -82,7 +82,7 @@ TEST_F(ClosingTest, ApplyIsRefusedWhileTheOutputSetUpIsIncomplete)
 		const int before = int(answerer.seen().size());
 		if (c.refusedAs)
 			answerer.press(QMessageBox::Ok);
-		Button(QDialogButtonBox::Apply)->click();
+		Apply();
 		if (c.refusedAs) {
 			ASSERT_EQ(answerer.seen().size(), before + 1);
 			EXPECT_EQ(answerer.seen().back().title, c.refusedAs);
@@ -129,7 +129,7 @@ TEST_F(ClosingTest, UnwritableConfigurationIsReportedAndKeepsTheDialogChanged)
 
 	// Once the file can be written, Apply goes through.
 	ASSERT_TRUE(QDir().rmdir(root.userPath("basic.ini.tmp")));
-	Button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_EQ(answerer.seen().size(), 1);
 	EXPECT_FALSE(ApplyEnabled());
 	ConfigHandle saved;
@@ -143,15 +143,15 @@ TEST_F(ClosingTest, RestartRequestFollowsTheLastApplyOnly)
 	Ui::VYNBasicSettings &ui = Form();
 	const int rate = ui.sampleRate->currentIndex();
 	ui.sampleRate->setCurrentIndex(rate == 0 ? 1 : 0);
-	Button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_TRUE(Launch().restartRequested);
 	ui.sampleRate->setCurrentIndex(rate);
-	Button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_FALSE(Launch().restartRequested);
 
 	// Applied, then another edit thrown away with No: no restart either.
 	ui.sampleRate->setCurrentIndex(rate == 0 ? 1 : 0);
-	Button(QDialogButtonBox::Apply)->click();
+	Apply();
 	ASSERT_TRUE(Launch().restartRequested);
 	EditOutputs();
 	answerer.press(QMessageBox::No);
