@@ -1,4 +1,5 @@
 #include "rtmp-test-server.hpp"
+#include "loopback.hpp"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,21 +25,12 @@ QString nginxBinary()
 	return found;
 }
 
-sockaddr_in loopback(int port)
-{
-	sockaddr_in addr{};
-	addr.sin_family = AF_INET;
-	addr.sin_port = htons(uint16_t(port));
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	return addr;
-}
-
 int freePort()
 {
 	const int fd = socket(AF_INET, SOCK_STREAM, 0);
 	if (fd < 0)
 		return 0;
-	sockaddr_in addr = loopback(0);
+	sockaddr_in addr = LoopbackAddress(0);
 	socklen_t len = sizeof(addr);
 	int port = 0;
 	if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 &&
@@ -53,7 +45,7 @@ bool accepts(int port)
 	const int fd = socket(AF_INET, SOCK_STREAM, 0);
 	if (fd < 0)
 		return false;
-	sockaddr_in addr = loopback(port);
+	sockaddr_in addr = LoopbackAddress(port);
 	const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
 	close(fd);
 	return ok;
@@ -150,7 +142,7 @@ void RtmpTestServer::kill()
 
 QString RtmpTestServer::url(const QString &application) const
 {
-	return QStringLiteral("rtmp://127.0.0.1:%1/%2").arg(serverPort).arg(application);
+	return LoopbackRtmpUrl(serverPort, application);
 }
 
 QStringList RtmpTestServer::recordings() const

@@ -1,4 +1,5 @@
 #include "stream-receiver.hpp"
+#include "loopback.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,15 +16,6 @@ using Clock = std::chrono::steady_clock;
 
 // Small socket buffers, so that the reading rate is what the sender sees.
 constexpr int socketBufferBytes = 16 * 1024;
-
-sockaddr_in loopbackAddress(int port)
-{
-	sockaddr_in addr{};
-	addr.sin_family = AF_INET;
-	addr.sin_port = htons(uint16_t(port));
-	addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	return addr;
-}
 
 bool writeAll(int fd, const char *data, ssize_t size)
 {
@@ -65,7 +57,7 @@ bool StreamReceiver::start(QString *why)
 	setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
 	setsockopt(listenFd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
 	setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
-	sockaddr_in addr = loopbackAddress(requestedPort);
+	sockaddr_in addr = LoopbackAddress(requestedPort);
 	socklen_t len = sizeof(addr);
 	if (listenFd < 0 || bind(listenFd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0 ||
 	    listen(listenFd, 4) != 0 || getsockname(listenFd, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
@@ -80,7 +72,7 @@ bool StreamReceiver::start(QString *why)
 
 QString StreamReceiver::url(const QString &application) const
 {
-	return QStringLiteral("rtmp://127.0.0.1:%1/%2").arg(listenPort).arg(application);
+	return LoopbackRtmpUrl(listenPort, application);
 }
 
 void StreamReceiver::run()
@@ -107,7 +99,7 @@ void StreamReceiver::run()
 void StreamReceiver::relay(int client)
 {
 	const int server = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in addr = loopbackAddress(upstream.port());
+	sockaddr_in addr = LoopbackAddress(upstream.port());
 	if (server < 0 || ::connect(server, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
 		if (server >= 0)
 			close(server);

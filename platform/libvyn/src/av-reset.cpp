@@ -162,13 +162,6 @@ void resetAv()
 	nullSkipped = 0;
 }
 
-uint64_t steadyNs()
-{
-	return uint64_t(
-	    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-		.count());
-}
-
 // Frames skipped per second while a null output runs on the current video (under avMutex).
 double nullSkipRate()
 {
@@ -205,7 +198,7 @@ void videoOutputActivated(bool active)
 void nullOutputRunning(bool running)
 {
 	std::lock_guard lock(avMutex);
-	settleNullSkips(steadyNs());
+	settleNullSkips(standin::steadyNs());
 	nullOutputsRunning += running ? 1 : -1;
 }
 
@@ -273,7 +266,7 @@ int vyn_reset_video(struct vyn_video_info *ovi)
 		currentVideo = lastVideo;
 		// A new video starts its own count.
 		nullSkipped = 0;
-		nullSinceNs = steadyNs();
+		nullSinceNs = standin::steadyNs();
 	}
 	// A program run keeps the video clock going from the first reset on; tests drive it by hand.
 	standin::graphics::ensurePump();
@@ -329,7 +322,7 @@ uint32_t video_output_get_skipped_frames(const video_t *video)
 	std::lock_guard lock(avMutex);
 	if (!video)
 		return 0;
-	settleNullSkips(steadyNs());
+	settleNullSkips(standin::steadyNs());
 	return stats.skippedFrames + uint32_t(nullSkipped);
 }
 
@@ -446,7 +439,7 @@ void standin_set_video_stats(double active_fps, uint64_t avg_frame_time_ns, uint
 void standin_set_null_output_capacity(uint64_t pixels_per_second)
 {
 	std::lock_guard lock(avMutex);
-	settleNullSkips(steadyNs());
+	settleNullSkips(standin::steadyNs());
 	nullCapacity = pixels_per_second;
 }
 

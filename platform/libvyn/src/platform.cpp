@@ -58,13 +58,6 @@ std::atomic<uint64_t> dlsymCount{0};
 std::mutex videoMutex;
 std::function<standin::VideoNameInfo()> videoProvider;
 
-uint64_t realNs()
-{
-	return uint64_t(
-	    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-		.count());
-}
-
 bool underPrefix(const std::string &path, const std::string &prefix)
 {
 	if (path.compare(0, prefix.size(), prefix) != 0)
@@ -109,6 +102,13 @@ void recordInhibit(const std::string &reason, bool active)
 } // namespace
 
 namespace standin {
+
+uint64_t steadyNs()
+{
+	return uint64_t(
+	    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+		.count());
+}
 
 void resetPlatform()
 {
@@ -171,7 +171,7 @@ extern "C" {
 uint64_t os_gettime_ns(void)
 {
 	std::lock_guard lock(valuesMutex);
-	return fakeClockNs ? *fakeClockNs : realNs();
+	return fakeClockNs ? *fakeClockNs : standin::steadyNs();
 }
 
 void os_sleep_ms(uint32_t ms)
@@ -253,7 +253,7 @@ void os_inhibit_sleep_destroy(os_inhibit_t *info)
 
 os_cpu_usage_info_t *os_cpu_usage_info_start(void)
 {
-	return new os_cpu_usage_info{realNs(), processCpuNs()};
+	return new os_cpu_usage_info{standin::steadyNs(), processCpuNs()};
 }
 
 double os_cpu_usage_info_query(os_cpu_usage_info_t *info)
@@ -265,7 +265,7 @@ double os_cpu_usage_info_query(os_cpu_usage_info_t *info)
 		if (cpuUsage)
 			return *cpuUsage;
 	}
-	const uint64_t wall = realNs();
+	const uint64_t wall = standin::steadyNs();
 	const uint64_t cpu = processCpuNs();
 	const uint64_t dWall = wall - info->lastWallNs;
 	const uint64_t dCpu = cpu - info->lastCpuNs;
@@ -392,7 +392,7 @@ void standin_clock_set_ns(uint64_t t)
 void standin_clock_advance_ns(uint64_t dt)
 {
 	std::lock_guard lock(valuesMutex);
-	fakeClockNs = (fakeClockNs ? *fakeClockNs : realNs()) + dt;
+	fakeClockNs = (fakeClockNs ? *fakeClockNs : standin::steadyNs()) + dt;
 }
 
 void standin_clock_use_real(bool real)
@@ -401,7 +401,7 @@ void standin_clock_use_real(bool real)
 	if (real)
 		fakeClockNs.reset();
 	else if (!fakeClockNs)
-		fakeClockNs = realNs();
+		fakeClockNs = standin::steadyNs();
 }
 
 void standin_sleep_skip(bool skip)

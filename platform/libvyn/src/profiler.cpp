@@ -38,19 +38,12 @@ std::vector<std::string> roots;
 std::vector<Event> lentEvents;
 std::vector<standin_profiler_event> lentView;
 
-uint64_t nowNs()
-{
-	return uint64_t(
-	    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-		.count());
-}
-
 void record(bool start, const char *name)
 {
 	if (!name)
 		return;
 	std::lock_guard lock(profilerMutex);
-	events.push_back({start, name, std::this_thread::get_id(), nowNs()});
+	events.push_back({start, name, std::this_thread::get_id(), standin::steadyNs()});
 }
 
 } // namespace

@@ -116,7 +116,7 @@ private:
 			if (wake.wait_until(guard, next, [this] { return stopping; }))
 				break;
 			if (framePending.exchange(true)) {
-				countVideoFrame(nowNs(), 0, true);
+				countVideoFrame(standin::steadyNs(), 0, true);
 				continue;
 			}
 			const auto now = clock::now();
@@ -129,16 +129,9 @@ private:
 		}
 	}
 
-	static uint64_t nowNs()
-	{
-		return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
-				    std::chrono::steady_clock::now().time_since_epoch())
-				    .count());
-	}
-
 	static void runFrame(float seconds)
 	{
-		const uint64_t start = nowNs();
+		const uint64_t start = standin::steadyNs();
 		tick(seconds);
 		bool withMain;
 		{
@@ -148,7 +141,7 @@ private:
 		if (withMain)
 			renderMain(0, 0);
 		renderAllDisplays();
-		const uint64_t end = nowNs();
+		const uint64_t end = standin::steadyNs();
 		countVideoFrame(end, end - start, false);
 	}
 

@@ -33,6 +33,8 @@ namespace standin {
 bool writeFileSafe(const std::string &path, std::string_view data, const char *tempExt, const char *backupExt);
 // The whole file's bytes, unchanged; none when it cannot be read.
 std::optional<std::string> readFile(const char *path);
+// The steady clock in nanoseconds; never the test clock of os_gettime_ns.
+uint64_t steadyNs();
 // One UTF-8 sequence at p, well formed (no overlong forms, surrogates or values above
 // U+10FFFF); p moves past it.
 bool decodeUtf8(const unsigned char *&p, const unsigned char *end, char32_t &out);
