@@ -1,5 +1,6 @@
 #include "harness/temp-root.hpp"
 #include "main-window/vyn-basic.hpp"
+#include "harness/idle-output-handler.hpp"
 #include "outputs/basic-output-handler.hpp"
 #include "ui_VYNBasic.h"
 
@@ -60,21 +61,6 @@ std::string Name(vyn_source_t *source)
 	vyn_source_release(source);
 	return name;
 }
-
-// No encoders: it only holds the file output that the split request goes to.
-class FileOnlyHandler : public BasicOutputHandler {
-public:
-	using BasicOutputHandler::BasicOutputHandler;
-	bool PrepareStreaming(vyn_service_t *) override { return false; }
-	bool StartStreaming(vyn_service_t *) override { return false; }
-	bool StartRecording() override { return false; }
-	void StopStreaming(bool) override {}
-	void StopRecording(bool) override {}
-	bool StreamingActive() const override { return false; }
-	bool RecordingActive() const override { return false; }
-	void Update() override {}
-	void ConnectEncoders() override {}
-};
 
 // A window with two scenes and the default transitions, whose events are not held.
 struct StudioApiThreadsTest : TempRootTest {
@@ -278,7 +264,7 @@ TEST_F(StudioApiThreadsTest, PreviewEnabledAnswersWhatThePreviewShows)
 
 TEST_F(StudioApiThreadsTest, SplitFileAsksTheFileOutputOnlyWhileRecordingUnpaused)
 {
-	auto *handler = new FileOnlyHandler(main.get());
+	auto *handler = new IdleOutputHandler(main.get());
 	handler->recordOutput = Adopt(vyn_output_create("ffmpeg_muxer", "record", nullptr, nullptr));
 	main->outputHandler.reset(handler);
 	standin_output_set_split_result(handler->recordOutput, true);

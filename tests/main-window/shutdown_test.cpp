@@ -1,4 +1,5 @@
 #include "harness/http-test-server.hpp"
+#include "harness/idle-output-handler.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/program-run.hpp"
@@ -37,20 +38,13 @@ public:
 };
 
 // An output handler whose activity is whatever the test says.
-class FlagsHandler : public BasicOutputHandler {
+class FlagsHandler : public IdleOutputHandler {
 public:
-	explicit FlagsHandler(VYNBasic *main) : BasicOutputHandler(main) {}
-	bool PrepareStreaming(vyn_service_t *) override { return false; }
-	bool StartStreaming(vyn_service_t *) override { return false; }
-	bool StartRecording() override { return false; }
-	void StopStreaming(bool) override {}
-	void StopRecording(bool) override {}
+	explicit FlagsHandler(VYNBasic *main) : IdleOutputHandler(main) {}
 	bool StreamingActive() const override { return streamingActive; }
 	bool RecordingActive() const override { return recordingActive; }
 	bool VirtualCamActive() const override { return virtualCamActive; }
 	void StopVirtualCam() override { ++virtualCamStops; }
-	void Update() override {}
-	void ConnectEncoders() override {}
 	int virtualCamStops = 0;
 };
 

@@ -144,19 +144,6 @@ struct AdvEncodersTest : SettingsTest {
 			config_remove_value(profile, "AdvOut", key);
 	}
 
-	bool Save()
-	{
-		dialog->outputsModified = true;
-		return dialog->SaveChangedPages();
-	}
-
-	void SelectData(QComboBox *combo, const char *data)
-	{
-		const int index = combo->findData(QString::fromUtf8(data));
-		ASSERT_NE(index, -1) << data;
-		combo->setCurrentIndex(index);
-	}
-
 	int64_t ViewInt(VYNPropertiesView *view, const char *key) { return vyn_data_get_int(view->Settings(), key); }
 };
 
@@ -388,10 +375,6 @@ TEST_F(AdvEncodersTest, TheAdvancedOutputBuiltAfterTheSaveUsesTheSavedEncoderSet
 	ovi.base_height = ovi.output_height = 180;
 	ovi.output_format = VIDEO_FORMAT_NV12;
 	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
-	config_set_string(profile, "AdvOut", "AudioEncoder", "ffmpeg_aac");
-	config_set_string(profile, "AdvOut", "RecEncoder", "none");
-	config_set_string(profile, "AdvOut", "RecAudioEncoder", "ffmpeg_aac");
-	config_set_string(profile, "AdvOut", "RecFormat2", "mkv");
 
 	Open();
 	Settle();

@@ -16,40 +16,8 @@
 
 namespace {
 
-const QString kGap = QStringLiteral("\n\n");
-
 struct AdvOutputTest : SettingsTest {
-	void Register(const char *id, vyn_encoder_type type, const char *codec, const char *name,
-		      const char *defaults = "{}")
-	{
-		standin_encoder_type encoder{};
-		encoder.id = id;
-		encoder.type = type;
-		encoder.codec = codec;
-		encoder.display_name = name;
-		encoder.defaults_json = defaults;
-		standin_register_encoder_type(&encoder);
-	}
-
-	void SelectFormat(const char *format)
-	{
-		const int index = Form().advOutRecFormat->findData(QString::fromUtf8(format));
-		ASSERT_NE(index, -1) << format;
-		Form().advOutRecFormat->setCurrentIndex(index);
-	}
-
-	static void Select(QComboBox *combo, const char *data)
-	{
-		const int index = combo->findData(QString::fromUtf8(data));
-		ASSERT_NE(index, -1) << data;
-		combo->setCurrentIndex(index);
-	}
-
-	QList<QCheckBox *> RecTracks()
-	{
-		return {Form().advOutRecTrack1, Form().advOutRecTrack2, Form().advOutRecTrack3,
-			Form().advOutRecTrack4, Form().advOutRecTrack5, Form().advOutRecTrack6};
-	}
+	void SelectFormat(const char *format) { SelectData(Form().advOutRecFormat, format); }
 
 	QList<QComboBox *> TrackBitrates()
 	{
@@ -57,9 +25,22 @@ struct AdvOutputTest : SettingsTest {
 			Form().advOutTrack4Bitrate, Form().advOutTrack5Bitrate, Form().advOutTrack6Bitrate};
 	}
 
-	static bool ItemEnabled(QComboBox *combo, int index)
+	// Every track's bitrate list holds `bitrate` alone.
+	void FillTrackBitrates(const char *bitrate)
 	{
-		return qobject_cast<QStandardItemModel *>(combo->model())->item(index)->isEnabled();
+		for (QComboBox *combo : TrackBitrates()) {
+			combo->clear();
+			combo->addItem(bitrate);
+		}
+	}
+
+	// The recording takes the two tracks given and no other.
+	void RecordTracks(QCheckBox *first, QCheckBox *second)
+	{
+		for (QCheckBox *box : AdvRecTracks())
+			box->setChecked(false);
+		first->setChecked(true);
+		second->setChecked(true);
 	}
 
 	void WriteProfileFile(const char *file, const char *json)
@@ -111,9 +92,8 @@ TEST_F(AdvOutputTest, RecordingWarningsAndError)
 	const QString mp4 = LocaleText("OutputWarnings.MP4Recording");
 	const QString noTracks = LocaleText("OutputWarnings.NoTracksSelected");
 	const QString incompatible = LocaleText("OutputWarnings.CodecIncompatible");
-	const QString remux = LocaleText("Basic.Settings.Advanced.AutoRemux").arg("mp4");
-	const QString remuxMp4 = LocaleText("Basic.Settings.Advanced.AutoRemux")
-				     .arg("mp4 " + LocaleText("Basic.Settings.Advanced.AutoRemux.MP4"));
+	const QString remux = AutoRemuxText(false);
+	const QString remuxMp4 = AutoRemuxText(true);
 
 	struct Case {
 		const char *format;
@@ -139,7 +119,7 @@ TEST_F(AdvOutputTest, RecordingWarningsAndError)
 		SelectFormat(c.format);
 		ui.advOutRecEncoder->setCurrentIndex(c.recEncoder);
 		ui.advOutRecAEncoder->setCurrentIndex(c.audioChosen ? 0 : -1);
-		for (QCheckBox *box : RecTracks())
+		for (QCheckBox *box : AdvRecTracks())
 			box->setChecked(false);
 		ui.advOutRecTrack2->setChecked(c.track);
 		dialog->AdvOutRecCheckWarnings();
@@ -165,12 +145,13 @@ TEST_F(AdvOutputTest, RecordingWarningsAndError)
 
 TEST_F(AdvOutputTest, EncodersTheContainerCannotHoldAreGreyedOut)
 {
-	Register("test_hevc", VYN_ENCODER_VIDEO, "hevc", "Test HEVC", R"({"bitrate":2500,"rate_control":"CBR"})");
-	Register("test_mp3", VYN_ENCODER_AUDIO, "mp3", "Test MP3", R"({"bitrate":128})");
+	RegisterEncoderType("test_hevc", VYN_ENCODER_VIDEO, "hevc", "Test HEVC",
+			    R"({"bitrate":2500,"rate_control":"CBR"})");
+	RegisterEncoderType("test_mp3", VYN_ENCODER_AUDIO, "mp3", "Test MP3", R"({"bitrate":128})");
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
 	SelectFormat("mkv");
-	Select(ui.advOutRecEncoder, "test_hevc");
+	SelectData(ui.advOutRecEncoder, "test_hevc");
 	const int hevc = ui.advOutRecEncoder->currentIndex();
 	ui.advOutRecTrack1->setChecked(true);
 
@@ -192,7 +173,7 @@ TEST_F(AdvOutputTest, EncodersTheContainerCannotHoldAreGreyedOut)
 	EXPECT_EQ(ui.advOutRecEncoder->itemText(hevc), "Test HEVC");
 
 	// Recording with the stream encoder is judged by the stream encoder's codec.
-	Select(ui.advOutEncoder, "test_hevc");
+	SelectData(ui.advOutEncoder, "test_hevc");
 	ui.advOutRecEncoder->setCurrentIndex(0);
 	SelectFormat("mp4");
 	EXPECT_EQ(ui.advOutRecEncoder->currentIndex(), 0);
@@ -227,26 +208,20 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 	    {"rb_none", R"({"bitrate":6000})", 30, false, 0},
 	};
 	for (const Case &c : cases)
-		Register(c.id, VYN_ENCODER_VIDEO, "h264", c.id, c.defaults);
-	Register("rb_huge", VYN_ENCODER_VIDEO, "h264", "Huge",
-		 R"({"bitrate":9000000000000000000,"rate_control":"CBR"})");
+		RegisterEncoderType(c.id, VYN_ENCODER_VIDEO, "h264", c.id, c.defaults);
+	RegisterEncoderType("rb_huge", VYN_ENCODER_VIDEO, "h264", "Huge",
+			    R"({"bitrate":9000000000000000000,"rate_control":"CBR"})");
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
-	for (QComboBox *combo : TrackBitrates()) {
-		combo->clear();
-		combo->addItem("160");
-	}
-	for (QCheckBox *box : RecTracks())
-		box->setChecked(false);
-	ui.advOutRecTrack1->setChecked(true);
-	ui.advOutRecTrack4->setChecked(true);
+	FillTrackBitrates("160");
+	RecordTracks(ui.advOutRecTrack1, ui.advOutRecTrack4);
 
 	const uint64_t memory = os_get_sys_total_size();
 	const int64_t limit = memory == 0 ? 8192 : int64_t((memory * 3) >> 22);
 	for (const Case &c : cases) {
 		ui.advRBSecMax->setValue(c.seconds);
 		ASSERT_EQ(ui.advRBSecMax->value(), c.seconds);
-		Select(ui.advOutRecEncoder, c.id);
+		SelectData(ui.advOutRecEncoder, c.id);
 		dialog->AdvReplayBufferChanged();
 		EXPECT_EQ(ui.advRBMegsMax->isHidden(), c.known) << c.id;
 		EXPECT_EQ(ui.advRBMegsMaxLabel->isHidden(), c.known) << c.id;
@@ -265,13 +240,10 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 
 	// Over the limit the estimate turns into a warning.
 	ui.advRBSecMax->setValue(ui.advRBSecMax->maximum());
-	for (QComboBox *combo : TrackBitrates()) {
-		combo->clear();
-		combo->addItem("2000000");
-	}
-	for (QCheckBox *box : RecTracks())
+	FillTrackBitrates("2000000");
+	for (QCheckBox *box : AdvRecTracks())
 		box->setChecked(true);
-	Select(ui.advOutRecEncoder, "rb_cbr");
+	SelectData(ui.advOutRecEncoder, "rb_cbr");
 	dialog->AdvReplayBufferChanged();
 	const int64_t big = (6000 + 6 * 2000000LL) * ui.advRBSecMax->value() * 125 / 1048576;
 	if (big > limit) {
@@ -282,7 +254,7 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 
 	// A stored bitrate beyond any encoder's reach is taken at 32 bits rather than overflowing.
 	ui.advRBSecMax->setValue(30);
-	Select(ui.advOutRecEncoder, "rb_huge");
+	SelectData(ui.advOutRecEncoder, "rb_huge");
 	dialog->AdvReplayBufferChanged();
 	const int64_t huge = (int64_t(INT_MAX) + 6 * 2000000LL) * 30 * 125 / 1048576;
 	EXPECT_EQ(ui.advRBEstimate->text(),
@@ -298,8 +270,9 @@ TEST_F(AdvOutputTest, ReplayEstimateFromTheRecordingEncodersSettings)
 
 TEST_F(AdvOutputTest, StoredEncoderSettingsAndLosslessRecording)
 {
-	Register("rb_stored", VYN_ENCODER_VIDEO, "h264", "Stored", R"({"bitrate":0,"rate_control":"CQP"})");
-	Register("rb_lossless", VYN_ENCODER_VIDEO, "h264", "Lossless", R"({"bitrate":6000,"rate_control":"lossless"})");
+	RegisterEncoderType("rb_stored", VYN_ENCODER_VIDEO, "h264", "Stored", R"({"bitrate":0,"rate_control":"CQP"})");
+	RegisterEncoderType("rb_lossless", VYN_ENCODER_VIDEO, "h264", "Lossless",
+			    R"({"bitrate":6000,"rate_control":"lossless"})");
 	// The views of the stored encoders are built over their files.
 	config_set_string(profile, "AdvOut", "Encoder", "rb_stored");
 	config_set_string(profile, "AdvOut", "RecEncoder", "rb_stored");
@@ -308,17 +281,11 @@ TEST_F(AdvOutputTest, StoredEncoderSettingsAndLosslessRecording)
 	WriteProfileFile("streamEncoder.json", R"({"bitrate":3000,"rate_control":"CBR"})");
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
-	for (QComboBox *combo : TrackBitrates()) {
-		combo->clear();
-		combo->addItem("160");
-	}
-	for (QCheckBox *box : RecTracks())
-		box->setChecked(false);
-	ui.advOutRecTrack1->setChecked(true);
-	ui.advOutRecTrack2->setChecked(true);
+	FillTrackBitrates("160");
+	RecordTracks(ui.advOutRecTrack1, ui.advOutRecTrack2);
 	ui.advRBSecMax->setValue(30);
 
-	Select(ui.advOutRecEncoder, "rb_stored");
+	SelectData(ui.advOutRecEncoder, "rb_stored");
 	dialog->AdvReplayBufferChanged();
 	EXPECT_EQ(ui.advRBEstimate->text(), LocaleText("Basic.Settings.Output.ReplayBuffer.Estimate").arg(22));
 
@@ -332,13 +299,13 @@ TEST_F(AdvOutputTest, StoredEncoderSettingsAndLosslessRecording)
 	WriteProfileFile("recordEncoder.json", "{}");
 	for (int mode : {0, 1}) {
 		ui.outputMode->setCurrentIndex(mode);
-		Select(ui.advOutRecEncoder, "rb_lossless");
+		SelectData(ui.advOutRecEncoder, "rb_lossless");
 		dialog->AdvReplayBufferChanged();
 		EXPECT_FALSE(ui.advReplayBufferFrame->isEnabled()) << mode;
 		// In advanced mode the automatic replay-buffer rule has the last word on the box.
 		EXPECT_EQ(ui.advReplayBuf->isEnabled(), mode == 1) << mode;
 	}
-	Select(ui.advOutRecEncoder, "rb_stored");
+	SelectData(ui.advOutRecEncoder, "rb_stored");
 	dialog->AdvReplayBufferChanged();
 	EXPECT_TRUE(ui.advReplayBufferFrame->isEnabled());
 	ui.advOutRecType->setCurrentIndex(1);
@@ -351,8 +318,8 @@ TEST_F(AdvOutputTest, TrackBitratesHoldWhatBothEncodersOffer)
 	Open();
 	Ui::VYNBasicSettings &ui = Form();
 	// The stream service takes AAC only; the recording may use Opus.
-	Select(ui.advOutAEncoder, "ffmpeg_aac");
-	Select(ui.advOutRecAEncoder, "ffmpeg_opus");
+	SelectData(ui.advOutAEncoder, "ffmpeg_aac");
+	SelectData(ui.advOutRecAEncoder, "ffmpeg_opus");
 	const std::vector<int> &opus = GetEncoderBitrates("ffmpeg_opus");
 	const std::vector<int> &aac = GetEncoderBitrates("ffmpeg_aac");
 	ASSERT_FALSE(opus.empty());
@@ -371,10 +338,7 @@ TEST_F(AdvOutputTest, TrackBitratesHoldWhatBothEncodersOffer)
 				expected << QString::number(rate);
 		ASSERT_FALSE(expected.isEmpty());
 		for (QComboBox *combo : TrackBitrates()) {
-			QStringList items;
-			for (int i = 0; i < combo->count(); i++)
-				items << combo->itemText(i);
-			EXPECT_EQ(items, expected) << layout << " " << combo->objectName().toStdString();
+			EXPECT_EQ(ItemTexts(combo), expected) << layout << " " << combo->objectName().toStdString();
 			EXPECT_NE(combo->currentIndex(), -1);
 		}
 	}

@@ -38,7 +38,7 @@ TEST_F(AdvancedListsTest, ColourListsHoldTheirRowsInOrderAndBgraIsStoredAsRgb)
 
 	Form().colorFormat->setCurrentIndex(0);
 	Form().colorFormat->setCurrentIndex(7);
-	Form().buttonBox->button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_STREQ(config_get_string(profile, "Video", "ColorFormat"), "RGB");
 }
 
@@ -63,10 +63,7 @@ TEST_F(AdvancedListsTest, MonitoringListIsTheDefaultThenTheEnginesDevices)
 		Open();
 		QComboBox *list = Form().monitoringDevice;
 		ASSERT_NE(list, nullptr);
-		QStringList texts;
-		for (int i = 0; i < list->count(); i++)
-			texts << list->itemText(i);
-		EXPECT_EQ(texts, c.texts);
+		EXPECT_EQ(ItemTexts(list), c.texts);
 		EXPECT_EQ(Data(list), c.data);
 	}
 	EXPECT_EQ(Form().monitoringDevice->currentData(), "hs");

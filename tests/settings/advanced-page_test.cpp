@@ -27,13 +27,6 @@ struct AdvancedPageTest : SettingsTest {
 		SettingsTest::TearDown();
 	}
 
-	void Apply() { Form().buttonBox->button(QDialogButtonBox::Apply)->click(); }
-
-	config_t *Config(bool isGlobal)
-	{
-		return isGlobal ? static_cast<config_t *>(global) : static_cast<config_t *>(profile);
-	}
-
 	std::string Stored(config_t *config, const char *section, const char *key)
 	{
 		const char *value = config_get_string(config, section, key);

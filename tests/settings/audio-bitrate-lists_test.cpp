@@ -20,14 +20,6 @@ void Fill(QComboBox *combo, const QStringList &items, int current)
 	combo->setCurrentIndex(current);
 }
 
-QStringList Items(const QComboBox *combo)
-{
-	QStringList items;
-	for (int i = 0; i < combo->count(); i++)
-		items << combo->itemText(i);
-	return items;
-}
-
 QStringList Rates(std::initializer_list<int> rates)
 {
 	QStringList items;
@@ -154,7 +146,7 @@ TEST_F(BitrateListTest, CapRemovesWhatIsAboveTheLimitAndMovesOnlyALostSelection)
 		Fill(&combo, c.items, c.current);
 		combo.setProperty("changed", false);
 		CapAudioBitrates({&combo}, 320);
-		EXPECT_EQ(Items(&combo), c.after);
+		EXPECT_EQ(ItemTexts(&combo), c.after);
 		EXPECT_EQ(combo.currentText(), c.selected);
 		EXPECT_EQ(combo.property("changed").toBool(), c.changed);
 	}

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString kGap = QStringLiteral("\n\n");
-
 void FillBitrates(QComboBox *combo, std::initializer_list<int> rates, int current)
 {
 	combo->clear();
@@ -22,30 +20,11 @@ void FillBitrates(QComboBox *combo, std::initializer_list<int> rates, int curren
 	combo->setCurrentText(QString::number(current));
 }
 
-QStringList Items(QComboBox *combo)
-{
-	QStringList items;
-	for (int i = 0; i < combo->count(); i++)
-		items << combo->itemText(i);
-	return items;
-}
-
-bool ItemEnabled(QComboBox *combo, int index)
-{
-	return qobject_cast<QStandardItemModel *>(combo->model())->item(index)->isEnabled();
-}
-
 struct AudioSimpleTest : SettingsTest {
 	QString Warning()
 	{
 		auto *label = qobject_cast<QLabel *>(dialog->simpleOutputWarningLabel.data());
 		return label ? label->text() : QString();
-	}
-	void Select(QComboBox *combo, const char *data)
-	{
-		const int index = combo->findData(QString::fromUtf8(data));
-		ASSERT_NE(index, -1) << data;
-		combo->setCurrentIndex(index);
 	}
 };
 
@@ -55,7 +34,7 @@ TEST_F(AudioSimpleTest, RefusedSurroundReturnsToStereoAndAsksOnce)
 {
 	config_set_string(profile, "Audio", "ChannelSetup", "Stereo");
 	Open();
-	const QStringList stereoRates = Items(Form().simpleOutputABitrate);
+	const QStringList stereoRates = ItemTexts(Form().simpleOutputABitrate);
 	answerer.press(QMessageBox::No);
 	Form().channelSetup->setCurrentText("5.1");
 	Settle();
@@ -63,7 +42,7 @@ TEST_F(AudioSimpleTest, RefusedSurroundReturnsToStereoAndAsksOnce)
 	EXPECT_EQ(Form().channelSetup->currentText(), "Stereo");
 	EXPECT_EQ(answerer.seen().size(), 1);
 	EXPECT_EQ(answerer.pending(), 0);
-	EXPECT_EQ(Items(Form().simpleOutputABitrate), stereoRates);
+	EXPECT_EQ(ItemTexts(Form().simpleOutputABitrate), stereoRates);
 	EXPECT_TRUE(Form().audioMsg_2->text().isEmpty());
 }
 
@@ -152,10 +131,7 @@ TEST_F(AudioSimpleTest, ChoicesFollowTheRegisteredEncoders)
 	dialog.reset();
 	standin_unregister_encoder_type("ffmpeg_aac");
 	standin_unregister_encoder_type("ffmpeg_opus");
-	standin_encoder_type nvenc{};
-	nvenc.id = "ffmpeg_nvenc";
-	nvenc.type = VYN_ENCODER_VIDEO;
-	standin_register_encoder_type(&nvenc);
+	RegisterEncoderType("ffmpeg_nvenc", VYN_ENCODER_VIDEO, nullptr);
 	fillEmptyChoices = false;
 	Open();
 	encoders.clear();
@@ -170,13 +146,13 @@ TEST_F(AudioSimpleTest, RefusedLosslessRestoresTheQuality)
 	config_set_string(profile, "SimpleOutput", "RecQuality", "HQ");
 	Open();
 	answerer.press(QMessageBox::No);
-	Select(Form().simpleOutRecQuality, "Lossless");
+	SelectData(Form().simpleOutRecQuality, "Lossless");
 	Settle();
 	EXPECT_EQ(Form().simpleOutRecQuality->currentData().toString(), "HQ");
 	EXPECT_EQ(answerer.seen().size(), 1);
 
 	answerer.press(QMessageBox::Yes);
-	Select(Form().simpleOutRecQuality, "Lossless");
+	SelectData(Form().simpleOutRecQuality, "Lossless");
 	Settle();
 	EXPECT_EQ(Form().simpleOutRecQuality->currentData().toString(), "Lossless");
 	EXPECT_TRUE(Form().simpleOutRecFormat->isHidden());
@@ -192,16 +168,16 @@ TEST_F(AudioSimpleTest, FormatsGreyedForTheStreamComeBackWithOwnEncoders)
 	Open();
 	if (Form().simpleOutStrAEncoder->findData("opus") == -1)
 		Form().simpleOutStrAEncoder->addItem("Opus", "opus");
-	Select(Form().simpleOutStrAEncoder, "opus");
-	Select(Form().simpleOutRecFormat, "mkv");
-	Select(Form().simpleOutRecQuality, "Stream");
+	SelectData(Form().simpleOutStrAEncoder, "opus");
+	SelectData(Form().simpleOutRecFormat, "mkv");
+	SelectData(Form().simpleOutRecQuality, "Stream");
 	dialog->SimpleRecordingEncoderChanged();
 	auto *model = qobject_cast<QStandardItemModel *>(Form().simpleOutRecFormat->model());
 	const int mov = Form().simpleOutRecFormat->findData("mov");
 	ASSERT_NE(mov, -1);
 	EXPECT_FALSE(model->item(mov)->isEnabled());
 
-	Select(Form().simpleOutRecQuality, "HQ");
+	SelectData(Form().simpleOutRecQuality, "HQ");
 	dialog->SimpleRecordingEncoderChanged();
 	for (int i = 0; i < Form().simpleOutRecFormat->count(); i++)
 		EXPECT_TRUE(model->item(i)->isEnabled())
@@ -215,9 +191,8 @@ TEST_F(AudioSimpleTest, WarningsByQualityAndFormat)
 	const QString mp4 = LocaleText("OutputWarnings.MP4Recording");
 	const QString encoder = LocaleText("Basic.Settings.Output.Simple.Warn.Encoder");
 	const QString codec = LocaleText("OutputWarnings.CodecIncompatible");
-	const QString remux = LocaleText("Basic.Settings.Advanced.AutoRemux").arg("mp4");
-	const QString remuxMp4 = LocaleText("Basic.Settings.Advanced.AutoRemux")
-				     .arg("mp4 " + LocaleText("Basic.Settings.Advanced.AutoRemux.MP4"));
+	const QString remux = AutoRemuxText(false);
+	const QString remuxMp4 = AutoRemuxText(true);
 	const struct {
 		const char *quality, *format, *audio, *recEncoder, *recAudio;
 		QString warning, remuxText;
@@ -235,15 +210,15 @@ TEST_F(AudioSimpleTest, WarningsByQualityAndFormat)
 		Form().simpleOutStrAEncoder->addItem("Opus", "opus");
 	for (const auto &c : cases) {
 		SCOPED_TRACE(std::string(c.quality) + " " + c.format + " " + c.audio);
-		Select(Form().simpleOutStrAEncoder, c.audio);
-		Select(Form().simpleOutRecEncoder, c.recEncoder);
-		Select(Form().simpleOutRecAEncoder, c.recAudio);
+		SelectData(Form().simpleOutStrAEncoder, c.audio);
+		SelectData(Form().simpleOutRecEncoder, c.recEncoder);
+		SelectData(Form().simpleOutRecAEncoder, c.recAudio);
 		for (int i = 0; i < Form().simpleOutRecFormat->count(); i++)
 			qobject_cast<QStandardItemModel *>(Form().simpleOutRecFormat->model())
 			    ->item(i)
 			    ->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-		Select(Form().simpleOutRecFormat, c.format);
-		Select(Form().simpleOutRecQuality, c.quality);
+		SelectData(Form().simpleOutRecFormat, c.format);
+		SelectData(Form().simpleOutRecQuality, c.quality);
 		dialog->SimpleRecordingEncoderChanged();
 		Settle();
 		EXPECT_EQ(Warning(), c.warning);
@@ -274,7 +249,7 @@ TEST_F(AudioSimpleTest, ReplayEstimate)
 	Open();
 	Form().simpleOutputABitrate->setCurrentText("160");
 	ASSERT_EQ(Form().simpleOutputABitrate->currentText(), "160");
-	Select(Form().simpleOutRecFormat, "mkv");
+	SelectData(Form().simpleOutRecFormat, "mkv");
 	Form().simpleOutRecTrack1->setChecked(true);
 	Form().simpleOutRecTrack2->setChecked(true);
 	for (const auto &c : cases) {
@@ -282,7 +257,7 @@ TEST_F(AudioSimpleTest, ReplayEstimate)
 		standin_set_sys_total_size(c.memory);
 		Form().simpleOutputVBitrate->setValue(c.video);
 		Form().simpleRBSecMax->setValue(c.seconds);
-		Select(Form().simpleOutRecQuality, c.quality);
+		SelectData(Form().simpleOutRecQuality, c.quality);
 		dialog->SimpleReplayBufferChanged();
 		EXPECT_EQ(Form().simpleRBEstimate->text(), c.text);
 		if (c.megsMax) {
@@ -309,21 +284,18 @@ TEST_F(AudioSimpleTest, ReplayBoxDisabledWhileTheReplayBufferRuns)
 TEST_F(AudioSimpleTest, PresetsPerEncoder)
 {
 	config_set_string(profile, "SimpleOutput", "Preset", "medium");
-	standin_encoder_type nvenc{};
-	nvenc.id = "ffmpeg_nvenc";
-	nvenc.type = VYN_ENCODER_VIDEO;
-	standin_register_encoder_type(&nvenc);
+	RegisterEncoderType("ffmpeg_nvenc", VYN_ENCODER_VIDEO, nullptr);
 	Open();
 	QComboBox *preset = Form().simpleOutPreset;
 
-	Select(Form().simpleOutStrEncoder, "x264");
+	SelectData(Form().simpleOutStrEncoder, "x264");
 	ASSERT_EQ(preset->count(), 6);
 	EXPECT_EQ(preset->itemData(5).toString(), "medium");
 	EXPECT_FALSE(ItemEnabled(preset, 5));
 	EXPECT_EQ(preset->currentData().toString(), "veryfast");
 
 	dialog->savedNVENCPreset = "p5";
-	Select(Form().simpleOutStrEncoder, "nvenc");
+	SelectData(Form().simpleOutStrEncoder, "nvenc");
 	QStringList data;
 	for (int i = 0; i < preset->count(); i++)
 		data << preset->itemData(i).toString();

@@ -451,7 +451,7 @@ TEST_F(ChangeTrackingTest, ApplySavesMarkedPagesLogsThemAndAsksForRestart)
 	Form().simpleOutputPath->setText("/new/path");
 	ASSERT_TRUE(ApplyEnabled());
 
-	Form().buttonBox->button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_FALSE(ApplyEnabled());
 	EXPECT_FALSE(dialog->AnyPageModified());
 	EXPECT_EQ(config_get_uint(profile, "Audio", "SampleRate"), 48000u);
@@ -465,6 +465,6 @@ TEST_F(ChangeTrackingTest, ApplySavesMarkedPagesLogsThemAndAsksForRestart)
 
 	// Nothing changed: nothing logged.
 	LogCapture again;
-	Form().buttonBox->button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_FALSE(again.contains("Settings changed"));
 }

@@ -73,10 +73,7 @@ TEST_F(ClosingTest, ApplyIsRefusedWhileTheOutputSetUpIsIncomplete)
 		for (QComboBox *combo : {ui.simpleOutRecFormat, ui.advOutRecFormat})
 			SetChoices(combo, !c.unchosen || combo->objectName() != c.unchosen, c.format);
 		SetChoices(ui.simpleOutRecQuality, true, c.quality);
-		for (QCheckBox *track :
-		     {ui.simpleOutRecTrack1, ui.simpleOutRecTrack2, ui.simpleOutRecTrack3, ui.simpleOutRecTrack4,
-		      ui.simpleOutRecTrack5, ui.simpleOutRecTrack6, ui.advOutRecTrack1, ui.advOutRecTrack2,
-		      ui.advOutRecTrack3, ui.advOutRecTrack4, ui.advOutRecTrack5, ui.advOutRecTrack6})
+		for (QCheckBox *track : SimpleRecTracks() + AdvRecTracks())
 			track->setChecked(false);
 		ui.simpleOutRecTrack3->setChecked(c.track);
 		ui.advOutRecTrack6->setChecked(c.track);
@@ -85,7 +82,7 @@ TEST_F(ClosingTest, ApplyIsRefusedWhileTheOutputSetUpIsIncomplete)
 		const int before = int(answerer.seen().size());
 		if (c.refusedAs)
 			answerer.press(QMessageBox::Ok);
-		Button(QDialogButtonBox::Apply)->click();
+		Apply();
 		if (c.refusedAs) {
 			ASSERT_EQ(answerer.seen().size(), before + 1);
 			EXPECT_EQ(answerer.seen().back().title, c.refusedAs);
@@ -132,7 +129,7 @@ TEST_F(ClosingTest, UnwritableConfigurationIsReportedAndKeepsTheDialogChanged)
 
 	// Once the file can be written, Apply goes through.
 	ASSERT_TRUE(QDir().rmdir(root.userPath("basic.ini.tmp")));
-	Button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_EQ(answerer.seen().size(), 1);
 	EXPECT_FALSE(ApplyEnabled());
 	ConfigHandle saved;
@@ -146,15 +143,15 @@ TEST_F(ClosingTest, RestartRequestFollowsTheLastApplyOnly)
 	Ui::VYNBasicSettings &ui = Form();
 	const int rate = ui.sampleRate->currentIndex();
 	ui.sampleRate->setCurrentIndex(rate == 0 ? 1 : 0);
-	Button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_TRUE(Launch().restartRequested);
 	ui.sampleRate->setCurrentIndex(rate);
-	Button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_FALSE(Launch().restartRequested);
 
 	// Applied, then another edit thrown away with No: no restart either.
 	ui.sampleRate->setCurrentIndex(rate == 0 ? 1 : 0);
-	Button(QDialogButtonBox::Apply)->click();
+	Apply();
 	ASSERT_TRUE(Launch().restartRequested);
 	EditOutputs();
 	answerer.press(QMessageBox::No);

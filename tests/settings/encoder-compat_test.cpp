@@ -14,42 +14,21 @@
 
 namespace {
 
-bool Enabled(QComboBox *combo, int index)
-{
-	return qobject_cast<QStandardItemModel *>(combo->model())->item(index)->isEnabled();
-}
-
 std::vector<bool> EnabledItems(QComboBox *combo)
 {
 	std::vector<bool> enabled;
 	for (int i = 0; i < combo->count(); i++)
-		enabled.push_back(Enabled(combo, i));
+		enabled.push_back(ItemEnabled(combo, i));
 	return enabled;
 }
 
-void RegisterVideoEncoder(const char *id, const char *codec)
-{
-	standin_encoder_type type{};
-	type.id = id;
-	type.type = VYN_ENCODER_VIDEO;
-	type.codec = codec;
-	standin_register_encoder_type(&type);
-}
-
-struct EncoderCompatTest : SettingsTest {
-	void Select(QComboBox *combo, const char *data)
-	{
-		const int index = combo->findData(QString::fromUtf8(data));
-		ASSERT_NE(index, -1) << data;
-		combo->setCurrentIndex(index);
-	}
-};
+using EncoderCompatTest = SettingsTest;
 
 } // namespace
 
 TEST_F(EncoderCompatTest, EncoderAvailableMeansExactlyThatIdIsRegistered)
 {
-	RegisterVideoEncoder("ffmpeg_nvenc", "h264");
+	RegisterEncoderType("ffmpeg_nvenc", VYN_ENCODER_VIDEO, "h264");
 	standin_unregister_encoder_type("ffmpeg_opus");
 	const struct {
 		const char *id;
@@ -67,7 +46,7 @@ TEST_F(EncoderCompatTest, EncoderAvailableMeansExactlyThatIdIsRegistered)
 
 TEST_F(EncoderCompatTest, SimpleMarkingFollowsTheContainersCodecs)
 {
-	RegisterVideoEncoder("ffmpeg_hevc_nvenc", "hevc");
+	RegisterEncoderType("ffmpeg_hevc_nvenc", VYN_ENCODER_VIDEO, "hevc");
 	const struct {
 		const char *container;
 		std::vector<bool> enabled; // aac, opus, x264 (h264), nvenc_hevc (hevc)
@@ -119,9 +98,9 @@ TEST_F(EncoderCompatTest, FlvGreysOutOpusAndRefusesOkUntilAnotherEncoderIsChosen
 	QComboBox *audio = ui.simpleOutRecAEncoder;
 	ASSERT_EQ(audio->currentData().toString(), "opus");
 
-	Select(ui.simpleOutRecFormat, "flv");
-	EXPECT_FALSE(Enabled(audio, audio->findData("opus")));
-	EXPECT_TRUE(Enabled(audio, audio->findData("aac")));
+	SelectData(ui.simpleOutRecFormat, "flv");
+	EXPECT_FALSE(ItemEnabled(audio, audio->findData("opus")));
+	EXPECT_TRUE(ItemEnabled(audio, audio->findData("aac")));
 	EXPECT_EQ(audio->currentIndex(), -1);
 
 	answerer.press(QMessageBox::Ok);
@@ -132,7 +111,7 @@ TEST_F(EncoderCompatTest, FlvGreysOutOpusAndRefusesOkUntilAnotherEncoderIsChosen
 	EXPECT_STREQ(config_get_string(profile, "SimpleOutput", "RecFormat2"), "mkv");
 	EXPECT_TRUE(dialog->outputsModified);
 
-	Select(audio, "aac");
+	SelectData(audio, "aac");
 	ui.buttonBox->button(QDialogButtonBox::Ok)->click();
 	Settle();
 	EXPECT_EQ(answerer.seen().size(), 1);
@@ -140,6 +119,6 @@ TEST_F(EncoderCompatTest, FlvGreysOutOpusAndRefusesOkUntilAnotherEncoderIsChosen
 	EXPECT_STREQ(config_get_string(profile, "SimpleOutput", "RecAudioEncoder"), "aac");
 
 	// Back in a container that holds Opus, it can be chosen again.
-	Select(ui.simpleOutRecFormat, "mkv");
-	EXPECT_TRUE(Enabled(audio, audio->findData("opus")));
+	SelectData(ui.simpleOutRecFormat, "mkv");
+	EXPECT_TRUE(ItemEnabled(audio, audio->findData("opus")));
 }

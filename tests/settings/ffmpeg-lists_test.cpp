@@ -25,14 +25,6 @@ struct FFmpegListsTest : SettingsTest {
 	}
 
 	static FFmpegCodec Codec(QComboBox *combo, int index) { return combo->itemData(index).value<FFmpegCodec>(); }
-
-	static QStringList Texts(QComboBox *combo, int from = 0)
-	{
-		QStringList texts;
-		for (int i = from; i < combo->count(); i++)
-			texts << combo->itemText(i);
-		return texts;
-	}
 };
 
 TEST_F(FFmpegListsTest, FormatsAreLabelledByTheirDefaultCodecs)
@@ -71,7 +63,7 @@ TEST_F(FFmpegListsTest, FormatsAreLabelledByTheirDefaultCodecs)
 	EXPECT_TRUE(listed["matroska"].contains("matroska"));
 	EXPECT_EQ(listed.count("ffmetadata"), 0u);
 
-	const QStringList shown = Texts(combo, 1);
+	const QStringList shown = ItemTexts(combo, 1);
 	QStringList sorted = shown;
 	sorted.sort();
 	EXPECT_EQ(shown, sorted);
@@ -99,7 +91,7 @@ TEST_F(FFmpegListsTest, EncoderListsFollowTheFormat)
 		EXPECT_EQ(combo->itemText(0), disable);
 		EXPECT_EQ(Codec(combo, 0).id, 0);
 		EXPECT_EQ(Codec(combo, 0).name, nullptr);
-		const QStringList rows = Texts(combo, 1);
+		const QStringList rows = ItemTexts(combo, 1);
 		QStringList sorted = rows;
 		sorted.sort();
 		EXPECT_EQ(rows, sorted);
@@ -165,7 +157,7 @@ TEST_F(FFmpegListsTest, DefaultWithoutAnFFmpegEncoderAndEncodersWithoutLongName)
 	QComboBox combo;
 	VYNBasicSettings::AddFFmpegEncoderItem(&combo, FFmpegCodec{"plain", nullptr, 7, FFmpegCodecType::VIDEO});
 	VYNBasicSettings::AddFFmpegEncoderItem(&combo, FFmpegCodec{"full", "Full Name", 8, FFmpegCodecType::VIDEO});
-	EXPECT_EQ(Texts(&combo), QStringList({"plain", "full - Full Name"}));
+	EXPECT_EQ(ItemTexts(&combo), QStringList({"plain", "full - Full Name"}));
 	combo.addItem("no data");
 	combo.addItem("empty name", QVariant::fromValue(FFmpegCodec{"", nullptr, 0, FFmpegCodecType::AUDIO}));
 

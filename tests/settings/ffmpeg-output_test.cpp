@@ -37,12 +37,6 @@ struct FFmpegOutputTest : SettingsTest {
 	}
 	FFmpegFormat FormatAt(int index) { return Form().advOutFFFormat->itemData(index).value<FFmpegFormat>(); }
 	FFmpegCodec CurrentCodec(QComboBox *combo) { return combo->currentData().value<FFmpegCodec>(); }
-
-	bool Save()
-	{
-		dialog->outputsModified = true;
-		return dialog->SaveChangedPages();
-	}
 	QString Stored(const char *key) { return QString::fromUtf8(config_get_string(profile, "AdvOut", key)); }
 };
 

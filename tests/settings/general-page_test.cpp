@@ -89,7 +89,7 @@ TEST_F(GeneralPageTest, ThemesComeFromTheUserFolderFirstThenTheBundle)
 	Open();
 	Form().theme->setCurrentIndex(Form().theme->findData("Yami"));
 	EXPECT_EQ(Form().theme->currentText(), "Yami (Default)");
-	Form().buttonBox->button(QDialogButtonBox::Apply)->click();
+	Apply();
 	EXPECT_STREQ(config_get_string(global, "General", "CurrentTheme3"), "Yami");
 	EXPECT_EQ(dialog->openingTheme, "Yami");
 }

@@ -28,8 +28,6 @@ struct GeneralSaveTest : SettingsTest {
 		AppUpdateBranches().ReplaceUpdateBranches("[]");
 		SettingsTest::TearDown();
 	}
-
-	void Apply() { Form().buttonBox->button(QDialogButtonBox::Apply)->click(); }
 };
 
 // A key of the page and the user edit that should write it.
@@ -124,9 +122,7 @@ TEST_F(GeneralSaveTest, EachKeyIsWrittenOnlyWhenItsWidgetChangedButTheWarningsAl
 	for (const KeyRow &row : keys) {
 		SCOPED_TRACE(row.key);
 		for (const KeyRow &other : keys)
-			config_remove_value(other.global ? static_cast<config_t *>(global)
-							 : static_cast<config_t *>(profile),
-					    other.section, other.key);
+			config_remove_value(Config(other.global), other.section, other.key);
 		for (const char *warning : kWarnings)
 			config_remove_value(global, "BasicWindow", warning);
 		Open();
@@ -135,8 +131,7 @@ TEST_F(GeneralSaveTest, EachKeyIsWrittenOnlyWhenItsWidgetChangedButTheWarningsAl
 		Apply();
 
 		for (const KeyRow &other : keys) {
-			config_t *config =
-			    other.global ? static_cast<config_t *>(global) : static_cast<config_t *>(profile);
+			config_t *config = Config(other.global);
 			const bool overflowGroup = IsOneOf(row.key, kOverflow) && IsOneOf(other.key, kOverflow);
 			const bool written = &other == &row || overflowGroup;
 			EXPECT_EQ(config_has_user_value(config, other.section, other.key), written) << other.key;

@@ -3,6 +3,7 @@
 #include "settings-fixture.hpp"
 
 #include "harness/log-capture.hpp"
+#include "harness/idle-output-handler.hpp"
 #include "outputs/basic-output-handler.hpp"
 #include "source-dialogs/vyn-hotkey-label.hpp"
 #include "source-dialogs/vyn-hotkey-widget.hpp"
@@ -28,21 +29,6 @@ vyn_key_combination_t Key(vyn_key_t key, uint32_t modifiers = 0)
 {
 	return vyn_key_combination_t{modifiers, uint32_t(key)};
 }
-
-// An output handler that only holds outputs, for the replay buffer's saved hotkeys.
-class HeldOutputs : public BasicOutputHandler {
-public:
-	using BasicOutputHandler::BasicOutputHandler;
-	bool PrepareStreaming(vyn_service_t *) override { return false; }
-	bool StartStreaming(vyn_service_t *) override { return false; }
-	bool StartRecording() override { return false; }
-	void StopStreaming(bool) override {}
-	void StopRecording(bool) override {}
-	bool StreamingActive() const override { return false; }
-	bool RecordingActive() const override { return false; }
-	void Update() override {}
-	void ConnectEncoders() override {}
-};
 
 struct HotkeysPageTest : SettingsTest {
 	void TearDown() override
@@ -88,15 +74,24 @@ struct HotkeysPageTest : SettingsTest {
 		return rows;
 	}
 
-	VYNHotkeyLabel *Label(const char *fullName)
+	// The labels of the page's hotkey rows, top to bottom.
+	std::vector<VYNHotkeyLabel *> Labels()
 	{
+		std::vector<VYNHotkeyLabel *> labels;
 		QFormLayout *page = Page();
 		for (int i = 0; page && i < page->rowCount(); i++) {
 			QLayoutItem *item = page->itemAt(i, QFormLayout::LabelRole);
-			auto *label = item ? qobject_cast<VYNHotkeyLabel *>(item->widget()) : nullptr;
-			if (label && label->property("fullName").toString() == fullName)
-				return label;
+			if (auto *label = item ? qobject_cast<VYNHotkeyLabel *>(item->widget()) : nullptr)
+				labels.push_back(label);
 		}
+		return labels;
+	}
+
+	VYNHotkeyLabel *Label(const char *fullName)
+	{
+		for (VYNHotkeyLabel *label : Labels())
+			if (label->property("fullName").toString() == fullName)
+				return label;
 		ADD_FAILURE() << "no row " << fullName;
 		return nullptr;
 	}
@@ -113,13 +108,9 @@ struct HotkeysPageTest : SettingsTest {
 	std::vector<std::string> VisibleRows()
 	{
 		std::vector<std::string> rows;
-		QFormLayout *page = Page();
-		for (int i = 0; page && i < page->rowCount(); i++) {
-			QLayoutItem *item = page->itemAt(i, QFormLayout::LabelRole);
-			auto *label = item ? qobject_cast<VYNHotkeyLabel *>(item->widget()) : nullptr;
-			if (label && !label->isHidden() && !label->widget->isHidden())
+		for (VYNHotkeyLabel *label : Labels())
+			if (!label->isHidden() && !label->widget->isHidden())
 				rows.push_back(label->property("fullName").toString().toStdString());
-		}
 		return rows;
 	}
 
@@ -336,7 +327,7 @@ TEST_F(HotkeysPageTest, SaveWritesChangedFrontEndRowsAndTheReplayBuffer)
 	VYNSource color = Adopt(vyn_source_create("color_source_v3", "Colour", nullptr, nullptr));
 	const vyn_hotkey_id show = vyn_hotkey_register_source(color, "color.show", "Show Colour", Noop, nullptr);
 
-	main->outputHandler = std::make_unique<HeldOutputs>(main.get());
+	main->outputHandler = std::make_unique<IdleOutputHandler>(main.get());
 	main->outputHandler->replayOutput = Adopt(vyn_output_create("replay_buffer", "Replay", nullptr, nullptr));
 
 	BuildPage();

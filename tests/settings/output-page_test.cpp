@@ -40,13 +40,6 @@ std::vector<Key> PageKeys()
 	return keys;
 }
 
-void SelectData(QComboBox *combo, const char *data)
-{
-	const int index = combo->findData(QString::fromUtf8(data));
-	ASSERT_NE(index, -1) << data;
-	combo->setCurrentIndex(index);
-}
-
 struct OutputPageTest : SettingsTest {
 	// The profile defaults of a real start.
 	void SetUp() override
@@ -145,11 +138,7 @@ TEST_F(OutputPageTest, StoredProfileLoadsAndAnUntouchedSaveWritesOnlyTheAlwaysWr
 
 TEST_F(OutputPageTest, ChangingOneWidgetWritesExactlyItsKey)
 {
-	standin_encoder_type nvenc{};
-	nvenc.id = "ffmpeg_nvenc";
-	nvenc.type = VYN_ENCODER_VIDEO;
-	nvenc.codec = "h264";
-	standin_register_encoder_type(&nvenc);
+	RegisterEncoderType("ffmpeg_nvenc", VYN_ENCODER_VIDEO, "h264");
 	const struct {
 		const char *name;
 		std::function<void(Ui::VYNBasicSettings &)> change;
@@ -277,16 +266,12 @@ TEST_F(OutputPageTest, RecordingTracksFollowTheirBits)
 		dialog.reset();
 		config_set_int(profile, "SimpleOutput", "RecTracks", c.stored);
 		Open();
-		QCheckBox *const boxes[] = {Form().simpleOutRecTrack1, Form().simpleOutRecTrack2,
-					    Form().simpleOutRecTrack3, Form().simpleOutRecTrack4,
-					    Form().simpleOutRecTrack5, Form().simpleOutRecTrack6};
 		std::vector<bool> checked;
-		for (QCheckBox *box : boxes)
+		for (QCheckBox *box : SimpleRecTracks())
 			checked.push_back(box->isChecked());
 		EXPECT_EQ(checked, c.checked);
 	}
-	for (QCheckBox *box : {Form().simpleOutRecTrack1, Form().simpleOutRecTrack2, Form().simpleOutRecTrack3,
-			       Form().simpleOutRecTrack4, Form().simpleOutRecTrack5, Form().simpleOutRecTrack6})
+	for (QCheckBox *box : SimpleRecTracks())
 		box->setChecked(false);
 	dialog->SaveOutputPage();
 	EXPECT_EQ(config_get_int(profile, "SimpleOutput", "RecTracks"), 0);
@@ -412,11 +397,7 @@ TEST_F(OutputPageTest, FolderButtonReplacesThePathOnlyWhenAFolderIsChosen)
 TEST_F(OutputPageTest, TrackBitratesAreTheRecordingEncodersThatTheStreamEncoderAlsoOffers)
 {
 	// The platform AAC encoder offers 32 ... 256 at 44.1 kHz; the FFmpeg one every 32 up to 320.
-	standin_encoder_type coreAudio{};
-	coreAudio.id = "CoreAudio_AAC";
-	coreAudio.type = VYN_ENCODER_AUDIO;
-	coreAudio.codec = "aac";
-	standin_register_encoder_type(&coreAudio);
+	RegisterEncoderType("CoreAudio_AAC", VYN_ENCODER_AUDIO, "aac");
 	config_set_uint(profile, "Audio", "SampleRate", 44100);
 	if (GetEncoderBitrates("CoreAudio_AAC").size() != 7)
 		GTEST_SKIP() << "the bitrate lists of this process were taken before the encoder came";
@@ -441,10 +422,7 @@ TEST_F(OutputPageTest, TrackBitratesAreTheRecordingEncodersThatTheStreamEncoderA
 		config_set_uint(profile, "AdvOut", "Track2Bitrate", uint64_t(c.stored));
 		Open();
 		QComboBox *combo = Form().advOutTrack2Bitrate;
-		QStringList items;
-		for (int i = 0; i < combo->count(); i++)
-			items << combo->itemText(i);
-		EXPECT_EQ(items, c.items);
+		EXPECT_EQ(ItemTexts(combo), c.items);
 		EXPECT_EQ(combo->currentText(), c.shown);
 		EXPECT_FALSE(combo->property("changed").toBool());
 	}

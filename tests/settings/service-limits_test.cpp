@@ -15,20 +15,6 @@ namespace {
 
 using Kind = VYNBasicSettings::ServiceEntryKind;
 
-QStringList Texts(const QComboBox *combo)
-{
-	QStringList texts;
-	for (int i = 0; i < combo->count(); i++)
-		texts << combo->itemText(i);
-	return texts;
-}
-
-bool ItemEnabled(QComboBox *combo, int index)
-{
-	auto *model = qobject_cast<QStandardItemModel *>(combo->model());
-	return model && model->item(index) && model->item(index)->isEnabled();
-}
-
 // The items of the common frame rates that can be chosen.
 QStringList EnabledRates(QComboBox *combo)
 {
@@ -148,7 +134,7 @@ TEST_F(ServiceLimitsTest, YesMakesTheOutputTheServicesListAndGreysOutFasterRates
 
 	QComboBox *output = Form().outputResolution;
 	EXPECT_FALSE(output->isEditable());
-	EXPECT_EQ(Texts(output), (QStringList{"1920x1080", "1280x720"}));
+	EXPECT_EQ(ItemTexts(output), (QStringList{"1920x1080", "1280x720"}));
 	EXPECT_EQ(output->currentText(), "1280x720");
 	EXPECT_TRUE(output->property("changed").toBool());
 	EXPECT_EQ(Form().fpsCommon->currentText(), "30");
@@ -163,7 +149,7 @@ TEST_F(ServiceLimitsTest, YesMakesTheOutputTheServicesListAndGreysOutFasterRates
 	dialog->videoModified = false;
 	output->setCurrentIndex(0);
 	EXPECT_TRUE(dialog->videoModified);
-	Form().buttonBox->button(QDialogButtonBox::Apply)->click();
+	Apply();
 	Settle();
 	EXPECT_EQ(config_get_uint(profile, "Video", "OutputCX"), 1920u);
 	EXPECT_EQ(config_get_string(profile, "Video", "FPSCommon"), std::string("30"));
@@ -174,8 +160,8 @@ TEST_F(ServiceLimitsTest, YesMakesTheOutputTheServicesListAndGreysOutFasterRates
 	EXPECT_EQ(answerer.seen().size(), 1);
 	output = Form().outputResolution;
 	EXPECT_TRUE(output->isEditable());
-	EXPECT_EQ(Texts(output).first(), "1920x1080");
-	EXPECT_EQ(Texts(output).size(), 11);
+	EXPECT_EQ(ItemTexts(output).first(), "1920x1080");
+	EXPECT_EQ(ItemTexts(output).size(), 11);
 	EXPECT_EQ(output->currentText(), "1920x1080");
 	EXPECT_EQ(EnabledRates(Form().fpsCommon), allRates);
 	EXPECT_TRUE(ItemEnabled(Form().fpsType, 1));

@@ -9,14 +9,6 @@
 
 namespace {
 
-QStringList Texts(const QComboBox *combo)
-{
-	QStringList texts;
-	for (int i = 0; i < combo->count(); i++)
-		texts << combo->itemText(i);
-	return texts;
-}
-
 const QStringList downscalesOf1080 = {"1920x1080", "1536x864", "1440x810", "1280x720", "1152x648", "1096x616",
 				      "960x540",   "852x480",  "768x432",  "696x392",  "640x360"};
 const QStringList rescalesOf720 = {"1280x720", "1024x576", "960x540", "852x480", "768x432", "730x410",
@@ -47,7 +39,7 @@ struct VideoPageTest : SettingsTest {
 
 	void Apply()
 	{
-		Form().buttonBox->button(QDialogButtonBox::Apply)->click();
+		SettingsTest::Apply();
 		Settle();
 	}
 
@@ -59,11 +51,11 @@ TEST_F(VideoPageTest, LoadingListsTheDownscalesOfTheBaseAndKeepsAnOutputOfTheSam
 {
 	Open();
 	Settle();
-	EXPECT_EQ(Texts(Form().outputResolution), downscalesOf1080);
+	EXPECT_EQ(ItemTexts(Form().outputResolution), downscalesOf1080);
 	EXPECT_EQ(Form().outputResolution->currentText(), "1280x720");
 	EXPECT_EQ(Form().baseResolution->currentText(), "1920x1080");
 	for (QComboBox *rescale : {Form().advOutRescale, Form().advOutRecRescale, Form().advOutFFRescale}) {
-		EXPECT_EQ(Texts(rescale), rescalesOf720);
+		EXPECT_EQ(ItemTexts(rescale), rescalesOf720);
 		EXPECT_EQ(rescale->currentText(), "1920x1080");
 	}
 	EXPECT_TRUE(Form().baseAspect->text().contains("16:9")) << Form().baseAspect->text().toStdString();
@@ -85,7 +77,7 @@ TEST_F(VideoPageTest, ABaseOfAnotherAspectMovesTheOutputToTheNearestPixelCountAn
 	EXPECT_TRUE(Form().scaledAspect->text().contains("4:3"));
 	EXPECT_TRUE(Form().outputResolution->property("changed").toBool());
 	EXPECT_TRUE(dialog->videoModified);
-	EXPECT_EQ(Texts(Form().advOutRescale).first(), "1280x720");
+	EXPECT_EQ(ItemTexts(Form().advOutRescale).first(), "1280x720");
 
 	Apply();
 	EXPECT_EQ(config_get_uint(profile, "Video", "BaseCX"), 1440u);
@@ -153,7 +145,7 @@ TEST_F(VideoPageTest, BaseListHoldsEachScreenInPixelsOnceThenTheTwoCommonSizes)
 	Open();
 	Settle();
 	// 1707 x 1.125 = 1920.375 and 960 x 1.125 = 1080: rounds onto the list's 1920x1080.
-	EXPECT_EQ(Texts(Form().baseResolution), (QStringList{"3024x1964", "1920x1080", "1280x720"}));
+	EXPECT_EQ(ItemTexts(Form().baseResolution), (QStringList{"3024x1964", "1920x1080", "1280x720"}));
 }
 
 TEST_F(VideoPageTest, InvalidTextShowsTheErrorAndIsNeverSaved)
@@ -165,7 +157,7 @@ TEST_F(VideoPageTest, InvalidTextShowsTheErrorAndIsNeverSaved)
 	Form().baseResolution->setEditText("1920x");
 	EXPECT_EQ(Form().videoMsg->text(), LocaleText("Basic.Settings.Video.InvalidResolution"));
 	// The rejected text left the lists as the last valid base made them.
-	EXPECT_EQ(Texts(Form().outputResolution).first(), "1920x1200");
+	EXPECT_EQ(ItemTexts(Form().outputResolution).first(), "1920x1200");
 
 	Apply();
 	EXPECT_EQ(config_get_uint(profile, "Video", "BaseCX"), 1920u);
