@@ -49,6 +49,9 @@ bool SameText(const char *a, const char *b);
 // The bitrate combos of the advanced output's audio tracks 1 to 6.
 QList<QComboBox *> AdvTrackBitrateCombos(Ui::VYNBasicSettings *ui);
 
+// The break between the paragraphs of a warning or question.
+inline const QString kGap = QStringLiteral("\n\n");
+
 // Writes the spin box's value when change tracking has marked it.
 void StoreSpinValue(config_t *config, QSpinBox *spin, const char *section, const char *key);
 

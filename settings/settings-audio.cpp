@@ -1,22 +1,11 @@
 // The audio page's questions on surround layouts and low-latency buffering, the output pages'
 // bitrate lists that follow the layout, and the page's standing warnings.
 #include "settings/audio-bitrate-lists.hpp"
+#include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasicSettings.h"
-
-namespace {
-
-const QString kGap = QStringLiteral("\n\n");
-
-QList<QComboBox *> TrackBitrateCombos(Ui::VYNBasicSettings *ui)
-{
-	return {ui->advOutTrack1Bitrate, ui->advOutTrack2Bitrate, ui->advOutTrack3Bitrate,
-		ui->advOutTrack4Bitrate, ui->advOutTrack5Bitrate, ui->advOutTrack6Bitrate};
-}
-
-} // namespace
 
 void VYNBasicSettings::SurroundWarning(int index)
 {
@@ -51,10 +40,10 @@ void VYNBasicSettings::SpeakerLayoutChanged(int index)
 		std::string recordAudio = ui->advOutRecAEncoder->currentData().toString().toStdString();
 		if (recordAudio == "none")
 			recordAudio = streamAudio;
-		RebuildTrackBitrates(TrackBitrateCombos(ui.get()), streamAudio, recordAudio);
+		RebuildTrackBitrates(AdvTrackBitrateCombos(ui.get()), streamAudio, recordAudio);
 	} else {
 		// The capped values are saved with the audio page, so that cancelling keeps the stored ones.
-		QList<QComboBox *> combos = TrackBitrateCombos(ui.get());
+		QList<QComboBox *> combos = AdvTrackBitrateCombos(ui.get());
 		combos.prepend(ui->simpleOutputABitrate);
 		CapAudioBitrates(combos, 320);
 	}

@@ -25,8 +25,6 @@
 
 namespace {
 
-const QString kGap = QStringLiteral("\n\n");
-
 QString Data(const QComboBox *combo)
 {
 	return combo->currentData().toString();
