@@ -1,3 +1,4 @@
+#include "harness/idle-output-handler.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
@@ -38,17 +39,10 @@ struct LegacyDocksTest : TempRootTest {
 };
 
 // An output handler whose stream runs when the test says so.
-struct StreamFlag : BasicOutputHandler {
-	explicit StreamFlag(VYNBasic *main) : BasicOutputHandler(main) {}
+struct StreamFlag : IdleOutputHandler {
+	explicit StreamFlag(VYNBasic *main) : IdleOutputHandler(main) {}
 	bool PrepareStreaming(vyn_service_t *) override { return true; }
-	bool StartStreaming(vyn_service_t *) override { return false; }
-	bool StartRecording() override { return false; }
-	void StopStreaming(bool) override {}
-	void StopRecording(bool) override {}
 	bool StreamingActive() const override { return streaming; }
-	bool RecordingActive() const override { return false; }
-	void Update() override {}
-	void ConnectEncoders() override {}
 	bool streaming = false;
 };
 
