@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/program-run.hpp"
@@ -8,6 +9,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <gtest/gtest-spi.h>
 
 #include <thread>
 
@@ -110,4 +113,28 @@ TEST(ProgramRunTest, StudioBinaryIsInTheBundle)
 	const ProgramResult result = RunProgram(run);
 	EXPECT_TRUE(result.started);
 	EXPECT_FALSE(result.timedOut);
+}
+
+namespace {
+
+void WaitForNever()
+{
+	ASSERT_EVENTUALLY(1 + 1 == 3, 50);
+	ADD_FAILURE() << "an assertion that fails must leave the test body";
+}
+
+} // namespace
+
+TEST(EventuallyTest, FailsWithTheConditionAndTheWaitWhenItNeverHolds)
+{
+	EXPECT_FATAL_FAILURE(WaitForNever(), "Never held: 1 + 1 == 3 (waited");
+	EXPECT_NONFATAL_FAILURE(EXPECT_EVENTUALLY(false, 20) << "context", "context");
+}
+
+TEST(EventuallyTest, RunsTheEventLoopUntilTheConditionHolds)
+{
+	bool fired = false;
+	QTimer::singleShot(30, [&] { fired = true; });
+	EXPECT_EVENTUALLY(fired, 5000);
+	EXPECT_TRUE(fired);
 }
