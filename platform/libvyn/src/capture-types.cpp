@@ -419,9 +419,13 @@ void registerTypes()
 
 bool render(vyn_source_t *source, float cx, float cy)
 {
+	// A colour a test gave the source is drawn instead, as for every other type.
+	if (source->color)
+		return false;
 	std::shared_ptr<Capture> capture = find(source);
 	if (!capture)
-		return false;
+		// A game capture of a loaded collection shows nothing here.
+		return source->unversionedId == "game_capture";
 	capture->picture.draw(cx, cy);
 	return true;
 }
