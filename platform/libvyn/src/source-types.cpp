@@ -1,4 +1,5 @@
 // The source, filter and transition types the stand-in registers by default.
+#include "capture-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 #include "text-source.hpp"
@@ -346,9 +347,7 @@ void registerDefaults()
 	registerType(def);
 	standin::graphics::registerTransitionTypes();
 
-	const standin_list_item defaultDevice[] = {{"Default", "default"}};
-	standin_set_capture_devices("coreaudio_input_capture", defaultDevice, 1);
-	standin_set_capture_devices("coreaudio_output_capture", defaultDevice, 1);
+	capture::registerTypes();
 }
 
 void resetScene()
