@@ -1,6 +1,7 @@
 // Video of sources: colours, images and text drawn for real, scenes and groups through their
 // items' transforms and crops, transitions through their active source; every other visible
 // source fills its rectangle with its test colour.
+#include "capture-internal.hpp"
 #include "graphics-internal.hpp"
 #include "media-frames.hpp"
 #include "standin-internal.hpp"
@@ -215,7 +216,7 @@ void renderContent(vyn_source_t *source)
 		renderText(source, settings, cx, cy);
 	else if (type == "ffmpeg_source")
 		renderMedia(source, float(cx), float(cy));
-	else
+	else if (!capture::render(source, float(cx), float(cy)))
 		fillRect(float(cx), float(cy), QColor::fromRgba(standin_source_get_color(source)));
 	vyn_data_release(settings);
 }

@@ -1,5 +1,6 @@
 // The source, filter and transition types the stand-in registers by default.
 #include "audio-internal.hpp"
+#include "capture-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 
@@ -365,9 +366,7 @@ void registerDefaults()
 	def.get_defaults = swipeDefaults;
 	registerType(def);
 
-	const standin_list_item defaultDevice[] = {{"Default", "default"}};
-	standin_set_capture_devices("coreaudio_input_capture", defaultDevice, 1);
-	standin_set_capture_devices("coreaudio_output_capture", defaultDevice, 1);
+	capture::registerTypes();
 }
 
 void resetScene()
