@@ -1,5 +1,6 @@
 #include <harness/eventually.hpp>
 #include <standin-control.h>
+#include <standin/hotkey-control.h>
 #include <vyn.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -260,4 +262,57 @@ TEST_F(AudioFiltersTest, NoiseSuppressionTakesNoiseDown)
 	Filter(mic, "noise_suppress_filter", [](vyn_data_t *s) { vyn_data_set_int(s, "suppress_level", -30); });
 	EXPECT_LT(ear.rmsDb(150), before - 10.0);
 	ear.setOnBlock(nullptr);
+}
+
+TEST_F(AudioFiltersTest, OnlyWhatTheProgramShowsIsHeardThroughScenesAndGroups)
+{
+	TrackEar ear;
+	vyn_source_t *mic = vyn_source_create("coreaudio_input_capture", "Mic", nullptr, nullptr);
+	standin_source_set_tone(mic, 440, -12);
+	held.push_back(mic);
+	vyn_scene_t *inner = vyn_scene_create("Inner");
+	vyn_sceneitem_t *group = vyn_scene_add_group(inner, "Group");
+	vyn_sceneitem_t *micItem = vyn_scene_add(vyn_group_from_source(vyn_sceneitem_get_source(group)), mic);
+	vyn_sceneitem_t *innerItem = vyn_scene_add(scene, vyn_scene_get_source(inner));
+	EXPECT_LT(ear.peakDb(10), -90.0) << "not on the program yet";
+	Play();
+	EXPECT_NEAR(ear.peakDb(), -12.0, 0.1) << "in a group in a nested scene";
+	for (vyn_sceneitem_t *item : {micItem, group, innerItem}) {
+		vyn_sceneitem_set_visible(item, false);
+		EXPECT_LT(ear.peakDb(), -90.0);
+		vyn_sceneitem_set_visible(item, true);
+		EXPECT_NEAR(ear.peakDb(), -12.0, 0.1);
+	}
+	vyn_scene_release(inner);
+}
+
+TEST_F(AudioFiltersTest, PushToTalkAndPushToMuteHoldForTheirDelays)
+{
+	TrackEar ear;
+	vyn_source_t *mic = Tone("Mic", 440, -12);
+	std::map<std::string, vyn_hotkey_id> keys;
+	vyn_enum_hotkeys(
+	    [](void *data, vyn_hotkey_id id, vyn_hotkey_t *key) {
+		    (*static_cast<std::map<std::string, vyn_hotkey_id> *>(data))[vyn_hotkey_get_name(key)] = id;
+		    return true;
+	    },
+	    &keys);
+	ASSERT_TRUE(keys.count("libvyn.push-to-talk") && keys.count("libvyn.push-to-mute"));
+	Play();
+	vyn_source_enable_push_to_talk(mic, true);
+	vyn_source_set_push_to_talk_delay(mic, 500);
+	EXPECT_LT(ear.peakDb(), -90.0) << "silent until the key is held";
+	standin_press_hotkey(keys["libvyn.push-to-talk"], true, STANDIN_CALLER);
+	EXPECT_NEAR(ear.peakDb(), -12.0, 0.1);
+	standin_press_hotkey(keys["libvyn.push-to-talk"], false, STANDIN_CALLER);
+	EXPECT_NEAR(ear.peakDb(5), -12.0, 0.1) << "still heard within its delay";
+	EXPECT_LT(ear.peakDb(40), -90.0);
+	vyn_source_enable_push_to_talk(mic, false);
+
+	vyn_source_enable_push_to_mute(mic, true);
+	EXPECT_NEAR(ear.peakDb(), -12.0, 0.1);
+	standin_press_hotkey(keys["libvyn.push-to-mute"], true, STANDIN_CALLER);
+	EXPECT_LT(ear.peakDb(), -90.0);
+	standin_press_hotkey(keys["libvyn.push-to-mute"], false, STANDIN_CALLER);
+	EXPECT_NEAR(ear.peakDb(), -12.0, 0.1) << "no delay set";
 }

@@ -1,6 +1,7 @@
 #include "audio-test-support.hpp"
 
 #include <harness/eventually.hpp>
+#include <harness/rtmp-test-server.hpp>
 #include <standin-control.h>
 #include <vyn.h>
 
@@ -67,15 +68,25 @@ struct AudioMixTest : ::testing::Test {
 	// A recording of the program with one audio track per mixer given.
 	void StartRecording(const std::string &path, std::initializer_list<size_t> mixers)
 	{
+		vyn_data_t *settings = vyn_data_create();
+		vyn_data_set_string(settings, "path", path.c_str());
+		Start("ffmpeg_muxer", settings, mixers);
+		vyn_data_release(settings);
+	}
+
+	// An output of the type with the program's video and one audio track per mixer given.
+	void Start(const char *type, vyn_data_t *settings, std::initializer_list<size_t> mixers,
+		   vyn_service_t *service = nullptr)
+	{
 		vyn_data_t *vs = vyn_data_create();
 		vyn_data_set_int(vs, "bitrate", 500);
+		vyn_data_set_int(vs, "keyint_sec", 1);
 		video = vyn_video_encoder_create("vyn_x264", "video", vs, nullptr);
 		vyn_data_release(vs);
 		vyn_encoder_set_video(video, vyn_get_video());
-		vyn_data_t *settings = vyn_data_create();
-		vyn_data_set_string(settings, "path", path.c_str());
-		out = vyn_output_create("ffmpeg_muxer", "file", settings, nullptr);
-		vyn_data_release(settings);
+		out = vyn_output_create(type, "out", settings, nullptr);
+		if (service)
+			vyn_output_set_service(out, service);
 		vyn_output_set_video_encoder(out, video);
 		size_t index = 0;
 		for (size_t mixer : mixers) {
@@ -86,15 +97,24 @@ struct AudioMixTest : ::testing::Test {
 			audio.push_back(a);
 		}
 		ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
-		standin_wait_async();
-		ASSERT_TRUE(vyn_output_active(out));
+		ASSERT_EVENTUALLY(vyn_output_active(out), 20000);
 	}
 
 	void StopRecording()
 	{
 		vyn_output_stop(out);
+		ASSERT_EVENTUALLY(!vyn_output_active(out), 20000);
 		standin_wait_async();
-		ASSERT_FALSE(vyn_output_active(out));
+	}
+
+	// The tone at its level and pitch from `from` to `to` seconds of the sound.
+	static void ExpectTone(const Sound &sound, double from, double to)
+	{
+		ASSERT_TRUE(sound.read);
+		for (const std::vector<float> *samples : {&sound.left, &sound.right}) {
+			EXPECT_NEAR(rmsDb(*samples, from, to), toneRmsDb, 1.0);
+			EXPECT_EQ(loudestHz(*samples, from), 440.0);
+		}
 	}
 
 	// Waits until the media source has played that long.
@@ -253,4 +273,93 @@ TEST_F(AudioMixTest, MetersReadTheSourceAndDevicesWithNothingPluggedInStaySilent
 		vyn_volmeter_destroy(m);
 	vyn_set_output_source(1, nullptr);
 	vyn_shutdown();
+}
+
+TEST_F(AudioMixTest, StreamAndSavedReplayCarryTheTone)
+{
+	if (!RtmpTestServer::missing().isEmpty())
+		GTEST_SKIP() << RtmpTestServer::missing().toStdString();
+	RtmpTestServer server;
+	QString why;
+	ASSERT_TRUE(server.start(&why)) << why.toStdString();
+	const std::string tone = dir.filePath("tone.mkv").toStdString();
+	ASSERT_TRUE(makeToneFile(tone, 20.0));
+	vyn_source_t *media = Add(MediaSource("Clip", tone), 1);
+
+	vyn_data_t *ss = vyn_data_create();
+	vyn_data_set_string(ss, "server", server.url().toUtf8().constData());
+	vyn_data_set_string(ss, "key", "tone");
+	vyn_service_t *service = vyn_service_create("rtmp_custom", "custom", ss, nullptr);
+	vyn_data_release(ss);
+	Start("rtmp_output", nullptr, {0}, service);
+	const int64_t from = vyn_source_media_get_time(media);
+	PlayUntil(media, from + 3500);
+	StopRecording();
+	vyn_service_release(service);
+	ASSERT_FALSE(server.recordings().isEmpty());
+	ExpectTone(readSound(server.recordings().first().toStdString(), 0), 1.0, 2.5);
+	vyn_output_release(std::exchange(out, nullptr));
+	vyn_encoder_release(std::exchange(video, nullptr));
+	for (vyn_encoder_t *a : audio)
+		vyn_encoder_release(a);
+	audio.clear();
+
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_string(settings, "directory", dir.path().toUtf8().constData());
+	vyn_data_set_string(settings, "format", "Replay");
+	vyn_data_set_string(settings, "extension", "mkv");
+	vyn_data_set_int(settings, "max_time_sec", 5);
+	Start("replay_buffer", settings, {0});
+	vyn_data_release(settings);
+	const int64_t buffered = vyn_source_media_get_time(media);
+	PlayUntil(media, buffered + 3500);
+	calldata_t cd;
+	calldata_init(&cd);
+	proc_handler_call(vyn_output_get_proc_handler(out), "save", &cd);
+	standin_wait_async();
+	proc_handler_call(vyn_output_get_proc_handler(out), "get_last_replay", &cd);
+	const std::string replay = calldata_get_string(&cd, "path") ? calldata_get_string(&cd, "path") : "";
+	calldata_free(&cd);
+	ASSERT_FALSE(replay.empty());
+	ExpectTone(readSound(replay, 0), 1.0, 2.5);
+	StopRecording();
+}
+
+// Three minutes in real time: the clip flashes and beeps once a second.
+TEST_F(AudioMixTest, ThreeMinuteRecordingKeepsSoundAndPictureTogether)
+{
+	vyn_video_info ovi{};
+	ovi.fps_num = 60;
+	ovi.fps_den = 1;
+	ovi.base_width = ovi.output_width = 320;
+	ovi.base_height = ovi.output_height = 180;
+	ovi.output_format = VIDEO_FORMAT_NV12;
+	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+	const std::string clip = dir.filePath("beep.mkv").toStdString();
+	ASSERT_TRUE(makeToneFile(clip, 1.0, 0.5));
+	const std::string path = dir.filePath("long.mkv").toStdString();
+	StartRecording(path, {0});
+	Add(MediaSource("Beep", clip, true), 1);
+	ASSERT_EVENTUALLY(vyn_output_get_total_frames(out) >= 180 * 60, 280000);
+	StopRecording();
+
+	const std::vector<double> bright = brightFrames(path);
+	const Sound sound = readSound(path, 0);
+	ASSERT_GT(sound.left.size(), size_t(170 * 48000));
+	// The first bright frame of each flash against the sound's onset nearest to it, over the
+	// last ten seconds; a frame shows what was due up to one frame before it.
+	const double frame = 1.0 / 60.0;
+	int pairs = 0;
+	double worst = 0.0;
+	for (size_t i = 1; i < bright.size(); i++) {
+		if (bright[i] - bright[i - 1] < 0.5 || bright[i] < 170.0)
+			continue;
+		const double onset = soundOnset(sound, sound.left, bright[i] - sound.startSeconds - 0.3);
+		ASSERT_GT(onset, 0.0);
+		const double apart = onset - (bright[i] - frame / 2);
+		worst = std::max(worst, std::fabs(apart));
+		pairs++;
+	}
+	EXPECT_GE(pairs, 8);
+	EXPECT_LE(worst, 0.020) << "sound and picture drift apart";
 }
