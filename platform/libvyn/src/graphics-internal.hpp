@@ -34,10 +34,25 @@ void popClip();
 void fillRect(float cx, float cy, const QColor &color);
 void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
 
-// The source's enabled video filters in their order, each a change of the picture the source
-// drew at its own size; empty when none applies.
-using FilterStep = std::function<void(QImage &)>;
-std::vector<FilterStep> videoFilterSteps(vyn_source_t *source);
+// The source's enabled video filters in their order, each changing the picture the one before
+// made, starting from what the source drew at its own size.
+class VideoFilterChain {
+public:
+	explicit VideoFilterChain(vyn_source_t *source);
+	~VideoFilterChain();
+	VideoFilterChain(const VideoFilterChain &) = delete;
+	VideoFilterChain &operator=(const VideoFilterChain &) = delete;
+
+	bool empty() const { return filters.empty(); }
+	// The source's own buffer to draw into, kept between frames.
+	QImage &input(uint32_t cx, uint32_t cy);
+	// Runs the filters over the input; the picture to draw.
+	const QImage &run();
+
+private:
+	vyn_source_t *source;
+	std::vector<vyn_source_t *> filters;
+};
 
 // The call recorder of the tests (off unless a test switches it on).
 bool recording();

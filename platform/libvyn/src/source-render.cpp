@@ -201,8 +201,8 @@ void renderContent(vyn_source_t *source)
 	if (vyn_source_get_type(source) != VYN_SOURCE_TYPE_INPUT)
 		return;
 
-	const uint32_t cx = vyn_source_get_width(source);
-	const uint32_t cy = vyn_source_get_height(source);
+	const uint32_t cx = vyn_source_get_base_width(source);
+	const uint32_t cy = vyn_source_get_base_height(source);
 	if (!cx || !cy)
 		return;
 	const std::string type = vyn_source_get_unversioned_id(source);
@@ -225,22 +225,22 @@ void renderSource(vyn_source_t *source)
 	if (vyn_obj_invalid(source) || !vyn_source_enabled(source) ||
 	    !(vyn_source_get_output_flags(source) & VYN_SOURCE_VIDEO))
 		return;
-	const std::vector<FilterStep> steps = videoFilterSteps(source);
-	const uint32_t cx = vyn_source_get_width(source);
-	const uint32_t cy = vyn_source_get_height(source);
-	if (steps.empty() || !cx || !cy) {
+	VideoFilterChain filters(source);
+	const uint32_t cx = vyn_source_get_base_width(source);
+	const uint32_t cy = vyn_source_get_base_height(source);
+	if (filters.empty() || !cx || !cy) {
 		renderContent(source);
 		return;
 	}
 	// Filters see the source's own picture at its own size, then it goes where it was asked.
-	QImage image(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
+	QImage &image = filters.input(cx, cy);
 	image.fill(Qt::transparent);
 	pushTarget(&image);
 	renderContent(source);
 	popTarget();
-	for (const FilterStep &step : steps)
-		step(image);
-	drawImage(image, float(cx), float(cy));
+	const QImage &shown = filters.run();
+	if (shown.width() > 0 && shown.height() > 0)
+		drawImage(shown, float(shown.width()), float(shown.height()));
 }
 
 } // namespace

@@ -61,6 +61,10 @@ inline void fillSolid(float w, float h, uint32_t argb)
 
 class GraphicsTest : public ::testing::Test {
 protected:
-	void SetUp() override { standin_reset(); }
+	void SetUp() override
+	{
+		standin_reset();
+		standin_register_test_filter_types();
+	}
 	void TearDown() override { standin_reset(); }
 };
