@@ -442,6 +442,8 @@ TEST_F(SourceDialogsTest, DecimalsTypedBesideASliderReachTheFilter)
 				  5000);
 	}
 	dialog->close();
+}
+
 TEST_F(SourceDialogsTest, ThePropertiesPreviewShowsAnImageInItsOwnShape)
 {
 	QTemporaryDir dir;
