@@ -65,6 +65,8 @@ protected:
 	{
 		standin_reset();
 		standin_register_test_filter_types();
+		// Frames are drawn by hand.
+		standin_set_frame_pump(0);
 	}
 	void TearDown() override { standin_reset(); }
 };
