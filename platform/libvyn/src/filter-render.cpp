@@ -29,11 +29,6 @@ std::unordered_set<const void *> &kinds()
 	return set;
 }
 
-// The picture the filters of a source start from, kept between frames.
-struct ChainState : FilterState {
-	QImage input;
-};
-
 std::mutex &stateLock()
 {
 	static std::mutex m;
@@ -46,11 +41,6 @@ template <typename State> State *stateOf(vyn_source_t *source, std::shared_ptr<F
 	if (!source->renderState && make)
 		source->renderState = make();
 	return static_cast<State *>(source->renderState.get());
-}
-
-std::shared_ptr<FilterState> makeChainState()
-{
-	return std::make_shared<ChainState>();
 }
 
 bool applies(vyn_source_t *filter, bool asyncSource)
@@ -151,7 +141,7 @@ uint32_t premultiply(float r, float g, float b, float a)
 }
 
 // Each applying filter with its kind, holding a reference until the chain goes.
-VideoFilterChain::VideoFilterChain(vyn_source_t *source) : source(source)
+VideoFilterChain::VideoFilterChain(vyn_source_t *source)
 {
 	if (vyn_source_filter_count(source) == 0)
 		return;
@@ -176,14 +166,9 @@ VideoFilterChain::~VideoFilterChain()
 		vyn_source_release(filter);
 }
 
-QImage &VideoFilterChain::input(uint32_t cx, uint32_t cy)
+const QImage &VideoFilterChain::run(QImage &input)
 {
-	return sized(stateOf<ChainState>(source, makeChainState)->input, int(cx), int(cy));
-}
-
-const QImage &VideoFilterChain::run()
-{
-	QImage *image = &stateOf<ChainState>(source, makeChainState)->input;
+	QImage *image = &input;
 	const uint64_t now = os_gettime_ns();
 	for (vyn_source_t *filter : filters) {
 		const VideoFilterKind *kind = kindOf(filter);

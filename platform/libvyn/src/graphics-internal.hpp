@@ -63,13 +63,11 @@ public:
 	VideoFilterChain &operator=(const VideoFilterChain &) = delete;
 
 	bool empty() const { return filters.empty(); }
-	// The source's own buffer to draw into, kept between frames.
-	QImage &input(uint32_t cx, uint32_t cy);
-	// Runs the filters over the input; the picture to draw.
-	const QImage &run();
+	// Runs the filters over what the source drew; the picture to show (input itself, changed, or
+	// a filter's own buffer).
+	const QImage &run(QImage &input);
 
 private:
-	vyn_source_t *source;
 	std::vector<vyn_source_t *> filters;
 };
 

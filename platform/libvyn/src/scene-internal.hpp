@@ -230,7 +230,7 @@ struct vyn_source : vyn_object {
 	scenegraph::TransitionState *transition = nullptr;
 	std::vector<std::pair<std::string, std::string>> injectedMissing;
 	std::vector<scenegraph::InteractionRecord> interactions;
-	// Video filters: what the filter keeps between frames; sources: their filters' input.
+	// Video filters: what the filter keeps between frames (buffers, files, times).
 	std::shared_ptr<standin::graphics::FilterState> renderState;
 };
 

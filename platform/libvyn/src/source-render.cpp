@@ -30,7 +30,10 @@ thread_local int depth = 0;
 
 // A source's picture of one frame, at its own size with its filters applied.
 struct Picture {
-	QImage image;
+	QImage image; // what the source drew
+	// That image, or the last filter's picture (shared, let go before the next drawing so that
+	// neither is copied).
+	QImage shown;
 	uint64_t serial = 0; // the frame it shows
 	bool busy = false;   // being drawn: the source shown inside itself draws nothing there
 };
@@ -175,8 +178,9 @@ bool drawsStraight(vyn_source_t *source, bool filtered)
 	       !vyn_group_from_source(source) && !parallelTypes.count(vyn_source_get_unversioned_id(source));
 }
 
-void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t cy, const std::vector<FilterStep> &steps)
+void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t cy)
 {
+	picture.shown = QImage();
 	if (picture.image.width() != int(cx) || picture.image.height() != int(cy))
 		picture.image = QImage(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
 	picture.image.fill(Qt::transparent);
@@ -184,8 +188,8 @@ void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t c
 	renderContent(source);
 	popTarget();
 	// Filters see the source's own picture at its own size.
-	for (const FilterStep &step : steps)
-		step(picture.image);
+	VideoFilterChain filters(source);
+	picture.shown = filters.run(picture.image);
 }
 
 struct Job {
@@ -211,7 +215,8 @@ void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job
 			if (nested) {
 				collectJobs(nested, serial, level + 1, jobs);
 			} else if (drawsInParallel(source)) {
-				const uint32_t cx = vyn_source_get_width(source), cy = vyn_source_get_height(source);
+				const uint32_t cx = vyn_source_get_base_width(source);
+				const uint32_t cy = vyn_source_get_base_height(source);
 				Picture &picture = pictures[source];
 				if (cx && cy && picture.serial != serial) {
 					picture.serial = serial;
@@ -236,7 +241,7 @@ void drawInParallel(vyn_source_t *source, uint64_t serial)
 	collectJobs(scene, serial, depth, jobs);
 	renderInParallel(jobs.size(), [&jobs](size_t i) {
 		Job &job = jobs[i];
-		drawPicture(job.source, *job.picture, job.cx, job.cy, videoFilterSteps(job.source));
+		drawPicture(job.source, *job.picture, job.cx, job.cy);
 		job.picture->busy = false;
 	});
 	for (Job &job : jobs)
@@ -261,28 +266,10 @@ void renderSource(vyn_source_t *source)
 {
 	if (!drawsVideo(source))
 		return;
-<<<<<<< HEAD
-	VideoFilterChain filters(source);
+	// The source's own size: its filters may make another of it.
 	const uint32_t cx = vyn_source_get_base_width(source);
 	const uint32_t cy = vyn_source_get_base_height(source);
-	if (filters.empty() || !cx || !cy) {
-		renderContent(source);
-		return;
-	}
-	// Filters see the source's own picture at its own size, then it goes where it was asked.
-	QImage &image = filters.input(cx, cy);
-	image.fill(Qt::transparent);
-	pushTarget(&image);
-	renderContent(source);
-	popTarget();
-	const QImage &shown = filters.run();
-	if (shown.width() > 0 && shown.height() > 0)
-		drawImage(shown, float(shown.width()), float(shown.height()));
-=======
-	const std::vector<FilterStep> steps = videoFilterSteps(source);
-	const uint32_t cx = vyn_source_get_width(source);
-	const uint32_t cy = vyn_source_get_height(source);
-	if (!cx || !cy || drawsStraight(source, !steps.empty())) {
+	if (!cx || !cy || drawsStraight(source, !VideoFilterChain(source).empty())) {
 		renderContent(source);
 		return;
 	}
@@ -293,13 +280,13 @@ void renderSource(vyn_source_t *source)
 		picture.serial = serial;
 		picture.busy = true;
 		drawInParallel(source, serial);
-		drawPicture(source, picture, cx, cy, steps);
+		drawPicture(source, picture, cx, cy);
 		picture.busy = false;
 	} else if (picture.busy) {
 		return;
 	}
-	drawImage(picture.image, float(cx), float(cy));
->>>>>>> main
+	if (picture.shown.width() > 0 && picture.shown.height() > 0)
+		drawImage(picture.shown, float(picture.shown.width()), float(picture.shown.height()));
 }
 
 } // namespace
