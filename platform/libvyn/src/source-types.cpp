@@ -1,4 +1,5 @@
 // The source, filter and transition types the stand-in registers by default.
+#include "audio-internal.hpp"
 #include "capture-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
@@ -283,6 +284,8 @@ void registerDefaults()
 	registerType(def);
 
 	standin::graphics::registerVideoFilters();
+
+	standin::audio::registerAudioFilters();
 
 	def = base("fade_transition", nullptr, 0, VYN_SOURCE_TYPE_TRANSITION, "Fade", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_UNKNOWN);
