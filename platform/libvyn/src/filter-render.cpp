@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <array>
 #include <cmath>
 #include <latch>
 #include <unordered_set>
@@ -119,25 +120,19 @@ void ToneTable::build(double gamma, double contrast, double brightness)
 	for (int i = 0; i < 256; i++) {
 		double v = std::pow(double(i) / 255.0, exponent);
 		v = (v - 0.5) * factor + 0.5 + brightness;
-		value[i] = identity ? float(i) / 255.0f : clamp01(float(v));
+		level[i] = uint8_t(identity ? i : int(clamp01(float(v)) * 255.0f + 0.5f));
 	}
 }
 
-Straight unpremultiply(uint32_t pixel)
+const uint32_t *inverseAlpha()
 {
-	const int a = qAlpha(pixel);
-	if (!a)
-		return {0.0f, 0.0f, 0.0f, 0.0f};
-	const float inv = 1.0f / float(a);
-	return {float(qRed(pixel)) * inv, float(qGreen(pixel)) * inv, float(qBlue(pixel)) * inv, float(a) / 255.0f};
-}
-
-uint32_t premultiply(float r, float g, float b, float a)
-{
-	const float scale = clamp01(a) * 255.0f;
-	const int alpha = int(scale + 0.5f);
-	auto channel = [scale, alpha](float v) { return std::min(alpha, int(clamp01(v) * scale + 0.5f)); };
-	return qRgba(channel(r), channel(g), channel(b), alpha);
+	static const auto table = [] {
+		std::array<uint32_t, 256> t{};
+		for (uint32_t a = 1; a < 256; a++)
+			t[a] = (65536u * 255u + a / 2) / a;
+		return t;
+	}();
+	return table.data();
 }
 
 // Each applying filter with its kind, holding a reference until the chain goes.

@@ -4,6 +4,8 @@
 #include "vyn-source.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace standin::graphics {
 
@@ -11,35 +13,38 @@ namespace {
 
 constexpr float lumaR = 0.2126f, lumaG = 0.7152f, lumaB = 0.0722f;
 
-// Each pixel of the premultiplied image as straight colour through fn(Straight &), on the cores.
+// Each visible pixel of the premultiplied image as straight 8-bit colour through fn(Pixel8 &),
+// on the cores.
 template <typename Fn> void eachStraight(QImage &image, Fn fn)
 {
+	const uint32_t *inverse = inverseAlpha();
 	parallelRows(image.height(), [&](int first, int end) {
 		for (int y = first; y < end; y++) {
 			auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
 			for (int x = 0; x < image.width(); x++) {
-				if (!qAlpha(line[x]))
+				if (!(line[x] >> 24))
 					continue;
-				Straight c = unpremultiply(line[x]);
+				Pixel8 c = straight8(line[x], inverse);
 				fn(c);
-				line[x] = premultiply(c.r, c.g, c.b, c.a);
+				line[x] = premultiplied8(c.r, c.g, c.b, c.a);
 			}
 		}
 	});
 }
 
-float percent(vyn_data_t *settings, const char *name)
+// Opacity 0..100 % as a factor of 256.
+int opacity256(vyn_data_t *settings)
 {
-	return float(std::clamp<long long>(vyn_data_get_int(settings, name), 0, 100)) / 100.0f;
+	return int(std::clamp<long long>(vyn_data_get_int(settings, "opacity"), 0, 100) * 256 / 100);
 }
 
-void tone(const ToneTable &t, Straight &c)
+void tone(const ToneTable &t, Pixel8 &c)
 {
 	if (t.identity)
 		return;
-	c.r = t.value[int(c.r * 255.0f + 0.5f)];
-	c.g = t.value[int(c.g * 255.0f + 0.5f)];
-	c.b = t.value[int(c.b * 255.0f + 0.5f)];
+	c.r = t.level[c.r];
+	c.g = t.level[c.g];
+	c.b = t.level[c.b];
 }
 
 void addTone(vyn_properties_t *props, double gammaLimit)
@@ -131,17 +136,32 @@ Matrix correctionMatrix(double saturation, double hueDegrees, Rgb multiply)
 QImage *applyCorrection(vyn_data_t *settings, FilterState *, QImage *image, uint64_t)
 {
 	const ToneTable t = toneOf(settings);
-	const Matrix m =
-	    correctionMatrix(vyn_data_get_double(settings, "saturation"), vyn_data_get_double(settings, "hue_shift"),
-			     settingRgb(vyn_data_get_int(settings, "color_multiply")));
+	const Matrix m = correctionMatrix(vyn_data_get_double(settings, "saturation"),
+					  vyn_data_get_double(settings, "hue_shift"),
+					  settingRgb(vyn_data_get_int(settings, "color_multiply")));
 	const Rgb add = settingRgb(vyn_data_get_int(settings, "color_add"));
-	const float opacity = percent(settings, "opacity");
-	eachStraight(*image, [&](Straight &c) {
+	const int opacity = opacity256(settings);
+	// Fixed point: the matrix in 1024ths, the added colour in 1024ths of a level.
+	int mi[3][3], ai[3];
+	bool identity = t.identity;
+	for (int i = 0; i < 3; i++)
+		for (int j = 0; j < 3; j++) {
+			mi[i][j] = int(std::lround(m.m[i][j] * 1024.0f));
+			identity = identity && mi[i][j] == (i == j ? 1024 : 0);
+		}
+	const float adds[3] = {add.r, add.g, add.b};
+	for (int i = 0; i < 3; i++) {
+		ai[i] = int(std::lround(adds[i] * 255.0f * 1024.0f)) + 512;
+		identity = identity && adds[i] == 0.0f;
+	}
+	if (identity && opacity == 256)
+		return image;
+	eachStraight(*image, [&](Pixel8 &c) {
 		tone(t, c);
-		const float r = m.m[0][0] * c.r + m.m[0][1] * c.g + m.m[0][2] * c.b + add.r;
-		const float g = m.m[1][0] * c.r + m.m[1][1] * c.g + m.m[1][2] * c.b + add.g;
-		const float b = m.m[2][0] * c.r + m.m[2][1] * c.g + m.m[2][2] * c.b + add.b;
-		c = {r, g, b, c.a * opacity};
+		const int r = clamp255((mi[0][0] * c.r + mi[0][1] * c.g + mi[0][2] * c.b + ai[0]) >> 10);
+		const int g = clamp255((mi[1][0] * c.r + mi[1][1] * c.g + mi[1][2] * c.b + ai[1]) >> 10);
+		const int b = clamp255((mi[2][0] * c.r + mi[2][1] * c.g + mi[2][2] * c.b + ai[2]) >> 10);
+		c = {r, g, b, (c.a * opacity) >> 8};
 	});
 	return image;
 }
@@ -234,13 +254,21 @@ vyn_properties_t *colorKeyProperties(void *, vyn_data_t *settings)
 	return keyProperties(settings, false);
 }
 
-struct Chroma {
-	float cb, cr;
+// A key's response by squared distance from the key colour, in steps of (1/255)^2 x scale:
+// how much of the pixel stays and how much of its own colour it keeps (spill), 0..256.
+struct KeyTable {
+	std::vector<uint16_t> keep, colour;
+	int shift = 0;
 };
 
-Chroma chromaOf(float r, float g, float b)
+struct KeyState : FilterState {
+	std::string key;
+	KeyTable table;
+};
+
+std::shared_ptr<FilterState> makeKeyState()
 {
-	return {-0.168736f * r - 0.331264f * g + 0.5f * b, 0.5f * r - 0.418688f * g - 0.081312f * b};
+	return std::make_shared<KeyState>();
 }
 
 float ramp(float distance, float start, float width)
@@ -253,44 +281,81 @@ float setting1000(vyn_data_t *settings, const char *name)
 	return float(std::clamp<long long>(vyn_data_get_int(settings, name), 1, 1000)) / 1000.0f;
 }
 
+// Built again only when a setting it depends on changed.
+const KeyTable &keyTable(KeyState *state, int maxSquared, int shift, float similarity, float smoothness,
+			 float spill)
+{
+	const std::string key = std::to_string(similarity) + '|' + std::to_string(smoothness) + '|' +
+				std::to_string(spill) + '|' + std::to_string(shift);
+	if (key != state->key) {
+		state->key = key;
+		KeyTable &t = state->table;
+		const size_t size = size_t(maxSquared >> shift) + 1;
+		t.shift = shift;
+		t.keep.resize(size);
+		t.colour.resize(size);
+		for (size_t i = 0; i < size; i++) {
+			const float distance = std::sqrt(float(i << shift) + float((1 << shift) / 2)) / 255.0f;
+			t.keep[i] = uint16_t(std::lround(ramp(distance, similarity, smoothness) * 256.0f));
+			t.colour[i] =
+			    spill > 0.0f ? uint16_t(std::lround(std::pow(ramp(distance, similarity, spill), 1.5f) * 256.0f))
+					 : 256;
+		}
+	}
+	return state->table;
+}
+
+// Chroma (Cb, Cr) in levels, from 8-bit straight colour.
+inline int chromaB(int r, int g, int b)
+{
+	return (-173 * r - 339 * g + 512 * b) >> 10;
+}
+inline int chromaR(int r, int g, int b)
+{
+	return (512 * r - 429 * g - 83 * b) >> 10;
+}
+
 // Pixels whose chroma is near the key's become transparent; those just outside lose the key's
 // tint (spill) so that the green of a screen does not fringe the subject.
-QImage *applyChroma(vyn_data_t *settings, FilterState *, QImage *image, uint64_t)
+QImage *applyChroma(vyn_data_t *settings, FilterState *state, QImage *image, uint64_t)
 {
 	const Rgb key = keyColor(settings);
-	const Chroma k = chromaOf(key.r, key.g, key.b);
-	const float similarity = setting1000(settings, "similarity");
-	const float smoothness = setting1000(settings, "smoothness");
-	const float spill = setting1000(settings, "spill");
-	const float opacity = percent(settings, "opacity");
-	const ToneTable t = toneOf(settings);
-	eachStraight(*image, [&](Straight &c) {
-		const Chroma p = chromaOf(c.r, c.g, c.b);
-		const float distance = std::hypot(p.cb - k.cb, p.cr - k.cr);
-		const float keep = ramp(distance, similarity, smoothness);
-		const float colour = std::pow(ramp(distance, similarity, spill), 1.5f);
-		const float grey = lumaR * c.r + lumaG * c.g + lumaB * c.b;
-		c.r = grey + (c.r - grey) * colour;
-		c.g = grey + (c.g - grey) * colour;
-		c.b = grey + (c.b - grey) * colour;
-		tone(t, c);
-		c.a *= keep * opacity;
+	const int kr = int(key.r * 255.0f + 0.5f), kg = int(key.g * 255.0f + 0.5f), kb = int(key.b * 255.0f + 0.5f);
+	const int kcb = chromaB(kr, kg, kb), kcr = chromaR(kr, kg, kb);
+	const KeyTable &t = keyTable(static_cast<KeyState *>(state), 2 * 300 * 300, 2,
+				     setting1000(settings, "similarity"), setting1000(settings, "smoothness"),
+				     setting1000(settings, "spill"));
+	const int opacity = opacity256(settings);
+	const ToneTable tones = toneOf(settings);
+	eachStraight(*image, [&](Pixel8 &c) {
+		const int dx = chromaB(c.r, c.g, c.b) - kcb, dy = chromaR(c.r, c.g, c.b) - kcr;
+		const size_t i = size_t(dx * dx + dy * dy) >> t.shift;
+		const int keep = t.keep[i], colour = t.colour[i];
+		if (colour < 256) {
+			const int grey = (54 * c.r + 183 * c.g + 19 * c.b + 128) >> 8;
+			c.r = grey + (((c.r - grey) * colour) >> 8);
+			c.g = grey + (((c.g - grey) * colour) >> 8);
+			c.b = grey + (((c.b - grey) * colour) >> 8);
+		}
+		tone(tones, c);
+		c.a = (((c.a * keep) >> 8) * opacity) >> 8;
 	});
 	return image;
 }
 
-QImage *applyColorKey(vyn_data_t *settings, FilterState *, QImage *image, uint64_t)
+QImage *applyColorKey(vyn_data_t *settings, FilterState *state, QImage *image, uint64_t)
 {
 	const Rgb key = keyColor(settings);
-	const float similarity = setting1000(settings, "similarity");
-	const float smoothness = setting1000(settings, "smoothness");
-	const float opacity = percent(settings, "opacity");
-	const ToneTable t = toneOf(settings);
-	eachStraight(*image, [&](Straight &c) {
-		const float distance = std::sqrt((c.r - key.r) * (c.r - key.r) + (c.g - key.g) * (c.g - key.g) +
-						 (c.b - key.b) * (c.b - key.b));
-		tone(t, c);
-		c.a *= ramp(distance, similarity, smoothness) * opacity;
+	const int kr = int(key.r * 255.0f + 0.5f), kg = int(key.g * 255.0f + 0.5f), kb = int(key.b * 255.0f + 0.5f);
+	const KeyTable &t = keyTable(static_cast<KeyState *>(state), 3 * 255 * 255, 3,
+				     setting1000(settings, "similarity"), setting1000(settings, "smoothness"), 0.0f);
+	const int opacity = opacity256(settings);
+	const ToneTable tones = toneOf(settings);
+	eachStraight(*image, [&](Pixel8 &c) {
+		const int dr = c.r - kr, dg = c.g - kg, db = c.b - kb;
+		const int keep = t.keep[size_t(dr * dr + dg * dg + db * db) >> t.shift];
+		tone(tones, c);
+		c.a = (((c.a * keep) >> 8) * opacity) >> 8;
 	});
 	return image;
 }
@@ -323,47 +388,39 @@ QImage *applyLuma(vyn_data_t *settings, FilterState *, QImage *image, uint64_t)
 	const float low = float(vyn_data_get_double(settings, "luma_min"));
 	const float lowSmooth = float(vyn_data_get_double(settings, "luma_min_smooth"));
 	auto edge = [](float over, float smooth) { return smooth > 0.0f ? clamp01(1.0f - over / smooth) : 0.0f; };
-	eachStraight(*image, [&](Straight &c) {
-		const float l = lumaR * c.r + lumaG * c.g + lumaB * c.b;
-		float keep = 1.0f;
+	int keep[256];
+	bool all = true;
+	for (int i = 0; i < 256; i++) {
+		const float l = float(i) / 255.0f;
+		float k = 1.0f;
 		if (l < low)
-			keep *= edge(low - l, lowSmooth);
+			k *= edge(low - l, lowSmooth);
 		if (l > high)
-			keep *= edge(l - high, highSmooth);
-		c.a *= keep;
+			k *= edge(l - high, highSmooth);
+		keep[i] = int(std::lround(k * 256.0f));
+		all = all && keep[i] == 256;
+	}
+	if (all)
+		return image;
+	eachStraight(*image, [&](Pixel8 &c) {
+		c.a = (c.a * keep[(54 * c.r + 183 * c.g + 19 * c.b + 128) >> 8]) >> 8;
 	});
 	return image;
 }
 
 } // namespace
 
-const VideoFilterKind colorCorrectionKind{
-    "color_filter_v2",    "color_filter", 2,       "Color Correction", VYN_SOURCE_VIDEO, correctionDefaults,
-    correctionProperties, nullptr,        nullptr, applyCorrection,    nullptr};
-const VideoFilterKind chromaKeyKind{"chroma_key_filter_v2",
-				    "chroma_key_filter",
-				    2,
-				    "Chroma Key",
-				    VYN_SOURCE_VIDEO,
-				    chromaDefaults,
-				    chromaProperties,
-				    nullptr,
-				    nullptr,
-				    applyChroma,
-				    nullptr};
-const VideoFilterKind colorKeyKind{"color_key_filter_v2",
-				   "color_key_filter",
-				   2,
-				   "Color Key",
-				   VYN_SOURCE_VIDEO,
-				   colorKeyDefaults,
-				   colorKeyProperties,
-				   nullptr,
-				   nullptr,
-				   applyColorKey,
-				   nullptr};
-const VideoFilterKind lumaKeyKind{
-    "luma_key_filter_v2", "luma_key_filter", 2,       "Luma Key", VYN_SOURCE_VIDEO, lumaDefaults,
-    lumaProperties,       nullptr,           nullptr, applyLuma,  nullptr};
+const VideoFilterKind colorCorrectionKind{"color_filter_v2",	 "color_filter", 2,	  "Color Correction",
+					  VYN_SOURCE_VIDEO,	 correctionDefaults, correctionProperties, nullptr,
+					  nullptr,		 applyCorrection,    nullptr};
+const VideoFilterKind chromaKeyKind{"chroma_key_filter_v2", "chroma_key_filter", 2,	  "Chroma Key",
+				    VYN_SOURCE_VIDEO,	    chromaDefaults,	 chromaProperties, nullptr,
+				    makeKeyState,	    applyChroma,	 nullptr};
+const VideoFilterKind colorKeyKind{"color_key_filter_v2", "color_key_filter", 2,		"Color Key",
+				   VYN_SOURCE_VIDEO,	  colorKeyDefaults,   colorKeyProperties, nullptr,
+				   makeKeyState,	  applyColorKey,      nullptr};
+const VideoFilterKind lumaKeyKind{"luma_key_filter_v2", "luma_key_filter", 2,	       "Luma Key",
+				  VYN_SOURCE_VIDEO,	lumaDefaults,	   lumaProperties, nullptr,
+				  nullptr,		applyLuma,	   nullptr};
 
 } // namespace standin::graphics

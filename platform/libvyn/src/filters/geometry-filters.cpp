@@ -4,6 +4,7 @@
 #include "vyn-source.h"
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -230,9 +231,30 @@ QImage *applyScroll(vyn_data_t *settings, FilterState *base, QImage *image, uint
 struct ScaleState : FilterState {
 	QImage out;
 	SwsContext *context = nullptr;
+	AVFrame *from = av_frame_alloc(), *to = av_frame_alloc();
 	int fromW = 0, fromH = 0, toW = 0, toH = 0, flags = 0;
-	~ScaleState() override { sws_freeContext(context); }
+	~ScaleState() override
+	{
+		sws_freeContext(context);
+		av_frame_free(&from);
+		av_frame_free(&to);
+	}
 };
+
+void keepBuffer(void *, uint8_t *) {}
+
+// The image as a frame of libswscale's, its pixels still the image's own.
+bool wrap(AVFrame *frame, QImage &image)
+{
+	av_frame_unref(frame);
+	frame->format = AV_PIX_FMT_BGRA;
+	frame->width = image.width();
+	frame->height = image.height();
+	frame->data[0] = image.bits();
+	frame->linesize[0] = int(image.bytesPerLine());
+	frame->buf[0] = av_buffer_create(image.bits(), size_t(image.sizeInBytes()), keepBuffer, nullptr, 0);
+	return frame->buf[0] != nullptr;
+}
 
 std::shared_ptr<FilterState> makeScale()
 {
@@ -329,11 +351,12 @@ QImage *applyScale(vyn_data_t *settings, FilterState *base, QImage *image, uint6
 		out.fill(Qt::transparent);
 		return &out;
 	}
-	const uint8_t *src[4] = {image->constBits(), nullptr, nullptr, nullptr};
-	const int srcStride[4] = {int(image->bytesPerLine()), 0, 0, 0};
-	uint8_t *dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-	const int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-	sws_scale(state->context, src, srcStride, 0, image->height(), dst, dstStride);
+	// Through frames: that way libswscale uses its threads.
+	if (!wrap(state->from, *image) || !wrap(state->to, out) ||
+	    sws_scale_frame(state->context, state->to, state->from) < 0)
+		out.fill(Qt::transparent);
+	av_frame_unref(state->from);
+	av_frame_unref(state->to);
 	return &out;
 }
 

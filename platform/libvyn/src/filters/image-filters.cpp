@@ -153,28 +153,42 @@ QImage *applyMask(vyn_data_t *settings, FilterState *base, QImage *image, uint64
 			 : type == "blend_add"      ? 3
 			 : type == "blend_subtract" ? 4
 						    : 0;
+	// Premultiplied throughout: tint and opacity scale channels, the mask's own premultiplied
+	// colour is its colour times its alpha.
+	const int tr = int(std::lround(tint.r * 256.0f)), tg = int(std::lround(tint.g * 256.0f)),
+		  tb = int(std::lround(tint.b * 256.0f));
+	const int op = int(std::lround(opacity * 256.0f));
 	parallelRows(h, [&](int first, int end) {
 		for (int y = first; y < end; y++) {
 			auto *line = reinterpret_cast<QRgb *>(image->scanLine(y));
 			const auto *m = reinterpret_cast<const QRgb *>(mask->constScanLine(y));
 			for (int x = 0; x < w; x++) {
-				const Straight src = unpremultiply(line[x]);
-				const Straight k = unpremultiply(m[x]);
-				Straight c{src.r * tint.r, src.g * tint.g, src.b * tint.b, src.a * opacity};
-				if (mode == 0) {
-					c.a *= k.a;
-				} else if (mode == 1) {
-					c.a *= (0.2126f * k.r + 0.7152f * k.g + 0.0722f * k.b) * k.a;
+				const QRgb p = line[x], q = m[x];
+				int a = int(qAlpha(p)), r = int(qRed(p)), g = int(qGreen(p)), b = int(qBlue(p));
+				if (!a)
+					continue;
+				const int ka = int(qAlpha(q)), mr = int(qRed(q)), mg = int(qGreen(q)), mb = int(qBlue(q));
+				if (mode <= 1) {
+					const int keep = mode == 0 ? ka : (54 * mr + 183 * mg + 19 * mb + 128) >> 8;
+					const int f = (keep * op + 127) / 255;
+					r = (((r * tr) >> 8) * f) >> 8;
+					g = (((g * tg) >> 8) * f) >> 8;
+					b = (((b * tb) >> 8) * f) >> 8;
+					a = (a * f) >> 8;
 				} else {
-					const float f = k.a;
-					auto blend = [&](float s, float v) {
-						const float mixed = mode == 2 ? s * v : mode == 3 ? s + v : s - v;
-						return s + (mixed - s) * f;
+					auto blend = [&](int s, int v, int t) {
+						const int tinted = (v * t) >> 8; // premultiplied by the mask's alpha
+						if (mode == 2)
+							return div255(s * (255 - ka) + div255(s * tinted) * 255);
+						const int moved = div255(a * tinted);
+						return mode == 3 ? std::min(a, s + moved) : std::max(0, s - moved);
 					};
-					c = {blend(src.r, k.r * tint.r), blend(src.g, k.g * tint.g),
-					     blend(src.b, k.b * tint.b), src.a * opacity};
+					r = (blend(r, mr, tr) * op) >> 8;
+					g = (blend(g, mg, tg) * op) >> 8;
+					b = (blend(b, mb, tb) * op) >> 8;
+					a = (a * op) >> 8;
 				}
-				line[x] = premultiply(c.r, c.g, c.b, c.a);
+				line[x] = qRgba(r, g, b, a);
 			}
 		}
 	});

@@ -22,7 +22,34 @@ struct Lut {
 	bool is3d = true;
 	std::vector<Rgb> entries;
 	Rgb domainMin{0, 0, 0}, domainMax{1, 1, 1};
+	// For 8-bit pixels: per level and channel the entry below and the step to the next (0..256);
+	// the entries in 16ths of a level.
+	struct Step {
+		uint16_t index, fraction;
+	};
+	std::vector<Step> steps[3];
+	std::vector<int32_t> levels;
+	void prepare();
 };
+
+void Lut::prepare()
+{
+	const float lo[3] = {domainMin.r, domainMin.g, domainMin.b}, hi[3] = {domainMax.r, domainMax.g, domainMax.b};
+	for (int c = 0; c < 3; c++) {
+		steps[c].resize(256);
+		for (int v = 0; v < 256; v++) {
+			const float t = clamp01((float(v) / 255.0f - lo[c]) / (hi[c] - lo[c])) * float(size - 1);
+			const int i = std::min(int(t), size - 2);
+			steps[c][size_t(v)] = {uint16_t(i), uint16_t(std::lround((t - float(i)) * 256.0f))};
+		}
+	}
+	levels.resize(entries.size() * 3);
+	for (size_t i = 0; i < entries.size(); i++) {
+		levels[i * 3] = int32_t(std::lround(clamp01(entries[i].r) * 255.0f * 16.0f));
+		levels[i * 3 + 1] = int32_t(std::lround(clamp01(entries[i].g) * 255.0f * 16.0f));
+		levels[i * 3 + 2] = int32_t(std::lround(clamp01(entries[i].b) * 255.0f * 16.0f));
+	}
+}
 
 bool parseCube(const QByteArray &text, Lut &lut, std::string &error)
 {
@@ -162,6 +189,7 @@ const Lut *lutFor(LutState *state, const std::string &path)
 		blog(LOG_WARNING, "[standin] LUT file '%s' not applied: %s", path.c_str(), error.c_str());
 		return nullptr;
 	}
+	lut->prepare();
 	state->lut = lut;
 	return lut.get();
 }
@@ -181,41 +209,31 @@ vyn_properties_t *lutProperties(void *, vyn_data_t *)
 	return props;
 }
 
-// Where a level 0..1 falls in the table: the entry below and how far towards the next.
-struct Position {
-	int i;
-	float f;
-};
-
-Position position(float v, float lo, float hi, int size)
+inline int mix(int a, int b, int f)
 {
-	const float t = clamp01((v - lo) / (hi - lo)) * float(size - 1);
-	const int i = std::min(int(t), size - 2);
-	return {i, t - float(i)};
+	return a + (((b - a) * f) >> 8);
 }
 
-Rgb lerp(const Rgb &a, const Rgb &b, float f)
+// Each straight 8-bit colour through the table (trilinear in 3D), in 16ths of a level.
+inline void lookUp(const Lut &lut, int r, int g, int b, int out[3])
 {
-	return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f};
-}
-
-Rgb lookUp(const Lut &lut, const Straight &c)
-{
-	const int n = lut.size;
-	const Position r = position(c.r, lut.domainMin.r, lut.domainMax.r, n);
-	const Position g = position(c.g, lut.domainMin.g, lut.domainMax.g, n);
-	const Position b = position(c.b, lut.domainMin.b, lut.domainMax.b, n);
+	const Lut::Step sr = lut.steps[0][size_t(r)], sg = lut.steps[1][size_t(g)], sb = lut.steps[2][size_t(b)];
+	const int32_t *e = lut.levels.data();
 	if (!lut.is3d) {
-		const auto &e = lut.entries;
-		return {e[r.i].r + (e[r.i + 1].r - e[r.i].r) * r.f, e[g.i].g + (e[g.i + 1].g - e[g.i].g) * g.f,
-			e[b.i].b + (e[b.i + 1].b - e[b.i].b) * b.f};
+		out[0] = mix(e[sr.index * 3], e[(sr.index + 1) * 3], sr.fraction);
+		out[1] = mix(e[sg.index * 3 + 1], e[(sg.index + 1) * 3 + 1], sg.fraction);
+		out[2] = mix(e[sb.index * 3 + 2], e[(sb.index + 1) * 3 + 2], sb.fraction);
+		return;
 	}
-	auto at = [&](int ri, int gi, int bi) { return lut.entries[(size_t(bi) * n + gi) * n + ri]; };
-	const Rgb c00 = lerp(at(r.i, g.i, b.i), at(r.i + 1, g.i, b.i), r.f);
-	const Rgb c10 = lerp(at(r.i, g.i + 1, b.i), at(r.i + 1, g.i + 1, b.i), r.f);
-	const Rgb c01 = lerp(at(r.i, g.i, b.i + 1), at(r.i + 1, g.i, b.i + 1), r.f);
-	const Rgb c11 = lerp(at(r.i, g.i + 1, b.i + 1), at(r.i + 1, g.i + 1, b.i + 1), r.f);
-	return lerp(lerp(c00, c10, g.f), lerp(c01, c11, g.f), b.f);
+	const size_t n = size_t(lut.size);
+	const size_t base = ((size_t(sb.index) * n + sg.index) * n + sr.index) * 3;
+	const size_t dr = 3, dg = n * 3, db = n * n * 3;
+	for (int c = 0; c < 3; c++) {
+		const int32_t *p = e + base + size_t(c);
+		const int c00 = mix(p[0], p[dr], sr.fraction), c10 = mix(p[dg], p[dg + dr], sr.fraction);
+		const int c01 = mix(p[db], p[db + dr], sr.fraction), c11 = mix(p[db + dg], p[db + dg + dr], sr.fraction);
+		out[c] = mix(mix(c00, c10, sg.fraction), mix(c01, c11, sg.fraction), sb.fraction);
+	}
 }
 
 QImage *applyLut(vyn_data_t *settings, FilterState *base, QImage *image, uint64_t)
@@ -224,16 +242,19 @@ QImage *applyLut(vyn_data_t *settings, FilterState *base, QImage *image, uint64_
 	const Lut *lut = lutFor(static_cast<LutState *>(base), vyn_data_get_string(settings, "image_path"));
 	if (!lut || amount <= 0.0f)
 		return image;
+	const int k = int(std::lround(amount * 256.0f));
+	const uint32_t *inverse = inverseAlpha();
 	parallelRows(image->height(), [&](int first, int end) {
 		for (int y = first; y < end; y++) {
 			auto *line = reinterpret_cast<QRgb *>(image->scanLine(y));
 			for (int x = 0; x < image->width(); x++) {
-				if (!qAlpha(line[x]))
+				if (!(line[x] >> 24))
 					continue;
-				const Straight c = unpremultiply(line[x]);
-				const Rgb m = lookUp(*lut, c);
-				line[x] = premultiply(c.r + (m.r - c.r) * amount, c.g + (m.g - c.g) * amount,
-						      c.b + (m.b - c.b) * amount, c.a);
+				const Pixel8 c = straight8(line[x], inverse);
+				int m[3];
+				lookUp(*lut, c.r, c.g, c.b, m);
+				auto out = [k](int v, int mapped) { return clamp255((v * 16 * (256 - k) + mapped * k + 2048) >> 12); };
+				line[x] = premultiplied8(out(c.r, m[0]), out(c.g, m[1]), out(c.b, m[2]), c.a);
 			}
 		}
 	});

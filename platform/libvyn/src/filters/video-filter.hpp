@@ -76,16 +76,44 @@ inline float clamp01(float v)
 
 // Gamma, contrast and brightness of the correction and key filters, as a table over 0..255.
 struct ToneTable {
-	float value[256];
+	uint8_t level[256];
 	bool identity = true;
 	void build(double gamma, double contrast, double brightness);
 };
 
-// The straight colour of a premultiplied pixel, 0..1 each, and back.
-struct Straight {
-	float r, g, b, a;
+// The straight colour of a premultiplied pixel in 8 bits, and back.
+struct Pixel8 {
+	int r, g, b, a;
 };
-Straight unpremultiply(uint32_t pixel);
-uint32_t premultiply(float r, float g, float b, float a);
+// x / 255, rounded, for x up to 255 * 255.
+inline int div255(int x)
+{
+	x += 128;
+	return (x + (x >> 8)) >> 8;
+}
+// 65536 * 255 / a, rounded; 0 for 0.
+const uint32_t *inverseAlpha();
+inline Pixel8 straight8(uint32_t p, const uint32_t *inverse)
+{
+	const int a = int(p >> 24);
+	if (a == 255)
+		return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF), 255};
+	const uint32_t k = inverse[a];
+	auto channel = [k](uint32_t v) { return int(std::min<uint32_t>(255, (v * k + 32768) >> 16)); };
+	return {channel((p >> 16) & 0xFF), channel((p >> 8) & 0xFF), channel(p & 0xFF), a};
+}
+inline uint32_t premultiplied8(int r, int g, int b, int a)
+{
+	if (a >= 255)
+		return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+	if (a <= 0)
+		return 0;
+	return uint32_t(a) << 24 | uint32_t(div255(r * a)) << 16 | uint32_t(div255(g * a)) << 8 |
+	       uint32_t(div255(b * a));
+}
+inline int clamp255(int v)
+{
+	return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 } // namespace standin::graphics
