@@ -136,9 +136,9 @@ Matrix correctionMatrix(double saturation, double hueDegrees, Rgb multiply)
 QImage *applyCorrection(vyn_data_t *settings, FilterState *, QImage *image, uint64_t)
 {
 	const ToneTable t = toneOf(settings);
-	const Matrix m = correctionMatrix(vyn_data_get_double(settings, "saturation"),
-					  vyn_data_get_double(settings, "hue_shift"),
-					  settingRgb(vyn_data_get_int(settings, "color_multiply")));
+	const Matrix m =
+	    correctionMatrix(vyn_data_get_double(settings, "saturation"), vyn_data_get_double(settings, "hue_shift"),
+			     settingRgb(vyn_data_get_int(settings, "color_multiply")));
 	const Rgb add = settingRgb(vyn_data_get_int(settings, "color_add"));
 	const int opacity = opacity256(settings);
 	// Fixed point: the matrix in 1024ths, the added colour in 1024ths of a level.
@@ -282,8 +282,7 @@ float setting1000(vyn_data_t *settings, const char *name)
 }
 
 // Built again only when a setting it depends on changed.
-const KeyTable &keyTable(KeyState *state, int maxSquared, int shift, float similarity, float smoothness,
-			 float spill)
+const KeyTable &keyTable(KeyState *state, int maxSquared, int shift, float similarity, float smoothness, float spill)
 {
 	const std::string key = std::to_string(similarity) + '|' + std::to_string(smoothness) + '|' +
 				std::to_string(spill) + '|' + std::to_string(shift);
@@ -298,8 +297,9 @@ const KeyTable &keyTable(KeyState *state, int maxSquared, int shift, float simil
 			const float distance = std::sqrt(float(i << shift) + float((1 << shift) / 2)) / 255.0f;
 			t.keep[i] = uint16_t(std::lround(ramp(distance, similarity, smoothness) * 256.0f));
 			t.colour[i] =
-			    spill > 0.0f ? uint16_t(std::lround(std::pow(ramp(distance, similarity, spill), 1.5f) * 256.0f))
-					 : 256;
+			    spill > 0.0f
+				? uint16_t(std::lround(std::pow(ramp(distance, similarity, spill), 1.5f) * 256.0f))
+				: 256;
 		}
 	}
 	return state->table;
@@ -322,9 +322,9 @@ QImage *applyChroma(vyn_data_t *settings, FilterState *state, QImage *image, uin
 	const Rgb key = keyColor(settings);
 	const int kr = int(key.r * 255.0f + 0.5f), kg = int(key.g * 255.0f + 0.5f), kb = int(key.b * 255.0f + 0.5f);
 	const int kcb = chromaB(kr, kg, kb), kcr = chromaR(kr, kg, kb);
-	const KeyTable &t = keyTable(static_cast<KeyState *>(state), 2 * 300 * 300, 2,
-				     setting1000(settings, "similarity"), setting1000(settings, "smoothness"),
-				     setting1000(settings, "spill"));
+	const KeyTable &t =
+	    keyTable(static_cast<KeyState *>(state), 2 * 300 * 300, 2, setting1000(settings, "similarity"),
+		     setting1000(settings, "smoothness"), setting1000(settings, "spill"));
 	const int opacity = opacity256(settings);
 	const ToneTable tones = toneOf(settings);
 	eachStraight(*image, [&](Pixel8 &c) {
@@ -402,25 +402,39 @@ QImage *applyLuma(vyn_data_t *settings, FilterState *, QImage *image, uint64_t)
 	}
 	if (all)
 		return image;
-	eachStraight(*image, [&](Pixel8 &c) {
-		c.a = (c.a * keep[(54 * c.r + 183 * c.g + 19 * c.b + 128) >> 8]) >> 8;
-	});
+	eachStraight(*image, [&](Pixel8 &c) { c.a = (c.a * keep[(54 * c.r + 183 * c.g + 19 * c.b + 128) >> 8]) >> 8; });
 	return image;
 }
 
 } // namespace
 
-const VideoFilterKind colorCorrectionKind{"color_filter_v2",	 "color_filter", 2,	  "Color Correction",
-					  VYN_SOURCE_VIDEO,	 correctionDefaults, correctionProperties, nullptr,
-					  nullptr,		 applyCorrection,    nullptr};
-const VideoFilterKind chromaKeyKind{"chroma_key_filter_v2", "chroma_key_filter", 2,	  "Chroma Key",
-				    VYN_SOURCE_VIDEO,	    chromaDefaults,	 chromaProperties, nullptr,
-				    makeKeyState,	    applyChroma,	 nullptr};
-const VideoFilterKind colorKeyKind{"color_key_filter_v2", "color_key_filter", 2,		"Color Key",
-				   VYN_SOURCE_VIDEO,	  colorKeyDefaults,   colorKeyProperties, nullptr,
-				   makeKeyState,	  applyColorKey,      nullptr};
-const VideoFilterKind lumaKeyKind{"luma_key_filter_v2", "luma_key_filter", 2,	       "Luma Key",
-				  VYN_SOURCE_VIDEO,	lumaDefaults,	   lumaProperties, nullptr,
-				  nullptr,		applyLuma,	   nullptr};
+const VideoFilterKind colorCorrectionKind{
+    "color_filter_v2",    "color_filter", 2,       "Color Correction", VYN_SOURCE_VIDEO, correctionDefaults,
+    correctionProperties, nullptr,        nullptr, applyCorrection,    nullptr};
+const VideoFilterKind chromaKeyKind{"chroma_key_filter_v2",
+				    "chroma_key_filter",
+				    2,
+				    "Chroma Key",
+				    VYN_SOURCE_VIDEO,
+				    chromaDefaults,
+				    chromaProperties,
+				    nullptr,
+				    makeKeyState,
+				    applyChroma,
+				    nullptr};
+const VideoFilterKind colorKeyKind{"color_key_filter_v2",
+				   "color_key_filter",
+				   2,
+				   "Color Key",
+				   VYN_SOURCE_VIDEO,
+				   colorKeyDefaults,
+				   colorKeyProperties,
+				   nullptr,
+				   makeKeyState,
+				   applyColorKey,
+				   nullptr};
+const VideoFilterKind lumaKeyKind{
+    "luma_key_filter_v2", "luma_key_filter", 2,       "Luma Key", VYN_SOURCE_VIDEO, lumaDefaults,
+    lumaProperties,       nullptr,           nullptr, applyLuma,  nullptr};
 
 } // namespace standin::graphics

@@ -167,7 +167,8 @@ QImage *applyMask(vyn_data_t *settings, FilterState *base, QImage *image, uint64
 				int a = int(qAlpha(p)), r = int(qRed(p)), g = int(qGreen(p)), b = int(qBlue(p));
 				if (!a)
 					continue;
-				const int ka = int(qAlpha(q)), mr = int(qRed(q)), mg = int(qGreen(q)), mb = int(qBlue(q));
+				const int ka = int(qAlpha(q)), mr = int(qRed(q)), mg = int(qGreen(q)),
+					  mb = int(qBlue(q));
 				if (mode <= 1) {
 					const int keep = mode == 0 ? ka : (54 * mr + 183 * mg + 19 * mb + 128) >> 8;
 					const int f = (keep * op + 127) / 255;

@@ -231,7 +231,8 @@ inline void lookUp(const Lut &lut, int r, int g, int b, int out[3])
 	for (int c = 0; c < 3; c++) {
 		const int32_t *p = e + base + size_t(c);
 		const int c00 = mix(p[0], p[dr], sr.fraction), c10 = mix(p[dg], p[dg + dr], sr.fraction);
-		const int c01 = mix(p[db], p[db + dr], sr.fraction), c11 = mix(p[db + dg], p[db + dg + dr], sr.fraction);
+		const int c01 = mix(p[db], p[db + dr], sr.fraction),
+			  c11 = mix(p[db + dg], p[db + dg + dr], sr.fraction);
 		out[c] = mix(mix(c00, c10, sg.fraction), mix(c01, c11, sg.fraction), sb.fraction);
 	}
 }
@@ -253,7 +254,9 @@ QImage *applyLut(vyn_data_t *settings, FilterState *base, QImage *image, uint64_
 				const Pixel8 c = straight8(line[x], inverse);
 				int m[3];
 				lookUp(*lut, c.r, c.g, c.b, m);
-				auto out = [k](int v, int mapped) { return clamp255((v * 16 * (256 - k) + mapped * k + 2048) >> 12); };
+				auto out = [k](int v, int mapped) {
+					return clamp255((v * 16 * (256 - k) + mapped * k + 2048) >> 12);
+				};
 				line[x] = premultiplied8(out(c.r, m[0]), out(c.g, m[1]), out(c.b, m[2]), c.a);
 			}
 		}
