@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -8,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cmath>
 #include <csignal>
+#include <vector>
 #include <sys/prctl.h>
 
 // A sound server of one test: pulseaudio in the foreground, its socket, runtime folder and home
