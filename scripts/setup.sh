@@ -16,7 +16,9 @@ packages=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev
   nlohmann-json3-dev libb2-dev libssl-dev libgtest-dev libgmock-dev zlib1g-dev
-  nginx libnginx-mod-rtmp)
+  nginx libnginx-mod-rtmp
+  libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
+  desktop-file-utils appstream binutils dpkg-dev)
 
 if [ "$steps" != build ]; then
   missing=()
