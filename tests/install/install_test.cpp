@@ -20,17 +20,17 @@ namespace {
 
 const char *const kAppId = "com.vyn-project.vyn-studio";
 
-struct Run {
+struct CommandResult {
 	int exitCode = -1;
 	QByteArray output;
 };
 
-Run Command(const QString &program, const QStringList &args)
+CommandResult Command(const QString &program, const QStringList &args)
 {
 	QProcess process;
 	process.setProcessChannelMode(QProcess::MergedChannels);
 	process.start(program, args);
-	Run run;
+	CommandResult run;
 	if (!process.waitForStarted(10000)) {
 		run.output = (program + ": " + process.errorString()).toUtf8();
 		return run;
@@ -47,7 +47,7 @@ struct InstallTest : ::testing::Test {
 	static void SetUpTestSuite()
 	{
 		prefix = new QTemporaryDir;
-		const Run install = Command(QStringLiteral(VYN_CMAKE_COMMAND),
+		const CommandResult install = Command(QStringLiteral(VYN_CMAKE_COMMAND),
 					    {"--install", QStringLiteral(VYN_BUILD_DIR), "--prefix", prefix->path()});
 		ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
 	}
@@ -83,10 +83,10 @@ TEST_F(InstallTest, TheDesktopFindsTheProgramItsEntryIconsAndMetadata)
 	ASSERT_TRUE(launcher.isSymLink());
 	EXPECT_TRUE(launcher.isExecutable());
 
-	const Run desktopCheck = Command("desktop-file-validate", {desktop});
+	const CommandResult desktopCheck = Command("desktop-file-validate", {desktop});
 	EXPECT_EQ(desktopCheck.exitCode, 0) << desktopCheck.output.toStdString();
 	EXPECT_TRUE(desktopCheck.output.trimmed().isEmpty()) << desktopCheck.output.toStdString();
-	const Run metainfoCheck = Command("appstreamcli", {"validate", "--no-net", "--explain", metainfo});
+	const CommandResult metainfoCheck = Command("appstreamcli", {"validate", "--no-net", "--explain", metainfo});
 	EXPECT_EQ(metainfoCheck.exitCode, 0) << metainfoCheck.output.toStdString();
 
 	// Nothing installed points back into the build tree.
@@ -95,7 +95,7 @@ TEST_F(InstallTest, TheDesktopFindsTheProgramItsEntryIconsAndMetadata)
 	for (const QString &library : QDir(bundle.filePath("Frameworks")).entryList({"*.so*"}, QDir::Files))
 		binaries << bundle.filePath("Frameworks/" + library);
 	for (const QString &binary : binaries) {
-		const Run dynamic = Command("readelf", {"-d", binary});
+		const CommandResult dynamic = Command("readelf", {"-d", binary});
 		ASSERT_EQ(dynamic.exitCode, 0) << dynamic.output.toStdString();
 		EXPECT_FALSE(dynamic.output.contains(VYN_BUILD_DIR)) << binary.toStdString();
 	}

@@ -67,7 +67,19 @@ struct SecretServiceTest : ::testing::Test {
 	{
 		ASSERT_TRUE(dir.isValid());
 		DiesWithTheTest(bus);
-		bus.start("dbus-daemon", {"--session", "--nofork", "--nosyslog", "--print-address=1"});
+		// A bus of the test's own that starts nothing by itself: no service files to activate.
+		const QString config = dir.filePath("bus.conf");
+		QFile file(config);
+		ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+		file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+					  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+					  "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
+					  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+					  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+				   .arg(dir.path())
+				   .toUtf8());
+		file.close();
+		bus.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--nosyslog", "--print-address=1"});
 		ASSERT_TRUE(bus.waitForStarted(10000)) << "dbus-daemon: " << bus.errorString().toStdString();
 		QElapsedTimer waited;
 		waited.start();
@@ -93,9 +105,11 @@ struct SecretServiceTest : ::testing::Test {
 		ASSERT_TRUE(QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 		DiesWithTheTest(keyring);
 		keyring.setProcessEnvironment(Environment());
+		keyring.setProcessChannelMode(QProcess::MergedChannels);
 		keyring.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
 		ASSERT_TRUE(keyring.waitForStarted(10000)) << "gnome-keyring-daemon: " << keyring.errorString().toStdString();
 		keyring.write("test-password");
+		keyring.waitForBytesWritten(5000);
 		keyring.closeWriteChannel();
 		// Ready once it holds the service's name on the bus.
 		QElapsedTimer waited;
@@ -105,11 +119,13 @@ struct SecretServiceTest : ::testing::Test {
 			ask.start("dbus-send", {"--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
 						"/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
 						"string:org.freedesktop.secrets"});
+			ask.setProcessChannelMode(QProcess::MergedChannels);
 			ask.waitForFinished(5000);
-			if (ask.readAllStandardOutput().contains("boolean true"))
+			if (ask.peek(4096).contains("boolean true"))
 				return;
-			ASSERT_LT(waited.elapsed(), 20000) << "the keyring daemon never took its name: "
-							   << keyring.readAllStandardError().toStdString();
+			ASSERT_LT(waited.elapsed(), 20000)
+			    << "the keyring daemon never took its name (" << (keyring.state() == QProcess::Running ? "running" : "ended")
+			    << ", asked: " << ask.readAll().toStdString() << "): " << keyring.readAll().toStdString();
 			QThread::msleep(50);
 		}
 	}
