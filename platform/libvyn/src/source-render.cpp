@@ -1,24 +1,24 @@
 // Video of sources: colours, images and text drawn for real, scenes and groups through their
-// items' transforms and crops, transitions through their active source; every other visible
-// source fills its rectangle with its test colour.
+// items' transforms and crops, transitions through their blend; every other visible source
+// fills its rectangle with its test colour. Each source is drawn once per frame into a picture
+// of its own size (filters applied) that every view of that frame shows; the pictures of a
+// scene's sources are drawn in parallel before the scene composites them in order.
+#include "capture-internal.hpp"
 #include "graphics-internal.hpp"
+#include "image-source.hpp"
 #include "media-frames.hpp"
 #include "standin-internal.hpp"
 #include "standin/scene-control.h"
+#include "text-source.hpp"
+#include "transition-internal.hpp"
 #include "vyn-render.h"
 #include "vyn-scene.h"
 #include "vyn-source.h"
 #include "vyn-transition.h"
 
-#include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QPainterPath>
-
-#include <map>
-#include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace standin::graphics {
 
@@ -26,113 +26,35 @@ namespace {
 
 // Nested scenes deeper than this are not drawn (a scene shown inside itself).
 constexpr int maxDepth = 16;
-int depth = 0; // graphics lock
+thread_local int depth = 0;
 
-struct Cached {
-	std::string key;
+// A source's picture of one frame, at its own size with its filters applied.
+struct Picture {
 	QImage image;
+	uint64_t serial = 0; // the frame it shows
+	bool busy = false;   // being drawn: the source shown inside itself draws nothing there
 };
-std::map<const vyn_source_t *, Cached> cache; // graphics lock
+std::unordered_map<const vyn_source_t *, Picture> pictures; // graphics lock
+uint64_t prunedAt = 0;
 
-void resetCache()
+// Types whose drawing is safe on the render workers: their pictures are drawn in parallel.
+// Other types draw on the graphics thread when they are composited.
+const std::unordered_set<std::string> parallelTypes = {"image_source", "text_ft2_source", "ffmpeg_source"};
+
+void resetPictures()
 {
 	Guard guard(lock());
-	cache.clear();
+	pictures.clear();
+	prunedAt = 0;
 }
 
-[[maybe_unused]] const bool registered = (standin::addResetHook(resetCache), true);
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetPictures), true);
 
 // Colours of source settings are 0xAABBGGRR.
 QColor settingColor(long long abgr)
 {
 	const auto v = uint32_t(abgr);
 	return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24));
-}
-
-const QImage &cachedImage(const vyn_source_t *source, const std::string &key, const std::function<QImage()> &make)
-{
-	Cached &entry = cache[source];
-	if (entry.key != key || entry.image.isNull()) {
-		if (cache.size() > 256) {
-			cache.clear();
-			return cachedImage(source, key, make);
-		}
-		entry.key = key;
-		entry.image = make();
-	}
-	return entry.image;
-}
-
-void renderImage(vyn_source_t *source, vyn_data_t *settings, float cx, float cy)
-{
-	const QString path = QString::fromUtf8(vyn_data_get_string(settings, "file"));
-	if (path.isEmpty())
-		return;
-	const QFileInfo info(path);
-	const std::string key = path.toStdString() + '|' + std::to_string(info.lastModified().toMSecsSinceEpoch()) +
-				'|' + std::to_string(info.size());
-	const QImage &image = cachedImage(
-	    source, key, [&path] { return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied); });
-	drawImage(image, cx, cy);
-}
-
-QImage drawText(const std::string &text, vyn_data_t *settings, uint32_t cx, uint32_t cy)
-{
-	vyn_data_t *fontData = vyn_data_get_obj(settings, "font");
-	const QString face = fontData ? QString::fromUtf8(vyn_data_get_string(fontData, "face")) : QString();
-	const long long size = fontData ? vyn_data_get_int(fontData, "size") : 32;
-	const long long flags = fontData ? vyn_data_get_int(fontData, "flags") : 0;
-	vyn_data_release(fontData);
-
-	QFont font(face.isEmpty() ? QStringLiteral("Sans Serif") : face);
-	font.setPixelSize(int(std::max<long long>(size, 1)));
-	font.setBold(flags & 1);
-	font.setItalic(flags & 2);
-	font.setUnderline(flags & 4);
-	font.setStrikeOut(flags & 8);
-
-	QImage image(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
-	image.fill(Qt::transparent);
-	QPainter painter(&image);
-	painter.setRenderHint(QPainter::TextAntialiasing);
-	painter.setFont(font);
-	const bool outline = vyn_data_get_bool(settings, "outline");
-	const QColor color = settingColor(vyn_data_get_int(settings, "color1"));
-	const double lineHeight = 1.2 * double(size);
-	std::istringstream in(text);
-	int index = 0;
-	for (std::string line; std::getline(in, line); index++) {
-		const QRectF box(0, index * lineHeight, cx, lineHeight);
-		if (outline) {
-			QPainterPath path;
-			const QFontMetricsF metrics(font);
-			const double baseline = box.top() + (lineHeight + metrics.ascent() - metrics.descent()) / 2;
-			path.addText(QPointF(0, baseline), font, QString::fromStdString(line));
-			// The outline goes under the fill, so small text keeps its letters.
-			painter.setRenderHint(QPainter::Antialiasing);
-			painter.strokePath(path, QPen(Qt::black, 2));
-			painter.fillPath(path, color);
-		} else {
-			painter.setPen(color);
-			painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(line));
-		}
-	}
-	return image;
-}
-
-void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_t cy)
-{
-	const std::string text = vyn_data_get_string(settings, "text");
-	if (text.empty() || !cx || !cy)
-		return;
-	vyn_data_t *fontData = vyn_data_get_obj(settings, "font");
-	const char *fontJson = fontData ? vyn_data_get_json(fontData) : "";
-	const std::string key = text + '|' + fontJson + '|' + std::to_string(vyn_data_get_int(settings, "color1")) +
-				'|' + std::to_string(vyn_data_get_bool(settings, "outline")) + '|' +
-				std::to_string(cx) + 'x' + std::to_string(cy);
-	vyn_data_release(fontData);
-	const QImage &image = cachedImage(source, key, [&] { return drawText(text, settings, cx, cy); });
-	drawImage(image, float(cx), float(cy));
 }
 
 bool collectItem(vyn_scene_t *, vyn_sceneitem_t *item, void *data)
@@ -145,7 +67,11 @@ bool collectItem(vyn_scene_t *, vyn_sceneitem_t *item, void *data)
 void renderItem(vyn_sceneitem_t *item)
 {
 	vyn_source_t *source = vyn_sceneitem_get_source(item);
-	if (!source || !vyn_sceneitem_visible(item))
+	if (!source)
+		return;
+	// A show or hide transition draws the item while it plays, also once it is hidden.
+	vyn_source_t *transition = scenegraph::playingItemTransition(item);
+	if (!transition && !vyn_sceneitem_visible(item))
 		return;
 	const uint32_t w = vyn_source_get_width(source);
 	const uint32_t h = vyn_source_get_height(source);
@@ -153,8 +79,10 @@ void renderItem(vyn_sceneitem_t *item)
 	vyn_sceneitem_get_crop(item, &crop);
 	const float cw = std::max(float(w) - float(crop.left) - float(crop.right), 0.0f);
 	const float ch = std::max(float(h) - float(crop.top) - float(crop.bottom), 0.0f);
-	if (cw <= 0.0f || ch <= 0.0f)
+	if (cw <= 0.0f || ch <= 0.0f) {
+		vyn_source_release(transition);
 		return;
+	}
 
 	matrix4 draw;
 	vyn_sceneitem_get_draw_transform(item, &draw);
@@ -165,7 +93,11 @@ void renderItem(vyn_sceneitem_t *item)
 		pushClip(cw, ch);
 		gs_matrix_translate3f(-float(crop.left), -float(crop.top), 0.0f);
 	}
-	vyn_source_video_render(source);
+	if (transition)
+		renderTransition(transition, w, h);
+	else
+		vyn_source_video_render(source);
+	vyn_source_release(transition);
 	if (cropped)
 		popClip();
 	gs_matrix_pop();
@@ -192,10 +124,9 @@ void renderContent(vyn_source_t *source)
 		return;
 	}
 	if (vyn_source_get_type(source) == VYN_SOURCE_TYPE_TRANSITION) {
-		vyn_source_t *active = vyn_transition_get_active_source(source);
-		if (active)
-			vyn_source_video_render(active);
-		vyn_source_release(active);
+		uint32_t cx, cy;
+		canvasSize(cx, cy);
+		renderTransition(source, cx, cy);
 		return;
 	}
 	if (vyn_source_get_type(source) != VYN_SOURCE_TYPE_INPUT)
@@ -210,37 +141,146 @@ void renderContent(vyn_source_t *source)
 	if (type == "color_source")
 		fillRect(float(cx), float(cy), settingColor(vyn_data_get_int(settings, "color")));
 	else if (type == "image_source")
-		renderImage(source, settings, float(cx), float(cy));
+		renderImage(settings, float(cx), float(cy));
 	else if (type == "text_ft2_source")
 		renderText(source, settings, cx, cy);
 	else if (type == "ffmpeg_source")
 		renderMedia(source, float(cx), float(cy));
-	else
+	else if (!capture::render(source, float(cx), float(cy)))
 		fillRect(float(cx), float(cy), QColor::fromRgba(standin_source_get_color(source)));
 	vyn_data_release(settings);
 }
 
+bool drawsVideo(vyn_source_t *source)
+{
+	return !vyn_obj_invalid(source) && vyn_source_enabled(source) &&
+	       (vyn_source_get_output_flags(source) & VYN_SOURCE_VIDEO);
+}
+
+bool drawsInParallel(vyn_source_t *source)
+{
+	return vyn_source_get_type(source) == VYN_SOURCE_TYPE_INPUT && !vyn_scene_from_source(source) &&
+	       !vyn_group_from_source(source) && parallelTypes.count(vyn_source_get_unversioned_id(source));
+}
+
+// Fills and transitions without filters draw straight into the target: a picture of their own
+// would only copy what they draw.
+bool drawsStraight(vyn_source_t *source, bool filtered)
+{
+	if (filtered)
+		return false;
+	if (vyn_source_get_type(source) == VYN_SOURCE_TYPE_TRANSITION)
+		return true;
+	return vyn_source_get_type(source) == VYN_SOURCE_TYPE_INPUT && !vyn_scene_from_source(source) &&
+	       !vyn_group_from_source(source) && !parallelTypes.count(vyn_source_get_unversioned_id(source));
+}
+
+void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t cy, const std::vector<FilterStep> &steps)
+{
+	if (picture.image.width() != int(cx) || picture.image.height() != int(cy))
+		picture.image = QImage(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
+	picture.image.fill(Qt::transparent);
+	pushTarget(&picture.image);
+	renderContent(source);
+	popTarget();
+	// Filters see the source's own picture at its own size.
+	for (const FilterStep &step : steps)
+		step(picture.image);
+}
+
+struct Job {
+	vyn_source_t *source; // holds a reference
+	Picture *picture;
+	uint32_t cx, cy;
+};
+
+// The sources shown through a scene's (a group's) visible items, nested scenes included, whose
+// pictures are not drawn yet in this frame.
+void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job> &jobs)
+{
+	if (level >= maxDepth)
+		return;
+	std::vector<vyn_sceneitem_t *> items;
+	vyn_scene_enum_items(scene, collectItem, &items);
+	for (vyn_sceneitem_t *item : items) {
+		vyn_source_t *source = vyn_sceneitem_get_source(item);
+		if (source && vyn_sceneitem_visible(item) && drawsVideo(source)) {
+			vyn_scene_t *nested = vyn_scene_from_source(source);
+			if (!nested)
+				nested = vyn_group_from_source(source);
+			if (nested) {
+				collectJobs(nested, serial, level + 1, jobs);
+			} else if (drawsInParallel(source)) {
+				const uint32_t cx = vyn_source_get_width(source), cy = vyn_source_get_height(source);
+				Picture &picture = pictures[source];
+				if (cx && cy && picture.serial != serial) {
+					picture.serial = serial;
+					picture.busy = true;
+					jobs.push_back({vyn_source_get_ref(source), &picture, cx, cy});
+				}
+			}
+		}
+		vyn_sceneitem_release(item);
+	}
+}
+
+void drawInParallel(vyn_source_t *source, uint64_t serial)
+{
+	vyn_scene_t *scene = vyn_scene_from_source(source);
+	if (!scene)
+		scene = vyn_group_from_source(source);
+	// The call recorder lists draws in the order they were made.
+	if (!scene || recording())
+		return;
+	std::vector<Job> jobs;
+	collectJobs(scene, serial, depth, jobs);
+	renderInParallel(jobs.size(), [&jobs](size_t i) {
+		Job &job = jobs[i];
+		drawPicture(job.source, *job.picture, job.cx, job.cy, videoFilterSteps(job.source));
+		job.picture->busy = false;
+	});
+	for (Job &job : jobs)
+		vyn_source_release(job.source);
+}
+
+// Pictures of sources gone or no longer shown are let go now and then.
+void prunePictures(uint64_t serial)
+{
+	if (serial - prunedAt < 64)
+		return;
+	prunedAt = serial;
+	for (auto it = pictures.begin(); it != pictures.end();) {
+		if (it->second.serial + 64 < serial && !it->second.busy)
+			it = pictures.erase(it);
+		else
+			++it;
+	}
+}
+
 void renderSource(vyn_source_t *source)
 {
-	if (vyn_obj_invalid(source) || !vyn_source_enabled(source) ||
-	    !(vyn_source_get_output_flags(source) & VYN_SOURCE_VIDEO))
+	if (!drawsVideo(source))
 		return;
 	const std::vector<FilterStep> steps = videoFilterSteps(source);
 	const uint32_t cx = vyn_source_get_width(source);
 	const uint32_t cy = vyn_source_get_height(source);
-	if (steps.empty() || !cx || !cy) {
+	if (!cx || !cy || drawsStraight(source, !steps.empty())) {
 		renderContent(source);
 		return;
 	}
-	// Filters see the source's own picture at its own size, then it goes where it was asked.
-	QImage image(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
-	image.fill(Qt::transparent);
-	pushTarget(&image);
-	renderContent(source);
-	popTarget();
-	for (const FilterStep &step : steps)
-		step(image);
-	drawImage(image, float(cx), float(cy));
+	const uint64_t serial = frameSerial();
+	prunePictures(serial);
+	Picture &picture = pictures[source];
+	if (picture.serial != serial) {
+		picture.serial = serial;
+		picture.busy = true;
+		drawInParallel(source, serial);
+		drawPicture(source, picture, cx, cy, steps);
+		picture.busy = false;
+	} else if (picture.busy) {
+		return;
+	}
+	drawImage(picture.image, float(cx), float(cy));
 }
 
 } // namespace
@@ -263,7 +303,8 @@ using namespace standin::graphics;
 
 void vyn_source_video_render(vyn_source_t *source)
 {
-	Guard guard(lock());
+	// Outside a frame (a render of its own) the call makes one.
+	FrameScope frame;
 	record("vyn_source_video_render", {}, source);
 	if (!source || !hasTarget() || depth >= maxDepth)
 		return;
