@@ -47,8 +47,9 @@ struct InstallTest : ::testing::Test {
 	static void SetUpTestSuite()
 	{
 		prefix = new QTemporaryDir;
-		const CommandResult install = Command(QStringLiteral(VYN_CMAKE_COMMAND),
-					    {"--install", QStringLiteral(VYN_BUILD_DIR), "--prefix", prefix->path()});
+		const CommandResult install =
+		    Command(QStringLiteral(VYN_CMAKE_COMMAND),
+			    {"--install", QStringLiteral(VYN_BUILD_DIR), "--prefix", prefix->path()});
 		ASSERT_EQ(install.exitCode, 0) << install.output.toStdString();
 	}
 	static void TearDownTestSuite()
@@ -77,7 +78,8 @@ TEST_F(InstallTest, TheDesktopFindsTheProgramItsEntryIconsAndMetadata)
 	ASSERT_TRUE(QFileInfo::exists(desktop));
 	ASSERT_TRUE(QFileInfo::exists(metainfo));
 	for (int size : {16, 24, 32, 48, 64, 128, 256})
-		EXPECT_TRUE(QFileInfo::exists(Installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId))))
+		EXPECT_TRUE(QFileInfo::exists(
+		    Installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kAppId))))
 		    << size;
 	const QFileInfo launcher(Installed("bin/vyn-studio"));
 	ASSERT_TRUE(launcher.isSymLink());

@@ -85,8 +85,8 @@ std::string Label(const std::string &profile, const std::string &section, const 
 	return "VYN Studio sign-in: " + section + " " + key + " (profile " + profile + ")";
 }
 
-bool Store(const std::string &profile, const std::string &section, const std::string &key,
-	   const std::string &value, GCancellable *cancellable, GError **error)
+bool Store(const std::string &profile, const std::string &section, const std::string &key, const std::string &value,
+	   GCancellable *cancellable, GError **error)
 {
 	Attributes attributes(profile, section, key);
 	return secret_password_storev_sync(Schema(), attributes.table, SECRET_COLLECTION_DEFAULT,
@@ -116,7 +116,8 @@ std::vector<Entry> EntriesOf(const std::string &profile, GCancellable *cancellab
 		auto *item = static_cast<SecretRetrievable *>(at->data);
 		GHashTable *found = secret_retrievable_get_attributes(item);
 		SecretValue *secret = secret_retrievable_retrieve_secret_sync(item, cancellable, error);
-		const char *section = found ? static_cast<const char *>(g_hash_table_lookup(found, "section")) : nullptr;
+		const char *section =
+		    found ? static_cast<const char *>(g_hash_table_lookup(found, "section")) : nullptr;
 		const char *key = found ? static_cast<const char *>(g_hash_table_lookup(found, "key")) : nullptr;
 		const char *text = secret ? secret_value_get_text(secret) : nullptr;
 		if (section && key && text)

@@ -15,7 +15,8 @@ CredentialStore &SystemCredentialStore::Active()
 			blog(LOG_INFO, "Sign-in tokens are kept in the desktop's secret service");
 			MoveFileEntries();
 		} else {
-			blog(LOG_INFO, "Sign-in tokens are kept in '%s' (no secret service answers)", file.Path().c_str());
+			blog(LOG_INFO, "Sign-in tokens are kept in '%s' (no secret service answers)",
+			     file.Path().c_str());
 		}
 	});
 	return secretService ? static_cast<CredentialStore &>(secrets) : file;

@@ -20,20 +20,21 @@ bool StartHungSecretService(std::string &error)
 {
 	GError *failure = nullptr;
 	gchar *address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &failure);
-	GDBusConnection *connection =
-	    address ? g_dbus_connection_new_for_address_sync(
-			  address,
-			  GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-					       G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-			  nullptr, nullptr, &failure)
-		    : nullptr;
+	GDBusConnection *connection = address
+					  ? g_dbus_connection_new_for_address_sync(
+						address,
+						GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+								     G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+						nullptr, nullptr, &failure)
+					  : nullptr;
 	g_free(address);
-	GVariant *reply = connection ? g_dbus_connection_call_sync(
-					   connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-					   "org.freedesktop.DBus", "RequestName",
-					   g_variant_new("(su)", "org.freedesktop.secrets", 4u /* do not queue */),
-					   G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &failure)
-				     : nullptr;
+	GVariant *reply =
+	    connection
+		? g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+					      "org.freedesktop.DBus", "RequestName",
+					      g_variant_new("(su)", "org.freedesktop.secrets", 4u /* do not queue */),
+					      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &failure)
+		: nullptr;
 	guint32 result = 0;
 	if (reply) {
 		g_variant_get(reply, "(u)", &result);

@@ -71,13 +71,14 @@ struct SecretServiceTest : ::testing::Test {
 		const QString config = dir.filePath("bus.conf");
 		QFile file(config);
 		ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-		file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-					  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-					  "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
-					  "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-					  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-				   .arg(dir.path())
-				   .toUtf8());
+		file.write(QStringLiteral(
+			       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+			       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+			       "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
+			       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+			       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+			       .arg(dir.path())
+			       .toUtf8());
 		file.close();
 		bus.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--nosyslog", "--print-address=1"});
 		ASSERT_TRUE(bus.waitForStarted(10000)) << "dbus-daemon: " << bus.errorString().toStdString();
@@ -86,7 +87,8 @@ struct SecretServiceTest : ::testing::Test {
 		while (!bus.canReadLine() && waited.elapsed() < 20000)
 			bus.waitForReadyRead(200);
 		address = QString::fromUtf8(bus.readLine()).trimmed();
-		ASSERT_FALSE(address.isEmpty()) << "dbus-daemon gave no address: " << bus.readAllStandardError().toStdString();
+		ASSERT_FALSE(address.isEmpty())
+		    << "dbus-daemon gave no address: " << bus.readAllStandardError().toStdString();
 	}
 
 	QProcessEnvironment Environment() const
@@ -102,12 +104,14 @@ struct SecretServiceTest : ::testing::Test {
 	void StartKeyring()
 	{
 		ASSERT_TRUE(QDir().mkpath(dir.filePath("run")));
-		ASSERT_TRUE(QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+		ASSERT_TRUE(
+		    QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 		DiesWithTheTest(keyring);
 		keyring.setProcessEnvironment(Environment());
 		keyring.setProcessChannelMode(QProcess::MergedChannels);
 		keyring.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
-		ASSERT_TRUE(keyring.waitForStarted(10000)) << "gnome-keyring-daemon: " << keyring.errorString().toStdString();
+		ASSERT_TRUE(keyring.waitForStarted(10000))
+		    << "gnome-keyring-daemon: " << keyring.errorString().toStdString();
 		keyring.write("test-password");
 		keyring.waitForBytesWritten(5000);
 		keyring.closeWriteChannel();
@@ -124,7 +128,8 @@ struct SecretServiceTest : ::testing::Test {
 			if (ask.peek(4096).contains("boolean true"))
 				return;
 			ASSERT_LT(waited.elapsed(), 20000)
-			    << "the keyring daemon never took its name (" << (keyring.state() == QProcess::Running ? "running" : "ended")
+			    << "the keyring daemon never took its name ("
+			    << (keyring.state() == QProcess::Running ? "running" : "ended")
 			    << ", asked: " << ask.readAll().toStdString() << "): " << keyring.readAll().toStdString();
 			QThread::msleep(50);
 		}
