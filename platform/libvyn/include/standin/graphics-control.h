@@ -70,5 +70,8 @@ enum standin_media_streams {
  * "flv", "mpegts", "mov"; null: from the extension), seconds long, with the streams asked
  * (a 64 by 48 video at 10 fps, MPEG-4 or for FLV its own codec; mono AAC audio). */
 EXPORT bool standin_make_media_file(const char *path, const char *format_name, double seconds, int streams);
+/* Remux jobs wait this long after each packet they write (0, the default: not at all), so that
+ * a test can find a job still running. */
+EXPORT void standin_set_remux_packet_delay(uint32_t ms);
 
 VYN_EXTERN_C_END
