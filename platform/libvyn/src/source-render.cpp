@@ -166,8 +166,9 @@ bool drawsInParallel(vyn_source_t *source)
 	       !vyn_group_from_source(source) && parallelTypes.count(vyn_source_get_unversioned_id(source));
 }
 
-// Fills and transitions without filters draw straight into the target: a picture of their own
-// would only copy what they draw.
+// Sources without filters draw straight into the target: a picture of their own would only copy
+// what they draw (media decode and convert on their own threads, images and texts are kept
+// drawn). Scenes and groups keep their picture, so that every view of a frame shares it.
 bool drawsStraight(vyn_source_t *source, bool filtered)
 {
 	if (filtered)
@@ -175,7 +176,7 @@ bool drawsStraight(vyn_source_t *source, bool filtered)
 	if (vyn_source_get_type(source) == VYN_SOURCE_TYPE_TRANSITION)
 		return true;
 	return vyn_source_get_type(source) == VYN_SOURCE_TYPE_INPUT && !vyn_scene_from_source(source) &&
-	       !vyn_group_from_source(source) && !parallelTypes.count(vyn_source_get_unversioned_id(source));
+	       !vyn_group_from_source(source);
 }
 
 void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t cy)
@@ -198,8 +199,8 @@ struct Job {
 	uint32_t cx, cy;
 };
 
-// The sources shown through a scene's (a group's) visible items, nested scenes included, whose
-// pictures are not drawn yet in this frame.
+// The filtered sources shown through a scene's (a group's) visible items, nested scenes
+// included, whose pictures are not drawn yet in this frame.
 void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job> &jobs)
 {
 	if (level >= maxDepth)
@@ -217,8 +218,9 @@ void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job
 			} else if (drawsInParallel(source)) {
 				const uint32_t cx = vyn_source_get_base_width(source);
 				const uint32_t cy = vyn_source_get_base_height(source);
+				const bool filtered = cx && cy && !VideoFilterChain(source).empty();
 				Picture &picture = pictures[source];
-				if (cx && cy && picture.serial != serial) {
+				if (filtered && picture.serial != serial) {
 					picture.serial = serial;
 					picture.busy = true;
 					jobs.push_back({vyn_source_get_ref(source), &picture, cx, cy});
