@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -32,7 +34,8 @@ struct Cached {
 	std::string key;
 	QImage image;
 };
-std::map<const vyn_source_t *, Cached> cache; // graphics lock
+// By source and by the scale it was drawn for (text), so views of different sizes keep theirs.
+std::map<std::pair<const vyn_source_t *, int>, Cached> cache; // graphics lock
 
 void resetCache()
 {
@@ -49,13 +52,14 @@ QColor settingColor(long long abgr)
 	return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24));
 }
 
-const QImage &cachedImage(const vyn_source_t *source, const std::string &key, const std::function<QImage()> &make)
+const QImage &cachedImage(const vyn_source_t *source, const std::string &key, const std::function<QImage()> &make,
+			  int variant = 0)
 {
-	Cached &entry = cache[source];
+	Cached &entry = cache[{source, variant}];
 	if (entry.key != key || entry.image.isNull()) {
 		if (cache.size() > 256) {
 			cache.clear();
-			return cachedImage(source, key, make);
+			return cachedImage(source, key, make, variant);
 		}
 		entry.key = key;
 		entry.image = make();
@@ -76,7 +80,7 @@ void renderImage(vyn_source_t *source, vyn_data_t *settings, float cx, float cy)
 	drawImage(image, cx, cy);
 }
 
-QImage drawText(const std::string &text, vyn_data_t *settings, uint32_t cx, uint32_t cy)
+QImage drawText(const std::string &text, vyn_data_t *settings, uint32_t cx, uint32_t cy, float scale)
 {
 	vyn_data_t *fontData = vyn_data_get_obj(settings, "font");
 	const QString face = fontData ? QString::fromUtf8(vyn_data_get_string(fontData, "face")) : QString();
@@ -91,9 +95,11 @@ QImage drawText(const std::string &text, vyn_data_t *settings, uint32_t cx, uint
 	font.setUnderline(flags & 4);
 	font.setStrikeOut(flags & 8);
 
-	QImage image(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
+	QImage image(int(std::lround(float(cx) * scale)), int(std::lround(float(cy) * scale)),
+		     QImage::Format_ARGB32_Premultiplied);
 	image.fill(Qt::transparent);
 	QPainter painter(&image);
+	painter.scale(scale, scale);
 	painter.setRenderHint(QPainter::TextAntialiasing);
 	painter.setFont(font);
 	const bool outline = vyn_data_get_bool(settings, "outline");
@@ -131,7 +137,12 @@ void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_
 				'|' + std::to_string(vyn_data_get_bool(settings, "outline")) + '|' +
 				std::to_string(cx) + 'x' + std::to_string(cy);
 	vyn_data_release(fontData);
-	const QImage &image = cachedImage(source, key, [&] { return drawText(text, settings, cx, cy); });
+	// Laid out at the size it reaches the screen (in quarter steps, never below its own size), so
+	// a view that enlarges it, or a display of a higher pixel ratio, shows sharp letters.
+	const int quarters = std::clamp(int(std::lround(deviceScale() * 4.0f)), 4, 32);
+	const float scale = float(quarters) / 4.0f;
+	const QImage &image = cachedImage(
+	    source, key, [&] { return drawText(text, settings, cx, cy, scale); }, quarters);
 	drawImage(image, float(cx), float(cy));
 }
 
