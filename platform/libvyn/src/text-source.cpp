@@ -148,12 +148,14 @@ struct Cached {
 	std::string key;
 	QImage image;
 };
-// By source and by the scale drawn for, so views of different sizes each keep theirs.
-std::map<std::pair<const vyn_source_t *, int>, Cached> pictures; // graphics lock
+// Texts draw on the render workers, several at once. By source and by the scale drawn for, so
+// views of different sizes each keep theirs.
+std::mutex picturesMutex;
+std::map<std::pair<const vyn_source_t *, int>, Cached> pictures; // under picturesMutex
 
 void resetPictures()
 {
-	Guard guard(lock());
+	std::lock_guard guard(picturesMutex);
 	pictures.clear();
 }
 
@@ -182,16 +184,22 @@ void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_
 	// Laid out at the size it reaches the screen (in quarter steps, never below its own size), so
 	// a view that enlarges it, or a display of a higher pixel ratio, shows sharp letters.
 	const int quarters = std::clamp(int(std::lround(deviceScale() * 4.0f)), 4, 32);
-	Cached &entry = pictures[{source, quarters}];
-	if (entry.key != key || entry.image.isNull()) {
-		if (pictures.size() > 256) {
-			pictures.clear();
-			return renderText(source, settings, cx, cy);
-		}
-		entry.key = key;
-		entry.image = draw(*layout, settingColor(color), cx, cy, float(quarters) / 4.0f);
+	QImage image;
+	{
+		std::lock_guard guard(picturesMutex);
+		auto found = pictures.find({source, quarters});
+		if (found != pictures.end() && found->second.key == key && !found->second.image.isNull())
+			image = found->second.image;
 	}
-	drawImage(entry.image, float(cx), float(cy));
+	if (image.isNull()) {
+		// Drawn outside the lock, so that other texts go on meanwhile.
+		image = draw(*layout, settingColor(color), cx, cy, float(quarters) / 4.0f);
+		std::lock_guard guard(picturesMutex);
+		if (pictures.size() > 256)
+			pictures.clear();
+		pictures[{source, quarters}] = {key, image};
+	}
+	drawImage(image, float(cx), float(cy));
 }
 
 } // namespace standin::graphics

@@ -224,6 +224,17 @@ void renderRunning(vyn_source_t *transition, const scenegraph::TransitionFrame &
 		drawImage(scratch.a, float(cx), float(cy));
 		return;
 	}
+	if (type == "standin_swipe_transition" && !frame.dest) {
+		// Swiping to nothing (a hide): the old picture leaves instead.
+		const QImage &a = renderInto(scratch.a, frame.active, cx, cy);
+		fit(scratch.out, cx, cy);
+		scratch.out.fill(Qt::transparent);
+		QPainter painter(&scratch.out);
+		painter.drawImage(offset(motion(settings), t, cx, cy), a);
+		painter.end();
+		drawImage(scratch.out, float(cx), float(cy));
+		return;
+	}
 	if (type == "standin_swipe_transition") {
 		QImage &a = renderInto(scratch.a, frame.active, cx, cy);
 		const QImage &b = renderInto(scratch.b, frame.dest, cx, cy);

@@ -1,5 +1,6 @@
 #include "graphics-test-support.hpp"
 
+#include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -30,6 +31,63 @@ QRect inkBox(const QImage &image, QRgb background)
 			if (image.pixel(x, y) != background)
 				box = box.united(QRect(x, y, 1, 1));
 	return box;
+}
+
+// A 4 x 2 animated GIF: one frame per colour (0xRRGGBB), each shown delayCs hundredths of a
+// second, looping. The pixel codes are written at three bits with a clear code before every
+// pair, so that the code width never grows.
+QByteArray animatedGif(const std::vector<uint32_t> &colours, int delayCs)
+{
+	QByteArray gif("GIF89a");
+	auto word = [&gif](int v) {
+		gif.append(char(v & 0xFF));
+		gif.append(char(v >> 8));
+	};
+	word(4);
+	word(2);
+	gif.append(char(0x82)).append(char(0)).append(char(0)); // an 8-entry global table
+	for (size_t i = 0; i < 8; i++) {
+		const uint32_t c = i < colours.size() ? colours[i] : 0;
+		gif.append(char(c >> 16)).append(char(c >> 8)).append(char(c));
+	}
+	gif.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+	for (size_t frame = 0; frame < colours.size(); frame++) {
+		gif.append("\x21\xF9\x04\x04", 4);
+		word(delayCs);
+		gif.append("\x00\x00", 2);
+		gif.append(char(0x2C));
+		word(0);
+		word(0);
+		word(4);
+		word(2);
+		gif.append(char(0));
+		const int minimum = 3, clear = 8, end = 9;
+		gif.append(char(minimum));
+		std::vector<int> codes;
+		for (int pixel = 0; pixel < 8; pixel++) {
+			if (pixel % 2 == 0)
+				codes.push_back(clear);
+			codes.push_back(int(frame));
+		}
+		codes.push_back(end);
+		QByteArray data;
+		uint32_t bits = 0;
+		int count = 0;
+		for (int code : codes) {
+			bits |= uint32_t(code) << count;
+			count += 4;
+			while (count >= 8) {
+				data.append(char(bits & 0xFF));
+				bits >>= 8;
+				count -= 8;
+			}
+		}
+		if (count)
+			data.append(char(bits & 0xFF));
+		gif.append(char(data.size())).append(data).append(char(0));
+	}
+	gif.append(char(0x3B));
+	return gif;
 }
 
 QImage programImage()
@@ -85,6 +143,38 @@ TEST_F(GraphicsStillSources, ImageSourcesTakeTheSizeOfTheirFile)
 	EXPECT_EQ(vyn_source_get_width(missing), 0u);
 	EXPECT_EQ(vyn_source_get_height(missing), 0u);
 	vyn_source_release(missing);
+}
+
+TEST_F(GraphicsStillSources, AnimatedImagesShowEachFrameInTurnAtItsSize)
+{
+	QTemporaryDir dir;
+	const QString path = dir.filePath("two.gif");
+	QFile file(path);
+	ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+	file.write(animatedGif({0xFF0000, 0x0000FF}, 10));
+	file.close();
+
+	standin_clock_set_ns(0);
+	vyn_source_t *image = imageSource(path);
+	EXPECT_EQ(vyn_source_get_width(image), 4u);
+	EXPECT_EQ(vyn_source_get_height(image), 2u);
+	vyn_scene_t *scene = vyn_scene_create("Scene");
+	vyn_scene_add(scene, image);
+	vyn_set_output_source(0, vyn_scene_get_source(scene));
+	struct Step {
+		uint64_t ms;
+		QRgb colour;
+	};
+	for (const Step step : {Step{0, qRgb(255, 0, 0)}, Step{150, qRgb(0, 0, 255)}, Step{250, qRgb(255, 0, 0)}}) {
+		SCOPED_TRACE(step.ms);
+		standin_clock_set_ns(step.ms * 1'000'000);
+		const QImage shown = programImage();
+		EXPECT_EQ(shown.pixel(1, 1), step.colour);
+		EXPECT_EQ(shown.pixel(4, 1), qRgb(0, 0, 0)) << "four pixels wide";
+	}
+	vyn_set_output_source(0, nullptr);
+	vyn_scene_release(scene);
+	vyn_source_release(image);
 }
 
 TEST_F(GraphicsStillSources, TextIsSizedToItsWholeInkAndOutline)

@@ -38,10 +38,10 @@ Rgb toRgb(const AVFrame *frame, int x, int y)
 	return {clamp(r), clamp(g), clamp(b)};
 }
 
-// The centre pixel of every video frame of the file, in order, decoded as a player would.
-std::vector<Rgb> centres(const std::string &path)
+// The middle row of every video frame of the file, in order, decoded as a player would.
+std::vector<std::vector<Rgb>> middleRows(const std::string &path)
 {
-	std::vector<Rgb> out;
+	std::vector<std::vector<Rgb>> out;
 	AVFormatContext *format = nullptr;
 	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
 		return out;
@@ -57,8 +57,12 @@ std::vector<Rgb> centres(const std::string &path)
 		AVFrame *frame = av_frame_alloc();
 		auto drain = [&] {
 			while (avcodec_receive_frame(codec, frame) >= 0)
-				if (frame->format == AV_PIX_FMT_YUV420P)
-					out.push_back(toRgb(frame, frame->width / 2, frame->height / 2));
+				if (frame->format == AV_PIX_FMT_YUV420P) {
+					std::vector<Rgb> row;
+					for (int x = 0; x < frame->width; x++)
+						row.push_back(toRgb(frame, x, frame->height / 2));
+					out.push_back(std::move(row));
+				}
 		};
 		while (av_read_frame(format, packet) >= 0) {
 			if (packet->stream_index == stream && avcodec_send_packet(codec, packet) >= 0)
@@ -89,9 +93,9 @@ vyn_scene_t *colourScene(const char *name, uint32_t abgr, std::vector<vyn_source
 	return scene;
 }
 
-} // namespace
-
-TEST(GraphicsTransitionRecording, ARecordedFadeMovesFromRedToBlueThroughTheBlend)
+// Records the program while the engine's own clock runs a one-second transition of the type
+// from a red to a blue scene; the middle rows of the frames written.
+std::vector<std::vector<Rgb>> recordTransition(const char *type)
 {
 	standin_reset();
 	vyn_video_info ovi{};
@@ -100,16 +104,16 @@ TEST(GraphicsTransitionRecording, ARecordedFadeMovesFromRedToBlueThroughTheBlend
 	ovi.base_width = ovi.output_width = 320;
 	ovi.base_height = ovi.output_height = 180;
 	ovi.output_format = VIDEO_FORMAT_NV12;
-	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+	EXPECT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
 	std::vector<vyn_source_t *> held;
 	vyn_scene_t *red = colourScene("Red", 0xFF0000FF, held);
 	vyn_scene_t *blue = colourScene("Blue", 0xFFFF0000, held);
-	vyn_source_t *fade = vyn_source_create_private("fade_transition", "Fade", nullptr);
-	vyn_transition_set(fade, vyn_scene_get_source(red));
-	vyn_set_output_source(0, fade);
+	vyn_source_t *transition = vyn_source_create_private(type, "Transition", nullptr);
+	vyn_transition_set(transition, vyn_scene_get_source(red));
+	vyn_set_output_source(0, transition);
 
 	QTemporaryDir dir;
-	const std::string path = dir.filePath("fade.mkv").toStdString();
+	const std::string path = dir.filePath("transition.mkv").toStdString();
 	vyn_encoder_t *video = vyn_video_encoder_create("vyn_x264", "video", nullptr, nullptr);
 	vyn_encoder_t *audio = vyn_audio_encoder_create("ffmpeg_aac", "audio", nullptr, 0, nullptr);
 	vyn_encoder_set_video(video, vyn_get_video());
@@ -121,21 +125,51 @@ TEST(GraphicsTransitionRecording, ARecordedFadeMovesFromRedToBlueThroughTheBlend
 	vyn_output_set_video_encoder(out, video);
 	vyn_output_set_audio_encoder(out, audio, 0);
 
-	// The engine's own clock runs the fade while the file records.
 	standin_set_frame_pump(1);
-	ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
-	standin_wait_async();
-	EXPECT_EVENTUALLY(vyn_output_get_total_frames(out) >= 3, 10000);
-	ASSERT_TRUE(vyn_transition_start(fade, VYN_TRANSITION_MODE_AUTO, 1000, vyn_scene_get_source(blue)));
-	EXPECT_EVENTUALLY(vyn_transition_get_time(fade) >= 1.0f, 20000);
-	const int atEnd = vyn_output_get_total_frames(out);
-	EXPECT_EVENTUALLY(vyn_output_get_total_frames(out) >= atEnd + 3, 10000);
-	vyn_output_stop(out);
-	standin_wait_async();
+	std::vector<std::vector<Rgb>> rows;
+	if (vyn_output_start(out)) {
+		standin_wait_async();
+		EXPECT_EVENTUALLY(vyn_output_get_total_frames(out) >= 3, 10000);
+		EXPECT_TRUE(
+		    vyn_transition_start(transition, VYN_TRANSITION_MODE_AUTO, 1000, vyn_scene_get_source(blue)));
+		EXPECT_EVENTUALLY(vyn_transition_get_time(transition) >= 1.0f, 20000);
+		const int atEnd = vyn_output_get_total_frames(out);
+		EXPECT_EVENTUALLY(vyn_output_get_total_frames(out) >= atEnd + 3, 10000);
+		vyn_output_stop(out);
+		standin_wait_async();
+		rows = middleRows(path);
+	} else {
+		ADD_FAILURE() << vyn_output_get_last_error(out);
+	}
 	standin_set_frame_pump(0);
 
-	const std::vector<Rgb> frames = centres(path);
-	ASSERT_GE(frames.size(), 6u);
+	vyn_output_release(out);
+	vyn_encoder_release(video);
+	vyn_encoder_release(audio);
+	vyn_set_output_source(0, nullptr);
+	vyn_source_release(transition);
+	for (vyn_source_t *source : held)
+		vyn_source_release(source);
+	vyn_scene_release(red);
+	vyn_scene_release(blue);
+	standin_reset();
+	return rows;
+}
+
+bool isBlue(const Rgb &c)
+{
+	return c.b > 200 && c.r < 60;
+}
+
+} // namespace
+
+TEST(GraphicsTransitionRecording, ARecordedFadeMovesFromRedToBlueThroughTheBlend)
+{
+	const std::vector<std::vector<Rgb>> rows = recordTransition("fade_transition");
+	ASSERT_GE(rows.size(), 6u);
+	std::vector<Rgb> frames;
+	for (const auto &row : rows)
+		frames.push_back(row[row.size() / 2]);
 	EXPECT_GT(frames.front().r, 200);
 	EXPECT_LT(frames.front().b, 60);
 	EXPECT_LT(frames.back().r, 60);
@@ -149,15 +183,31 @@ TEST(GraphicsTransitionRecording, ARecordedFadeMovesFromRedToBlueThroughTheBlend
 			blended++;
 	}
 	EXPECT_GE(blended, 2u) << "frames between red and blue";
+}
 
-	vyn_output_release(out);
-	vyn_encoder_release(video);
-	vyn_encoder_release(audio);
-	vyn_set_output_source(0, nullptr);
-	vyn_source_release(fade);
-	for (vyn_source_t *source : held)
-		vyn_source_release(source);
-	vyn_scene_release(red);
-	vyn_scene_release(blue);
-	standin_reset();
+TEST(GraphicsTransitionRecording, ARecordedSwipeMovesItsEdgeAcrossThePicture)
+{
+	const std::vector<std::vector<Rgb>> rows = recordTransition("standin_swipe_transition");
+	ASSERT_GE(rows.size(), 6u);
+	// Where blue begins on the middle row: the new scene comes in from the right.
+	std::vector<int> edges;
+	for (const auto &row : rows) {
+		int edge = int(row.size());
+		while (edge > 0 && isBlue(row[size_t(edge - 1)]))
+			edge--;
+		edges.push_back(edge);
+	}
+	EXPECT_EQ(edges.front(), 320) << "all red before";
+	EXPECT_EQ(edges.back(), 0) << "all blue after";
+	size_t between = 0;
+	for (size_t i = 1; i < edges.size(); i++) {
+		SCOPED_TRACE(i);
+		EXPECT_LE(edges[i], edges[i - 1]) << "the edge only moves left";
+		if (edges[i] > 16 && edges[i] < 304) {
+			between++;
+			// Left of the edge the old scene is still whole.
+			EXPECT_GT(rows[i][size_t(edges[i] / 2)].r, 200);
+		}
+	}
+	EXPECT_GE(between, 2u) << "frames with the edge inside the picture";
 }

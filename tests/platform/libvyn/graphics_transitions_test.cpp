@@ -186,16 +186,33 @@ TEST_F(GraphicsTransitions, EachTypeDrawsItsBlendAtTheTransitionTime)
 	}
 }
 
-TEST_F(GraphicsTransitions, FadeToBlackAndBackThroughNoScene)
+TEST_F(GraphicsTransitions, ToNoSceneTheOldPictureLeaves)
 {
-	use("fade_transition");
-	vyn_transition_start(transition, VYN_TRANSITION_MODE_MANUAL, 1000, nullptr);
-	vyn_transition_set_manual_time(transition, 0.5f);
-	standin_render_main(0, 0);
-	EXPECT_TRUE(near(rgbAt(mainFrame(), 960, 540), {127, 0, 0}));
-	vyn_transition_set_manual_time(transition, 1.0f);
-	standin_render_main(0, 0);
-	EXPECT_TRUE(near(rgbAt(mainFrame(), 960, 540), black, 0));
+	struct Case {
+		const char *type;
+		float time;
+		uint32_t x;
+		Rgb want;
+	};
+	const Case cases[] = {
+	    {"fade_transition", 0.5f, 960, {127, 0, 0}},
+	    {"standin_swipe_transition", 0.25f, 1438, red},
+	    {"standin_swipe_transition", 0.25f, 1442, black},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.type) + " at " + std::to_string(c.x));
+		use(c.type);
+		vyn_transition_start(transition, VYN_TRANSITION_MODE_MANUAL, 1000, nullptr);
+		vyn_transition_set_manual_time(transition, c.time);
+		standin_render_main(0, 0);
+		EXPECT_TRUE(near(rgbAt(mainFrame(), c.x, 540), c.want));
+		vyn_transition_set_manual_time(transition, 1.0f);
+		standin_render_main(0, 0);
+		EXPECT_TRUE(near(rgbAt(mainFrame(), 960, 540), black, 0));
+		vyn_set_output_source(0, nullptr);
+		vyn_source_release(transition);
+		transition = nullptr;
+	}
 }
 
 TEST_F(GraphicsTransitions, StingerPlaysItsFileOverTheSwitchForTheFileLength)
