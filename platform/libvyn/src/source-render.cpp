@@ -17,6 +17,7 @@
 #include "vyn-transition.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -264,7 +265,12 @@ void renderSource(vyn_source_t *source)
 	const std::vector<FilterStep> steps = videoFilterSteps(source);
 	const uint32_t cx = vyn_source_get_width(source);
 	const uint32_t cy = vyn_source_get_height(source);
-	if (!cx || !cy || drawsStraight(source, !steps.empty())) {
+	// Text shown larger than its size (a properties preview) is laid out at the size it is seen:
+	// a picture at its own size would be enlarged into a blur.
+	const char *id = vyn_source_get_unversioned_id(source);
+	const bool enlargedText =
+	    steps.empty() && id && std::string_view(id) == "text_ft2_source" && deviceScale() > 1.125f;
+	if (!cx || !cy || enlargedText || drawsStraight(source, !steps.empty())) {
 		renderContent(source);
 		return;
 	}
