@@ -15,6 +15,7 @@
 #include <vyn.h>
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -373,9 +374,16 @@ void VYNBasic::StopRecording()
 	OnDeactivate();
 }
 
+// A folder deleted or moved away while recording has no free space either, but it is not full.
+static bool RecordingFolderGone(const char *path)
+{
+	return path && *path && !QFileInfo(QString::fromUtf8(path)).isDir();
+}
+
 void VYNBasic::CheckDiskSpaceRemaining()
 {
-	if (!LowDiskSpace())
+	const bool gone = !RecordingToUrl(Config()) && RecordingFolderGone(GetCurrentOutputPath());
+	if (!gone && !LowDiskSpace())
 		return;
 	// One box, however long the output takes to report its stop.
 	if (diskSpaceTimer)
@@ -383,5 +391,10 @@ void VYNBasic::CheckDiskSpaceRemaining()
 	StopRecording();
 	if (outputHandler && outputHandler->replayOutput)
 		StopReplayBuffer();
+	if (gone) {
+		blog(LOG_ERROR, "Recording stopped because the recording folder is gone");
+		CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.RecordFolderGone.Msg"));
+		return;
+	}
 	DiskSpaceMessage();
 }
