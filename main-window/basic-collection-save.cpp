@@ -5,6 +5,7 @@
 #include "main-window/collection-name.hpp"
 #include "preview/vyn-basic-preview.hpp"
 #include "preview/vyn-projector.hpp"
+#include "shell/config-save.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
 
@@ -13,6 +14,7 @@
 #include <vyn-transition.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -151,5 +153,5 @@ void VYNBasic::Save(const char *file)
 	if (vyn_data_save_json_safe(data, file, "tmp", "bak"))
 		RememberCollectionName(file, collectionName ? collectionName : "");
 	else
-		blog(LOG_ERROR, "Could not save scene data to %s", file);
+		blog(LOG_ERROR, "Could not save scene data to %s: %s", file, ErrnoText(errno).c_str());
 }
