@@ -2,6 +2,7 @@
 #include "browser-store-folder.hpp"
 
 #include <standin/runtime-control.h>
+#include <standin/scene-control.h>
 #include <util/base.h>
 #include <util/bmem.h>
 
@@ -19,8 +20,6 @@ void *CreateModulePanel()
 	return static_cast<BrowserPanel *>(new BrowserModulePanel());
 }
 
-[[maybe_unused]] const bool registered = (standin_set_browser_module(&CreateModulePanel), true);
-
 // The web library lies beside this one.
 QString WebLibraryPath()
 {
@@ -29,6 +28,45 @@ QString WebLibraryPath()
 		return QString::fromLatin1(kWebLibrary);
 	return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() + "/" + kWebLibrary;
 }
+
+// Opened once, on first use, and kept until the process ends; null when it cannot be opened.
+void *WebLibrary()
+{
+	static void *const lib = [] {
+		const QByteArray path = QFile::encodeName(WebLibraryPath());
+		void *opened = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+		if (!opened) {
+			const char *why = dlerror();
+			blog(LOG_WARNING, "[browser] The web engine could not be opened: %s",
+			     why ? why : path.constData());
+		}
+		return opened;
+	}();
+	return lib;
+}
+
+// The first browser source opens the web library, whose own hooks then take over.
+void FirstBrowserSource(vyn_source_t *source)
+{
+	void *lib = WebLibrary();
+	auto sourceHooks = lib ? reinterpret_cast<const standin_browser_source_hooks *(*)()>(
+				     dlsym(lib, "vyn_browser_web_source_hooks"))
+			       : nullptr;
+	const standin_browser_source_hooks *web = sourceHooks ? sourceHooks() : nullptr;
+	if (!web)
+		return;
+	standin_set_browser_source_hooks(web);
+	if (web->created)
+		web->created(source);
+}
+
+// Without the web engine a browser source shows nothing.
+void NoPage(vyn_source_t *, uint32_t, uint32_t) {}
+
+const standin_browser_source_hooks firstHooks = {FirstBrowserSource, nullptr, nullptr, NoPage};
+
+[[maybe_unused]] const bool registered =
+    (standin_set_browser_module(&CreateModulePanel), standin_set_browser_source_hooks(&firstHooks), true);
 
 } // namespace
 
@@ -42,18 +80,14 @@ BrowserPanel *BrowserModulePanel::Web()
 	if (opened)
 		return web.get();
 	opened = true;
-	const QByteArray path = QFile::encodeName(WebLibraryPath());
-	void *lib = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-	if (!lib) {
-		const char *why = dlerror();
-		blog(LOG_WARNING, "[browser] The web engine could not be opened: %s", why ? why : path.constData());
+	void *lib = WebLibrary();
+	if (!lib)
 		return nullptr;
-	}
 	auto create = reinterpret_cast<BrowserPanel *(*)()>(dlsym(lib, "vyn_browser_web_create"));
 	if (create)
 		web.reset(create());
 	if (!web)
-		blog(LOG_WARNING, "[browser] The web engine library %s offers no panel", path.constData());
+		blog(LOG_WARNING, "[browser] The web engine library offers no panel");
 	return web.get();
 }
 

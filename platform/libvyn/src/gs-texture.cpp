@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 
 namespace standin::graphics {
@@ -35,6 +36,47 @@ gs_texture_t *gs_texture_create_from_file(const char *path)
 	auto *texture = new gs_texture;
 	texture->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 	return texture;
+}
+
+gs_texture_t *gs_texture_create(uint32_t width, uint32_t height, enum gs_color_format color_format, uint32_t levels,
+				const uint8_t **data, uint32_t flags)
+{
+	Guard guard(lock());
+	record("gs_texture_create",
+	       {double(width), double(height), double(color_format), double(levels), double(flags)});
+	if (!width || !height || color_format != GS_BGRA)
+		return nullptr;
+	auto *texture = new gs_texture;
+	texture->image = QImage(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+	texture->image.fill(Qt::transparent);
+	if (data && *data)
+		gs_texture_set_image(texture, *data, width * 4, false);
+	return texture;
+}
+
+uint32_t gs_texture_get_width(const gs_texture_t *tex)
+{
+	Guard guard(lock());
+	return tex ? uint32_t(tex->image.width()) : 0;
+}
+
+uint32_t gs_texture_get_height(const gs_texture_t *tex)
+{
+	Guard guard(lock());
+	return tex ? uint32_t(tex->image.height()) : 0;
+}
+
+void gs_texture_set_image(gs_texture_t *tex, const uint8_t *data, uint32_t linesize, bool invert)
+{
+	Guard guard(lock());
+	if (!tex || !data)
+		return;
+	QImage &image = tex->image;
+	const size_t rowBytes = std::min<size_t>(size_t(image.width()) * 4, linesize);
+	for (int y = 0; y < image.height(); y++) {
+		const int from = invert ? image.height() - 1 - y : y;
+		std::memcpy(image.scanLine(y), data + size_t(from) * linesize, rowBytes);
+	}
 }
 
 void gs_texture_destroy(gs_texture_t *texture)

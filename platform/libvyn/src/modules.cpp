@@ -3,9 +3,11 @@
 #include "standin-internal.hpp"
 
 #include "standin/runtime-control.h"
+#include "standin/scene-control.h"
 #include "util/base.h"
 #include "util/bmem.h"
 #include "vyn-module.h"
+#include "vyn-source.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dlfcn.h>
@@ -61,6 +64,7 @@ std::atomic<void *> browserPanel{nullptr};
 // The browser library's own panel maker, and whether this process may use it.
 std::atomic<void *(*)()> browserModuleCreate{nullptr};
 std::atomic<bool> browserModuleAllowed{true};
+std::atomic<const standin_browser_source_hooks *> browserSourceHooks{nullptr};
 
 standin::TextList safeList, callList;
 std::mutex pathListMutex;
@@ -258,6 +262,14 @@ void resetModules()
 } // namespace
 
 namespace standin {
+
+const standin_browser_source_hooks *browserHooks(vyn_source_t *source)
+{
+	if (!browserModuleAllowed.load() || !source)
+		return nullptr;
+	const char *id = vyn_source_get_unversioned_id(source);
+	return id && std::string_view(id) == "browser_source" ? browserSourceHooks.load() : nullptr;
+}
 
 void unloadModules()
 {
@@ -495,6 +507,11 @@ void standin_set_browser_module(void *(*create)(void))
 void standin_allow_browser_module(bool allowed)
 {
 	browserModuleAllowed = allowed;
+}
+
+void standin_set_browser_source_hooks(const struct standin_browser_source_hooks *hooks)
+{
+	browserSourceHooks = hooks;
 }
 
 } // extern "C"

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+struct standin_browser_source_hooks;
+struct vyn_source;
+
 namespace standin {
 
 // Texts handed to a test as a pointer array that stays valid until the next publish.
@@ -30,6 +33,10 @@ private:
 	std::vector<std::string> held;
 	std::vector<const char *> pointers;
 };
+
+// The browser module's hooks for a "browser_source" source; null for other sources or while the
+// process may not use the module.
+const standin_browser_source_hooks *browserHooks(vyn_source *source);
 
 // Modules: unloads every plug-in (calling its unload entry point) and forgets them.
 void unloadModules();

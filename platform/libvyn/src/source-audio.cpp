@@ -1,3 +1,4 @@
+#include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 
@@ -170,6 +171,8 @@ void vyn_source_send_mouse_click(vyn_source_t *source, const struct vyn_mouse_ev
 	call.up = mouse_up;
 	call.click_count = click_count;
 	record(source, call);
+	if (const auto *hooks = standin::browserHooks(source); hooks && hooks->mouse_click)
+		hooks->mouse_click(source, event, type, mouse_up, click_count);
 }
 
 void vyn_source_send_mouse_move(vyn_source_t *source, const struct vyn_mouse_event *event, bool mouse_leave)
@@ -181,6 +184,8 @@ void vyn_source_send_mouse_move(vyn_source_t *source, const struct vyn_mouse_eve
 	call.mouse = *event;
 	call.up = mouse_leave;
 	record(source, call);
+	if (const auto *hooks = standin::browserHooks(source); hooks && hooks->mouse_move)
+		hooks->mouse_move(source, event, mouse_leave);
 }
 
 void vyn_source_send_mouse_wheel(vyn_source_t *source, const struct vyn_mouse_event *event, int x_delta, int y_delta)
@@ -193,6 +198,8 @@ void vyn_source_send_mouse_wheel(vyn_source_t *source, const struct vyn_mouse_ev
 	call.x_delta = x_delta;
 	call.y_delta = y_delta;
 	record(source, call);
+	if (const auto *hooks = standin::browserHooks(source); hooks && hooks->mouse_wheel)
+		hooks->mouse_wheel(source, event, x_delta, y_delta);
 }
 
 void vyn_source_send_focus(vyn_source_t *source, bool focus)
@@ -201,6 +208,8 @@ void vyn_source_send_focus(vyn_source_t *source, bool focus)
 	call.kind = STANDIN_FOCUS;
 	call.up = focus;
 	record(source, call);
+	if (const auto *hooks = standin::browserHooks(source); hooks && hooks->focus)
+		hooks->focus(source, focus);
 }
 
 void vyn_source_send_key_click(vyn_source_t *source, const struct vyn_key_event *event, bool key_up)
@@ -213,6 +222,8 @@ void vyn_source_send_key_click(vyn_source_t *source, const struct vyn_key_event 
 	call.key.text = nullptr;
 	call.up = key_up;
 	record(source, call, event->text);
+	if (const auto *hooks = standin::browserHooks(source); hooks && hooks->key_click)
+		hooks->key_click(source, event, key_up);
 }
 
 size_t standin_interaction_count(vyn_source_t *source)

@@ -7,6 +7,7 @@
 #include "graphics-internal.hpp"
 #include "image-source.hpp"
 #include "media-frames.hpp"
+#include "runtime-internal.hpp"
 #include "standin-internal.hpp"
 #include "standin/scene-control.h"
 #include "text-source.hpp"
@@ -149,6 +150,8 @@ void renderContent(vyn_source_t *source)
 		renderText(source, settings, cx, cy);
 	else if (type == "ffmpeg_source")
 		renderMedia(source, float(cx), float(cy));
+	else if (const auto *hooks = standin::browserHooks(source); hooks && hooks->render)
+		hooks->render(source, cx, cy);
 	else if (!capture::render(source, float(cx), float(cy)))
 		fillRect(float(cx), float(cy), QColor::fromRgba(standin_source_get_color(source)));
 	vyn_data_release(settings);

@@ -1,4 +1,5 @@
 // Property sets of the built-in types, built over the current settings.
+#include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 
 #include <cstdlib>
@@ -86,9 +87,12 @@ vyn_properties_t *media(void *, vyn_data_t *)
 	return props;
 }
 
-bool refreshClicked(vyn_properties_t *, vyn_property_t *, void *)
+bool refreshClicked(vyn_properties_t *, vyn_property_t *, void *source)
 {
 	refreshPresses++;
+	auto *browserSource = static_cast<vyn_source_t *>(source);
+	if (const auto *hooks = standin::browserHooks(browserSource); hooks && hooks->refresh)
+		hooks->refresh(browserSource);
 	return false;
 }
 
@@ -101,6 +105,8 @@ vyn_properties_t *browser(void *, vyn_data_t *)
 	vyn_properties_add_int(props, "width", "Width", 1, 8192, 1);
 	vyn_properties_add_int(props, "height", "Height", 1, 8192, 1);
 	vyn_properties_add_text(props, "css", "Custom CSS", VYN_TEXT_MULTILINE);
+	vyn_properties_add_bool(props, "shutdown", "Shutdown source when not visible");
+	vyn_properties_add_bool(props, "restart_when_active", "Refresh browser when scene becomes active");
 	vyn_properties_add_button(props, "refreshnocache", "Refresh cache of current page", refreshClicked);
 	return props;
 }

@@ -1,6 +1,7 @@
 // The source, filter and transition types the stand-in registers by default.
 #include "audio-internal.hpp"
 #include "capture-internal.hpp"
+#include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 #include "filters/video-filter.hpp"
@@ -80,6 +81,21 @@ void browserDefaults(vyn_data_t *settings)
 	vyn_data_set_default_int(settings, "width", 800);
 	vyn_data_set_default_int(settings, "height", 600);
 	vyn_data_set_default_string(settings, "css", "");
+	vyn_data_set_default_bool(settings, "shutdown", false);
+	vyn_data_set_default_bool(settings, "restart_when_active", false);
+}
+
+// The page itself comes from the browser module.
+void browserCreated(void *, vyn_source_t *source)
+{
+	if (const auto *hooks = standin::browserHooks(source); hooks && hooks->created)
+		hooks->created(source);
+}
+
+void browserUpdated(void *, vyn_source_t *source, vyn_data_t *settings)
+{
+	if (const auto *hooks = standin::browserHooks(source); hooks && hooks->update)
+		hooks->update(source, settings);
 }
 
 void slideshowDefaults(vyn_data_t *settings)
@@ -225,6 +241,8 @@ void registerDefaults()
 	def = base("browser_source", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Browser",
 		   VYN_SOURCE_VIDEO | VYN_SOURCE_AUDIO | VYN_SOURCE_INTERACTION, VYN_ICON_TYPE_BROWSER);
 	def.get_defaults = browserDefaults;
+	def.created = browserCreated;
+	def.update = browserUpdated;
 	def.size_from_settings = true;
 	def.missing_file_key = "local_file";
 	def.missing_file_condition = "is_local_file";

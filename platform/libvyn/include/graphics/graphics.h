@@ -96,6 +96,14 @@ EXPORT gs_texture_t *gs_texrender_get_texture(const gs_texrender_t *texrender);
 
 /* Textures. */
 EXPORT gs_texture_t *gs_texture_create_from_file(const char *path);
+#define GS_DYNAMIC (1 << 1)
+/* A width by height texture; GS_BGRA (premultiplied) only, data may be null. */
+EXPORT gs_texture_t *gs_texture_create(uint32_t width, uint32_t height, enum gs_color_format color_format,
+				       uint32_t levels, const uint8_t **data, uint32_t flags);
+EXPORT uint32_t gs_texture_get_width(const gs_texture_t *tex);
+EXPORT uint32_t gs_texture_get_height(const gs_texture_t *tex);
+/* Replaces the picture with rows of linesize bytes, the bottom row first when invert. */
+EXPORT void gs_texture_set_image(gs_texture_t *tex, const uint8_t *data, uint32_t linesize, bool invert);
 EXPORT void gs_texture_destroy(gs_texture_t *texture);
 
 /* CPU read-back: rows of cx * 4 bytes in the surface's format. */

@@ -113,6 +113,24 @@ EXPORT size_t standin_interaction_count(vyn_source_t *source);
 EXPORT bool standin_interaction_get(vyn_source_t *source, size_t index, struct standin_interaction_call *call);
 EXPORT void standin_interaction_clear(vyn_source_t *source);
 
+/* What "browser_source" sources do beyond the stand-in's own: the browser module's page of each
+ * source. Used only while the process may use the browser module (standin_allow_browser_module);
+ * any entry may be null. Not changed by standin_reset. */
+struct standin_browser_source_hooks {
+	void (*created)(vyn_source_t *source);
+	void (*update)(vyn_source_t *source, vyn_data_t *settings);
+	void (*refresh)(vyn_source_t *source);
+	/* Graphics thread, inside the graphics lock: draws the source's picture at cx by cy. */
+	void (*render)(vyn_source_t *source, uint32_t cx, uint32_t cy);
+	void (*mouse_click)(vyn_source_t *source, const struct vyn_mouse_event *event, int32_t type, bool mouse_up,
+			    uint32_t click_count);
+	void (*mouse_move)(vyn_source_t *source, const struct vyn_mouse_event *event, bool mouse_leave);
+	void (*mouse_wheel)(vyn_source_t *source, const struct vyn_mouse_event *event, int x_delta, int y_delta);
+	void (*focus)(vyn_source_t *source, bool focus);
+	void (*key_click)(vyn_source_t *source, const struct vyn_key_event *event, bool key_up);
+};
+EXPORT void standin_set_browser_source_hooks(const struct standin_browser_source_hooks *hooks);
+
 /* Presses of the browser type's "refreshnocache" button. */
 EXPORT size_t standin_browser_refresh_presses(void);
 
