@@ -52,6 +52,9 @@ void popClip();
 // Drawing in local coordinates through the current matrix, projection, viewport and blending.
 void fillRect(float cx, float cy, const QColor &color);
 void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
+// Whether a picture of cx by cy drawn now would cover the whole target one to one: no
+// transform, clip or blend of its own.
+bool coversTarget(float cx, float cy);
 // Device pixels per local unit under the current matrix, projection and viewport.
 float deviceScale();
 

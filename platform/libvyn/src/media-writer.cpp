@@ -823,7 +823,8 @@ void MediaWriter::start()
 		if (impl->thread.joinable() || impl->stopping)
 			return;
 		const double fps = double(impl->config.fpsNum) / double(impl->config.fpsDen);
-		impl->maxQueued = size_t(std::clamp(fps / 3.0, 3.0, 30.0));
+		// Two thirds of a second of frames ride out an encoder slowed by a busy machine.
+		impl->maxQueued = size_t(std::clamp(fps * 2.0 / 3.0, 3.0, 40.0));
 		impl->thread = std::thread([impl = impl.get()] { impl->run(); });
 	}
 	impl->sinkId = graphics::addFrameSink([impl = impl.get()](const graphics::OutputFrame &f) { impl->push(f); });
