@@ -3,6 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QThread>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -31,13 +35,41 @@ QWidget *currentModal()
 	return nullptr;
 }
 
+// A combo box's list is a pop-up too, but nothing waits on it.
+QWidget *blockingWindow()
+{
+	QWidget *modal = currentModal();
+	if (modal && !modal->isModal() && modal->windowType() == Qt::Popup && !qobject_cast<QMenu *>(modal))
+		return nullptr;
+	return modal;
+}
+
+void FailAndClose(QWidget *window, const char *why)
+{
+	ADD_FAILURE() << why << ": " << window->metaObject()->className() << " \""
+		      << window->windowTitle().toStdString() << "\"";
+	if (auto *dialog = qobject_cast<QDialog *>(window))
+		dialog->reject();
+	else
+		window->close();
+}
+
 } // namespace
 
 ModalAnswerer::ModalAnswerer(QObject *parent) : QObject(parent)
 {
+	alive++;
 	timer.setInterval(10);
 	connect(&timer, &QTimer::timeout, this, &ModalAnswerer::poll);
 	timer.start();
+}
+
+ModalAnswerer::~ModalAnswerer()
+{
+	alive--;
+	// A test stopped by a failed assertion leaves its later answers unused anyway.
+	if (!answers.empty() && !::testing::Test::HasFatalFailure())
+		ADD_FAILURE() << answers.size() << " queued answer(s) for modal windows were never used";
 }
 
 ModalAnswerer &ModalAnswerer::pressRole(QMessageBox::ButtonRole role)
@@ -114,17 +146,32 @@ ModalAnswerer &ModalAnswerer::then(std::function<void(QWidget *)> action)
 	return *this;
 }
 
+bool ModalAnswerer::answeredEarlier(QWidget *window)
+{
+	answered.removeIf([](const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); });
+	return answered.contains(window);
+}
+
 void ModalAnswerer::poll()
 {
-	QWidget *modal = currentModal();
+	QWidget *modal = blockingWindow();
 	if (!modal) {
 		lastAnswered = nullptr;
 		return;
 	}
 	// Wait for an answered window to close before answering anything again.
-	if (answers.empty() || modal == lastAnswered || passedTitles.contains(modal->windowTitle()))
+	if (modal == lastAnswered || passedTitles.contains(modal->windowTitle()))
 		return;
+	if (answers.empty()) {
+		if (!answeredEarlier(modal)) {
+			lastAnswered = modal;
+			FailAndClose(modal, "A modal window opened with no answer queued");
+		}
+		return;
+	}
 	lastAnswered = modal;
+	if (!answeredEarlier(modal))
+		answered.append(modal);
 	Seen seen{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), QString()};
 	if (auto *box = qobject_cast<QMessageBox *>(modal))
 		seen.text = box->text();
@@ -138,4 +185,23 @@ ModalAnswerer &ModalAnswerer::pass(const QString &title)
 {
 	passedTitles.append(title);
 	return *this;
+}
+
+void InstallModalGuard()
+{
+	// Only a window that holds a nested event loop (exec) would hang the test; one a test shows
+	// and drives itself is left alone.
+	auto *guard = new QTimer(qApp);
+	guard->setInterval(50);
+	QObject::connect(guard, &QTimer::timeout, [] {
+		static QPointer<QWidget> failed;
+		if (ModalAnswerer::Active() || QThread::currentThread()->loopLevel() == 0)
+			return;
+		QWidget *modal = blockingWindow();
+		if (modal && modal != failed) {
+			failed = modal;
+			FailAndClose(modal, "A modal window opened in a test that has no modal answerer");
+		}
+	});
+	guard->start();
 }

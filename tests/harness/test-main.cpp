@@ -1,3 +1,4 @@
+#include "harness/modal-answerer.hpp"
 #include "shell/builtin-resources.hpp"
 
 #include <QApplication>
@@ -11,5 +12,6 @@ int main(int argc, char *argv[])
 	InitBuiltinResources();
 	QApplication app(argc, argv);
 	::testing::InitGoogleTest(&argc, argv);
+	InstallModalGuard();
 	return RUN_ALL_TESTS();
 }

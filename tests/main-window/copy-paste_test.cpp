@@ -1,5 +1,7 @@
 #include "canvas-fixture.hpp"
 
+#include "harness/eventually.hpp"
+
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -132,7 +134,7 @@ TEST_F(CopyPasteTest, ASourceRemovedAfterTheCopyIsNotPastedAndLeavesTheClipboard
 
 	vyn_source_remove(vyn_sceneitem_get_source(gone));
 	vyn_wait_for_destroy_queue();
-	QTRY_VERIFY(Items().isEmpty());
+	ASSERT_EVENTUALLY(Items().isEmpty(), 5000);
 
 	main->on_actionPasteRef_triggered();
 	EXPECT_TRUE(Items().isEmpty());

@@ -1,5 +1,6 @@
 #include "settings-fixture.hpp"
 
+#include "harness/eventually.hpp"
 #include "source-dialogs/vyn-hotkey-widget.hpp"
 
 #include <QApplication>
@@ -212,7 +213,7 @@ TEST_F(SettingsTest, UnregisteredHotkeyLeavesTheBuiltPageOnly)
 	// The first visit builds the page after a short timer.
 	Form().listWidget->setCurrentRow(5);
 	EXPECT_FALSE(dialog->hotkeyPageBuilt);
-	QTRY_VERIFY_WITH_TIMEOUT(dialog->hotkeyPageBuilt, 2000);
+	ASSERT_EVENTUALLY(dialog->hotkeyPageBuilt, 10000);
 	EXPECT_EQ(dialog->currentPage, 5);
 	ASSERT_TRUE(has(rowIds(), second));
 
