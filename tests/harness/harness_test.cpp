@@ -105,6 +105,9 @@ TEST(ModalAnswererTest, AModalWindowWithNoAnswerFailsTheTestAndIsClosed)
 TEST(ModalAnswererTest, AnswersLeftUnusedFailTheTest)
 {
 	EXPECT_NONFATAL_FAILURE(LeaveAnswersUnused(), "2 queued answer(s) for modal windows were never used");
+	// One for a window that may not come fails nothing.
+	ModalAnswerer answerer;
+	answerer.accept().ifShown();
 }
 
 TEST(ModalAnswererTest, ABlockingModalWindowWithNoAnswererAtAllFailsTheTest)

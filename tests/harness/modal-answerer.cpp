@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QList<QAbstractButton *> buttonsOf(QWidget *window)
@@ -58,7 +60,7 @@ void FailAndClose(QWidget *window, const char *why)
 
 ModalAnswerer::ModalAnswerer(QObject *parent) : QObject(parent)
 {
-	alive++;
+	alive.append(this);
 	timer.setInterval(10);
 	connect(&timer, &QTimer::timeout, this, &ModalAnswerer::poll);
 	timer.start();
@@ -66,15 +68,16 @@ ModalAnswerer::ModalAnswerer(QObject *parent) : QObject(parent)
 
 ModalAnswerer::~ModalAnswerer()
 {
-	alive--;
+	alive.removeOne(this);
 	// A test stopped by a failed assertion leaves its later answers unused anyway.
-	if (!answers.empty() && !::testing::Test::HasFatalFailure())
-		ADD_FAILURE() << answers.size() << " queued answer(s) for modal windows were never used";
+	const auto unused = std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return !a.optional; });
+	if (unused > 0 && !::testing::Test::HasFatalFailure())
+		ADD_FAILURE() << unused << " queued answer(s) for modal windows were never used";
 }
 
 ModalAnswerer &ModalAnswerer::pressRole(QMessageBox::ButtonRole role)
 {
-	answers.push_back([role](QWidget *w) {
+	answers.push_back({[role](QWidget *w) {
 		for (QAbstractButton *b : buttonsOf(w)) {
 			QMessageBox::ButtonRole found = QMessageBox::InvalidRole;
 			if (auto *box = qobject_cast<QMessageBox *>(w))
@@ -88,13 +91,13 @@ ModalAnswerer &ModalAnswerer::pressRole(QMessageBox::ButtonRole role)
 		}
 		if (auto *d = qobject_cast<QDialog *>(w))
 			d->reject();
-	});
+	}});
 	return *this;
 }
 
 ModalAnswerer &ModalAnswerer::press(QMessageBox::StandardButton button)
 {
-	answers.push_back([button](QWidget *w) {
+	answers.push_back({[button](QWidget *w) {
 		if (auto *box = qobject_cast<QMessageBox *>(w)) {
 			if (QAbstractButton *b = box->button(button)) {
 				b->click();
@@ -103,13 +106,13 @@ ModalAnswerer &ModalAnswerer::press(QMessageBox::StandardButton button)
 		}
 		if (auto *d = qobject_cast<QDialog *>(w))
 			d->reject();
-	});
+	}});
 	return *this;
 }
 
 ModalAnswerer &ModalAnswerer::pressText(const QString &text)
 {
-	answers.push_back([text](QWidget *w) {
+	answers.push_back({[text](QWidget *w) {
 		for (QAbstractButton *b : buttonsOf(w)) {
 			if (b->text().remove('&') == text) {
 				b->click();
@@ -118,31 +121,38 @@ ModalAnswerer &ModalAnswerer::pressText(const QString &text)
 		}
 		if (auto *d = qobject_cast<QDialog *>(w))
 			d->reject();
-	});
+	}});
 	return *this;
 }
 
 ModalAnswerer &ModalAnswerer::accept()
 {
-	answers.push_back([](QWidget *w) {
+	answers.push_back({[](QWidget *w) {
 		if (auto *d = qobject_cast<QDialog *>(w))
 			d->accept();
-	});
+	}});
 	return *this;
 }
 
 ModalAnswerer &ModalAnswerer::reject()
 {
-	answers.push_back([](QWidget *w) {
+	answers.push_back({[](QWidget *w) {
 		if (auto *d = qobject_cast<QDialog *>(w))
 			d->reject();
-	});
+	}});
+	return *this;
+}
+
+ModalAnswerer &ModalAnswerer::ifShown()
+{
+	if (!answers.empty())
+		answers.back().optional = true;
 	return *this;
 }
 
 ModalAnswerer &ModalAnswerer::then(std::function<void(QWidget *)> action)
 {
-	answers.push_back(std::move(action));
+	answers.push_back({std::move(action)});
 	return *this;
 }
 
@@ -150,6 +160,15 @@ bool ModalAnswerer::answeredEarlier(QWidget *window)
 {
 	answered.removeIf([](const QPointer<QWidget> &w) { return w.isNull() || !w->isVisible(); });
 	return answered.contains(window);
+}
+
+bool ModalAnswerer::TakenCareOf(QWidget *window)
+{
+	for (ModalAnswerer *answerer : alive)
+		if (!answerer->answers.empty() || answerer->passedTitles.contains(window->windowTitle()) ||
+		    answerer->answeredEarlier(window))
+			return true;
+	return false;
 }
 
 void ModalAnswerer::poll()
@@ -163,7 +182,7 @@ void ModalAnswerer::poll()
 	if (modal == lastAnswered || passedTitles.contains(modal->windowTitle()))
 		return;
 	if (answers.empty()) {
-		if (!answeredEarlier(modal)) {
+		if (!TakenCareOf(modal)) {
 			lastAnswered = modal;
 			FailAndClose(modal, "A modal window opened with no answer queued");
 		}
@@ -176,7 +195,7 @@ void ModalAnswerer::poll()
 	if (auto *box = qobject_cast<QMessageBox *>(modal))
 		seen.text = box->text();
 	seenWindows.append(seen);
-	auto answer = std::move(answers.front());
+	auto answer = std::move(answers.front().action);
 	answers.pop_front();
 	answer(modal);
 }

@@ -30,7 +30,7 @@ public:
 
 	// Whether an answerer is alive; while none is, the test executable's own guard fails a test
 	// whose modal window would block.
-	static bool Active() { return alive > 0; }
+	static bool Active() { return !alive.isEmpty(); }
 
 	// Press the message box button (or dialog button-box button) with this role.
 	ModalAnswerer &pressRole(QMessageBox::ButtonRole role);
@@ -42,6 +42,9 @@ public:
 	ModalAnswerer &reject();
 	// Run any code on the modal window, then leave it to the code to close it.
 	ModalAnswerer &then(std::function<void(QWidget *)> action);
+	// The answer queued last is for a window that may not come (the test checks seen() itself):
+	// left unused, it fails nothing.
+	ModalAnswerer &ifShown();
 
 	// Leave windows with this title alone (a progress box that closes by itself, a dialog the
 	// test drives itself): they take no answer and are not recorded.
@@ -53,11 +56,17 @@ public:
 private:
 	void poll();
 	bool answeredEarlier(QWidget *window);
+	static bool TakenCareOf(QWidget *window);
 
-	static inline int alive = 0;
+	// Several may be alive at once: a window is unanswered only when none has an answer for it.
+	static inline QList<ModalAnswerer *> alive;
 
 	QTimer timer;
-	std::deque<std::function<void(QWidget *)>> answers;
+	struct Answer {
+		std::function<void(QWidget *)> action;
+		bool optional = false;
+	};
+	std::deque<Answer> answers;
 	QPointer<QWidget> lastAnswered;
 	// Windows answered while they stay open (a dialog the answer drives on), which want no
 	// second answer when they become the modal window again.

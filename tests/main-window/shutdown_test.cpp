@@ -164,7 +164,8 @@ TEST_F(ShutdownTest, ExitConfirmationIsAskedOnlyWhileAnOutputIsActive)
 		Launch().restartSafeRequested = true;
 
 		ModalAnswerer answerer;
-		answerer.press(QMessageBox::No);
+		if (row.asked)
+			answerer.press(QMessageBox::No);
 		main->close();
 
 		if (row.asked) {

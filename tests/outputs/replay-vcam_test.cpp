@@ -153,7 +153,8 @@ TEST_F(ReplayVCamTest, ReplayStopCodesAreReportedByKind)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.code);
 		ModalAnswerer answers;
-		answers.press(QMessageBox::Ok);
+		if (c.title)
+			answers.press(QMessageBox::Ok);
 		main.ReplayBufferStop(c.code);
 		if (!c.title) {
 			EXPECT_TRUE(answers.seen().isEmpty());

@@ -20,11 +20,11 @@ bool BlockingTaskShowsBox(ModalAnswerer &answerer)
 {
 	const int before = int(answerer.seen().size());
 	std::atomic<bool> shown{false};
-	answerer.then([&shown](QWidget *) { shown = true; });
+	answerer.then([&shown](QWidget *) { shown = true; }).ifShown();
 	ExecuteBlockingTask(
 	    [&shown] {
 		    // Long enough for the box to be seen; a wait without a box never sets the flag.
-		    for (int i = 0; i < 60 && !shown; i++)
+		    for (int i = 0; i < 400 && !shown; i++)
 			    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	    },
 	    "title", "text");

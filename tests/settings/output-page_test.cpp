@@ -390,7 +390,7 @@ TEST_F(OutputPageTest, FolderButtonReplacesThePathOnlyWhenAFolderIsChosen)
 		EXPECT_TRUE(QTest::qWaitForWindowActive(folders, 10000));
 		folders->setDirectory(chosen);
 		EXPECT_EQ(folders->selectedFiles(), QStringList{QDir(chosen).absolutePath()});
-		folders->accept();
+		QMetaObject::invokeMethod(folders, "accept");
 	});
 	Form().simpleOutputBrowse->click();
 	EXPECT_EQ(answerer.pending(), 0);
