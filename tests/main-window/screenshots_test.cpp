@@ -226,6 +226,31 @@ TEST_F(ScreenshotTest, AFileThatCannotBeWrittenIsReportedAndNotAnnounced)
 	EXPECT_EQ(main->lastScreenshotPath, blocked.toStdString());
 }
 
+TEST_F(ScreenshotTest, TheTBarHalfWayGivesTheHalfWayPicture)
+{
+	main->SetTransition(VYNSource(main->FindTransition("Fade")));
+	main->SetPreviewProgramMode(true);
+	main->SetCurrentScene(VYNSource(vyn_scene_get_source(b)), true);
+	main->TBarChanged(512);
+	ASSERT_TRUE(main->tBarActive);
+
+	// The program output, blend and all.
+	main->Screenshot();
+	ASSERT_TRUE(Finish());
+	const QImage image(QString::fromStdString(main->lastScreenshotPath), "png");
+	ASSERT_EQ(image.size(), QSize(320, 180));
+	// Red scene A half-way to blue scene B.
+	const QColor centre = image.pixelColor(160, 90);
+	EXPECT_NEAR(centre.red(), 127, 3);
+	EXPECT_EQ(centre.green(), 0);
+	EXPECT_NEAR(centre.blue(), 128, 3);
+	// A's green source, blended with B's blue.
+	const QColor corner = image.pixelColor(10, 10);
+	EXPECT_EQ(corner.red(), 0);
+	EXPECT_NEAR(corner.green(), 127, 3);
+	EXPECT_NEAR(corner.blue(), 128, 3);
+}
+
 TEST_F(ScreenshotTest, TheFolderFollowsTheOutputMode)
 {
 	struct Case {

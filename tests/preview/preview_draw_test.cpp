@@ -248,3 +248,38 @@ TEST_F(PreviewDrawTest, SpacingHelpersFollowRotationAndNeedExactlyOneSelectedIte
 	Render();
 	EXPECT_EQ(Count("vyn_source_video_render", preview()->spacingLabels[0].Get()), 0u);
 }
+
+TEST_F(PreviewDrawTest, DuringASwitchTheNewScenesFramesAreDrawnOverTheBlend)
+{
+	standin_set_frame_pump(0);
+	VYNSceneItem red = AddColor("Red", 1920, 1080, 0.0f, 0.0f);
+	VYNData settings = Adopt(vyn_source_get_settings(vyn_sceneitem_get_source(red)));
+	vyn_data_set_int(settings, "color", 0xFF0000FF);
+	VYNScene next = Adopt(vyn_scene_create("Next"));
+	main->AddScene(VYNSource(vyn_scene_get_source(next)));
+	VYNSceneItem blue = AddColor("Blue", 1920, 1080, 0.0f, 0.0f, next);
+	settings = Adopt(vyn_source_get_settings(vyn_sceneitem_get_source(blue)));
+	vyn_data_set_int(settings, "color", 0xFFFF0000);
+	vyn_sceneitem_select(blue, true);
+
+	main->InitDefaultTransitions();
+	vyn_source_t *fade = main->FindTransition("Fade");
+	ASSERT_NE(fade, nullptr);
+	main->SetTransition(VYNSource(fade));
+	main->SetCurrentScene(scene.Get(), true);
+	main->SetCurrentScene(VYNSource(vyn_scene_get_source(next)));
+	standin_transition_set_time(fade, 0.5f);
+	Render();
+
+	uint32_t cx = 0, cy = 0;
+	ASSERT_TRUE(standin_display_frame(preview()->GetDisplay(), nullptr, 0, &cx, &cy));
+	std::vector<uint8_t> pixels(size_t(cx) * cy * 4);
+	ASSERT_TRUE(standin_display_frame(preview()->GetDisplay(), pixels.data(), cx * 4, &cx, &cy));
+	// The canvas centre: 20 device pixels in, half a device pixel per canvas pixel.
+	const uint8_t *centre = pixels.data() + (size_t(20 + 270) * cx + size_t(20 + 480)) * 4;
+	EXPECT_NEAR(centre[0], 127, 3) << "the old scene half gone";
+	EXPECT_EQ(centre[1], 0);
+	EXPECT_NEAR(centre[2], 128, 3) << "the new scene half there";
+	const VYNBasic::PreviewColors colors = VYNBasic::ReadPreviewColors(global);
+	EXPECT_EQ(Draws(colors.selection, 0, main->unitBoxStrip), 8u) << "the new scene's selected item";
+}

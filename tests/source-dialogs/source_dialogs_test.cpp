@@ -1,12 +1,15 @@
+#include "harness/eventually.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
 #include "main-window/vyn-basic.hpp"
+#include "shell/vyn-qt-display.hpp"
 #include "source-dialogs/vyn-basic-filters.hpp"
 #include "source-dialogs/vyn-basic-properties.hpp"
 #include "source-dialogs/vyn-basic-source-select.hpp"
 #include "source-dialogs/vyn-properties-view.hpp"
 
 #include <standin-control.h>
+#include <standin/graphics-control.h>
 #include <vyn-frontend-api.h>
 #include <vyn.h>
 
@@ -18,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -339,4 +344,44 @@ TEST_F(SourceDialogsTest, UndoOfAddingAnExistingSourceRemovesTheAddedItem)
 	EXPECT_EQ(hiddenColours, 0) << "the hidden item that was added is the one removed";
 	main->undo_s.redo();
 	EXPECT_EQ(ItemCount(scene), before);
+}
+
+TEST_F(SourceDialogsTest, ThePropertiesPreviewShowsAnImageInItsOwnShape)
+{
+	QTemporaryDir dir;
+	QImage picture(640, 360, QImage::Format_RGB32);
+	picture.fill(Qt::red);
+	const QString path = dir.filePath("wide.png");
+	ASSERT_TRUE(picture.save(path));
+	VYNData settings = Adopt(vyn_data_create());
+	vyn_data_set_string(settings, "file", path.toUtf8().constData());
+	VYNSource image = Adopt(vyn_source_create("image_source", "Picture", settings, nullptr));
+
+	auto *dialog = new VYNBasicProperties(main.get(), image);
+	main->propertiesDialog = dialog;
+	dialog->setAttribute(Qt::WA_DeleteOnClose, true);
+	dialog->ShowWindow();
+	auto *preview = dialog->findChild<VYNQTDisplay *>("preview");
+	ASSERT_NE(preview, nullptr);
+	ASSERT_EVENTUALLY(preview->GetDisplay() != nullptr, 5000);
+	QCoreApplication::processEvents();
+	vyn_display_t *display = preview->GetDisplay();
+	standin_render_frame(display, 0, 0);
+	uint32_t cx = 0, cy = 0;
+	ASSERT_TRUE(standin_display_frame(display, nullptr, 0, &cx, &cy));
+	std::vector<uint8_t> pixels(size_t(cx) * cy * 4);
+	ASSERT_TRUE(standin_display_frame(display, pixels.data(), cx * 4, &cx, &cy));
+
+	// The red picture's rectangle within the letterboxed preview.
+	QRect box;
+	for (uint32_t y = 0; y < cy; y++)
+		for (uint32_t x = 0; x < cx; x++) {
+			const uint8_t *p = pixels.data() + (size_t(y) * cx + x) * 4;
+			if (p[0] > 200 && p[1] < 50 && p[2] < 50)
+				box = box.united(QRect(int(x), int(y), 1, 1));
+		}
+	ASSERT_GT(box.width(), 16);
+	EXPECT_NEAR(double(box.width()) / box.height(), 640.0 / 360.0, 0.05) << "not squashed into a square";
+	dialog->close();
+	QCoreApplication::processEvents();
 }

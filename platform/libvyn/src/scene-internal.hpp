@@ -92,6 +92,9 @@ void resetChannels();
 // Moves every automatic transition run on by one clock step; ends those whose time is up.
 void advanceTransitions(float seconds);
 void resetMissingFileRecords();
+// The (name, value) list a test set with the capture-list controls ("window", "display" or a
+// type id); false while none was set, so that the real devices are listed.
+bool testCaptureList(const std::string &key, std::vector<std::pair<std::string, std::string>> &out);
 // Every linked source (public and private) in creation order, with hash indexes by name
 // (public sources only) and by UUID kept beside the list, so that a lookup made per source
 // does not walk the whole collection. All members are used under graphLock().

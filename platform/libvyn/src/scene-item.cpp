@@ -1,4 +1,5 @@
 #include "scene-internal.hpp"
+#include "transition-internal.hpp"
 
 #include "util/base.h"
 
@@ -150,6 +151,7 @@ bool vyn_sceneitem_set_visible(vyn_sceneitem_t *item, bool visible)
 		item->visible = visible;
 		syncItemActive(item, after);
 	}
+	playItemTransition(item, visible);
 	emitItem(item, "item_visible", [visible](calldata_t *cd) { calldata_set_bool(cd, "visible", visible); });
 	return true;
 }

@@ -3,6 +3,7 @@
 #include "vyn-engine.h"
 
 #include <map>
+#include <set>
 
 using namespace scenegraph;
 
@@ -13,6 +14,7 @@ struct Registry {
 	std::map<std::string, std::vector<std::pair<std::string, std::string>>> devices;
 	std::vector<std::pair<std::string, std::string>> windows;
 	std::vector<std::pair<std::string, std::string>> displays;
+	std::set<std::string> setByTest; // keys of the lists above that a test has set
 };
 
 Registry &registry()
@@ -97,6 +99,22 @@ void resetRegistry()
 	r.devices.clear();
 	r.windows.clear();
 	r.displays.clear();
+	r.setByTest.clear();
+}
+
+bool testCaptureList(const std::string &key, std::vector<std::pair<std::string, std::string>> &out)
+{
+	Guard guard(graphLock());
+	auto &r = registry();
+	if (!r.setByTest.count(key))
+		return false;
+	if (key == "window")
+		out = r.windows;
+	else if (key == "display")
+		out = r.displays;
+	else
+		out = r.devices[key];
+	return true;
 }
 
 SourceList &liveSources()
@@ -176,18 +194,21 @@ void standin_set_capture_devices(const char *type_id, const standin_list_item *i
 {
 	Guard guard(graphLock());
 	registry().devices[text(type_id)] = toList(items, count);
+	registry().setByTest.insert(text(type_id));
 }
 
 void standin_set_windows(const standin_list_item *items, size_t count)
 {
 	Guard guard(graphLock());
 	registry().windows = toList(items, count);
+	registry().setByTest.insert("window");
 }
 
 void standin_set_displays(const standin_list_item *items, size_t count)
 {
 	Guard guard(graphLock());
 	registry().displays = toList(items, count);
+	registry().setByTest.insert("display");
 }
 
 size_t standin_capture_device_count(const char *type_id)

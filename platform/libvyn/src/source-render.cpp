@@ -1,23 +1,19 @@
 // Video of sources: colours, images and text drawn for real, scenes and groups through their
-// items' transforms and crops, transitions through their active source; every other visible
-// source fills its rectangle with its test colour.
+// items' transforms and crops, transitions through their blend; every other visible source
+// fills its rectangle with its test colour.
+#include "capture-internal.hpp"
 #include "graphics-internal.hpp"
+#include "image-source.hpp"
 #include "media-frames.hpp"
 #include "standin-internal.hpp"
 #include "standin/scene-control.h"
+#include "text-source.hpp"
+#include "transition-internal.hpp"
 #include "vyn-render.h"
 #include "vyn-scene.h"
 #include "vyn-source.h"
 #include "vyn-transition.h"
 
-#include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QPainterPath>
-
-#include <map>
-#include <sstream>
 #include <string>
 
 namespace standin::graphics {
@@ -28,111 +24,11 @@ namespace {
 constexpr int maxDepth = 16;
 int depth = 0; // graphics lock
 
-struct Cached {
-	std::string key;
-	QImage image;
-};
-std::map<const vyn_source_t *, Cached> cache; // graphics lock
-
-void resetCache()
-{
-	Guard guard(lock());
-	cache.clear();
-}
-
-[[maybe_unused]] const bool registered = (standin::addResetHook(resetCache), true);
-
 // Colours of source settings are 0xAABBGGRR.
 QColor settingColor(long long abgr)
 {
 	const auto v = uint32_t(abgr);
 	return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24));
-}
-
-const QImage &cachedImage(const vyn_source_t *source, const std::string &key, const std::function<QImage()> &make)
-{
-	Cached &entry = cache[source];
-	if (entry.key != key || entry.image.isNull()) {
-		if (cache.size() > 256) {
-			cache.clear();
-			return cachedImage(source, key, make);
-		}
-		entry.key = key;
-		entry.image = make();
-	}
-	return entry.image;
-}
-
-void renderImage(vyn_source_t *source, vyn_data_t *settings, float cx, float cy)
-{
-	const QString path = QString::fromUtf8(vyn_data_get_string(settings, "file"));
-	if (path.isEmpty())
-		return;
-	const QFileInfo info(path);
-	const std::string key = path.toStdString() + '|' + std::to_string(info.lastModified().toMSecsSinceEpoch()) +
-				'|' + std::to_string(info.size());
-	const QImage &image = cachedImage(
-	    source, key, [&path] { return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied); });
-	drawImage(image, cx, cy);
-}
-
-QImage drawText(const std::string &text, vyn_data_t *settings, uint32_t cx, uint32_t cy)
-{
-	vyn_data_t *fontData = vyn_data_get_obj(settings, "font");
-	const QString face = fontData ? QString::fromUtf8(vyn_data_get_string(fontData, "face")) : QString();
-	const long long size = fontData ? vyn_data_get_int(fontData, "size") : 32;
-	const long long flags = fontData ? vyn_data_get_int(fontData, "flags") : 0;
-	vyn_data_release(fontData);
-
-	QFont font(face.isEmpty() ? QStringLiteral("Sans Serif") : face);
-	font.setPixelSize(int(std::max<long long>(size, 1)));
-	font.setBold(flags & 1);
-	font.setItalic(flags & 2);
-	font.setUnderline(flags & 4);
-	font.setStrikeOut(flags & 8);
-
-	QImage image(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
-	image.fill(Qt::transparent);
-	QPainter painter(&image);
-	painter.setRenderHint(QPainter::TextAntialiasing);
-	painter.setFont(font);
-	const bool outline = vyn_data_get_bool(settings, "outline");
-	const QColor color = settingColor(vyn_data_get_int(settings, "color1"));
-	const double lineHeight = 1.2 * double(size);
-	std::istringstream in(text);
-	int index = 0;
-	for (std::string line; std::getline(in, line); index++) {
-		const QRectF box(0, index * lineHeight, cx, lineHeight);
-		if (outline) {
-			QPainterPath path;
-			const QFontMetricsF metrics(font);
-			const double baseline = box.top() + (lineHeight + metrics.ascent() - metrics.descent()) / 2;
-			path.addText(QPointF(0, baseline), font, QString::fromStdString(line));
-			// The outline goes under the fill, so small text keeps its letters.
-			painter.setRenderHint(QPainter::Antialiasing);
-			painter.strokePath(path, QPen(Qt::black, 2));
-			painter.fillPath(path, color);
-		} else {
-			painter.setPen(color);
-			painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(line));
-		}
-	}
-	return image;
-}
-
-void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_t cy)
-{
-	const std::string text = vyn_data_get_string(settings, "text");
-	if (text.empty() || !cx || !cy)
-		return;
-	vyn_data_t *fontData = vyn_data_get_obj(settings, "font");
-	const char *fontJson = fontData ? vyn_data_get_json(fontData) : "";
-	const std::string key = text + '|' + fontJson + '|' + std::to_string(vyn_data_get_int(settings, "color1")) +
-				'|' + std::to_string(vyn_data_get_bool(settings, "outline")) + '|' +
-				std::to_string(cx) + 'x' + std::to_string(cy);
-	vyn_data_release(fontData);
-	const QImage &image = cachedImage(source, key, [&] { return drawText(text, settings, cx, cy); });
-	drawImage(image, float(cx), float(cy));
 }
 
 bool collectItem(vyn_scene_t *, vyn_sceneitem_t *item, void *data)
@@ -145,7 +41,11 @@ bool collectItem(vyn_scene_t *, vyn_sceneitem_t *item, void *data)
 void renderItem(vyn_sceneitem_t *item)
 {
 	vyn_source_t *source = vyn_sceneitem_get_source(item);
-	if (!source || !vyn_sceneitem_visible(item))
+	if (!source)
+		return;
+	// A show or hide transition draws the item while it plays, also once it is hidden.
+	vyn_source_t *transition = scenegraph::playingItemTransition(item);
+	if (!transition && !vyn_sceneitem_visible(item))
 		return;
 	const uint32_t w = vyn_source_get_width(source);
 	const uint32_t h = vyn_source_get_height(source);
@@ -153,8 +53,10 @@ void renderItem(vyn_sceneitem_t *item)
 	vyn_sceneitem_get_crop(item, &crop);
 	const float cw = std::max(float(w) - float(crop.left) - float(crop.right), 0.0f);
 	const float ch = std::max(float(h) - float(crop.top) - float(crop.bottom), 0.0f);
-	if (cw <= 0.0f || ch <= 0.0f)
+	if (cw <= 0.0f || ch <= 0.0f) {
+		vyn_source_release(transition);
 		return;
+	}
 
 	matrix4 draw;
 	vyn_sceneitem_get_draw_transform(item, &draw);
@@ -165,7 +67,11 @@ void renderItem(vyn_sceneitem_t *item)
 		pushClip(cw, ch);
 		gs_matrix_translate3f(-float(crop.left), -float(crop.top), 0.0f);
 	}
-	vyn_source_video_render(source);
+	if (transition)
+		renderTransition(transition, w, h);
+	else
+		vyn_source_video_render(source);
+	vyn_source_release(transition);
 	if (cropped)
 		popClip();
 	gs_matrix_pop();
@@ -192,10 +98,9 @@ void renderContent(vyn_source_t *source)
 		return;
 	}
 	if (vyn_source_get_type(source) == VYN_SOURCE_TYPE_TRANSITION) {
-		vyn_source_t *active = vyn_transition_get_active_source(source);
-		if (active)
-			vyn_source_video_render(active);
-		vyn_source_release(active);
+		uint32_t cx, cy;
+		canvasSize(cx, cy);
+		renderTransition(source, cx, cy);
 		return;
 	}
 	if (vyn_source_get_type(source) != VYN_SOURCE_TYPE_INPUT)
@@ -210,12 +115,12 @@ void renderContent(vyn_source_t *source)
 	if (type == "color_source")
 		fillRect(float(cx), float(cy), settingColor(vyn_data_get_int(settings, "color")));
 	else if (type == "image_source")
-		renderImage(source, settings, float(cx), float(cy));
+		renderImage(settings, float(cx), float(cy));
 	else if (type == "text_ft2_source")
 		renderText(source, settings, cx, cy);
 	else if (type == "ffmpeg_source")
 		renderMedia(source, float(cx), float(cy));
-	else
+	else if (!capture::render(source, float(cx), float(cy)))
 		fillRect(float(cx), float(cy), QColor::fromRgba(standin_source_get_color(source)));
 	vyn_data_release(settings);
 }

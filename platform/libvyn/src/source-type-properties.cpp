@@ -195,6 +195,8 @@ vyn_properties_t *swipe(void *, vyn_data_t *)
 	    vyn_properties_add_list(props, "direction", "Direction", VYN_COMBO_TYPE_LIST, VYN_COMBO_FORMAT_STRING);
 	vyn_property_list_add_string(p, "Left", "left");
 	vyn_property_list_add_string(p, "Right", "right");
+	vyn_property_list_add_string(p, "Up", "up");
+	vyn_property_list_add_string(p, "Down", "down");
 	return props;
 }
 

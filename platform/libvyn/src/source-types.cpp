@@ -1,6 +1,10 @@
 // The source, filter and transition types the stand-in registers by default.
+#include "capture-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
+#include "text-source.hpp"
+#include "image-source.hpp"
+#include "transition-internal.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -138,26 +142,6 @@ void swipeDefaults(vyn_data_t *settings)
 
 // --- sizes ---
 
-// ceil(0.6 x font size x longest line) by ceil(1.2 x font size x lines); nothing for no text.
-void textSize(void *, vyn_data_t *settings, uint32_t *cx, uint32_t *cy)
-{
-	*cx = *cy = 0;
-	const std::string text = vyn_data_get_string(settings, "text");
-	if (text.empty())
-		return;
-	vyn_data_t *font = vyn_data_get_obj(settings, "font");
-	const double size = font ? double(vyn_data_get_int(font, "size")) : 32.0;
-	vyn_data_release(font);
-	size_t lines = 0, longest = 0;
-	std::istringstream in(text);
-	for (std::string line; std::getline(in, line);) {
-		lines++;
-		longest = std::max(longest, line.size());
-	}
-	*cx = uint32_t(std::ceil(0.6 * size * double(longest)));
-	*cy = uint32_t(std::ceil(1.2 * size * double(lines)));
-}
-
 void canvasSized(void *, vyn_data_t *, uint32_t *cx, uint32_t *cy)
 {
 	canvasSize(*cx, *cy);
@@ -232,7 +216,7 @@ void registerDefaults()
 
 	def = base("image_source", nullptr, 0, VYN_SOURCE_TYPE_INPUT, "Image", VYN_SOURCE_VIDEO, VYN_ICON_TYPE_IMAGE);
 	def.get_defaults = imageDefaults;
-	def.width = def.height = 100;
+	def.get_size = standin::graphics::imageSize;
 	def.missing_file_key = "file";
 	registerType(def);
 
@@ -245,7 +229,7 @@ void registerDefaults()
 	def = base("text_ft2_source_v2", "text_ft2_source", 2, VYN_SOURCE_TYPE_INPUT, "Text", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_TEXT);
 	def.get_defaults = textDefaults;
-	def.get_size = textSize;
+	def.get_size = standin::graphics::textSize;
 	def.missing_file_key = "text_file";
 	def.missing_file_condition = "from_file";
 	registerType(def);
@@ -361,10 +345,9 @@ void registerDefaults()
 		   VYN_ICON_TYPE_UNKNOWN);
 	def.get_defaults = swipeDefaults;
 	registerType(def);
+	standin::graphics::registerTransitionTypes();
 
-	const standin_list_item defaultDevice[] = {{"Default", "default"}};
-	standin_set_capture_devices("coreaudio_input_capture", defaultDevice, 1);
-	standin_set_capture_devices("coreaudio_output_capture", defaultDevice, 1);
+	capture::registerTypes();
 }
 
 void resetScene()

@@ -1,5 +1,6 @@
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
+#include "transition-internal.hpp"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,9 @@ struct TransitionState {
 	// The scenes this transition keeps active (held): what it plays, and the destination too
 	// while it runs.
 	std::array<vyn_source_t *, 2> activeHeld{};
+	// Stingers: a private media source of the file they play (held), and that file.
+	vyn_source_t *media = nullptr;
+	std::string mediaPath;
 };
 
 TransitionState *createTransitionState()
@@ -40,6 +44,7 @@ void destroyTransitionState(TransitionState *state)
 	}
 	vyn_source_release(state->active);
 	vyn_source_release(state->dest);
+	vyn_source_release(state->media);
 	delete state;
 }
 
@@ -125,6 +130,53 @@ bool finishState(vyn_source_t *transition)
 	return true;
 }
 
+bool isStinger(vyn_source_t *transition)
+{
+	return transition->unversionedId == "vyn_stinger_transition";
+}
+
+// Opens the stinger's file as a private media source when it changed; its length in
+// milliseconds, 0 when there is no readable file.
+double prepareStinger(vyn_source_t *transition)
+{
+	TransitionState *state = stateOf(transition);
+	if (!isStinger(transition))
+		return 0.0;
+	const char *setting = vyn_data_get_string(transition->settings, "path");
+	const std::string path = setting ? setting : "";
+	vyn_source_t *old = nullptr;
+	{
+		Guard guard(graphLock());
+		// A file that could not be read is tried again: it may be there now.
+		if (state->mediaPath != path || (state->media && state->media->mediaDuration <= 0)) {
+			old = state->media;
+			state->media = nullptr;
+			state->mediaPath = path;
+		}
+	}
+	vyn_source_release(old);
+	bool open = false;
+	{
+		Guard guard(graphLock());
+		open = !path.empty() && !state->media;
+	}
+	if (open) {
+		vyn_data_t *settings = vyn_data_create();
+		vyn_data_set_bool(settings, "is_local_file", true);
+		vyn_data_set_string(settings, "local_file", path.c_str());
+		vyn_source_t *media = vyn_source_create_private("ffmpeg_source", "stinger media", settings);
+		vyn_data_release(settings);
+		{
+			Guard guard(graphLock());
+			if (!state->media)
+				std::swap(media, state->media);
+		}
+		vyn_source_release(media);
+	}
+	Guard guard(graphLock());
+	return state->media ? double(state->media->mediaDuration) : 0.0;
+}
+
 void emitTransition(vyn_source_t *transition, const char *signal)
 {
 	emitSource(transition, signal);
@@ -207,6 +259,65 @@ void advanceTransitions(float seconds)
 		vyn_source_release(transition);
 }
 
+bool transitionFrame(vyn_source_t *transition, TransitionFrame &frame)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return false;
+	Guard guard(graphLock());
+	frame.active = tryGetRef(state->active) ? state->active : nullptr;
+	frame.dest = state->running && tryGetRef(state->dest) ? state->dest : nullptr;
+	frame.time = std::clamp(state->time, 0.0f, 1.0f);
+	frame.running = state->running;
+	frame.durationMs = state->durationMs;
+	frame.media = tryGetRef(state->media) ? state->media : nullptr;
+	return true;
+}
+
+void releaseFrame(TransitionFrame &frame)
+{
+	vyn_source_release(frame.active);
+	vyn_source_release(frame.dest);
+	vyn_source_release(frame.media);
+	frame = {};
+}
+
+void playItemTransition(vyn_sceneitem_t *item, bool show)
+{
+	vyn_source_t *transition = nullptr, *other = nullptr, *source = nullptr;
+	uint32_t duration = 0;
+	{
+		Guard guard(graphLock());
+		transition = show ? item->showTransition : item->hideTransition;
+		other = show ? item->hideTransition : item->showTransition;
+		source = item->source;
+		duration = show ? item->showDuration : item->hideDuration;
+		if (!transition || !stateOf(transition) || !tryGetRef(transition))
+			return;
+		if (other && !tryGetRef(other))
+			other = nullptr;
+		vyn_source_addref(source);
+	}
+	// Showing while the hide still plays (or the reverse) ends that one first.
+	if (other) {
+		finishState(other);
+		vyn_source_release(other);
+	}
+	vyn_transition_set(transition, show ? nullptr : source);
+	vyn_transition_start(transition, VYN_TRANSITION_MODE_AUTO, duration, show ? source : nullptr);
+	vyn_source_release(source);
+	vyn_source_release(transition);
+}
+
+vyn_source_t *playingItemTransition(vyn_sceneitem_t *item)
+{
+	Guard guard(graphLock());
+	for (vyn_source_t *transition : {item->showTransition, item->hideTransition})
+		if (transition && stateOf(transition) && transition->transition->running && tryGetRef(transition))
+			return transition;
+	return nullptr;
+}
+
 } // namespace scenegraph
 
 extern "C" {
@@ -275,6 +386,7 @@ bool vyn_transition_start(vyn_source_t *transition, enum vyn_transition_mode mod
 	TransitionState *state = stateOf(transition);
 	if (!state)
 		return false;
+	const double stingerMs = prepareStinger(transition);
 	standin_transition_call call = makeCall(STANDIN_TRANSITION_START, dest);
 	call.mode = mode;
 	call.duration_ms = duration_ms;
@@ -294,7 +406,10 @@ bool vyn_transition_start(vyn_source_t *transition, enum vyn_transition_mode mod
 		state->time = 0.0f;
 		state->automatic = mode == VYN_TRANSITION_MODE_AUTO;
 		// A fixed-duration transition (a cut) ends at the next frame.
-		state->durationMs = vyn_transition_fixed(transition) ? 0.0 : double(duration_ms);
+		// A stinger lasts as long as its file.
+		state->durationMs = vyn_transition_fixed(transition) ? 0.0
+				    : stingerMs > 0.0                ? stingerMs
+								     : double(duration_ms);
 		state->elapsedMs = 0.0;
 		auto &clocked = channels().clocked;
 		if (state->automatic && std::find(clocked.begin(), clocked.end(), transition) == clocked.end()) {

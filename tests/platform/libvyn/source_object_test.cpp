@@ -215,7 +215,8 @@ TEST_F(SourceObjectTest, RegistryEnumeratesByKindAndTestsCanRegisterTypes)
 	EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "scene"), 0);
 	EXPECT_EQ(filters.size(), 7u);
 	EXPECT_EQ(transitions, (std::vector<std::string>{"fade_transition", "cut_transition", "vyn_stinger_transition",
-							 "standin_swipe_transition"}));
+							 "standin_swipe_transition", "standin_fade_to_color_transition",
+							 "standin_slide_transition", "standin_luma_wipe_transition"}));
 
 	standin_source_type def{};
 	def.id = "flag_test_source";
@@ -387,9 +388,15 @@ TEST_F(SourceObjectTest, SettingsAreLiveAndUpdateMerges)
 	vyn_data_t *initial = vyn_data_create_from_json("{\"text\": \"ab\\nabcd\"}");
 	vyn_source_t *s = vyn_source_create("text_ft2_source", "T", initial, nullptr);
 	vyn_data_release(initial);
-	// 0.6 x 32 x 4 by 1.2 x 32 x 2, rounded up.
-	EXPECT_EQ(vyn_source_get_width(s), 77u);
-	EXPECT_EQ(vyn_source_get_height(s), 77u);
+	vyn_data_t *one = vyn_data_create_from_json("{\"text\": \"abcd\"}");
+	vyn_source_t *line = vyn_source_create("text_ft2_source", "Line", one, nullptr);
+	vyn_data_release(one);
+	// As wide as the longest line, two rows of 1.2 x 32 high.
+	EXPECT_EQ(vyn_source_get_width(s), vyn_source_get_width(line));
+	EXPECT_GT(vyn_source_get_width(s), 32u);
+	EXPECT_GE(vyn_source_get_height(s), 77u);
+	EXPECT_GT(vyn_source_get_height(s), vyn_source_get_height(line));
+	vyn_source_release(line);
 
 	vyn_data_t *live = vyn_source_get_settings(s);
 	vyn_data_set_string(live, "text", "");

@@ -1,0 +1,17 @@
+#pragma once
+
+// Image sources: the file's picture, each frame of an animated one in turn, at its own size.
+
+#include "vyn-data.h"
+#include "vyn-source.h"
+
+#include <cstdint>
+
+namespace standin::graphics {
+
+// Size of the image's current frame; 0 x 0 without a readable file.
+void imageSize(void *typeData, vyn_data_t *settings, uint32_t *cx, uint32_t *cy);
+// Draws the current frame over (0, 0)-(cx, cy); under the graphics lock.
+void renderImage(vyn_data_t *settings, float cx, float cy);
+
+} // namespace standin::graphics
