@@ -184,11 +184,10 @@ json ClassicConversion::ConvertBlock(const json &block)
 		settings["window"] = ":" + Text(data, "windowClass") + ":" + Text(data, "executable");
 		settings["capture_cursor"] = Flag(data, "captureMouse");
 	} else if (cls == "CLRBrowserSource") {
-		std::optional<json> browser = BrowserSettings(data);
-		if (!browser)
-			return json::object();
+		// Settings that do not decode leave the source with none, so that the scene keeps it.
 		source["id"] = "browser_source";
-		settings = std::move(*browser);
+		if (std::optional<json> browser = BrowserSettings(data))
+			settings = std::move(*browser);
 	} else if (cls == "MonitorCaptureSource") {
 		source["id"] = "monitor_capture";
 		settings["monitor"] = Int(data, "monitor");
@@ -242,9 +241,7 @@ json ClassicConversion::Convert(const json &tree)
 						 {"crop_bottom", Int(block, "crop.bottom")},
 						 {"crop_left", Int(block, "crop.left")},
 						 {"crop_right", Int(block, "crop.right")}});
-					// A browser source whose settings did not decode is an empty object: it
-					// names nothing, and the collection loader would refuse a nameless source.
-					if (!source.contains("preexist") && !source.empty())
+					if (!source.contains("preexist"))
 						Append(std::move(source));
 				}
 			}

@@ -12,8 +12,9 @@
 
 // Bigger than any collection of tens of thousands of sources.
 inline constexpr std::uintmax_t kMaxImportFileSize = 64 * 1024 * 1024;
-// Collections nest a dozen levels; plug-in settings may add some more.
-inline constexpr int kMaxImportJsonDepth = 128;
+// The nesting the other programs' own JSON readers accept; deeper text is refused, so that walking
+// a value never runs out of stack.
+inline constexpr int kMaxImportJsonDepth = 200;
 
 enum class ImportReadStatus {
 	Read,
@@ -34,8 +35,13 @@ ImportFileText ReadImportFile(const std::string &path);
 // recursion; strings and their escapes are skipped.
 bool JsonNestingWithin(const std::string &text, int maxDepth = kMaxImportJsonDepth);
 
+// The text with every number too large for a double written as the largest double of its sign;
+// none when there is no such number. Other programs read those numbers as infinities.
+std::optional<std::string> ClampOverflowingNumbers(const std::string &text);
+
 // Parses JSON text without comments; none for a syntax error, text that is not UTF-8, or
-// nesting beyond the bound. Never throws.
+// nesting beyond the bound. Numbers beyond the double range read as the largest double. Never
+// throws.
 std::optional<nlohmann::json> ParseImportJson(const std::string &text);
 
 // ReadImportFile, then ParseImportJson; none when either fails.

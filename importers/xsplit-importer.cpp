@@ -14,8 +14,9 @@ using nlohmann::json;
 namespace {
 
 constexpr const char *kDefaultCollectionName = "XSplit Import";
-// XSplit writes its presentations a few levels deep; anything beyond this is not one of them.
-constexpr int kMaxXmlDepth = kMaxImportJsonDepth;
+// The walk below is flat, so nesting costs no stack; the bound only ends a document of endless
+// nesting early, far beyond what a document tree reader holds.
+constexpr int kMaxXmlDepth = 10000;
 // What one entity reference may expand into; declared entities are never needed by the format.
 constexpr int kEntityExpansionLimit = 4096;
 

@@ -97,11 +97,17 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 		}
 	}
 
-	if (remux && !remux->close()) {
-		event->ignore();
-		ClearRestartRequests();
-		return;
+	// The Remux window and any automatic remux after a recording: each asks before its job is cut,
+	// shown or not (a window that was never shown closes without being asked).
+	for (VYNRemux *dialog : findChildren<VYNRemux *>(Qt::FindDirectChildrenOnly)) {
+		if (!dialog->stopRemux()) {
+			event->ignore();
+			ClearRestartRequests();
+			return;
+		}
 	}
+	if (remux)
+		remux->close();
 
 	VYNMainWindow::closeEvent(event);
 	if (!event->isAccepted())

@@ -12,12 +12,19 @@
 // The openers of the source dialogs: at most one filters, one properties and one interaction
 // dialog at a time.
 
+namespace {
+
+VYNSource SourceOf(const VYNSceneItem &item)
+{
+	return VYNSource(item ? vyn_sceneitem_get_source(item) : nullptr);
+}
+
+} // namespace
+
 void VYNBasic::OpenFilters(VYNSource source)
 {
-	if (!source) {
-		VYNSceneItem item = GetCurrentSceneItem();
-		source = VYNSource(item ? vyn_sceneitem_get_source(item) : nullptr);
-	}
+	if (!source)
+		source = SourceOf(GetCurrentSceneItem());
 	if (!source)
 		return;
 	if (filtersDialog && !filtersDialog->close())
@@ -30,6 +37,8 @@ void VYNBasic::OpenFilters(VYNSource source)
 
 void VYNBasic::OpenInteraction(VYNSource source)
 {
+	if (!source)
+		source = SourceOf(GetCurrentSceneItem());
 	if (!source)
 		return;
 	if (interactionDialog && !interactionDialog->close())

@@ -12,6 +12,8 @@
 void VYNBasic::OpenEditTransform(VYNSceneItem item)
 {
 	if (!item)
+		item = GetCurrentSceneItem();
+	if (!item)
 		return;
 	if (transformDialog)
 		transformDialog->close();

@@ -1,6 +1,7 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "services/auth.hpp"
+#include "services/youtube-api-wrappers.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "shell/output-confirmations.hpp"
@@ -57,7 +58,7 @@ void VYNBasic::on_streamButton_clicked()
 {
 	if (outputHandler && outputHandler->StreamingActive()) {
 		const bool warn = GlobalBool(WindowGlobalConfig(), "BasicWindow", "WarnBeforeStoppingStream");
-		const bool youtube = account && account->service().rfind("YouTube", 0) == 0;
+		const bool youtube = account && IsYouTubeService(account->service());
 		bool declined = false;
 		if (isVisible() && youtube && broadcastStopsWithStream)
 			declined = AskNo(this, "ConfirmStop.Title", "YouTube.Actions.AutoStopStreamingWarning");

@@ -2,6 +2,8 @@
 
 #include <vyn.h>
 
+#include <QFile>
+
 #include <cmath>
 
 bool RemuxWorker::isWorking()
@@ -23,14 +25,19 @@ void RemuxWorker::remux(const QString &source, const QString &target)
 		working = true;
 	}
 	bool success = false;
+	bool cancelled = false;
 	media_remux_job_t *job = nullptr;
 	if (media_remux_job_create(&job, source.toUtf8().constData(), target.toUtf8().constData())) {
 		const bool processed = media_remux_job_process(job, reportProgress, this);
 		media_remux_job_destroy(job);
 		std::lock_guard lock(progressLock);
 		// A cancel turns a job that still finished into a failure.
+		cancelled = !working;
 		success = processed && working;
 	}
+	// What a cut job wrote is no recording.
+	if (cancelled)
+		QFile::remove(target);
 	{
 		std::lock_guard lock(progressLock);
 		working = false;

@@ -1,6 +1,7 @@
 #include "services/youtube-broadcast-dialog.hpp"
 
 #include "main-window/vyn-basic.hpp"
+#include "services/youtube-app-dock.hpp"
 #include "services/youtube-broadcast-worker.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/quick-thread.hpp"
@@ -15,6 +16,13 @@
 using json = nlohmann::json;
 
 namespace {
+
+// The live control panel, when the main window has one.
+YouTubeAppDock *ControlPanel()
+{
+	VYNBasic *main = VYNBasic::Get();
+	return main ? main->GetYouTubeAppDock() : nullptr;
+}
 
 constexpr int kMaxDescriptionLength = 5000;
 const char *const kStreamTitle = "VYN Studio Video Stream";
@@ -238,6 +246,8 @@ bool VYNYoutubeActions::CreateNewBroadcast(ActionInput &input, StreamDescription
 			api->ResetChat();
 		}
 	}
+	if (YouTubeAppDock *panel = ControlPanel())
+		panel->BroadcastCreated(broadcast.id.toUtf8().constData());
 	return true;
 }
 
@@ -276,5 +286,7 @@ bool VYNYoutubeActions::UseChosenBroadcast(const ActionInput &input, StreamDescr
 		api->SetChatId(id, chatId);
 	else
 		api->ResetChat();
+	if (YouTubeAppDock *panel = ControlPanel())
+		panel->BroadcastSelected(id.toUtf8().constData());
 	return true;
 }

@@ -1,10 +1,13 @@
 // A user plug-in for scripts/bench. VYN_BENCH_PROBE says what it does once the studio has
 // finished loading: "start" closes the window at once, "save" times one save of the collection,
-// "idle" measures the process's CPU time over VYN_BENCH_IDLE_SECONDS (default 10). Figures go to
-// the file VYN_BENCH_RESULT as "name value" lines; the window is closed afterwards.
+// "idle" measures the process's CPU time over VYN_BENCH_IDLE_SECONDS (default 10), "frames" the
+// engine's average frame time and rate over the same time, "record" records ten seconds and
+// measures the process's CPU time while it does. Figures go to the file VYN_BENCH_RESULT as
+// "name value" lines; the window is closed afterwards.
 #include <util/base.h>
 #include <vyn-frontend-api.h>
 #include <vyn-module.h>
+#include <vyn.h>
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,8 +88,65 @@ void MeasureIdle()
 	});
 }
 
+void MeasureFrames()
+{
+	const QByteArray env = qgetenv("VYN_BENCH_IDLE_SECONDS");
+	const int seconds = env.isEmpty() ? 10 : std::max(1, env.toInt());
+	// Two seconds for media and pictures to settle, then frame times every 100 ms.
+	QTimer::singleShot(2000, [seconds] {
+		auto *timer = new QTimer;
+		auto *samples = new std::vector<double>;
+		const uint32_t framesStart = vyn_get_total_frames();
+		const uint32_t laggedStart = vyn_get_lagged_frames();
+		const Clock::time_point start = Clock::now();
+		QObject::connect(timer, &QTimer::timeout, [=] {
+			samples->push_back(double(vyn_get_average_frame_time_ns()) / 1e6);
+			if (Seconds(Clock::now() - start) < seconds)
+				return;
+			timer->stop();
+			timer->deleteLater();
+			std::sort(samples->begin(), samples->end());
+			const double median = samples->empty() ? 0.0 : (*samples)[samples->size() / 2];
+			const double wall = Seconds(Clock::now() - start);
+			const double rendered = double(vyn_get_total_frames() - framesStart) -
+						double(vyn_get_lagged_frames() - laggedStart);
+			delete samples;
+			Report("frame_ms " + std::to_string(median) + "\nfps " + std::to_string(rendered / wall) +
+			       "\n");
+			CloseWindow();
+		});
+		timer->start(100);
+	});
+}
+
+// Recording: CPU time from the start being confirmed to the stop, then the file is complete.
+Clock::time_point recordStart;
+double recordCpuStart = 0;
+
+void StartRecording()
+{
+	// Media sources have opened their files and play.
+	QTimer::singleShot(2000, [] { vyn_frontend_recording_start(); });
+}
+
+void OnRecording(enum vyn_frontend_event event)
+{
+	if (event == VYN_FRONTEND_EVENT_RECORDING_STARTED) {
+		recordStart = Clock::now();
+		recordCpuStart = CpuSeconds();
+		QTimer::singleShot(10000, [] { vyn_frontend_recording_stop(); });
+	} else if (event == VYN_FRONTEND_EVENT_RECORDING_STOPPED) {
+		const double wall = Seconds(Clock::now() - recordStart);
+		const double cpu = CpuSeconds() - recordCpuStart;
+		Report("record_wall_s " + std::to_string(wall) + "\nrecord_cpu_s " + std::to_string(cpu) + "\n");
+		QTimer::singleShot(0, CloseWindow);
+	}
+}
+
 void OnEvent(enum vyn_frontend_event event, void *)
 {
+	if (qgetenv("VYN_BENCH_PROBE") == "record")
+		OnRecording(event);
 	if (event != VYN_FRONTEND_EVENT_FINISHED_LOADING)
 		return;
 	const QByteArray mode = qgetenv("VYN_BENCH_PROBE");
@@ -93,6 +154,10 @@ void OnEvent(enum vyn_frontend_event event, void *)
 		QTimer::singleShot(0, TimeSave);
 	else if (mode == "idle")
 		MeasureIdle();
+	else if (mode == "frames")
+		MeasureFrames();
+	else if (mode == "record")
+		StartRecording();
 	else
 		QTimer::singleShot(0, CloseWindow);
 }

@@ -1,5 +1,5 @@
 // scripts/bench: whole-process figures of the studio, each the median of several runs and each
-// beside a floor measured in the same run on the same machine.
+// beside a floor measured in the same run on the same machine (or a limit of its own).
 //   vyn-bench [--runs N] [--sizes 1000,4000,16000] [--idle-seconds S] [--keep]
 // Exits 1 when a figure is over its limit, 2 when a run failed.
 #include <nlohmann/json.hpp>
@@ -81,6 +81,7 @@ struct Exit {
 	int status = -1;
 	double wallMs = 0;
 	double peakMiB = 0;
+	double cpuSeconds = 0;
 };
 
 Exit Run(const std::string &program, const std::vector<std::string> &args,
@@ -127,6 +128,8 @@ Exit Run(const std::string &program, const std::vector<std::string> &args,
 	result.wallMs = Ms(Clock::now() - start);
 	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	result.peakMiB = double(usage.ru_maxrss) / 1024.0;
+	auto seconds = [](const timeval &tv) { return double(tv.tv_sec) + double(tv.tv_usec) / 1e6; };
+	result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
 	return result;
 }
 
@@ -311,6 +314,191 @@ std::string Collection(const std::string &name, int scenes, int perScene)
 	return data.dump(4);
 }
 
+// --- media figures: a 1080p30 canvas with real pictures ---
+
+// Sets key=value in [section] of an ini file, adding either where missing.
+void SetIni(const fs::path &path, const std::string &section, const std::string &key, const std::string &value)
+{
+	std::istringstream in(ReadFile(path));
+	std::vector<std::string> lines;
+	for (std::string line; std::getline(in, line);)
+		lines.push_back(line);
+	const std::string header = "[" + section + "]";
+	auto start = std::find(lines.begin(), lines.end(), header);
+	if (start == lines.end()) {
+		lines.push_back(header);
+		lines.push_back(key + "=" + value);
+	} else {
+		auto it = start + 1;
+		for (; it != lines.end() && !(it->size() && it->front() == '['); ++it) {
+			if (it->rfind(key + "=", 0) == 0) {
+				*it = key + "=" + value;
+				break;
+			}
+		}
+		if (it == lines.end() || it->empty() || it->front() == '[')
+			lines.insert(it, key + "=" + value);
+	}
+	std::string out;
+	for (const std::string &line : lines)
+		out += line + "\n";
+	WriteFile(path, out);
+}
+
+// A 1080p30 canvas, and recordings of the stream's x264 at veryfast and CBR 2,500 kb/s.
+void UseMediaProfile(const fs::path &home, const fs::path &recordings)
+{
+	const fs::path ini = ConfigDir(home) / "basic" / "profiles" / "Untitled" / "basic.ini";
+	for (const auto &[key, value] : std::vector<std::pair<std::string, std::string>>{{"BaseCX", "1920"},
+											 {"BaseCY", "1080"},
+											 {"OutputCX", "1920"},
+											 {"OutputCY", "1080"},
+											 {"FPSType", "0"},
+											 {"FPSCommon", "30"}})
+		SetIni(ini, "Video", key, value);
+	SetIni(ini, "Output", "Mode", "Simple");
+	for (const auto &[key, value] :
+	     std::vector<std::pair<std::string, std::string>>{{"FilePath", recordings.string()},
+							      {"RecFormat2", "mkv"},
+							      {"RecQuality", "Stream"},
+							      {"VBitrate", "2500"},
+							      {"StreamEncoder", "x264"},
+							      {"RecEncoder", "x264"},
+							      {"UseAdvanced", "true"},
+							      {"Preset", "veryfast"}})
+		SetIni(ini, "SimpleOutput", key, value);
+}
+
+// Runs ffmpeg quietly; its CPU time.
+double Ffmpeg(const std::vector<std::string> &args)
+{
+	std::vector<std::string> all{"-y", "-v", "error"};
+	all.insert(all.end(), args.begin(), args.end());
+	const Exit exit = Run("/usr/bin/ffmpeg", all, {});
+	if (exit.status != 0)
+		Fail("ffmpeg ended with status " + std::to_string(exit.status));
+	return exit.cpuSeconds;
+}
+
+// Video packets in a file, as ffprobe counts them.
+int VideoFrames(const fs::path &file)
+{
+	const std::string command = "ffprobe -v error -select_streams v:0 -count_packets -show_entries "
+				    "stream=nb_read_packets -of csv=p=0 '" +
+				    file.string() + "'";
+	FILE *pipe = popen(command.c_str(), "r");
+	if (!pipe)
+		Fail("cannot run ffprobe");
+	int frames = 0;
+	if (std::fscanf(pipe, "%d", &frames) != 1)
+		frames = 0;
+	pclose(pipe);
+	return frames;
+}
+
+json Source(const std::string &id, const std::string &versioned, const std::string &name, uint64_t n, json settings,
+	    json filters = json::array())
+{
+	json record = SourceRecord(id, versioned, name, Uuid(n), std::move(settings), json::object());
+	record["filters"] = std::move(filters);
+	return record;
+}
+
+json Filter(const std::string &id, const std::string &name, uint64_t n, json settings)
+{
+	return SourceRecord(id, id, name, Uuid(n), std::move(settings), json::object());
+}
+
+json Placed(const std::string &name, uint64_t n, int id, double x, double y)
+{
+	json item = ItemRecord(name, Uuid(n), id);
+	item["pos"] = Vec(x, y);
+	return item;
+}
+
+std::string SceneCollection(const std::string &name, json sources, json items)
+{
+	sources.push_back(SourceRecord("scene", "scene", "Scene", Uuid(999),
+				       {{"items", items}, {"id_counter", items.size()}},
+				       {{"VYNBasic.SelectScene", json::array()}}));
+	json data = {{"current_scene", "Scene"},
+		     {"current_program_scene", "Scene"},
+		     {"scene_order", json::array({{{"name", "Scene"}}})},
+		     {"name", name},
+		     {"sources", std::move(sources)},
+		     {"groups", json::array()},
+		     {"quick_transitions", json::array()},
+		     {"transitions", json::array()},
+		     {"saved_projectors", json::array()},
+		     {"current_transition", "Fade"},
+		     {"transition_duration", 300},
+		     {"preview_locked", false},
+		     {"scaling_enabled", false},
+		     {"scaling_level", 0},
+		     {"scaling_off_x", 0.0},
+		     {"scaling_off_y", 0.0},
+		     {"modules", json::object()}};
+	return data.dump(4);
+}
+
+json Media(const fs::path &file, uint64_t n)
+{
+	return Source("ffmpeg_source", "ffmpeg_source", "Video", n,
+		      {{"is_local_file", true}, {"local_file", file.string()}, {"looping", true}});
+}
+
+json Text(const std::string &name, uint64_t n, const std::string &text)
+{
+	return Source("text_ft2_source", "text_ft2_source_v2", name, n,
+		      {{"text", text}, {"font", {{"face", "Sans Serif"}, {"size", 72}, {"flags", 0}}}});
+}
+
+json Colour(const std::string &name, uint64_t n, uint32_t abgr, int cx, int cy, json filters = json::array())
+{
+	return Source("color_source", "color_source_v3", name, n, {{"color", abgr}, {"width", cx}, {"height", cy}},
+		      std::move(filters));
+}
+
+// The recorded scene: a colour, a text and a 1080p video.
+std::string RecordCollection(const fs::path &video)
+{
+	json sources = json::array({Colour("Backdrop", 1, 0xFF402010u, 1920, 1080), Media(video, 2),
+				    Text("Title", 3, "VYN Studio benchmark")});
+	json items =
+	    json::array({Placed("Backdrop", 1, 1, 0, 0), Placed("Video", 2, 2, 0, 0), Placed("Title", 3, 3, 80, 60)});
+	return SceneCollection("Record", sources, items);
+}
+
+// Thirty sources, ten of them filtered: colours, texts and pictures over the canvas.
+std::string BusyCollection(const fs::path &picture)
+{
+	json sources = json::array(), items = json::array();
+	uint64_t n = 1;
+	for (int i = 0; i < 30; i++, n++) {
+		const std::string name = "Source " + std::to_string(i + 1);
+		const double x = 60.0 + (i % 6) * 300.0, y = 40.0 + (i / 6) * 200.0;
+		json filters = json::array();
+		if (i % 3 == 0)
+			filters.push_back(i % 2
+					      ? Filter("standin_tint_filter", "Tint", 100 + n, {{"color", 0xFF80C0FFu}})
+					      : Filter("standin_video_filter", "Fade", 100 + n, {{"opacity", 70}}));
+		if (i % 3 == 0)
+			sources.push_back(Colour(name, n, 0xFF000000u | uint32_t(i * 0x070B13), 480, 270, filters));
+		else if (i % 3 == 1)
+			sources.push_back(Text(name, n, "Source " + std::to_string(i + 1)));
+		else
+			sources.push_back(
+			    Source("image_source", "image_source", name, n, {{"file", picture.string()}}));
+		items.push_back(Placed(name, n, i + 1, x, y));
+	}
+	return SceneCollection("Busy", sources, items);
+}
+
+std::string VideoCollection(const fs::path &video)
+{
+	return SceneCollection("Video", json::array({Media(video, 1)}), json::array({Placed("Video", 1, 1, 0, 0)}));
+}
+
 // --- floors ---
 
 double ParseFloorMs(const std::string &text)
@@ -351,6 +539,7 @@ struct Row {
 	std::optional<double> floor;
 	double limit; // of the ratio, or of the value when there is no floor
 	std::string unit;
+	bool atLeast = false; // the limit is a least value
 };
 
 std::string Number(double v, const std::string &unit)
@@ -358,6 +547,8 @@ std::string Number(double v, const std::string &unit)
 	char text[64];
 	if (unit == "%")
 		std::snprintf(text, sizeof(text), "%.1f %%", v);
+	else if (unit.empty())
+		std::snprintf(text, sizeof(text), "%.0f", v);
 	else if (v >= 100)
 		std::snprintf(text, sizeof(text), "%.0f %s", v, unit.c_str());
 	else
@@ -508,20 +699,116 @@ int main(int argc, char **argv)
 				Median(share), std::nullopt, 10.0, "%"});
 	}
 
+	// Pictures: a 1080p30 video and a picture, made by ffmpeg.
+	const fs::path video = work / "video-1080p30.mp4", picture = work / "picture.png";
+	Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "12", "-c:v", "libx264", "-preset",
+		"veryfast", "-pix_fmt", "yuv420p", video.string()});
+	Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=400x225", "-frames:v", "1", picture.string()});
+
+	{
+		// 10 s at 1080p30 of a colour, a text and the video, against ffmpeg encoding its own test
+		// picture with the same encoder options.
+		const fs::path home = work / "home-record", recordings = work / "recordings";
+		fs::copy(base, home, fs::copy_options::recursive);
+		fs::create_directories(recordings);
+		UseMediaProfile(home, recordings);
+		UseCollection(home, "Record");
+		WriteFile(ConfigDir(home) / "basic" / "scenes" / "Record.json", RecordCollection(video));
+		std::vector<double> frames, perFrame, floorPerFrame;
+		for (int r = 0; r < std::min(runs, 3); r++) {
+			for (const auto &entry : fs::directory_iterator(recordings))
+				fs::remove(entry.path());
+			RunStudio(home, "record", work / "result");
+			const auto result = ReadResult(work / "result");
+			fs::path file;
+			for (const auto &entry : fs::directory_iterator(recordings))
+				file = entry.path();
+			if (!result.count("record_cpu_s") || file.empty())
+				Fail("no recording from the studio (home " + home.string() + ")");
+			const int n = VideoFrames(file);
+			frames.push_back(n);
+			perFrame.push_back(1000.0 * result.at("record_cpu_s") / std::max(n, 1));
+			const double ffmpegCpu = Ffmpeg({"-f",
+							 "lavfi",
+							 "-i",
+							 "testsrc2=size=1920x1080:rate=30",
+							 "-t",
+							 "10",
+							 "-c:v",
+							 "libx264",
+							 "-preset",
+							 "veryfast",
+							 "-b:v",
+							 "2500k",
+							 "-minrate",
+							 "2500k",
+							 "-maxrate",
+							 "2500k",
+							 "-bufsize",
+							 "2500k",
+							 "-x264-params",
+							 "nal-hrd=cbr:filler=1",
+							 (work / "floor.mkv").string()});
+			floorPerFrame.push_back(1000.0 * ffmpegCpu / std::max(VideoFrames(work / "floor.mkv"), 1));
+		}
+		rows.push_back({"record 10 s 1080p30, frames in the file (of 300)", Median(frames), std::nullopt, 299.0,
+				"", true});
+		rows.push_back(
+		    {"record 10 s 1080p30, CPU per frame written", Median(perFrame), Median(floorPerFrame), 2.0, "ms"});
+	}
+	{
+		const fs::path home = work / "home-busy";
+		fs::copy(base, home, fs::copy_options::recursive);
+		UseMediaProfile(home, work);
+		UseCollection(home, "Busy");
+		WriteFile(ConfigDir(home) / "basic" / "scenes" / "Busy.json", BusyCollection(picture));
+		std::vector<double> frameMs, fps;
+		for (int r = 0; r < std::min(runs, 3); r++) {
+			RunStudio(home, "frames", work / "result");
+			const auto result = ReadResult(work / "result");
+			if (!result.count("frame_ms"))
+				Fail("no frame time from the studio");
+			frameMs.push_back(result.at("frame_ms"));
+			fps.push_back(result.at("fps"));
+		}
+		rows.push_back({"preview, 30 sources + 10 filters at 1080p, frame time", Median(frameMs), std::nullopt,
+				1000.0 / 30.0, "ms"});
+		rows.push_back({"preview, 30 sources + 10 filters at 1080p, frames a second", Median(fps), std::nullopt,
+				29.0, "", true});
+	}
+	{
+		const fs::path home = work / "home-video";
+		fs::copy(base, home, fs::copy_options::recursive);
+		UseMediaProfile(home, work);
+		UseCollection(home, "Video");
+		WriteFile(ConfigDir(home) / "basic" / "scenes" / "Video.json", VideoCollection(video));
+		std::vector<double> share;
+		for (int r = 0; r < std::min(runs, 3); r++) {
+			RunStudio(home, "idle", work / "result");
+			const auto result = ReadResult(work / "result");
+			if (!result.count("idle_cpu_s") || result.at("idle_wall_s") <= 0)
+				Fail("no idle figure from the studio");
+			share.push_back(100.0 * result.at("idle_cpu_s") / result.at("idle_wall_s"));
+		}
+		rows.push_back({"idle " + std::to_string(idleSeconds) + " s, 1080p video playing, CPU of one core",
+				Median(share), std::nullopt, 25.0, "%"});
+	}
+
 	bool over = false;
-	std::printf("\n%-48s %12s %12s %8s %8s\n", "figure", "studio", "floor", "ratio", "limit");
+	std::printf("\n%-56s %12s %12s %8s %10s\n", "figure", "studio", "floor", "ratio", "limit");
 	for (const Row &row : rows) {
 		const double measure = row.floor ? row.value / std::max(row.floor.value(), 1e-6) : row.value;
-		const bool bad = measure > row.limit;
+		const bool bad = row.atLeast ? measure < row.limit : measure > row.limit;
 		over = over || bad;
 		char ratio[32] = "-", limit[32];
 		if (row.floor) {
 			std::snprintf(ratio, sizeof(ratio), "%.2f", measure);
 			std::snprintf(limit, sizeof(limit), "%.0fx", row.limit);
 		} else {
-			std::snprintf(limit, sizeof(limit), "%.0f %%", row.limit);
+			std::snprintf(limit, sizeof(limit), "%s%s", row.atLeast ? ">= " : "",
+				      Number(row.limit, row.unit).c_str());
 		}
-		std::printf("%-48s %12s %12s %8s %8s%s\n", row.figure.c_str(), Number(row.value, row.unit).c_str(),
+		std::printf("%-56s %12s %12s %8s %10s%s\n", row.figure.c_str(), Number(row.value, row.unit).c_str(),
 			    row.floor ? Number(row.floor.value(), row.unit).c_str() : "-", ratio, limit,
 			    bad ? "  OVER" : "");
 	}

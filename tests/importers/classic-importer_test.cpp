@@ -234,3 +234,26 @@ TEST_F(ClassicImportTest, HostileFilesEndWithACodeInBoundedTime)
 		EXPECT_TRUE(out.is_null());
 	}
 }
+
+// A browser source whose settings do not decode stays in its scene without settings, and takes
+// its place in the numbering of duplicate names like any other source.
+TEST_F(ClassicImportTest, ABrowserSourceWithUnreadableSettingsIsKeptWithoutThem)
+{
+	const json out =
+	    ConvertClassicCollection(ReadClassicCollection(FixtureText("classic-bad-browser.xconfig"), "Show"));
+	const json &sources = out["sources"];
+	ASSERT_EQ(sources.size(), 4u) << out.dump(1);
+	const std::pair<const char *, const char *> expected[] = {
+	    {"Overlay", "image_source"}, {"Overlay1", "browser_source"}, {"Overlay2", "image_source"}};
+	for (size_t i = 0; i < 3; i++) {
+		EXPECT_EQ(sources[i]["name"], expected[i].first) << i;
+		EXPECT_EQ(sources[i]["id"], expected[i].second) << i;
+	}
+	EXPECT_EQ(sources[1]["settings"], json::object());
+	EXPECT_EQ(sources[2]["settings"]["file"], "C:/Images/first.png");
+
+	const json &items = sources[3]["settings"]["items"];
+	ASSERT_EQ(items.size(), 3u);
+	EXPECT_EQ(items[1]["name"], "Overlay1");
+	EXPECT_EQ(items[1]["bounds"], (json{{"x", 800}, {"y", 600}}));
+}

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -177,4 +179,58 @@ TEST(JsonNestingWithin, CountsBracketsOutsideStringsOnly)
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(JsonNestingWithin(c.text, c.depth), c.within) << c.text;
+}
+
+// Numbers past the double range read as the largest double of their sign; the rest of the file
+// imports as it is.
+TEST_F(StudioImportTest, NumbersBeyondTheDoubleRangeReadAsTheLargestDouble)
+{
+	std::string name = "Huge";
+	json out;
+	ASSERT_EQ(ImportCollectionFile(FixturePath("studio-huge-number.json"), name, out), ImportSucceeded);
+	ASSERT_EQ(out["sources"].size(), 3u);
+	const json &settings = out["sources"][1]["settings"];
+	EXPECT_EQ(settings["big"].get<double>(), std::numeric_limits<double>::max());
+	EXPECT_EQ(settings["negative"].get<double>(), -std::numeric_limits<double>::max());
+	EXPECT_EQ(settings["tiny"].get<double>(), 0.0);
+	EXPECT_EQ(settings["label"], "1e999");
+	EXPECT_EQ(settings["width"], 1280);
+	EXPECT_EQ(out["sources"][2]["settings"]["color"], 4278190335u);
+}
+
+TEST(ClampOverflowingNumbers, RewritesOnlyNumbersTooLargeForADouble)
+{
+	const std::string big = "1.7976931348623157e308";
+	struct Case {
+		std::string text;
+		std::optional<std::string> clamped;
+	} cases[] = {
+	    {"[1, 2.5, -3e10, 1e308]", std::nullopt},
+	    {"[1e-999, 0e999, 0.000e999]", std::nullopt},
+	    {R"({"a": "1e999", "b\"1e999": 2})", std::nullopt},
+	    {"[1e999]", "[" + big + "]"},
+	    {"[-1E+400,2]", "[-" + big + ",2]"},
+	    {"[" + std::string(400, '9') + "]", "[" + big + "]"},
+	    {"[0.0000001e316]", "[" + big + "]"},
+	    {"[0.0000001e-316]", std::nullopt},
+	    {"{\"x\": 1e999, \"y\": 1e999}", "{\"x\": " + big + ", \"y\": " + big + "}"},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(ClampOverflowingNumbers(c.text), c.clamped) << c.text;
+}
+
+// The nesting the other programs' readers accept still imports; one level more is refused.
+TEST_F(StudioImportTest, TwoHundredLevelsOfNestingImport)
+{
+	std::string name = "Nested";
+	json out;
+	ASSERT_EQ(ImportCollectionFile(FixturePath("studio-nested-200.json"), name, out), ImportSucceeded);
+	EXPECT_EQ(out["sources"].size(), 1u);
+
+	const std::string text = ReadImportFile(FixturePath("studio-nested-200.json")).text;
+	EXPECT_TRUE(ParseImportJson(text));
+	std::string deeper = text;
+	deeper.replace(deeper.find("[["), 2, "[[[");
+	deeper.replace(deeper.rfind("]]"), 2, "]]]");
+	EXPECT_FALSE(ParseImportJson(deeper));
 }

@@ -194,3 +194,16 @@ TEST_F(XSplitImportTest, HostileFilesEndWithACodeInBoundedTime)
 	json out;
 	EXPECT_EQ(importer.ImportCollection(dir.path().toStdString(), name, out), ImportUnreadable);
 }
+
+// An item nested far deeper than the format needs still imports with its placement.
+TEST_F(XSplitImportTest, DeeplyNestedItemsStillImport)
+{
+	XSplitImporter importer;
+	std::string name;
+	json out;
+	ASSERT_EQ(importer.ImportCollection(FixturePath("xsplit-deep-item.xml"), name, out), ImportSucceeded);
+	ASSERT_EQ(out["sources"].size(), 2u) << out.dump(1);
+	EXPECT_EQ(out["sources"][0]["name"], "Deep");
+	EXPECT_EQ(out["sources"][0]["settings"]["items"].size(), 1u);
+	EXPECT_EQ(out["sources"][1]["name"], "Card");
+}

@@ -32,6 +32,8 @@ struct SceneCommandsTest : TempRootTest {
 	SceneCommandsTest()
 	{
 		standin_reset();
+		// Frames are drawn by hand.
+		standin_set_frame_pump(0);
 		main = std::make_unique<VYNBasic>();
 		// As after start-up: saving and front-end events run.
 		main->saveHoldCount = 0;

@@ -47,6 +47,8 @@ struct ScreenshotTest : TempRootTest {
 		config_set_string(profile, "SimpleOutput", "FilePath", recordings.toUtf8().constData());
 
 		standin_reset();
+		// Frames are drawn by hand.
+		standin_set_frame_pump(0);
 		vyn_video_info ovi{};
 		ovi.fps_num = 30;
 		ovi.fps_den = 1;

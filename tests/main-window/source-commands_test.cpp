@@ -1,6 +1,8 @@
 #include "source-rows-fixture.hpp"
 
 #include "harness/modal-answerer.hpp"
+#include "source-dialogs/vyn-basic-interaction.hpp"
+#include "source-dialogs/vyn-basic-transform.hpp"
 #include "widgets/scene-tree.hpp"
 #include "widgets/source-tree.hpp"
 
@@ -225,6 +227,27 @@ TEST_F(SourceCommandsTest, EmptySceneShowsItsPicture)
 	EXPECT_TRUE(drawn);
 	if (!drawn)
 		image.save("/tmp/empty-tree.png");
+}
+
+// Called with nothing, as the API and shortcuts do, the openers take the selected item.
+TEST_F(SourceCommandsTest, OpenersCalledWithNothingTakeTheSelectedItem)
+{
+	main->OpenInteraction(VYNSource());
+	main->OpenEditTransform(VYNSceneItem());
+	EXPECT_TRUE(main->interactionDialog.isNull());
+	EXPECT_TRUE(main->transformDialog.isNull());
+
+	Select({"B"});
+	main->OpenInteraction(VYNSource());
+	ASSERT_FALSE(main->interactionDialog.isNull());
+	EXPECT_TRUE(main->interactionDialog->windowTitle().contains("B"))
+	    << main->interactionDialog->windowTitle().toStdString();
+	main->OpenEditTransform(VYNSceneItem());
+	ASSERT_FALSE(main->transformDialog.isNull());
+	EXPECT_TRUE(main->transformDialog->windowTitle().contains("B"))
+	    << main->transformDialog->windowTitle().toStdString();
+	main->interactionDialog->close();
+	main->transformDialog->close();
 }
 
 TEST(WeakSourceTest, ExpiresWithItsLastReference)

@@ -156,6 +156,7 @@ TEST(RemuxWorker, ReportsProgressInTenthsAndACancelFailsTheJob)
 	results.clear();
 	worker.remux(in, dir.filePath("cut.mp4"));
 	EXPECT_EQ(results, QList<bool>{false});
+	EXPECT_FALSE(QFileInfo::exists(dir.filePath("cut.mp4"))) << "a cut job leaves no partial file";
 
 	// A source the engine cannot open fails without a report.
 	results.clear();

@@ -33,6 +33,8 @@ struct PreviewEditorFixture : ::testing::Test {
 	void SetUp() override
 	{
 		standin_reset();
+		// Frames are drawn by hand.
+		standin_set_frame_pump(0);
 		QDir().mkpath(root.userPath());
 		global.Open(root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
 		GlobalConfig::SetDefaults(global);

@@ -44,6 +44,8 @@ struct ProjectorTest : TempRootTest {
 		locale = std::make_unique<AppLocale>();
 		ASSERT_TRUE(locale->InitLocale(global));
 		standin_reset();
+		// Frames are drawn by hand.
+		standin_set_frame_pump(0);
 		main = std::make_unique<VYNBasic>();
 		VYNBasic::SetStandaloneInstance(main.get(), global);
 		main->saveHoldCount = 0;

@@ -49,6 +49,8 @@ struct SceneSwitchTest : TempRootTest {
 		locale = std::make_unique<AppLocale>();
 		ASSERT_TRUE(locale->InitLocale(global));
 		standin_reset();
+		// Frames are drawn by hand.
+		standin_set_frame_pump(0);
 		events.clear();
 		main = std::make_unique<VYNBasic>();
 		main->saveHoldCount = 0;

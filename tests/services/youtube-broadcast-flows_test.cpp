@@ -3,6 +3,7 @@
 #include "harness/eventually.hpp"
 #include "harness/url-catcher.hpp"
 #include "outputs/basic-output-handler.hpp"
+#include "services/youtube-app-dock.hpp"
 #include "shell/vyn-refs.hpp"
 #include "ui_VYNBasic.h"
 
@@ -238,6 +239,51 @@ TEST_F(BroadcastFlowTest, AChosenBroadcastKeepsItsBoundStreamOrGetsANewOne)
 		EXPECT_EQ(youtube->GetBroadcastId(), c.id);
 		EXPECT_EQ(ChatPage(), c.chatPage);
 	}
+}
+
+// The live control panel hears which broadcast the stream goes to, from either tab.
+TEST_F(BroadcastFlowTest, TheControlPanelLearnsTheCreatedOrTheChosenBroadcast)
+{
+	// The panel has a page only with the browser panel and a YouTube service chosen.
+	browserPanelCurrent = true;
+	struct Restore {
+		~Restore() { browserPanelCurrent = false; }
+	} restore;
+	VYNData settings = Adopt(vyn_data_create());
+	vyn_data_set_string(settings, "service", "YouTube - RTMPS");
+	VYNService service = Adopt(vyn_service_create("rtmp_common", "default_service", settings, nullptr));
+	main->SetService(service);
+	auto panelDock = std::make_unique<YouTubeAppDock>("YouTube Live Control Panel");
+	const std::shared_ptr<FakeBrowserWidget::Record> page = panel.Widgets().back();
+	main->youtubeAppDock = panelDock.get();
+	const auto Dispatched = [&](const std::string &type, const std::string &id) {
+		for (const std::string &script : page->scripts)
+			if (script.find("type: '" + type + "'") != std::string::npos &&
+			    script.find("videoId: '" + id + "'") != std::string::npos)
+				return true;
+		return false;
+	};
+
+	{
+		auto dialog = Open();
+		dialog->show();
+		FillForm(dialog.get(), "public");
+		Find<QPushButton>(dialog.get(), "okButton")->click();
+		Settle();
+		ASSERT_EQ(oks.size(), 1u);
+	}
+	EXPECT_TRUE(Dispatched("BROADCAST_CREATED", "B-new"));
+	EXPECT_FALSE(Dispatched("BROADCAST_SELECTED", "B-new"));
+
+	auto dialog = Open();
+	dialog->show();
+	Find<QTabWidget>(dialog.get(), "tabWidget")->setCurrentIndex(1);
+	WaitForChoice(dialog.get(), "E-bound");
+	Find<QPushButton>(dialog.get(), "okButton")->click();
+	Settle();
+	ASSERT_EQ(oks.size(), 2u);
+	EXPECT_TRUE(Dispatched("BROADCAST_SELECTED", "E-bound"));
+	main->youtubeAppDock = nullptr;
 }
 
 TEST_F(BroadcastFlowTest, ARememberedBroadcastIsPreselectedWhenItArrives)

@@ -202,6 +202,12 @@ void nullOutputRunning(bool running)
 	nullOutputsRunning += running ? 1 : -1;
 }
 
+void countEncoderSkips(uint32_t frames)
+{
+	std::lock_guard lock(avMutex);
+	stats.skippedFrames += frames;
+}
+
 void countVideoFrame(uint64_t now_ns, uint64_t render_ns, bool lagged)
 {
 	std::lock_guard lock(avMutex);

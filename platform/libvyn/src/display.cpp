@@ -254,7 +254,7 @@ bool standin_display_get_info(const vyn_display_t *display, struct standin_displ
 void standin_render_frame(vyn_display_t *display, uint32_t cx, uint32_t cy)
 {
 	standin::graphics::onGraphicsThread([display, cx, cy] {
-		standin::graphics::Guard guard(standin::graphics::lock());
+		standin::graphics::FrameScope frame;
 		if (isLive(display))
 			renderFrame(display, cx, cy);
 	});
@@ -262,7 +262,10 @@ void standin_render_frame(vyn_display_t *display, uint32_t cx, uint32_t cy)
 
 void standin_render_all_displays(void)
 {
-	standin::graphics::onGraphicsThread([] { standin::graphics::renderAllDisplays(); });
+	standin::graphics::onGraphicsThread([] {
+		standin::graphics::FrameScope frame;
+		standin::graphics::renderAllDisplays();
+	});
 }
 
 bool standin_display_frame(vyn_display_t *display, uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy)

@@ -9,8 +9,10 @@
 #include <QColor>
 #include <QImage>
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,7 +20,24 @@ namespace standin::graphics {
 
 // The recursive graphics lock of vyn_enter_graphics; every gs_* call takes it too.
 std::recursive_mutex &lock();
-using Guard = std::lock_guard<std::recursive_mutex>;
+// Holds the graphics lock; on a render worker it takes nothing, as the graphics thread that
+// handed out the work holds it.
+class Guard {
+public:
+	explicit Guard(std::recursive_mutex &mutex);
+	~Guard();
+	Guard(const Guard &) = delete;
+	Guard &operator=(const Guard &) = delete;
+
+private:
+	std::recursive_mutex *held;
+};
+
+// Runs job(0) .. job(count - 1) on the render workers and the calling graphics thread, and
+// returns when all are done. A job draws with a context of its own (targets, matrices, blend);
+// what it touches besides its own target must be safe from several threads.
+void renderInParallel(size_t count, const std::function<void(size_t)> &job);
+bool onRenderWorker();
 
 // Binds image (premultiplied ARGB32) as the render target with a full viewport, an orthographic
 // projection over its size and an identity matrix; popTarget restores what was bound before.
@@ -52,6 +71,40 @@ void onGraphicsThread(const std::function<void()> &fn);
 void canvasSize(uint32_t &cx, uint32_t &cy);
 // Draws the program output (opaque black under channel 0's source) at canvas size.
 void renderProgram();
+
+// One frame: what is drawn while it is open shows the same pictures in every view. The clock
+// opens one per tick, a hand-driven render one per call; nested scopes share the outer one.
+// Holds the graphics lock.
+class FrameScope {
+public:
+	FrameScope();
+	~FrameScope();
+	FrameScope(const FrameScope &) = delete;
+	FrameScope &operator=(const FrameScope &) = delete;
+
+private:
+	Guard guard;
+};
+uint64_t frameSerial();
+
+// A frame buffer from the pool (premultiplied ARGB32, contents undefined); it goes back to the
+// pool when the last holder lets it go.
+std::shared_ptr<QImage> acquireFrame(int width, int height);
+using SharedFrame = std::shared_ptr<const QImage>;
+// The program of the open frame at canvas size, rendered once per frame; null without a canvas.
+SharedFrame programFrame();
+
+// Outputs hear every program frame of the clock with its time on the video clock, on the
+// graphics thread; once removeFrameSink returns, the sink is not called any more.
+struct OutputFrame {
+	SharedFrame image;
+	uint64_t timeNs = 0;
+};
+using FrameSink = std::function<void(const OutputFrame &)>;
+uint64_t addFrameSink(FrameSink sink);
+void removeFrameSink(uint64_t id);
+// Hands the open frame's program to every sink.
+void deliverFrame(uint64_t timeNs);
 // One frame of every enabled display; on the graphics thread.
 void renderAllDisplays();
 // Starts the automatic frame pump when it is wanted and not running yet.

@@ -96,8 +96,9 @@ struct Context {
 	vec4 lastColor{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
-// Only under lock().
+// Only under lock(); a render worker's own one on a worker.
 Context &context();
+Context *renderWorkerContext();
 void resetContext();
 
 // Local coordinates to target pixels.

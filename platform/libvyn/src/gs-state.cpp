@@ -49,6 +49,8 @@ std::recursive_mutex &lock()
 
 Context &context()
 {
+	if (Context *own = renderWorkerContext())
+		return *own;
 	static Context ctx = [] {
 		Context c;
 		c.matrices.push_back(identity());

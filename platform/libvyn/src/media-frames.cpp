@@ -6,33 +6,100 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
-
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace standin::graphics {
 
 namespace {
 
-// One open file of one source; lives under the graphics lock.
+// One open file of one source. A thread of its own decodes a few frames ahead of the picture
+// shown and converts them; the renderer takes the frame due at the source's media time.
 class Decoder {
 public:
 	Decoder(uint64_t serial, std::string path) : serial(serial), path(std::move(path)) {}
 	~Decoder()
 	{
+		{
+			std::lock_guard guard(mutex);
+			stopping = true;
+		}
+		wake.notify_all();
+		if (thread.joinable())
+			thread.join();
+		sws_freeContext(scaler);
 		av_frame_free(&pending);
-		av_frame_free(&shown);
 		av_packet_free(&packet);
 		avcodec_free_context(&codec);
 		avformat_close_input(&format);
 	}
 	Decoder(const Decoder &) = delete;
 	Decoder &operator=(const Decoder &) = delete;
+
+	bool start()
+	{
+		if (!open())
+			return false;
+		thread = std::thread([this] { run(); });
+		return true;
+	}
+
+	// The frame due at ms into the file (the last one not after it); null before the first.
+	// Waits for the decoder when it is behind.
+	QImage frameAt(int64_t ms)
+	{
+		std::unique_lock guard(mutex);
+		// Backwards, or far ahead: from the key frame before the time instead of decoding
+		// everything in between.
+		if ((shownMs >= 0 && ms < shownMs) || ms > shownMs + 2000) {
+			if (shownMs >= 0 || ms > 0) {
+				seekTo = ms;
+				dropAhead();
+				shownMs = -1;
+				wake.notify_all();
+			}
+		}
+		for (;;) {
+			bool took = false;
+			while (!ahead.empty() && ahead.front().ms <= ms) {
+				if (!shown.isNull() && spares.size() < 4)
+					spares.push_back(std::move(shown));
+				shown = std::move(ahead.front().image);
+				shownMs = ahead.front().ms;
+				ahead.pop_front();
+				took = true;
+			}
+			if (took)
+				wake.notify_all();
+			if (!ahead.empty() || ended || stopping)
+				break;
+			ready.wait(guard);
+		}
+		return shown;
+	}
+
+	const uint64_t serial;
+	const std::string path;
+
+private:
+	struct Ahead {
+		int64_t ms;
+		QImage image;
+	};
+	static constexpr size_t aheadFrames = 3;
 
 	bool open()
 	{
@@ -42,56 +109,76 @@ public:
 		const AVCodec *decoder = nullptr;
 		stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
 		if (stream < 0 || !decoder || !(codec = avcodec_alloc_context3(decoder)) ||
-		    avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) < 0 ||
-		    avcodec_open2(codec, decoder, nullptr) < 0)
+		    avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) < 0)
+			return false;
+		// Frame threads on every core.
+		codec->thread_count = 0;
+		codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+		if (avcodec_open2(codec, decoder, nullptr) < 0)
 			return false;
 		timeBase = format->streams[stream]->time_base;
 		const int64_t start = format->streams[stream]->start_time;
 		startPts = start == AV_NOPTS_VALUE ? 0 : start;
 		packet = av_packet_alloc();
 		pending = av_frame_alloc();
-		shown = av_frame_alloc();
-		return packet && pending && shown;
+		return packet && pending;
 	}
 
-	// The frame due at ms into the file (the last one not after it); null before the first.
-	const QImage *frameAt(int64_t ms)
+	// Under mutex: frames decoded before a seek are of no use after it.
+	void dropAhead()
 	{
-		// Backwards, or far ahead: from the key frame before the time instead of decoding
-		// everything in between.
-		if ((shownMs >= 0 && ms < shownMs) || ms > shownMs + 2000) {
-			if (shownMs >= 0 || ms > 0)
-				seek(ms);
-		}
-		bool changed = false;
-		while (true) {
-			if (!hasPending && !decodeNext())
-				break;
-			if (pendingMs > ms)
-				break;
-			av_frame_unref(shown);
-			av_frame_move_ref(shown, pending);
-			shownMs = pendingMs;
-			hasPending = false;
-			changed = true;
-		}
-		if (changed)
-			convert();
-		return image.isNull() ? nullptr : &image;
+		for (Ahead &frame : ahead)
+			if (spares.size() < 4)
+				spares.push_back(std::move(frame.image));
+		ahead.clear();
+		ended = false;
+		generation++;
 	}
 
-	const uint64_t serial;
-	const std::string path;
+	void run()
+	{
+		std::unique_lock guard(mutex);
+		while (!stopping) {
+			if (seekTo) {
+				const int64_t ms = *seekTo;
+				seekTo.reset();
+				guard.unlock();
+				seek(ms);
+				guard.lock();
+				continue;
+			}
+			if (ended || ahead.size() >= aheadFrames) {
+				wake.wait(guard);
+				continue;
+			}
+			QImage image;
+			if (!spares.empty()) {
+				image = std::move(spares.back());
+				spares.pop_back();
+			}
+			const uint64_t started = generation;
+			guard.unlock();
+			const bool got = decodeNext();
+			if (got)
+				convert(pending, image);
+			guard.lock();
+			if (started != generation)
+				continue;
+			if (got && !image.isNull())
+				ahead.push_back({pendingMs, std::move(image)});
+			else if (!got)
+				ended = true;
+			ready.notify_all();
+		}
+		ready.notify_all();
+	}
 
-private:
 	void seek(int64_t ms)
 	{
 		const int64_t target = startPts + av_rescale_q(ms, AVRational{1, 1000}, timeBase);
 		av_seek_frame(format, stream, target, AVSEEK_FLAG_BACKWARD);
 		avcodec_flush_buffers(codec);
-		hasPending = false;
 		draining = false;
-		shownMs = -1;
 	}
 
 	bool decodeNext()
@@ -103,7 +190,6 @@ private:
 				if (pts == AV_NOPTS_VALUE)
 					pts = pending->pts == AV_NOPTS_VALUE ? startPts : pending->pts;
 				pendingMs = av_rescale_q(pts - startPts, timeBase, AVRational{1, 1000});
-				hasPending = true;
 				return true;
 			}
 			if (got != AVERROR(EAGAIN) || draining)
@@ -120,76 +206,99 @@ private:
 		}
 	}
 
-	// 8-bit YUV (planar or interleaved chroma) and RGB frames into the picture.
-	void convert()
+	// Any pixel format (8 or more bits, YUV or RGB, with or without alpha) into the picture, in
+	// the frame's own matrix and range, through libswscale on the machine's cores.
+	void convert(const AVFrame *frame, QImage &image)
 	{
-		const int w = shown->width, h = shown->height;
-		const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(shown->format));
-		if (w <= 0 || h <= 0 || !desc || desc->nb_components < 3 || (desc->flags & AV_PIX_FMT_FLAG_PAL) ||
-		    desc->comp[0].depth != 8 || desc->comp[1].depth != 8 || desc->comp[2].depth != 8)
+		const int w = frame->width, h = frame->height;
+		const auto format = AVPixelFormat(frame->format);
+		const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(format);
+		if (w <= 0 || h <= 0 || !desc)
 			return;
-		if (image.width() != w || image.height() != h)
-			image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-		const bool rgb = desc->flags & AV_PIX_FMT_FLAG_RGB;
-		const bool full = shown->color_range == AVCOL_RANGE_JPEG || shown->format == AV_PIX_FMT_YUVJ420P ||
-				  shown->format == AV_PIX_FMT_YUVJ422P || shown->format == AV_PIX_FMT_YUVJ444P;
-		const bool hd =
-		    shown->colorspace == AVCOL_SPC_BT709 || (shown->colorspace == AVCOL_SPC_UNSPECIFIED && h >= 720);
-		// Y'CbCr to R'G'B' for the frame's matrix and range.
-		const float kr = hd ? 0.2126f : 0.299f, kb = hd ? 0.0722f : 0.114f, kg = 1.0f - kr - kb;
-		const float yScale = full ? 1.0f : 255.0f / 219.0f, cScale = full ? 1.0f : 255.0f / 224.0f;
-		const float yOffset = full ? 0.0f : 16.0f;
-		auto sample = [this, desc](int c, int x, int y) {
-			const AVComponentDescriptor &comp = desc->comp[c];
-			const bool chroma = c == 1 || c == 2;
-			const int cx = chroma && !(desc->flags & AV_PIX_FMT_FLAG_RGB) ? x >> desc->log2_chroma_w : x;
-			const int cy = chroma && !(desc->flags & AV_PIX_FMT_FLAG_RGB) ? y >> desc->log2_chroma_h : y;
-			return float(shown->data[comp.plane][ptrdiff_t(cy) * shown->linesize[comp.plane] +
-							     cx * comp.step + comp.offset]);
-		};
-		auto clamp = [](float v) { return uint32_t(std::clamp(v + 0.5f, 0.0f, 255.0f)); };
-		for (int y = 0; y < h; y++) {
-			auto *line = reinterpret_cast<uint32_t *>(image.scanLine(y));
-			for (int x = 0; x < w; x++) {
-				float r, g, b;
-				if (rgb) {
-					r = sample(0, x, y);
-					g = sample(1, x, y);
-					b = sample(2, x, y);
-				} else {
-					const float luma = (sample(0, x, y) - yOffset) * yScale;
-					const float cb = (sample(1, x, y) - 128.0f) * cScale;
-					const float cr = (sample(2, x, y) - 128.0f) * cScale;
-					r = luma + 2.0f * (1.0f - kr) * cr;
-					b = luma + 2.0f * (1.0f - kb) * cb;
-					g = (luma - kr * r - kb * b) / kg;
-				}
-				line[x] = 0xFF000000u | clamp(r) << 16 | clamp(g) << 8 | clamp(b);
+		const bool alpha = desc->flags & AV_PIX_FMT_FLAG_ALPHA;
+		if (!scaler || w != scaledW || h != scaledH || format != scaledFormat) {
+			sws_freeContext(scaler);
+			scaledW = w;
+			scaledH = h;
+			scaledFormat = format;
+			scaler = sws_alloc_context();
+			if (!scaler)
+				return;
+			av_opt_set_int(scaler, "srcw", w, 0);
+			av_opt_set_int(scaler, "srch", h, 0);
+			av_opt_set_int(scaler, "src_format", format, 0);
+			av_opt_set_int(scaler, "dstw", w, 0);
+			av_opt_set_int(scaler, "dsth", h, 0);
+			av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_RGB32, 0);
+			av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, 0);
+			av_opt_set_int(scaler, "threads", 0, 0);
+			if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+				sws_freeContext(scaler);
+				scaler = nullptr;
+				return;
 			}
 		}
+		if (!(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
+			const bool full = frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+					  format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+			// Untagged HD video is BT.709, untagged SD BT.601.
+			int space = frame->colorspace;
+			if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED)
+				space = h >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+			sws_setColorspaceDetails(scaler, sws_getCoefficients(space), full ? 1 : 0,
+						 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+		}
+		// Opaque pictures are written in place; others are premultiplied after.
+		QImage &out = alpha ? straight : image;
+		const QImage::Format outFormat = alpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied;
+		if (out.width() != w || out.height() != h || out.format() != outFormat)
+			out = QImage(w, h, outFormat);
+		uint8_t *const planes[4] = {out.bits(), nullptr, nullptr, nullptr};
+		const int strides[4] = {int(out.bytesPerLine()), 0, 0, 0};
+		if (sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides) <= 0)
+			return;
+		if (alpha)
+			image = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 	}
 
+	// Decoder thread.
 	AVFormatContext *format = nullptr;
 	AVCodecContext *codec = nullptr;
 	AVPacket *packet = nullptr;
-	AVFrame *pending = nullptr; // decoded, not due yet
-	AVFrame *shown = nullptr;
+	AVFrame *pending = nullptr;
 	int stream = -1;
 	AVRational timeBase{1, 1000};
 	int64_t startPts = 0;
 	int64_t pendingMs = 0;
-	int64_t shownMs = -1;
-	bool hasPending = false;
 	bool draining = false;
-	QImage image;
+	QImage straight;
+	SwsContext *scaler = nullptr;
+	int scaledW = 0, scaledH = 0;
+	AVPixelFormat scaledFormat = AV_PIX_FMT_NONE;
+
+	std::mutex mutex;
+	std::condition_variable wake, ready;
+	std::deque<Ahead> ahead;    // decoded, not due yet; oldest first
+	std::vector<QImage> spares; // buffers to decode into
+	std::optional<int64_t> seekTo;
+	uint64_t generation = 0;
+	bool ended = false;
+	bool stopping = false;
+	QImage shown;
+	int64_t shownMs = -1;
+	std::thread thread;
 };
 
-std::map<const vyn_source_t *, std::unique_ptr<Decoder>> decoders; // graphics lock
+// Decoders by source; each one is used by one renderer at a time, as a source's picture is
+// drawn once per frame.
+std::mutex decodersMutex;
+std::map<const vyn_source_t *, std::shared_ptr<Decoder>> decoders;
 
 void resetDecoders()
 {
-	Guard guard(lock());
-	decoders.clear();
+	std::map<const vyn_source_t *, std::shared_ptr<Decoder>> gone;
+	std::lock_guard guard(decodersMutex);
+	gone.swap(decoders);
 }
 
 [[maybe_unused]] const bool registered = (standin::addResetHook(resetDecoders), true);
@@ -198,26 +307,38 @@ void resetDecoders()
 
 void renderMedia(vyn_source_t *source, float cx, float cy)
 {
-	Guard guard(lock());
 	const scenegraph::MediaPicture wanted = scenegraph::mediaPicture(source);
-	auto found = decoders.find(source);
-	if (wanted.path.empty() || !wanted.shown) {
-		if (found != decoders.end() && wanted.path.empty())
-			decoders.erase(found);
-		return;
+	std::shared_ptr<Decoder> decoder;
+	std::shared_ptr<Decoder> gone; // its thread is joined outside the lock
+	{
+		std::lock_guard guard(decodersMutex);
+		auto found = decoders.find(source);
+		if (wanted.path.empty() || !wanted.shown) {
+			if (found != decoders.end() && wanted.path.empty()) {
+				gone = std::move(found->second);
+				decoders.erase(found);
+			}
+			return;
+		}
+		// The serial tells a new source at a reused address from the one that opened the file.
+		if (found != decoders.end() && found->second->serial == wanted.serial &&
+		    found->second->path == wanted.path)
+			decoder = found->second;
 	}
-	// The serial tells a new source at a reused address from the one that opened the file.
-	if (found == decoders.end() || found->second->serial != wanted.serial || found->second->path != wanted.path) {
+	if (!decoder) {
+		decoder = std::make_shared<Decoder>(wanted.serial, wanted.path);
+		if (!decoder->start())
+			return;
+		std::map<const vyn_source_t *, std::shared_ptr<Decoder>> old;
+		std::lock_guard guard(decodersMutex);
 		// Decoders of sources gone stay until their address comes back; keep their number small.
 		if (decoders.size() >= 16)
-			decoders.clear();
-		auto decoder = std::make_unique<Decoder>(wanted.serial, wanted.path);
-		if (!decoder->open())
-			return;
-		found = decoders.insert_or_assign(source, std::move(decoder)).first;
+			old.swap(decoders);
+		decoders[source] = decoder;
 	}
-	if (const QImage *image = found->second->frameAt(wanted.timeMs))
-		drawImage(*image, cx, cy);
+	const QImage image = decoder->frameAt(wanted.timeMs);
+	if (!image.isNull())
+		drawImage(image, cx, cy);
 }
 
 } // namespace standin::graphics

@@ -3,6 +3,7 @@
 #include "media-writer.hpp"
 
 #include "graphics-internal.hpp"
+#include "runtime-internal.hpp"
 #include "stream-sender.hpp"
 #include "util/base.h"
 
@@ -14,10 +15,10 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -91,59 +92,47 @@ int pickSampleRate(const AVCodec *codec, int wanted)
 	return best;
 }
 
-// Straight RGBA to limited-range BT.709 4:2:0.
-void convertFrame(const QImage &rgba, AVFrame *frame)
-{
-	const int w = frame->width, h = frame->height;
-	for (int y = 0; y < h; y++) {
-		const uint8_t *src = rgba.constScanLine(std::min(y, rgba.height() - 1));
-		uint8_t *dst = frame->data[0] + size_t(y) * size_t(frame->linesize[0]);
-		for (int x = 0; x < w; x++) {
-			const uint8_t *p = src + size_t(std::min(x, rgba.width() - 1)) * 4;
-			dst[x] = uint8_t((47 * p[0] + 157 * p[1] + 16 * p[2] + 4096 + 128) >> 8);
-		}
-	}
-	for (int y = 0; y < h / 2; y++) {
-		uint8_t *u = frame->data[1] + size_t(y) * size_t(frame->linesize[1]);
-		uint8_t *v = frame->data[2] + size_t(y) * size_t(frame->linesize[2]);
-		for (int x = 0; x < w / 2; x++) {
-			int r = 0, g = 0, b = 0;
-			for (int dy = 0; dy < 2; dy++) {
-				const uint8_t *row = rgba.constScanLine(std::min(y * 2 + dy, rgba.height() - 1));
-				for (int dx = 0; dx < 2; dx++) {
-					const uint8_t *p = row + size_t(std::min(x * 2 + dx, rgba.width() - 1)) * 4;
-					r += p[0];
-					g += p[1];
-					b += p[2];
-				}
-			}
-			r /= 4;
-			g /= 4;
-			b /= 4;
-			u[x] = uint8_t(std::clamp((-26 * r - 87 * g + 112 * b + 32768 + 128) >> 8, 16, 240));
-			v[x] = uint8_t(std::clamp((112 * r - 102 * g - 10 * b + 32768 + 128) >> 8, 16, 240));
-		}
-	}
-}
+// Program frames (native-endian premultiplied ARGB, opaque) to the encoder's picture: scaled to
+// the output size and converted to limited-range BT.709 on the machine's cores.
+class Scaler {
+public:
+	~Scaler() { sws_freeContext(context); }
 
-// The program as the outputs see it: canvas content scaled to the output size, opaque.
-QImage programFrame(int width, int height)
-{
-	QImage frame(width, height, QImage::Format_ARGB32_Premultiplied);
-	graphics::onGraphicsThread([&] {
-		graphics::Guard guard(graphics::lock());
-		frame.fill(Qt::black);
-		uint32_t cx = 0, cy = 0;
-		graphics::canvasSize(cx, cy);
-		if (!cx || !cy)
-			return;
-		graphics::pushTarget(&frame);
-		gs_ortho(0.0f, float(cx), 0.0f, float(cy), -100.0f, 100.0f);
-		graphics::renderProgram();
-		graphics::popTarget();
-	});
-	return frame.convertToFormat(QImage::Format_RGBA8888);
-}
+	bool convert(const QImage &image, AVFrame *frame)
+	{
+		const int w = image.width(), h = image.height();
+		if (!context || w != srcW || h != srcH) {
+			sws_freeContext(context);
+			srcW = w;
+			srcH = h;
+			context = sws_alloc_context();
+			if (!context)
+				return false;
+			av_opt_set_int(context, "srcw", w, 0);
+			av_opt_set_int(context, "srch", h, 0);
+			av_opt_set_int(context, "src_format", AV_PIX_FMT_RGB32, 0);
+			av_opt_set_int(context, "dstw", frame->width, 0);
+			av_opt_set_int(context, "dsth", frame->height, 0);
+			av_opt_set_int(context, "dst_format", frame->format, 0);
+			av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0);
+			av_opt_set_int(context, "threads", 0, 0);
+			if (sws_init_context(context, nullptr, nullptr) < 0) {
+				sws_freeContext(context);
+				context = nullptr;
+				return false;
+			}
+			sws_setColorspaceDetails(context, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+						 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+		}
+		const uint8_t *const planes[4] = {image.constBits(), nullptr, nullptr, nullptr};
+		const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+		return sws_scale(context, planes, strides, 0, h, frame->data, frame->linesize) > 0;
+	}
+
+private:
+	SwsContext *context = nullptr;
+	int srcW = 0, srcH = 0;
+};
 
 struct Stream {
 	AVCodecContext *codec = nullptr;
@@ -193,10 +182,23 @@ struct MediaWriter::Impl {
 	std::deque<AVPacket *> ring;
 	int64_t ringBytes = 0;
 
+	// Program frames of the clock waiting for the encoder, oldest first (under mutex). Each one
+	// is encoded once, in order; one that finds the queue full is dropped and counted.
 	std::mutex mutex;
 	std::condition_variable wake;
+	struct Queued {
+		graphics::OutputFrame frame;
+		int droppedBefore; // frames dropped since the one before it
+	};
+	std::deque<Queued> queue;
+	int droppedSinceQueued = 0;
 	bool stopping = false;
 	std::thread thread;
+	uint64_t sinkId = 0;
+	size_t maxQueued = 10;
+	Scaler scaler;
+	std::atomic<int> dropped{0}; // the encoder lagged
+	std::atomic<int> skipped{0}; // the renderer lagged: clock frames that never came
 
 	bool buffering() const { return config.bufferSeconds > 0; }
 	bool sinking() const { return bool(config.packetSink); }
@@ -430,16 +432,33 @@ struct MediaWriter::Impl {
 		}
 	}
 
-	void writeVideo(int64_t pts)
+	void writeVideo(const QImage &image, int64_t pts)
 	{
-		const QImage image = programFrame(video->frame->width, video->frame->height);
-		if (av_frame_make_writable(video->frame) < 0)
+		if (av_frame_make_writable(video->frame) < 0 || !scaler.convert(image, video->frame))
 			return;
-		convertFrame(image, video->frame);
 		video->frame->pts = pts;
 		encode(*video, video->frame);
 		video->next = pts + 1;
 		++frames;
+	}
+
+	// From the graphics thread.
+	void push(const graphics::OutputFrame &frame)
+	{
+		{
+			std::lock_guard lock(mutex);
+			if (stopping)
+				return;
+			if (queue.size() >= maxQueued) {
+				dropped++;
+				droppedSinceQueued++;
+				countEncoderSkips(1);
+				return;
+			}
+			queue.push_back({frame, droppedSinceQueued});
+			droppedSinceQueued = 0;
+		}
+		wake.notify_one();
 	}
 
 	// The mix has nothing audible of its own yet: tracks carry silence in step with the video.
@@ -500,44 +519,55 @@ struct MediaWriter::Impl {
 		return true;
 	}
 
+	// Frame times of the clock become timestamps on the output's frame grid: a time the clock
+	// left out is a skipped frame, time spent paused is left out of the file.
 	void run()
 	{
-		using clock = std::chrono::steady_clock;
-		const double fps = double(config.fpsNum) / double(config.fpsDen);
-		auto begin = clock::now();
-		clock::duration pausedFor{};
-		std::optional<clock::time_point> pausedAt;
+		const double periodNs = 1e9 * double(config.fpsDen) / double(config.fpsNum);
+		std::optional<uint64_t> originNs; // time of the current file's first frame
+		int64_t lastIndex = -1;
+		int64_t pausedFrames = 0;
 		std::unique_lock lock(mutex);
 		for (;;) {
+			wake.wait(lock, [this] { return stopping || !queue.empty(); });
+			if (queue.empty())
+				break;
+			graphics::OutputFrame frame = std::move(queue.front().frame);
+			const int droppedBefore = queue.front().droppedBefore;
+			queue.pop_front();
 			lock.unlock();
-			const auto now = clock::now();
-			if (paused) {
-				if (!pausedAt)
-					pausedAt = now;
-			} else {
-				if (pausedAt) {
-					pausedFor += now - *pausedAt;
-					pausedAt.reset();
+			if (!originNs)
+				originNs = frame.timeNs;
+			int64_t index =
+			    frame.timeNs < *originNs ? -1 : std::llround(double(frame.timeNs - *originNs) / periodNs);
+			if (index > lastIndex) {
+				if (paused) {
+					pausedFrames += index - lastIndex;
+				} else {
+					// Frame times between this frame and the last are either dropped
+					// here or never rendered.
+					skipped += std::max(0, int(index - lastIndex - 1) - droppedBefore);
+					const int64_t pts = index - pausedFrames;
+					if (video)
+						writeVideo(*frame.image, pts);
+					frame.image.reset();
+					// Audio keeps step with the video's time.
+					for (auto &s : audio)
+						writeAudio(*s,
+							   av_rescale(pts + 1,
+								      int64_t(s->codec->sample_rate) * config.fpsDen,
+								      config.fpsNum));
+					if (splitDue(double(pts + 1) * periodNs / 1e9)) {
+						if (!startNextFile())
+							return;
+						originNs.reset();
+						index = -1;
+						pausedFrames = 0;
+					}
 				}
-				const double seconds = std::chrono::duration<double>(now - begin - pausedFor).count();
-				if (video) {
-					const auto due = int64_t(seconds * fps);
-					if (due >= video->next)
-						writeVideo(due);
-				}
-				for (auto &s : audio)
-					writeAudio(*s, int64_t(seconds * s->codec->sample_rate));
-				if (splitDue(seconds)) {
-					if (!startNextFile())
-						return;
-					begin = clock::now();
-					pausedFor = {};
-				}
+				lastIndex = index;
 			}
 			lock.lock();
-			if (wake.wait_for(lock, std::chrono::duration<double>(1.0 / fps / 2),
-					  [this] { return stopping; }))
-				break;
 		}
 		lock.unlock();
 		if (buffering() || sinking()) {
@@ -583,14 +613,24 @@ MediaWriter::~MediaWriter()
 
 void MediaWriter::start()
 {
-	std::lock_guard lock(impl->mutex);
-	if (impl->thread.joinable() || impl->stopping)
-		return;
-	impl->thread = std::thread([impl = impl.get()] { impl->run(); });
+	{
+		std::lock_guard lock(impl->mutex);
+		if (impl->thread.joinable() || impl->stopping)
+			return;
+		const double fps = double(impl->config.fpsNum) / double(impl->config.fpsDen);
+		impl->maxQueued = size_t(std::clamp(fps / 3.0, 3.0, 30.0));
+		impl->thread = std::thread([impl = impl.get()] { impl->run(); });
+	}
+	impl->sinkId = graphics::addFrameSink([impl = impl.get()](const graphics::OutputFrame &f) { impl->push(f); });
 }
 
 void MediaWriter::stop()
 {
+	// Frames already handed over are still encoded.
+	if (impl->sinkId) {
+		graphics::removeFrameSink(impl->sinkId);
+		impl->sinkId = 0;
+	}
 	{
 		std::lock_guard lock(impl->mutex);
 		impl->stopping = true;
@@ -726,6 +766,16 @@ uint64_t MediaWriter::bytes() const
 int MediaWriter::frames() const
 {
 	return impl->frames.load();
+}
+
+int MediaWriter::framesDropped() const
+{
+	return impl->dropped.load();
+}
+
+int MediaWriter::framesSkipped() const
+{
+	return impl->skipped.load();
 }
 
 } // namespace standin

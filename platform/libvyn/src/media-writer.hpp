@@ -77,7 +77,11 @@ public:
 	std::unique_ptr<StreamLayout> layout() const;
 
 	uint64_t bytes() const;
+	// Frames encoded; frames dropped because the encoder lagged behind; frame times of the
+	// clock that had no frame because the renderer lagged.
 	int frames() const;
+	int framesDropped() const;
+	int framesSkipped() const;
 
 	struct Impl;
 

@@ -291,9 +291,16 @@ struct vyn_output {
 		// The file is complete, or the stream ended, before anyone hears "stop".
 		if (done) {
 			done->stop();
-			std::lock_guard lock(mutex);
-			totalBytes = done->bytes();
-			totalFrames = done->frames();
+			{
+				std::lock_guard lock(mutex);
+				totalBytes = done->bytes();
+				totalFrames = done->frames();
+				framesDropped = done->framesDropped();
+			}
+			blog(LOG_INFO,
+			     "Output '%s' stopped: %d frames encoded, %d skipped as rendering lagged, %d dropped as "
+			     "encoding lagged",
+			     name.c_str(), done->frames(), done->framesSkipped(), done->framesDropped());
 		}
 		if (sent) {
 			sent->finish(drain);
@@ -912,7 +919,9 @@ int vyn_output_get_frames_dropped(const vyn_output_t *output)
 	if (!output)
 		return 0;
 	std::lock_guard lock(output->mutex);
-	return output->sender ? output->sender->framesDropped() : output->framesDropped;
+	if (output->sender)
+		return output->sender->framesDropped();
+	return output->writer ? output->writer->framesDropped() : output->framesDropped;
 }
 
 int vyn_output_get_total_frames(const vyn_output_t *output)

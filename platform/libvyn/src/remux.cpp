@@ -1,12 +1,18 @@
 // Remux jobs: every audio, video and subtitle stream copied packet by packet into a new container.
 #include "vyn-remux.h"
 
+#include "standin-internal.hpp"
+#include "standin/graphics-control.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,10 @@ struct media_remux_job {
 };
 
 namespace {
+
+std::atomic<uint32_t> packetDelayMs{0};
+
+[[maybe_unused]] const bool registered = (standin::addResetHook([] { packetDelayMs = 0; }), true);
 
 bool copyable(AVMediaType type)
 {
@@ -128,6 +138,8 @@ bool media_remux_job_process(media_remux_job_t *job, media_remux_progress_callba
 			ok = false;
 			break;
 		}
+		if (const uint32_t delay = packetDelayMs.load())
+			std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 		if (int(percent) > lastPercent && percent < 100.0f) {
 			lastPercent = int(percent);
 			ok = report(percent);
@@ -154,4 +166,9 @@ void media_remux_job_destroy(media_remux_job_t *job)
 		avformat_free_context(job->output);
 	}
 	delete job;
+}
+
+void standin_set_remux_packet_delay(uint32_t ms)
+{
+	packetDelayMs = ms;
 }

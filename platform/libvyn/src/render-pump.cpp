@@ -7,8 +7,6 @@
 #include "standin/graphics-control.h"
 #include "vyn-render.h"
 
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,11 +28,9 @@ QImage mainFrame;
 
 std::atomic<int> pumpMode{-1};
 
-void tick(float seconds)
+void runTickCallbacks(float seconds)
 {
-	// Transitions move first, so that what this frame draws is where they are now.
-	scenegraph::advanceTransitions(seconds);
-	Guard guard(lock());
+	FrameScope scope;
 	const std::vector<TickCallback> callbacks = tickCallbacks;
 	for (const TickCallback &cb : callbacks) {
 		// A callback may have removed a later one.
@@ -43,9 +39,26 @@ void tick(float seconds)
 	}
 }
 
+// Draws the frame's program over (0, 0)-(canvas size) through the current transform.
+void drawProgram()
+{
+	uint32_t canvasW, canvasH;
+	canvasSize(canvasW, canvasH);
+	if (const SharedFrame program = programFrame())
+		drawImage(*program, float(canvasW), float(canvasH));
+}
+
+// Transitions move first, so that what this frame draws is where they are now; their signals go
+// out before the frame takes the graphics lock.
+void tick(float seconds)
+{
+	scenegraph::advanceTransitions(seconds);
+	runTickCallbacks(seconds);
+}
+
 void renderMain(uint32_t cx, uint32_t cy)
 {
-	Guard guard(lock());
+	FrameScope scope;
 	uint32_t w = cx, h = cy;
 	if (!w || !h)
 		canvasSize(w, h);
@@ -59,7 +72,7 @@ void renderMain(uint32_t cx, uint32_t cy)
 	uint32_t canvasW, canvasH;
 	canvasSize(canvasW, canvasH);
 	gs_ortho(0.0f, float(canvasW), 0.0f, float(canvasH), -100.0f, 100.0f);
-	renderProgram();
+	drawProgram();
 	gs_ortho(0.0f, float(w), 0.0f, float(h), -100.0f, 100.0f);
 	const std::vector<RenderCallback> callbacks = mainRenderCallbacks;
 	for (const RenderCallback &cb : callbacks) {
@@ -101,38 +114,60 @@ public:
 	}
 
 private:
+	// Frame n of the clock is due at epoch + n periods; frames the renderer could not start in
+	// time are counted as lagged and their times left out, so that frame times stay on the grid.
 	void loop()
 	{
 		using clock = std::chrono::steady_clock;
-		auto next = clock::now();
-		auto last = next;
 		std::unique_lock guard(mutex);
+		double fps = 0;
+		clock::time_point epoch;
+		uint64_t epochNs = 0;
+		int64_t index = 0;
+		auto last = clock::now();
 		while (!stopping) {
 			const VideoNameInfo video = currentVideoNameInfo();
-			const double fps = video.fpsDen && video.fpsNum ? double(video.fpsNum) / video.fpsDen : 30.0;
-			next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
-			if (next < clock::now())
-				next = clock::now();
-			if (wake.wait_until(guard, next, [this] { return stopping; }))
+			const double wanted = video.fpsDen && video.fpsNum ? double(video.fpsNum) / video.fpsDen : 30.0;
+			if (wanted != fps) {
+				// A new rate starts a new grid where the old one stopped.
+				fps = wanted;
+				epoch = clock::now();
+				epochNs = standin::steadyNs();
+				index = 0;
+			}
+			const double period = 1.0 / fps;
+			auto due = [&](int64_t n) {
+				return epoch + std::chrono::duration_cast<clock::duration>(
+						   std::chrono::duration<double>(period * double(n)));
+			};
+			if (wake.wait_until(guard, due(index), [this] { return stopping; }))
 				break;
+			const auto now = clock::now();
+			const auto late = int64_t(std::chrono::duration<double>(now - due(index)).count() / period);
+			for (int64_t i = 0; i < late; i++)
+				countVideoFrame(standin::steadyNs(), 0, true);
+			index += late;
+			const uint64_t timeNs = epochNs + uint64_t(double(index) * period * 1e9);
+			index++;
 			if (framePending.exchange(true)) {
 				countVideoFrame(standin::steadyNs(), 0, true);
 				continue;
 			}
-			const auto now = clock::now();
 			const float seconds = std::chrono::duration<float>(now - last).count();
 			last = now;
-			runOn(STANDIN_GRAPHICS | STANDIN_ASYNC, [this, seconds] {
-				runFrame(seconds);
+			runOn(STANDIN_GRAPHICS | STANDIN_ASYNC, [this, seconds, timeNs] {
+				runFrame(seconds, timeNs);
 				framePending = false;
 			});
 		}
 	}
 
-	static void runFrame(float seconds)
+	static void runFrame(float seconds, uint64_t timeNs)
 	{
 		const uint64_t start = standin::steadyNs();
-		tick(seconds);
+		scenegraph::advanceTransitions(seconds);
+		FrameScope scope;
+		runTickCallbacks(seconds);
 		bool withMain;
 		{
 			Guard guard(lock());
@@ -141,6 +176,7 @@ private:
 		if (withMain)
 			renderMain(0, 0);
 		renderAllDisplays();
+		deliverFrame(timeNs);
 		const uint64_t end = standin::steadyNs();
 		countVideoFrame(end, end - start, false);
 	}
@@ -166,11 +202,9 @@ bool pumpWanted()
 	const int mode = pumpMode;
 	if (mode >= 0)
 		return mode == 1;
-	// Offscreen and minimal platforms have no window to show frames in; tests pump by hand.
-	if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-		return false;
-	const QString platform = QGuiApplication::platformName();
-	return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+	// Frames go to outputs, screenshots and transitions whether or not a window shows them;
+	// tests that drive frames by hand switch the clock off.
+	return true;
 }
 
 void resetPump()
@@ -296,16 +330,16 @@ void vyn_remove_main_render_callback(void (*draw)(void *param, uint32_t cx, uint
 
 void vyn_render_main_texture(void)
 {
-	Guard guard(lock());
+	FrameScope scope;
 	record("vyn_render_main_texture");
-	renderProgram();
+	drawProgram();
 }
 
 void vyn_render_main_texture_src_color_only(void)
 {
-	Guard guard(lock());
+	FrameScope scope;
 	record("vyn_render_main_texture_src_color_only");
-	renderProgram();
+	drawProgram();
 }
 
 void standin_tick(float seconds)

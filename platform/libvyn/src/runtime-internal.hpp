@@ -42,6 +42,8 @@ void nullOutputRunning(bool running);
 // The frame pump's figures: one call per video frame, lagged when the previous frame was still
 // being rendered; now_ns is a monotonic time.
 void countVideoFrame(uint64_t now_ns, uint64_t render_ns, bool lagged);
+// Frames an encoder could not take in time (the video's skipped frames).
+void countEncoderSkips(uint32_t frames);
 
 } // namespace standin
 

@@ -1,6 +1,8 @@
 // Video of sources: colours, images and text drawn for real, scenes and groups through their
 // items' transforms and crops, transitions through their blend; every other visible source
-// fills its rectangle with its test colour.
+// fills its rectangle with its test colour. Each source is drawn once per frame into a picture
+// of its own size (filters applied) that every view of that frame shows; the pictures of a
+// scene's sources are drawn in parallel before the scene composites them in order.
 #include "capture-internal.hpp"
 #include "graphics-internal.hpp"
 #include "image-source.hpp"
@@ -15,6 +17,8 @@
 #include "vyn-transition.h"
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace standin::graphics {
 
@@ -22,7 +26,29 @@ namespace {
 
 // Nested scenes deeper than this are not drawn (a scene shown inside itself).
 constexpr int maxDepth = 16;
-int depth = 0; // graphics lock
+thread_local int depth = 0;
+
+// A source's picture of one frame, at its own size with its filters applied.
+struct Picture {
+	QImage image;
+	uint64_t serial = 0; // the frame it shows
+	bool busy = false;   // being drawn: the source shown inside itself draws nothing there
+};
+std::unordered_map<const vyn_source_t *, Picture> pictures; // graphics lock
+uint64_t prunedAt = 0;
+
+// Types whose drawing is safe on the render workers: their pictures are drawn in parallel.
+// Other types draw on the graphics thread when they are composited.
+const std::unordered_set<std::string> parallelTypes = {"image_source", "text_ft2_source", "ffmpeg_source"};
+
+void resetPictures()
+{
+	Guard guard(lock());
+	pictures.clear();
+	prunedAt = 0;
+}
+
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetPictures), true);
 
 // Colours of source settings are 0xAABBGGRR.
 QColor settingColor(long long abgr)
@@ -125,27 +151,136 @@ void renderContent(vyn_source_t *source)
 	vyn_data_release(settings);
 }
 
+bool drawsVideo(vyn_source_t *source)
+{
+	return !vyn_obj_invalid(source) && vyn_source_enabled(source) &&
+	       (vyn_source_get_output_flags(source) & VYN_SOURCE_VIDEO);
+}
+
+bool drawsInParallel(vyn_source_t *source)
+{
+	return vyn_source_get_type(source) == VYN_SOURCE_TYPE_INPUT && !vyn_scene_from_source(source) &&
+	       !vyn_group_from_source(source) && parallelTypes.count(vyn_source_get_unversioned_id(source));
+}
+
+// Fills and transitions without filters draw straight into the target: a picture of their own
+// would only copy what they draw.
+bool drawsStraight(vyn_source_t *source, bool filtered)
+{
+	if (filtered)
+		return false;
+	if (vyn_source_get_type(source) == VYN_SOURCE_TYPE_TRANSITION)
+		return true;
+	return vyn_source_get_type(source) == VYN_SOURCE_TYPE_INPUT && !vyn_scene_from_source(source) &&
+	       !vyn_group_from_source(source) && !parallelTypes.count(vyn_source_get_unversioned_id(source));
+}
+
+void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t cy, const std::vector<FilterStep> &steps)
+{
+	if (picture.image.width() != int(cx) || picture.image.height() != int(cy))
+		picture.image = QImage(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
+	picture.image.fill(Qt::transparent);
+	pushTarget(&picture.image);
+	renderContent(source);
+	popTarget();
+	// Filters see the source's own picture at its own size.
+	for (const FilterStep &step : steps)
+		step(picture.image);
+}
+
+struct Job {
+	vyn_source_t *source; // holds a reference
+	Picture *picture;
+	uint32_t cx, cy;
+};
+
+// The sources shown through a scene's (a group's) visible items, nested scenes included, whose
+// pictures are not drawn yet in this frame.
+void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job> &jobs)
+{
+	if (level >= maxDepth)
+		return;
+	std::vector<vyn_sceneitem_t *> items;
+	vyn_scene_enum_items(scene, collectItem, &items);
+	for (vyn_sceneitem_t *item : items) {
+		vyn_source_t *source = vyn_sceneitem_get_source(item);
+		if (source && vyn_sceneitem_visible(item) && drawsVideo(source)) {
+			vyn_scene_t *nested = vyn_scene_from_source(source);
+			if (!nested)
+				nested = vyn_group_from_source(source);
+			if (nested) {
+				collectJobs(nested, serial, level + 1, jobs);
+			} else if (drawsInParallel(source)) {
+				const uint32_t cx = vyn_source_get_width(source), cy = vyn_source_get_height(source);
+				Picture &picture = pictures[source];
+				if (cx && cy && picture.serial != serial) {
+					picture.serial = serial;
+					picture.busy = true;
+					jobs.push_back({vyn_source_get_ref(source), &picture, cx, cy});
+				}
+			}
+		}
+		vyn_sceneitem_release(item);
+	}
+}
+
+void drawInParallel(vyn_source_t *source, uint64_t serial)
+{
+	vyn_scene_t *scene = vyn_scene_from_source(source);
+	if (!scene)
+		scene = vyn_group_from_source(source);
+	// The call recorder lists draws in the order they were made.
+	if (!scene || recording())
+		return;
+	std::vector<Job> jobs;
+	collectJobs(scene, serial, depth, jobs);
+	renderInParallel(jobs.size(), [&jobs](size_t i) {
+		Job &job = jobs[i];
+		drawPicture(job.source, *job.picture, job.cx, job.cy, videoFilterSteps(job.source));
+		job.picture->busy = false;
+	});
+	for (Job &job : jobs)
+		vyn_source_release(job.source);
+}
+
+// Pictures of sources gone or no longer shown are let go now and then.
+void prunePictures(uint64_t serial)
+{
+	if (serial - prunedAt < 64)
+		return;
+	prunedAt = serial;
+	for (auto it = pictures.begin(); it != pictures.end();) {
+		if (it->second.serial + 64 < serial && !it->second.busy)
+			it = pictures.erase(it);
+		else
+			++it;
+	}
+}
+
 void renderSource(vyn_source_t *source)
 {
-	if (vyn_obj_invalid(source) || !vyn_source_enabled(source) ||
-	    !(vyn_source_get_output_flags(source) & VYN_SOURCE_VIDEO))
+	if (!drawsVideo(source))
 		return;
 	const std::vector<FilterStep> steps = videoFilterSteps(source);
 	const uint32_t cx = vyn_source_get_width(source);
 	const uint32_t cy = vyn_source_get_height(source);
-	if (steps.empty() || !cx || !cy) {
+	if (!cx || !cy || drawsStraight(source, !steps.empty())) {
 		renderContent(source);
 		return;
 	}
-	// Filters see the source's own picture at its own size, then it goes where it was asked.
-	QImage image(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
-	image.fill(Qt::transparent);
-	pushTarget(&image);
-	renderContent(source);
-	popTarget();
-	for (const FilterStep &step : steps)
-		step(image);
-	drawImage(image, float(cx), float(cy));
+	const uint64_t serial = frameSerial();
+	prunePictures(serial);
+	Picture &picture = pictures[source];
+	if (picture.serial != serial) {
+		picture.serial = serial;
+		picture.busy = true;
+		drawInParallel(source, serial);
+		drawPicture(source, picture, cx, cy, steps);
+		picture.busy = false;
+	} else if (picture.busy) {
+		return;
+	}
+	drawImage(picture.image, float(cx), float(cy));
 }
 
 } // namespace
@@ -168,7 +303,8 @@ using namespace standin::graphics;
 
 void vyn_source_video_render(vyn_source_t *source)
 {
-	Guard guard(lock());
+	// Outside a frame (a render of its own) the call makes one.
+	FrameScope frame;
 	record("vyn_source_video_render", {}, source);
 	if (!source || !hasTarget() || depth >= maxDepth)
 		return;

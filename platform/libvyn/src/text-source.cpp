@@ -144,11 +144,13 @@ struct Cached {
 	std::string key;
 	QImage image;
 };
-std::map<const vyn_source_t *, Cached> pictures; // graphics lock
+// Texts draw on the render workers, several at once.
+std::mutex picturesMutex;
+std::map<const vyn_source_t *, Cached> pictures; // under picturesMutex
 
 void resetPictures()
 {
-	Guard guard(lock());
+	std::lock_guard guard(picturesMutex);
 	pictures.clear();
 }
 
@@ -174,16 +176,22 @@ void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_
 	// The layout is shared per text and font; the picture is this source's own.
 	const std::string key = std::to_string(layout->id) + '|' + std::to_string(color) + '|' + std::to_string(cx) +
 				'x' + std::to_string(cy);
-	Cached &entry = pictures[source];
-	if (entry.key != key || entry.image.isNull()) {
-		if (pictures.size() > 256) {
-			pictures.clear();
-			return renderText(source, settings, cx, cy);
-		}
-		entry.key = key;
-		entry.image = draw(*layout, settingColor(color), cx, cy);
+	QImage image;
+	{
+		std::lock_guard guard(picturesMutex);
+		auto found = pictures.find(source);
+		if (found != pictures.end() && found->second.key == key && !found->second.image.isNull())
+			image = found->second.image;
 	}
-	drawImage(entry.image, float(cx), float(cy));
+	if (image.isNull()) {
+		// Drawn outside the lock, so that other texts go on meanwhile.
+		image = draw(*layout, settingColor(color), cx, cy);
+		std::lock_guard guard(picturesMutex);
+		if (pictures.size() > 256)
+			pictures.clear();
+		pictures[source] = {key, image};
+	}
+	drawImage(image, float(cx), float(cy));
 }
 
 } // namespace standin::graphics

@@ -61,6 +61,11 @@ inline void fillSolid(float w, float h, uint32_t argb)
 
 class GraphicsTest : public ::testing::Test {
 protected:
-	void SetUp() override { standin_reset(); }
+	void SetUp() override
+	{
+		standin_reset();
+		// Frames are drawn by hand.
+		standin_set_frame_pump(0);
+	}
 	void TearDown() override { standin_reset(); }
 };

@@ -1,4 +1,5 @@
 #include "graphics-test-support.hpp"
+#include "harness/eventually.hpp"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -228,20 +229,20 @@ TEST_F(GraphicsDisplay, FramesAreShownInTheDisplaysNativeWindow)
 	QCoreApplication::processEvents();
 }
 
-TEST_F(GraphicsDisplay, PumpStaysOffWithoutAWindowSystemAndCanBeForced)
+// Frames reach outputs, screenshots and transitions in a run without a window system too.
+TEST_F(GraphicsDisplay, PumpRunsWithoutAWindowSystemUnlessSwitchedOff)
 {
+	standin_set_frame_pump(-1);
 	vyn_display_t *display = makeDisplay(8, 8);
-	EXPECT_FALSE(standin_frame_pump_running()) << "offscreen tests pump by hand";
+	EXPECT_TRUE(standin_frame_pump_running());
 	std::atomic<int> calls{0};
 	vyn_display_add_draw_callback(
 	    display, [](void *param, uint32_t, uint32_t) { ++*static_cast<std::atomic<int> *>(param); }, &calls);
-	standin_set_frame_pump(1);
-	EXPECT_TRUE(standin_frame_pump_running());
-	for (int i = 0; i < 200 && calls < 2; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	EXPECT_GE(calls, 2);
-	standin_set_frame_pump(-1);
+	EXPECT_EVENTUALLY(calls >= 2, 10000);
+	standin_set_frame_pump(0);
 	EXPECT_FALSE(standin_frame_pump_running());
+	standin_set_frame_pump(-1);
+	EXPECT_TRUE(standin_frame_pump_running());
 	vyn_display_destroy(display);
 }
 

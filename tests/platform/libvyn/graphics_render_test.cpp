@@ -1,10 +1,18 @@
 #include "graphics-test-support.hpp"
 #include "shell/vyn-qt-display.hpp"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+}
 
 namespace {
 
@@ -85,6 +93,66 @@ Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy)
 }
 
 using GraphicsRender = GraphicsTest;
+
+// A one-second file of one colour in a pixel format of more than 8 bits (FFV1 keeps every sample
+// as written); values are per plane, in the format's own plane order.
+bool writeDeepFile(const std::string &path, AVPixelFormat pixelFormat, const int values[3])
+{
+	AVFormatContext *oc = nullptr;
+	if (avformat_alloc_output_context2(&oc, nullptr, "matroska", path.c_str()) < 0)
+		return false;
+	const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
+	AVCodecContext *c = codec ? avcodec_alloc_context3(codec) : nullptr;
+	AVStream *stream = nullptr;
+	AVFrame *frame = av_frame_alloc();
+	AVPacket *packet = av_packet_alloc();
+	bool ok = c && frame && packet;
+	if (ok) {
+		c->width = 64;
+		c->height = 48;
+		c->time_base = {1, 10};
+		c->pix_fmt = pixelFormat;
+		c->color_range = AVCOL_RANGE_MPEG;
+		c->colorspace = AVCOL_SPC_BT470BG;
+		ok = avcodec_open2(c, codec, nullptr) >= 0 && (stream = avformat_new_stream(oc, nullptr)) &&
+		     avcodec_parameters_from_context(stream->codecpar, c) >= 0 &&
+		     avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
+	}
+	if (ok) {
+		frame->format = pixelFormat;
+		frame->width = c->width;
+		frame->height = c->height;
+		ok = av_frame_get_buffer(frame, 0) >= 0;
+	}
+	const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(pixelFormat);
+	for (int n = 0; ok && n <= 10; n++) {
+		ok = av_frame_make_writable(frame) >= 0;
+		for (int plane = 0; ok && plane < 3; plane++) {
+			const bool chroma = plane > 0 && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+			const int rows = chroma ? AV_CEIL_RSHIFT(c->height, desc->log2_chroma_h) : c->height;
+			const int columns = chroma ? AV_CEIL_RSHIFT(c->width, desc->log2_chroma_w) : c->width;
+			for (int y = 0; y < rows; y++) {
+				auto *row =
+				    reinterpret_cast<uint16_t *>(frame->data[plane] + y * frame->linesize[plane]);
+				std::fill(row, row + columns, uint16_t(values[plane]));
+			}
+		}
+		frame->pts = n;
+		ok = ok && avcodec_send_frame(c, n < 10 ? frame : nullptr) >= 0;
+		while (ok && avcodec_receive_packet(c, packet) == 0) {
+			av_packet_rescale_ts(packet, c->time_base, stream->time_base);
+			packet->stream_index = stream->index;
+			ok = av_interleaved_write_frame(oc, packet) >= 0;
+		}
+	}
+	ok = ok && av_write_trailer(oc) >= 0;
+	av_packet_free(&packet);
+	av_frame_free(&frame);
+	avcodec_free_context(&c);
+	avio_closep(&oc->pb);
+	avformat_free_context(oc);
+	return ok;
+}
 
 } // namespace
 
@@ -267,4 +335,39 @@ TEST_F(GraphicsRender, AMediaSourceShowsTheFramesOfItsFileAtItsTime)
 	vyn_source_media_stop(media);
 	EXPECT_EQ(screenshot(media, 64, 48).rgba(8, 8), 0u);
 	vyn_source_release(media);
+}
+
+TEST_F(GraphicsRender, MediaOfMoreThanEightBitsDrawsItsColours)
+{
+	QTemporaryDir dir;
+	// Limited-range BT.601 red (Y 81, Cb 90, Cr 240 in 8 bits) and full red in planar RGB.
+	const struct {
+		const char *name;
+		AVPixelFormat format;
+		int values[3];
+	} cases[] = {
+	    {"yuv420p10", AV_PIX_FMT_YUV420P10LE, {81 << 2, 90 << 2, 240 << 2}},
+	    {"yuv444p12", AV_PIX_FMT_YUV444P12LE, {81 << 4, 90 << 4, 240 << 4}},
+	    {"gbrp10", AV_PIX_FMT_GBRP10LE, {0, 0, 1023}},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = dir.filePath(QString(c.name) + ".mkv").toStdString();
+		ASSERT_TRUE(writeDeepFile(path, c.format, c.values));
+		vyn_data_t *settings = vyn_data_create();
+		vyn_data_set_bool(settings, "is_local_file", true);
+		vyn_data_set_string(settings, "local_file", path.c_str());
+		vyn_source_t *media = vyn_source_create("ffmpeg_source", c.name, settings, nullptr);
+		vyn_data_release(settings);
+		vyn_source_media_play_pause(media, true);
+		vyn_source_media_set_time(media, 300);
+		const Frame f = screenshot(media, 64, 48);
+		ASSERT_EQ(f.cx, 64u);
+		const uint32_t pixel = f.rgba(32, 24);
+		EXPECT_NEAR(int(pixel >> 24), 255, 4);
+		EXPECT_NEAR(int((pixel >> 16) & 0xFF), 0, 4);
+		EXPECT_NEAR(int((pixel >> 8) & 0xFF), 0, 4);
+		EXPECT_EQ(pixel & 0xFF, 0xFFu);
+		vyn_source_release(media);
+	}
 }

@@ -9,6 +9,8 @@ protected:
 	void SetUp() override
 	{
 		SceneTest::SetUp();
+		// The clock is ticked by hand.
+		standin_set_frame_pump(0);
 		fade = vyn_source_create_private("fade_transition", "Fade", nullptr);
 		a = vyn_scene_create("A");
 		b = vyn_scene_create("B");

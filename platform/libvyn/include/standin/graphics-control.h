@@ -21,8 +21,10 @@ EXPORT void standin_render_main(uint32_t cx, uint32_t cy);
 /* Tick pump: every tick callback once on the graphics thread. */
 EXPORT void standin_tick(float seconds);
 
-/* The automatic frame pump (video frame rate): on when a real window system is in use. mode 1
- * forces it on, 0 off, -1 back to the automatic choice. standin_reset stops it. */
+/* The automatic frame pump (video frame rate): runs from the first video reset, display, tick or
+ * main render callback or output on, whatever the window system. A test that drives frames by
+ * hand switches it off with mode 0; 1 forces it on, -1 goes back to the automatic choice.
+ * standin_reset stops it and goes back to the automatic choice. */
 EXPORT void standin_set_frame_pump(int mode);
 EXPORT bool standin_frame_pump_running(void);
 
@@ -68,5 +70,8 @@ enum standin_media_streams {
  * "flv", "mpegts", "mov"; null: from the extension), seconds long, with the streams asked
  * (a 64 by 48 video at 10 fps, MPEG-4 or for FLV its own codec; mono AAC audio). */
 EXPORT bool standin_make_media_file(const char *path, const char *format_name, double seconds, int streams);
+/* Remux jobs wait this long after each packet they write (0, the default: not at all), so that
+ * a test can find a job still running. */
+EXPORT void standin_set_remux_packet_delay(uint32_t ms);
 
 VYN_EXTERN_C_END

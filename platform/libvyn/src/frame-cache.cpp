@@ -1,0 +1,156 @@
+// Frames: every view and output of one frame shares its pictures. The program is rendered once
+// per frame into a pooled buffer; outputs hold that buffer while they encode it.
+#include "graphics-internal.hpp"
+#include "standin-internal.hpp"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace standin::graphics {
+
+namespace {
+
+// Frames open and their serial: graphics lock.
+uint64_t serial = 0;
+int openFrames = 0;
+
+// The program of the frame of programSerial.
+std::shared_ptr<QImage> program;
+uint64_t programSerial = 0;
+bool programRendering = false;
+
+// Buffers of frames no one holds any more, ready for the next frame of their size. It lives until
+// the process ends, so that frames let go of during exit still find it.
+struct Pool {
+	std::mutex mutex;
+	std::vector<QImage *> free;
+};
+Pool &pool()
+{
+	static Pool *const instance = new Pool;
+	return *instance;
+}
+
+std::mutex sinksMutex; // held while sinks are called, so that a removed one is never called after
+std::map<uint64_t, FrameSink> sinks;
+uint64_t nextSinkId = 1;
+std::atomic<bool> anySinks{false};
+
+void resetFrames()
+{
+	Guard guard(lock());
+	program.reset();
+	programSerial = 0;
+	std::lock_guard poolLock(pool().mutex);
+	for (QImage *image : pool().free)
+		delete image;
+	pool().free.clear();
+}
+
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetFrames), true);
+
+} // namespace
+
+FrameScope::FrameScope() : guard(lock())
+{
+	// A render worker draws inside the graphics thread's frame.
+	if (!onRenderWorker() && openFrames++ == 0)
+		serial++;
+}
+
+FrameScope::~FrameScope()
+{
+	if (!onRenderWorker())
+		openFrames--;
+}
+
+uint64_t frameSerial()
+{
+	Guard guard(lock());
+	return serial;
+}
+
+std::shared_ptr<QImage> acquireFrame(int width, int height)
+{
+	QImage *image = nullptr;
+	{
+		std::lock_guard poolLock(pool().mutex);
+		std::vector<QImage *> &free = pool().free;
+		for (auto it = free.begin(); it != free.end(); ++it) {
+			if ((*it)->width() == width && (*it)->height() == height) {
+				image = *it;
+				free.erase(it);
+				break;
+			}
+		}
+		// Buffers of another size stay only while there are few of them.
+		while (!image && free.size() > 4) {
+			delete free.front();
+			free.erase(free.begin());
+		}
+	}
+	if (!image)
+		image = new QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+	return std::shared_ptr<QImage>(image, [](QImage *done) {
+		std::lock_guard poolLock(pool().mutex);
+		pool().free.push_back(done);
+	});
+}
+
+SharedFrame programFrame()
+{
+	FrameScope frame;
+	if (program && programSerial == serial)
+		return program;
+	uint32_t cx, cy;
+	canvasSize(cx, cy);
+	if (!cx || !cy || programRendering)
+		return nullptr;
+	// The program shown inside itself (a projector of it in a scene) draws nothing there.
+	programRendering = true;
+	std::shared_ptr<QImage> image = acquireFrame(int(cx), int(cy));
+	pushTarget(image.get());
+	renderProgram();
+	popTarget();
+	programRendering = false;
+	program = std::move(image);
+	programSerial = serial;
+	return program;
+}
+
+uint64_t addFrameSink(FrameSink sink)
+{
+	uint64_t id;
+	{
+		std::lock_guard sinksLock(sinksMutex);
+		id = nextSinkId++;
+		sinks.emplace(id, std::move(sink));
+		anySinks = true;
+	}
+	// Outputs take their frames from the clock.
+	ensurePump();
+	return id;
+}
+
+void removeFrameSink(uint64_t id)
+{
+	std::lock_guard sinksLock(sinksMutex);
+	sinks.erase(id);
+	anySinks = !sinks.empty();
+}
+
+void deliverFrame(uint64_t timeNs)
+{
+	if (!anySinks)
+		return;
+	const SharedFrame image = programFrame();
+	if (!image)
+		return;
+	const OutputFrame frame{image, timeNs};
+	std::lock_guard sinksLock(sinksMutex);
+	for (auto &[id, sink] : sinks)
+		sink(frame);
+}
+
+} // namespace standin::graphics

@@ -1,0 +1,162 @@
+// Recordings take their frames from the engine's clock: every rendered frame once, in order, on
+// the frame grid, and whatever was not encoded is counted.
+#include "harness/eventually.hpp"
+#include "harness/log-capture.hpp"
+
+#include <standin-control.h>
+#include <vyn.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recorded {
+	bool opened = false;
+	std::vector<double> frameTimes;  // in frames of the output's rate
+	int centreY = -1, centreCr = -1; // of the first frame, as a player decodes it
+};
+
+Recorded readBack(const std::string &path, double fps)
+{
+	Recorded r;
+	AVFormatContext *format = nullptr;
+	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+		return r;
+	const AVCodec *codec = nullptr;
+	const int stream = avformat_find_stream_info(format, nullptr) >= 0
+			       ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)
+			       : -1;
+	AVCodecContext *decoder = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+	if (decoder && avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
+	    avcodec_open2(decoder, codec, nullptr) >= 0) {
+		r.opened = true;
+		const double base = av_q2d(format->streams[stream]->time_base);
+		AVPacket *packet = av_packet_alloc();
+		AVFrame *frame = av_frame_alloc();
+		auto receive = [&] {
+			while (avcodec_receive_frame(decoder, frame) == 0) {
+				if (r.centreY < 0) {
+					const int x = frame->width / 2, y = frame->height / 2;
+					r.centreY = frame->data[0][y * frame->linesize[0] + x];
+					r.centreCr = frame->data[2][(y / 2) * frame->linesize[2] + x / 2];
+				}
+				av_frame_unref(frame);
+			}
+		};
+		while (av_read_frame(format, packet) >= 0) {
+			if (packet->stream_index == stream) {
+				r.frameTimes.push_back(double(packet->pts) * base * fps);
+				avcodec_send_packet(decoder, packet);
+				receive();
+			}
+			av_packet_unref(packet);
+		}
+		avcodec_send_packet(decoder, nullptr);
+		receive();
+		av_frame_free(&frame);
+		av_packet_free(&packet);
+	}
+	avcodec_free_context(&decoder);
+	avformat_close_input(&format);
+	std::sort(r.frameTimes.begin(), r.frameTimes.end());
+	return r;
+}
+
+} // namespace
+
+TEST(RecordingFramesTest, ARecordingHoldsEveryClockFrameOnceOnTheFrameGrid)
+{
+	standin_reset();
+	vyn_video_info ovi{};
+	ovi.fps_num = 30;
+	ovi.fps_den = 1;
+	ovi.base_width = ovi.output_width = 320;
+	ovi.base_height = ovi.output_height = 180;
+	ovi.output_format = VIDEO_FORMAT_NV12;
+	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+
+	// The program: a red canvas.
+	vyn_scene_t *scene = vyn_scene_create("Program");
+	vyn_data_t *colour = vyn_data_create();
+	vyn_data_set_int(colour, "color", 0xFF0000FF);
+	vyn_data_set_int(colour, "width", 320);
+	vyn_data_set_int(colour, "height", 180);
+	vyn_source_t *red = vyn_source_create("color_source", "Red", colour, nullptr);
+	vyn_data_release(colour);
+	vyn_scene_add(scene, red);
+	vyn_set_output_source(0, vyn_scene_get_source(scene));
+
+	QTemporaryDir dir;
+	const std::string path = dir.filePath("every-frame.mkv").toStdString();
+	vyn_data_t *encoderSettings = vyn_data_create();
+	vyn_data_set_int(encoderSettings, "bitrate", 500);
+	vyn_data_set_string(encoderSettings, "rate_control", "CBR");
+	vyn_encoder_t *video = vyn_video_encoder_create("vyn_x264", "video", encoderSettings, nullptr);
+	vyn_data_release(encoderSettings);
+	vyn_encoder_set_video(video, vyn_get_video());
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_string(settings, "path", path.c_str());
+	vyn_output_t *out = vyn_output_create("ffmpeg_muxer", "file", settings, nullptr);
+	vyn_data_release(settings);
+	vyn_output_set_video_encoder(out, video);
+
+	LogCapture log;
+	ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
+	standin_wait_async();
+	ASSERT_EVENTUALLY(vyn_output_get_total_frames(out) >= 60, 30000);
+	vyn_output_stop(out);
+	standin_wait_async();
+	ASSERT_FALSE(vyn_output_active(out));
+	const int encoded = vyn_output_get_total_frames(out);
+
+	// The stop names what was encoded and what was not.
+	int logged = -1, skipped = -1, dropped = -1;
+	for (const std::string &line : log.texts())
+		if (std::sscanf(line.c_str(),
+				"Output 'file' stopped: %d frames encoded, %d skipped as rendering lagged, %d dropped "
+				"as encoding lagged",
+				&logged, &skipped, &dropped) == 3)
+			break;
+	ASSERT_GE(dropped, 0) << "no frame summary at the stop";
+	EXPECT_EQ(logged, encoded);
+	EXPECT_EQ(vyn_output_get_frames_dropped(out), dropped);
+
+	const Recorded file = readBack(path, 30.0);
+	ASSERT_TRUE(file.opened);
+	ASSERT_EQ(int(file.frameTimes.size()), encoded) << "each encoded frame is in the file once";
+	EXPECT_NEAR(file.frameTimes.front(), 0.0, 0.01) << "the file starts with its first frame";
+	for (size_t i = 1; i < file.frameTimes.size(); i++) {
+		const double t = file.frameTimes[i];
+		// Matroska keeps milliseconds.
+		EXPECT_NEAR(t, std::round(t), 0.03) << "frame " << i << " is off the frame grid";
+		EXPECT_GT(t, file.frameTimes[i - 1]) << "frame " << i << " repeats a time";
+	}
+	// Every frame time of the span is in the file or counted as not encoded.
+	const int span = int(std::lround(file.frameTimes.back())) + 1;
+	EXPECT_LE(encoded + skipped, span);
+	EXPECT_GE(encoded + skipped + dropped, span);
+
+	// Limited-range BT.709 red, as a player shows it.
+	EXPECT_NEAR(file.centreY, 63, 4);
+	EXPECT_NEAR(file.centreCr, 240, 4);
+
+	vyn_output_release(out);
+	vyn_encoder_release(video);
+	vyn_set_output_source(0, nullptr);
+	vyn_source_release(red);
+	vyn_scene_release(scene);
+	standin_reset();
+}
