@@ -14,7 +14,8 @@ steps="${VYN_SETUP:-all}"
 
 packages=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libpulse-dev libspeexdsp-dev pulseaudio pulseaudio-utils ffmpeg
   nlohmann-json3-dev libb2-dev libssl-dev libgtest-dev libgmock-dev zlib1g-dev
   nginx libnginx-mod-rtmp
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-composite0-dev

@@ -8,3 +8,4 @@
 #include "standin/runtime-control.h"
 #include "standin/scene-control.h"
 #include "standin/graphics-control.h"
+#include "standin/audio-control.h"

@@ -23,6 +23,14 @@ enum vyn_peak_meter_type {
 	VYN_TRUE_PEAK_METER = 1,
 };
 
+/* Where in a source's path a meter listens: after the fader (the default), before the filters,
+ * or after the filters but before the fader. The input peak is always the source's own. */
+enum vyn_volmeter_kind {
+	VYN_VOLMETER_POST_FADER = 0,
+	VYN_VOLMETER_PRE_FADER = 1,
+	VYN_VOLMETER_PRE_FADER_POST_FILTER = 2,
+};
+
 typedef struct vyn_fader vyn_fader_t;
 typedef struct vyn_volmeter vyn_volmeter_t;
 
@@ -54,6 +62,7 @@ EXPORT void vyn_volmeter_add_callback(vyn_volmeter_t *volmeter, vyn_volmeter_upd
 EXPORT void vyn_volmeter_remove_callback(vyn_volmeter_t *volmeter, vyn_volmeter_updated_t callback, void *data);
 /* 1 for a mono layout, else 2, unless set by the engine. */
 EXPORT int vyn_volmeter_get_nr_channels(vyn_volmeter_t *volmeter);
+EXPORT void vyn_volmeter_set_kind(vyn_volmeter_t *volmeter, enum vyn_volmeter_kind kind);
 EXPORT void vyn_volmeter_set_peak_meter_type(vyn_volmeter_t *volmeter, enum vyn_peak_meter_type type);
 
 EXPORT bool vyn_audio_monitoring_available(void);

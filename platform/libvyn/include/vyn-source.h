@@ -8,6 +8,7 @@
 #include "callback/signal.h"
 #include "callback/proc.h"
 #include "vyn-properties.h"
+#include "vyn-engine.h"
 
 VYN_EXTERN_C_BEGIN
 
@@ -203,6 +204,34 @@ EXPORT bool vyn_source_push_to_talk_enabled(vyn_source_t *source);
 EXPORT void vyn_source_enable_push_to_talk(vyn_source_t *source, bool enabled);
 EXPORT uint64_t vyn_source_get_push_to_talk_delay(vyn_source_t *source);
 EXPORT void vyn_source_set_push_to_talk_delay(vyn_source_t *source, uint64_t delay);
+
+/* Audio a source hands to the engine, at its own rate, layout and sample format; the engine
+ * resamples it into the mix, where it is heard from the next audio block on. data holds one
+ * pointer for interleaved formats and one per channel for planar ones. */
+#define MAX_AV_PLANES 8
+
+enum audio_format {
+	AUDIO_FORMAT_UNKNOWN,
+	AUDIO_FORMAT_U8BIT,
+	AUDIO_FORMAT_16BIT,
+	AUDIO_FORMAT_32BIT,
+	AUDIO_FORMAT_FLOAT,
+	AUDIO_FORMAT_U8BIT_PLANAR,
+	AUDIO_FORMAT_16BIT_PLANAR,
+	AUDIO_FORMAT_32BIT_PLANAR,
+	AUDIO_FORMAT_FLOAT_PLANAR,
+};
+
+struct vyn_source_audio {
+	const uint8_t *data[MAX_AV_PLANES];
+	uint32_t frames;
+	enum speaker_layout speakers;
+	enum audio_format format;
+	uint32_t samples_per_sec;
+	uint64_t timestamp; /* os_gettime_ns of the first frame; 0: now */
+};
+
+EXPORT void vyn_source_output_audio(vyn_source_t *source, const struct vyn_source_audio *audio);
 
 /* Filters: index 0 is applied first; new filters are appended. */
 typedef void (*vyn_source_enum_proc_t)(vyn_source_t *parent, vyn_source_t *child, void *param);

@@ -1,6 +1,7 @@
 // Activation: a source is active while the program shows it. The output channels are the
 // roots; a source's 0 <-> 1 edge carries on to its own children only (a transition's scenes,
 // a scene's visible items, filters), so a change costs the subtree it touches.
+#include "audio-internal.hpp"
 #include "scene-internal.hpp"
 
 using namespace scenegraph;
@@ -42,6 +43,7 @@ void changeActive(vyn_source_t *source, bool on, After &after)
 		return;
 	vyn_source_addref(source);
 	after([source, on] {
+		standin::audio::activeChanged(source, on);
 		emitActive(source, on);
 		vyn_source_release(source);
 	});

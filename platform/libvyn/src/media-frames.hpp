@@ -18,6 +18,14 @@ struct MediaPicture {
 // What a media source shows now (media-playback.cpp).
 MediaPicture mediaPicture(vyn_source_t *source);
 
+struct MediaSound {
+	std::string path;
+	bool playing = false;
+	int64_t timeUs = 0; // into the file
+};
+// Where a media source's sound is at the given steady time.
+MediaSound mediaSound(vyn_source_t *source, uint64_t steadyNs);
+
 } // namespace scenegraph
 
 namespace standin::graphics {

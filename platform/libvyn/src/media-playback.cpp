@@ -139,6 +139,30 @@ MediaPicture mediaPicture(vyn_source_t *source)
 	return picture;
 }
 
+MediaSound mediaSound(vyn_source_t *source, uint64_t steadyNs)
+{
+	MediaSound sound;
+	if (!isMedia(source))
+		return sound;
+	Guard guard(graphLock());
+	if (source->mediaState != VYN_MEDIA_STATE_PLAYING || source->mediaFile.empty())
+		return sound;
+	const int64_t clockUs = int64_t(steadyNs / 1000) + clockOffsetMs.load() * 1000;
+	int64_t us = source->mediaTime * 1000 + clockUs - source->mediaAnchor * 1000;
+	const int64_t durationUs = source->mediaDuration * 1000;
+	if (us < 0)
+		return sound;
+	if (durationUs > 0 && us >= durationUs) {
+		if (!looping(source))
+			return sound;
+		us %= durationUs;
+	}
+	sound.path = source->mediaFile;
+	sound.playing = true;
+	sound.timeUs = us;
+	return sound;
+}
+
 } // namespace scenegraph
 
 enum vyn_media_state vyn_source_media_get_state(vyn_source_t *source)

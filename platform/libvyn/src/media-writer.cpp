@@ -2,6 +2,7 @@
 // muxed with FFmpeg at the video frame rate.
 #include "media-writer.hpp"
 
+#include "audio-internal.hpp"
 #include "graphics-internal.hpp"
 #include "runtime-internal.hpp"
 #include "stream-sender.hpp"
@@ -15,6 +16,8 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
+#include <libavutil/audio_fifo.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -140,8 +143,38 @@ struct Stream {
 	AVFrame *frame = nullptr;
 	int64_t next = 0; // next pts in the codec's time base
 
+	// Audio: the mix of the stream's track in the codec's format, waiting to be encoded.
+	size_t mixer = 0;
+	SwrContext *swr = nullptr;
+	AVAudioFifo *fifo = nullptr;
+	int swrRate = 0, swrChannels = 0;
+	int64_t queued = 0;          // samples put into the queue since the file began
+	uint8_t **scratch = nullptr; // converted samples of one block, kept between blocks
+	int scratchSize = 0;
+
+	// Room for that many samples of the codec's format in scratch, silent.
+	bool scratchFor(int samples)
+	{
+		if (samples > scratchSize) {
+			if (scratch)
+				av_freep(&scratch[0]);
+			av_freep(&scratch);
+			scratchSize = 0;
+			if (av_samples_alloc_array_and_samples(&scratch, nullptr, codec->ch_layout.nb_channels, samples,
+							       codec->sample_fmt, 0) < 0)
+				return false;
+			scratchSize = samples;
+		}
+		return true;
+	}
+
 	~Stream()
 	{
+		if (scratch)
+			av_freep(&scratch[0]);
+		av_freep(&scratch);
+		av_audio_fifo_free(fifo);
+		swr_free(&swr);
 		av_frame_free(&frame);
 		avcodec_free_context(&codec);
 	}
@@ -164,7 +197,7 @@ struct ReplaySnapshot {
 	}
 };
 
-struct MediaWriter::Impl {
+struct MediaWriter::Impl : audio::TrackListener {
 	MediaWriterConfig config;
 	AVFormatContext *format = nullptr;
 	std::unique_ptr<Stream> video;
@@ -200,11 +233,21 @@ struct MediaWriter::Impl {
 	std::atomic<int> dropped{0}; // the encoder lagged
 	std::atomic<int> skipped{0}; // the renderer lagged: clock frames that never came
 
+	// The audio side's view of the file's time line, and the audio queues; under audioMutex.
+	std::mutex audioMutex;
+	bool timeline = false;
+	uint64_t beginNs = 0;
+	uint64_t pausedNs = 0;
+	uint64_t pauseStartNs = 0;
+	bool audioPaused = false;
+	bool listening = false;
+
 	bool buffering() const { return config.bufferSeconds > 0; }
 	bool sinking() const { return bool(config.packetSink); }
 
-	~Impl()
+	~Impl() override
 	{
+		stopListening();
 		for (AVPacket *p : ring)
 			av_packet_free(&p);
 		av_packet_free(&packet);
@@ -342,6 +385,10 @@ struct MediaWriter::Impl {
 		if (av_channel_layout_copy(&s->frame->ch_layout, &c->ch_layout) < 0 ||
 		    av_frame_get_buffer(s->frame, 0) < 0)
 			return false;
+		s->mixer = track.mixer;
+		s->fifo = av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, s->frame->nb_samples * 4);
+		if (!s->fifo)
+			return false;
 		audio.push_back(std::move(s));
 		return true;
 	}
@@ -461,14 +508,133 @@ struct MediaWriter::Impl {
 		wake.notify_one();
 	}
 
-	// The mix has nothing audible of its own yet: tracks carry silence in step with the video.
-	void writeAudio(Stream &s, int64_t untilSample)
+	// Puts one block of the stream's track into its queue where the file's time line has it:
+	// a gap is filled with silence, sound from before the file began is left out.
+	void queueBlock(Stream &s, uint64_t startNs, const float *const *planes, uint32_t frames,
+			const audio::MixFormat &format)
 	{
-		while (s.next + s.frame->nb_samples <= untilSample) {
-			if (av_frame_make_writable(s.frame) < 0)
+		AVCodecContext *c = s.codec;
+		if (!s.swr || s.swrRate != int(format.rate) || s.swrChannels != format.channels) {
+			swr_free(&s.swr);
+			AVChannelLayout in{};
+			av_channel_layout_default(&in, format.channels);
+			const int rc = swr_alloc_set_opts2(&s.swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &in,
+							   AV_SAMPLE_FMT_FLTP, int(format.rate), 0, nullptr);
+			av_channel_layout_uninit(&in);
+			if (rc < 0 || swr_init(s.swr) < 0) {
+				swr_free(&s.swr);
 				return;
-			av_samples_set_silence(s.frame->data, 0, s.frame->nb_samples, s.frame->ch_layout.nb_channels,
-					       AVSampleFormat(s.frame->format));
+			}
+			s.swrRate = int(format.rate);
+			s.swrChannels = format.channels;
+		}
+		const int room = swr_get_out_samples(s.swr, int(frames));
+		if (room <= 0 || av_audio_fifo_realloc(s.fifo, av_audio_fifo_size(s.fifo) + room * 2) < 0)
+			return;
+		const int64_t at =
+		    (int64_t(startNs) - int64_t(beginNs) - int64_t(pausedNs)) * c->sample_rate / 1000000000;
+		const int64_t tolerance = c->sample_rate / 200;
+		if (s.queued < at - tolerance) {
+			const int gap = int(std::min<int64_t>(at - s.queued, c->sample_rate * 2));
+			if (av_audio_fifo_realloc(s.fifo, av_audio_fifo_size(s.fifo) + gap + room) < 0)
+				return;
+			if (!s.scratchFor(gap))
+				return;
+			av_samples_set_silence(s.scratch, 0, gap, c->ch_layout.nb_channels, c->sample_fmt);
+			av_audio_fifo_write(s.fifo, reinterpret_cast<void **>(s.scratch), gap);
+			s.queued = at;
+		}
+		// The converted block goes straight into the queue's free space.
+		if (!s.scratchFor(room))
+			return;
+		uint8_t **out = s.scratch;
+		const uint8_t *in[audio::maxChannels] = {};
+		for (int c = 0; c < std::min(format.channels, audio::maxChannels); c++)
+			in[c] = reinterpret_cast<const uint8_t *>(planes[c]);
+		const int n = swr_convert(s.swr, out, room, in, int(frames));
+		int skip = 0;
+		if (s.queued > at + tolerance)
+			skip = int(std::min<int64_t>(n, s.queued - at));
+		if (n - skip > 0) {
+			const int bytes = av_get_bytes_per_sample(c->sample_fmt);
+			const bool planar = av_sample_fmt_is_planar(c->sample_fmt);
+			void *from[AV_NUM_DATA_POINTERS] = {};
+			const int planes = planar ? c->ch_layout.nb_channels : 1;
+			for (int p = 0; p < planes; p++)
+				from[p] = out[p] + size_t(skip) * size_t(bytes) *
+						       (planar ? 1 : size_t(c->ch_layout.nb_channels));
+			av_audio_fifo_write(s.fifo, from, n - skip);
+			s.queued += n - skip;
+		}
+	}
+
+	void audioBlock(uint64_t startNs, const float *const *const *tracks, uint32_t frames,
+			const audio::MixFormat &format) override
+	{
+		std::lock_guard lock(audioMutex);
+		if (!timeline)
+			return;
+		// Time spent paused is left out of the file, as it is for the video.
+		if (paused) {
+			if (!audioPaused)
+				pauseStartNs = startNs;
+			audioPaused = true;
+			return;
+		}
+		if (audioPaused) {
+			pausedNs += startNs - pauseStartNs;
+			audioPaused = false;
+		}
+		for (auto &s : audio)
+			queueBlock(*s, startNs, tracks[std::min(s->mixer, audio::trackCount - 1)], frames, format);
+	}
+
+	void startListening()
+	{
+		if (audio.empty() || listening)
+			return;
+		listening = true;
+		audio::addTrackListener(this);
+	}
+
+	void stopListening()
+	{
+		if (!listening)
+			return;
+		audio::removeTrackListener(this);
+		listening = false;
+	}
+
+	// The file's time line starts (again) now.
+	void startTimeline(uint64_t nowNs)
+	{
+		std::lock_guard lock(audioMutex);
+		timeline = true;
+		beginNs = nowNs;
+		pausedNs = 0;
+		audioPaused = false;
+		for (auto &s : audio) {
+			av_audio_fifo_reset(s->fifo);
+			s->queued = 0;
+		}
+	}
+
+	// Encodes every whole frame that is queued; at the end also what is left.
+	void writeAudio(Stream &s, bool last)
+	{
+		for (;;) {
+			{
+				std::lock_guard lock(audioMutex);
+				const int queued = av_audio_fifo_size(s.fifo);
+				const int want = s.codec->frame_size > 0 ? s.codec->frame_size : 1024;
+				if (queued <= 0 || (queued < want && !last))
+					return;
+				if (av_frame_make_writable(s.frame) < 0)
+					return;
+				s.frame->nb_samples = std::min(queued, want);
+				av_audio_fifo_read(s.fifo, reinterpret_cast<void **>(s.frame->data),
+						   s.frame->nb_samples);
+			}
 			s.frame->pts = s.next;
 			encode(s, s.frame);
 			s.next += s.frame->nb_samples;
@@ -506,11 +672,14 @@ struct MediaWriter::Impl {
 	// The next file of a split, with fresh encoders so that it starts on a keyframe at zero.
 	bool startNextFile()
 	{
+		std::unique_lock audioLock(audioMutex);
 		finishFile();
 		config.path = config.nextPath();
 		fileStartBytes = written;
 		std::string error;
-		if (!open(error)) {
+		const bool opened = open(error);
+		audioLock.unlock();
+		if (!opened) {
 			blog(LOG_WARNING, "[ffmpeg muxer] Failed to start the next file: %s", error.c_str());
 			return false;
 		}
@@ -527,6 +696,7 @@ struct MediaWriter::Impl {
 		std::optional<uint64_t> originNs; // time of the current file's first frame
 		int64_t lastIndex = -1;
 		int64_t pausedFrames = 0;
+		startListening();
 		std::unique_lock lock(mutex);
 		for (;;) {
 			wake.wait(lock, [this] { return stopping || !queue.empty(); });
@@ -536,8 +706,10 @@ struct MediaWriter::Impl {
 			const int droppedBefore = queue.front().droppedBefore;
 			queue.pop_front();
 			lock.unlock();
-			if (!originNs)
+			if (!originNs) {
 				originNs = frame.timeNs;
+				startTimeline(*originNs);
+			}
 			int64_t index =
 			    frame.timeNs < *originNs ? -1 : std::llround(double(frame.timeNs - *originNs) / periodNs);
 			if (index > lastIndex) {
@@ -551,12 +723,8 @@ struct MediaWriter::Impl {
 					if (video)
 						writeVideo(*frame.image, pts);
 					frame.image.reset();
-					// Audio keeps step with the video's time.
 					for (auto &s : audio)
-						writeAudio(*s,
-							   av_rescale(pts + 1,
-								      int64_t(s->codec->sample_rate) * config.fpsDen,
-								      config.fpsNum));
+						writeAudio(*s, false);
 					if (splitDue(double(pts + 1) * periodNs / 1e9)) {
 						if (!startNextFile())
 							return;
@@ -570,6 +738,9 @@ struct MediaWriter::Impl {
 			lock.lock();
 		}
 		lock.unlock();
+		stopListening();
+		for (auto &s : audio)
+			writeAudio(*s, true);
 		if (buffering() || sinking()) {
 			// Nothing on disk to finish; saves copy what was kept.
 			if (video)

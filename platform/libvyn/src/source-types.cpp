@@ -1,4 +1,5 @@
 // The source, filter and transition types the stand-in registers by default.
+#include "audio-internal.hpp"
 #include "capture-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
@@ -329,6 +330,8 @@ void registerDefaults()
 	def = base("standin_disabled_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Disabled Filter",
 		   VYN_SOURCE_VIDEO | VYN_SOURCE_CAP_DISABLED, VYN_ICON_TYPE_UNKNOWN);
 	registerType(def);
+
+	standin::audio::registerAudioFilters();
 
 	def = base("fade_transition", nullptr, 0, VYN_SOURCE_TYPE_TRANSITION, "Fade", VYN_SOURCE_VIDEO,
 		   VYN_ICON_TYPE_UNKNOWN);

@@ -1,5 +1,6 @@
-// Volume meters, faders, monitoring devices and dB maths. Meters of the stand-in's capture
-// devices hear a steady test tone while the engine runs; other sources are silent.
+// Volume meters, faders, monitoring devices and dB maths. Meters hear their source's samples
+// from the mixer, block by block; meters of sources that are not heard get silence.
+#include "audio-internal.hpp"
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
 
@@ -46,6 +47,8 @@ struct vyn_volmeter {
 	std::vector<std::pair<vyn_volmeter_updated_t, void *>> callbacks;
 	int channels = 0;
 	int peakType = VYN_SAMPLE_PEAK_METER;
+	int kind = VYN_VOLMETER_POST_FADER;
+	uint64_t heardRound = 0; // the mixer's last block that reached it
 };
 
 namespace {
@@ -100,7 +103,9 @@ void deliver(vyn_volmeter *meter, const float *magnitude, const float *peak, con
 		cb(data, magnitude, peak, inputPeak);
 }
 
+// Monitoring as the test controls set it; until they do, the sound server's devices.
 struct Monitoring {
+	bool scripted = false;
 	bool available = true;
 	std::vector<std::pair<std::string, std::string>> devices{{"Default", "default"}};
 	bool result = true;
@@ -109,121 +114,61 @@ struct Monitoring {
 std::mutex monitoringMutex;
 Monitoring monitoring;
 
-// The pump that gives meters their levels while the engine runs.
-class LevelPump {
-public:
-	~LevelPump() { stop(); }
-
-	void ensureRunning()
-	{
-		std::lock_guard lock(mutex);
-		if (thread.joinable() || !enabled)
-			return;
-		stopping = false;
-		thread = std::thread([this] { loop(); });
-	}
-
-	void stop()
-	{
-		{
-			std::lock_guard lock(mutex);
-			stopping = true;
-		}
-		cv.notify_all();
-		std::thread old;
-		{
-			std::lock_guard lock(mutex);
-			old = std::move(thread);
-		}
-		if (old.joinable())
-			old.join();
-	}
-
-	void setEnabled(bool on)
-	{
-		{
-			std::lock_guard lock(mutex);
-			enabled = on;
-		}
-		if (!on)
-			stop();
-	}
-
-private:
-	void loop()
-	{
-		std::unique_lock lock(mutex);
-		while (!cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; })) {
-			lock.unlock();
-			if (vyn_initialized())
-				standin::runOn(STANDIN_AUDIO | STANDIN_ASYNC, tick);
-			lock.lock();
-		}
-	}
-
-	static void tick()
-	{
-		struct Level {
-			vyn_volmeter *meter;
-			float db;
-		};
-		std::vector<Level> levels;
-		{
-			std::lock_guard lock(metersMutex);
-			for (vyn_volmeter *m : meters) {
-				if (!m->source)
-					continue;
-				const char *id = vyn_source_get_id(m->source);
-				const bool device = id && (std::strcmp(id, "coreaudio_input_capture") == 0 ||
-							   std::strcmp(id, "coreaudio_output_capture") == 0 ||
-							   std::strncmp(id, "av_capture_input", 16) == 0);
-				const float volume = vyn_source_get_volume(m->source);
-				float db = minusInf;
-				if (device && !vyn_source_muted(m->source) && volume > 0.0f)
-					db = -20.0f + vyn_mul_to_db(volume);
-				levels.push_back({m, db});
-			}
-		}
-		for (const auto &l : levels) {
-			float magnitude[MAX_AUDIO_CHANNELS], peak[MAX_AUDIO_CHANNELS];
-			for (int c = 0; c < MAX_AUDIO_CHANNELS; ++c) {
-				magnitude[c] = l.db == minusInf ? minusInf : l.db - 3.0f;
-				peak[c] = l.db;
-			}
-			deliver(l.meter, magnitude, peak, peak);
-		}
-	}
-
-	std::mutex mutex;
-	std::condition_variable cv;
-	std::thread thread;
-	bool stopping = false;
-	bool enabled = true;
-};
-
-LevelPump &pump()
-{
-	static LevelPump p;
-	return p;
-}
-
-void stopPump()
-{
-	pump().stop();
-}
+bool levelsEnabled = true;  // under metersMutex
+uint64_t deliveryRound = 0; // under metersMutex
 
 void resetAudioControls()
 {
-	pump().stop();
-	pump().setEnabled(true);
+	{
+		std::lock_guard lock(metersMutex);
+		levelsEnabled = true;
+	}
 	std::lock_guard lock(monitoringMutex);
 	monitoring = Monitoring{};
 }
 
-[[maybe_unused]] const bool registered =
-    (standin::addResetHook(resetAudioControls), standin::addShutdownHook(stopPump), true);
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetAudioControls), true);
 
 } // namespace
+
+namespace standin::audio {
+
+void deliverLevels(vyn_source_t *source, const Levels *levels[3])
+{
+	std::vector<std::pair<vyn_volmeter *, const Levels *>> targets;
+	{
+		std::lock_guard lock(metersMutex);
+		if (!levelsEnabled)
+			return;
+		for (vyn_volmeter *m : meters)
+			if (m->source == source) {
+				m->heardRound = deliveryRound + 1;
+				targets.emplace_back(m, levels[std::clamp(m->kind, 0, 2)]);
+			}
+	}
+	for (auto &[m, l] : targets)
+		deliver(m, l->magnitude, l->peak, l->inputPeak);
+}
+
+void deliverSilence()
+{
+	std::vector<vyn_volmeter *> targets;
+	{
+		std::lock_guard lock(metersMutex);
+		const uint64_t round = ++deliveryRound;
+		if (!levelsEnabled)
+			return;
+		for (vyn_volmeter *m : meters)
+			if (m->source && m->heardRound != round)
+				targets.push_back(m);
+	}
+	float silence[MAX_AUDIO_CHANNELS];
+	std::fill_n(silence, MAX_AUDIO_CHANNELS, minusInf);
+	for (vyn_volmeter *m : targets)
+		deliver(m, silence, silence, silence);
+}
+
+} // namespace standin::audio
 
 extern "C" {
 
@@ -376,8 +321,7 @@ bool vyn_volmeter_attach_source(vyn_volmeter_t *volmeter, vyn_source_t *source)
 		std::lock_guard lock(metersMutex);
 		volmeter->source = source;
 	}
-	if (vyn_initialized())
-		pump().ensureRunning();
+	standin::audio::ensureMixing();
 	return true;
 }
 
@@ -423,6 +367,14 @@ int vyn_volmeter_get_nr_channels(vyn_volmeter_t *volmeter)
 	return vyn_get_audio_info(&ai) && ai.speakers == SPEAKERS_MONO ? 1 : 2;
 }
 
+void vyn_volmeter_set_kind(vyn_volmeter_t *volmeter, enum vyn_volmeter_kind kind)
+{
+	if (!volmeter)
+		return;
+	std::lock_guard lock(metersMutex);
+	volmeter->kind = kind;
+}
+
 void vyn_volmeter_set_peak_meter_type(vyn_volmeter_t *volmeter, enum vyn_peak_meter_type type)
 {
 	if (!volmeter)
@@ -442,10 +394,15 @@ void vyn_enum_audio_monitoring_devices(vyn_enum_audio_device_cb cb, void *data)
 	if (!cb)
 		return;
 	std::vector<std::pair<std::string, std::string>> devices;
+	bool scripted;
 	{
 		std::lock_guard lock(monitoringMutex);
 		devices = monitoring.devices;
+		scripted = monitoring.scripted;
 	}
+	if (!scripted)
+		for (auto &device : standin::audio::serverDevices())
+			devices.push_back(std::move(device));
 	for (const auto &[name, id] : devices)
 		if (!cb(data, name.c_str(), id.c_str()))
 			break;
@@ -453,9 +410,14 @@ void vyn_enum_audio_monitoring_devices(vyn_enum_audio_device_cb cb, void *data)
 
 bool vyn_set_audio_monitoring_device(const char *name, const char *id)
 {
-	std::lock_guard lock(monitoringMutex);
-	monitoring.last = std::make_pair(std::string(name ? name : ""), std::string(id ? id : ""));
-	return monitoring.result;
+	{
+		std::lock_guard lock(monitoringMutex);
+		monitoring.last = std::make_pair(std::string(name ? name : ""), std::string(id ? id : ""));
+		if (!monitoring.result)
+			return false;
+	}
+	standin::audio::setMonitoringDevice(id ? id : "default");
+	return true;
 }
 
 // Controls.
@@ -463,6 +425,7 @@ bool vyn_set_audio_monitoring_device(const char *name, const char *id)
 void standin_set_monitoring(bool available, const char *const *names_ids)
 {
 	std::lock_guard lock(monitoringMutex);
+	monitoring.scripted = true;
 	monitoring.available = available;
 	monitoring.devices.clear();
 	for (auto *p = names_ids; p && p[0] && p[1]; p += 2)
@@ -529,7 +492,8 @@ int standin_volmeter_peak_meter_type(vyn_volmeter_t *volmeter)
 
 void standin_set_automatic_levels(bool enabled)
 {
-	pump().setEnabled(enabled);
+	std::lock_guard lock(metersMutex);
+	levelsEnabled = enabled;
 }
 
 } // extern "C"

@@ -109,11 +109,13 @@ TEST_F(RuntimeAudioControlsTest, MeterLevelsArriveOnTheAudioThread)
 	EXPECT_EQ(seen.peaks.size(), 2u);
 }
 
-TEST_F(RuntimeAudioControlsTest, RunningEngineGivesDevicesATestToneAndOthersSilence)
+TEST_F(RuntimeAudioControlsTest, RunningEngineGivesMetersTheSourcesSoundAndSilenceWhenMuted)
 {
 	standin_set_automatic_levels(true);
 	ASSERT_TRUE(vyn_startup("en-US", nullptr, nullptr));
 	source = vyn_source_create("coreaudio_input_capture", "Mic/Aux", nullptr, nullptr);
+	standin_source_set_tone(source, 440.0, -20.0f);
+	standin_source_set_active(source, true, STANDIN_CALLER);
 	vyn_volmeter_t *meter = vyn_volmeter_create(VYN_FADER_LOG);
 	struct Seen {
 		std::mutex mutex;
@@ -132,14 +134,15 @@ TEST_F(RuntimeAudioControlsTest, RunningEngineGivesDevicesATestToneAndOthersSile
 	vyn_volmeter_attach_source(meter, source);
 	{
 		std::unique_lock lock(seen.mutex);
-		ASSERT_TRUE(seen.cv.wait_for(lock, std::chrono::seconds(2), [&] { return !seen.peaks.empty(); }));
-		EXPECT_GT(seen.peaks.back(), -60.0f);
+		ASSERT_TRUE(seen.cv.wait_for(lock, std::chrono::seconds(10),
+					     [&] { return !seen.peaks.empty() && seen.peaks.back() > -60.0f; }));
+		EXPECT_NEAR(seen.peaks.back(), -20.0f, 0.1f);
 	}
 	vyn_source_set_muted(source, true);
 	{
 		std::unique_lock lock(seen.mutex);
 		const size_t before = seen.peaks.size();
-		ASSERT_TRUE(seen.cv.wait_for(lock, std::chrono::seconds(2), [&] {
+		ASSERT_TRUE(seen.cv.wait_for(lock, std::chrono::seconds(10), [&] {
 			return seen.peaks.size() > before + 1 && std::isinf(seen.peaks.back());
 		}));
 	}

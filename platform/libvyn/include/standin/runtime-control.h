@@ -191,8 +191,9 @@ EXPORT void standin_volmeter_levels(void *meter_or_source, const float magnitude
 				    const float input_peak[8], int thread);
 EXPORT void standin_volmeter_set_channels(vyn_volmeter_t *volmeter, int channels);
 EXPORT int standin_volmeter_peak_meter_type(vyn_volmeter_t *volmeter);
-/* While the engine runs, meters of the capture devices hear a test tone and other sources
- * silence, every 50 ms on the audio thread; tests that count level callbacks switch it off. */
+/* While the engine runs, meters hear their source's mixed samples (silence when it is not
+ * heard) with every audio block on the audio thread; tests that count level callbacks switch it
+ * off. */
 EXPORT void standin_set_automatic_levels(bool enabled);
 
 VYN_EXTERN_C_END
