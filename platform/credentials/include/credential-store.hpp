@@ -21,7 +21,7 @@ public:
 	virtual bool DeleteProfile(const std::string &profile) = 0;
 };
 
-/* The process-wide store: the file store unless another was put in place. */
+/* The process-wide store: the system's (secret service or file) unless another was put in place. */
 CredentialStore &GetCredentialStore();
-/* Puts a store in place of the file store (not owned); null goes back to the file store. */
+/* Puts a store in place of the system's (not owned); null goes back to it. */
 void SetCredentialStore(CredentialStore *store);

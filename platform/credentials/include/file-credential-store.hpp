@@ -3,6 +3,7 @@
 #include "credential-store.hpp"
 
 #include <mutex>
+#include <vector>
 
 /* A JSON file that only its owner may read or write (mode 0600), replaced atomically on every
  * change. A file that cannot be read as a store is never overwritten. */
@@ -21,6 +22,12 @@ public:
 	bool DeleteProfile(const std::string &profile) override;
 
 	std::string Path() const;
+
+	struct Entry {
+		std::string profile, section, key, value;
+	};
+	/* Every entry of the file; none when it cannot be read as a store. */
+	std::vector<Entry> Entries();
 
 private:
 	std::string fixedPath;

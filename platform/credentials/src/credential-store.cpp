@@ -1,5 +1,5 @@
 #include "credential-store.hpp"
-#include "file-credential-store.hpp"
+#include "system-credential-store.hpp"
 
 #include <atomic>
 
@@ -11,9 +11,9 @@ std::atomic<CredentialStore *> replacement{nullptr};
 
 CredentialStore &GetCredentialStore()
 {
-	static FileCredentialStore fileStore;
+	static SystemCredentialStore systemStore;
 	CredentialStore *store = replacement.load(std::memory_order_acquire);
-	return store ? *store : fileStore;
+	return store ? *store : systemStore;
 }
 
 void SetCredentialStore(CredentialStore *store)

@@ -203,3 +203,17 @@ bool FileCredentialStore::DeleteProfile(const std::string &profile)
 	doc.erase(profile);
 	return Save(path, doc);
 }
+
+std::vector<FileCredentialStore::Entry> FileCredentialStore::Entries()
+{
+	std::lock_guard lock(mutex);
+	json doc;
+	std::vector<Entry> entries;
+	if (!Load(Path(), doc))
+		return entries;
+	for (const auto &[profile, sections] : doc.items())
+		for (const auto &[section, keys] : sections.items())
+			for (const auto &[key, value] : keys.items())
+				entries.push_back({profile, section, key, value.get<std::string>()});
+	return entries;
+}

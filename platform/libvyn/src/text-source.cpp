@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -59,7 +60,9 @@ std::shared_ptr<const Layout> makeLayout(const std::string &text, const QString 
 	layout->id = ++ids;
 	QFont &font = layout->font;
 	font = QFont(face.isEmpty() ? QStringLiteral("Sans Serif") : face);
-	font.setPixelSize(int(std::max<long long>(size, 1)));
+	// Sizes out of any sensible range are clamped rather than overflowing.
+	const int pixels = int(std::clamp<long long>(size, 1, 10000));
+	font.setPixelSize(pixels);
 	font.setBold(flags & 1);
 	font.setItalic(flags & 2);
 	font.setUnderline(flags & 4);
@@ -67,7 +70,7 @@ std::shared_ptr<const Layout> makeLayout(const std::string &text, const QString 
 	layout->outline = outline;
 
 	const QFontMetricsF metrics(font);
-	const double lineHeight = 1.2 * double(std::max<long long>(size, 1));
+	const double lineHeight = 1.2 * double(pixels);
 	const double pad = outline ? outlineWidth / 2.0 : 0.0;
 	// Lines sit in rows of lineHeight, each centred on its row; the picture then grows to hold
 	// every glyph's ink as well as its advance, so no italic or wide glyph is cut.

@@ -1,6 +1,7 @@
 #include "harness/temp-root.hpp"
 
 #include <file-credential-store.hpp>
+#include <system-credential-store.hpp>
 #include <standin/fake-credential-store.hpp>
 
 #include <QDir>
@@ -85,7 +86,7 @@ TEST_F(FileCredentialStoreTest, AFileThatIsNotAStoreIsLeftUntouched)
 TEST(CredentialStoreTest, FakeReplacesTheProcessStoreWhileItLives)
 {
 	CredentialStore *fileStore = &GetCredentialStore();
-	EXPECT_NE(dynamic_cast<FileCredentialStore *>(fileStore), nullptr);
+	EXPECT_NE(dynamic_cast<SystemCredentialStore *>(fileStore), nullptr);
 	{
 		FakeCredentialStore fake;
 		EXPECT_EQ(&GetCredentialStore(), &fake);
