@@ -245,10 +245,16 @@ private:
 	int channels = 2;
 };
 
+// Into the engine's mix, which resamples from the recorded rate and layout.
 void AudioCapture::push(const float *interleaved, size_t frames)
 {
-	(void)interleaved;
-	(void)frames;
+	vyn_source_audio audio{};
+	audio.data[0] = reinterpret_cast<const uint8_t *>(interleaved);
+	audio.frames = uint32_t(frames);
+	audio.speakers = channels == 1 ? SPEAKERS_MONO : SPEAKERS_STEREO;
+	audio.format = AUDIO_FORMAT_FLOAT;
+	audio.samples_per_sec = rate;
+	vyn_source_output_audio(source, &audio);
 }
 
 } // namespace

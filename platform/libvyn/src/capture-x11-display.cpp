@@ -33,6 +33,14 @@ public:
 	{
 		DisplaySettings s;
 		s.display = vyn_data_get_string(data, "display_uuid");
+		// A new capture takes the primary display, and says so in its settings and lists.
+		if (s.display.empty()) {
+			const List displays = x11Displays();
+			if (!displays.empty()) {
+				s.display = displays.front().value;
+				vyn_data_set_string(data, "display_uuid", s.display.c_str());
+			}
+		}
 		s.cursor = vyn_data_get_bool(data, "show_cursor");
 		s.cropLeft = nonNegative(data, "crop_left");
 		s.cropTop = nonNegative(data, "crop_top");

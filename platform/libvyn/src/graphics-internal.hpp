@@ -87,8 +87,8 @@ private:
 };
 uint64_t frameSerial();
 
-// A frame buffer from the pool (premultiplied ARGB32, contents undefined); it goes back to the
-// pool when the last holder lets it go.
+// An opaque frame buffer from the pool (RGB32, contents undefined); it goes back to the pool
+// when the last holder lets it go.
 std::shared_ptr<QImage> acquireFrame(int width, int height);
 using SharedFrame = std::shared_ptr<const QImage>;
 // The program of the open frame at canvas size, rendered once per frame; null without a canvas.

@@ -163,8 +163,9 @@ bool drawsInParallel(vyn_source_t *source)
 	       !vyn_group_from_source(source) && parallelTypes.count(vyn_source_get_unversioned_id(source));
 }
 
-// Fills and transitions without filters draw straight into the target: a picture of their own
-// would only copy what they draw.
+// Sources without filters draw straight into the target: a picture of their own would only copy
+// what they draw (media decode and convert on their own threads, images and texts are kept
+// drawn). Scenes and groups keep their picture, so that every view of a frame shares it.
 bool drawsStraight(vyn_source_t *source, bool filtered)
 {
 	if (filtered)
@@ -172,7 +173,7 @@ bool drawsStraight(vyn_source_t *source, bool filtered)
 	if (vyn_source_get_type(source) == VYN_SOURCE_TYPE_TRANSITION)
 		return true;
 	return vyn_source_get_type(source) == VYN_SOURCE_TYPE_INPUT && !vyn_scene_from_source(source) &&
-	       !vyn_group_from_source(source) && !parallelTypes.count(vyn_source_get_unversioned_id(source));
+	       !vyn_group_from_source(source);
 }
 
 void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t cy, const std::vector<FilterStep> &steps)
@@ -192,10 +193,11 @@ struct Job {
 	vyn_source_t *source; // holds a reference
 	Picture *picture;
 	uint32_t cx, cy;
+	std::vector<FilterStep> steps;
 };
 
-// The sources shown through a scene's (a group's) visible items, nested scenes included, whose
-// pictures are not drawn yet in this frame.
+// The filtered sources shown through a scene's (a group's) visible items, nested scenes
+// included, whose pictures are not drawn yet in this frame.
 void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job> &jobs)
 {
 	if (level >= maxDepth)
@@ -212,11 +214,14 @@ void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job
 				collectJobs(nested, serial, level + 1, jobs);
 			} else if (drawsInParallel(source)) {
 				const uint32_t cx = vyn_source_get_width(source), cy = vyn_source_get_height(source);
+				std::vector<FilterStep> steps =
+				    cx && cy ? videoFilterSteps(source) : std::vector<FilterStep>();
 				Picture &picture = pictures[source];
-				if (cx && cy && picture.serial != serial) {
+				if (!steps.empty() && picture.serial != serial) {
 					picture.serial = serial;
 					picture.busy = true;
-					jobs.push_back({vyn_source_get_ref(source), &picture, cx, cy});
+					jobs.push_back(
+					    {vyn_source_get_ref(source), &picture, cx, cy, std::move(steps)});
 				}
 			}
 		}
@@ -236,7 +241,7 @@ void drawInParallel(vyn_source_t *source, uint64_t serial)
 	collectJobs(scene, serial, depth, jobs);
 	renderInParallel(jobs.size(), [&jobs](size_t i) {
 		Job &job = jobs[i];
-		drawPicture(job.source, *job.picture, job.cx, job.cy, videoFilterSteps(job.source));
+		drawPicture(job.source, *job.picture, job.cx, job.cy, job.steps);
 		job.picture->busy = false;
 	});
 	for (Job &job : jobs)

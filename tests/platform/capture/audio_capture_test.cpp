@@ -1,4 +1,4 @@
-#include "pulse-server.hpp"
+#include "harness/pulse-server.hpp"
 
 #include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"

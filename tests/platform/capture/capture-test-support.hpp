@@ -122,6 +122,55 @@ inline Picture lastRecordedPicture(const std::string &path)
 	return p;
 }
 
+// RMS in dBFS of the first audio stream's first channel from skipSeconds on, decoded as a
+// player would; below -200 when there is no audio.
+inline double recordedRmsDb(const std::string &path, double skipSeconds)
+{
+	AVFormatContext *ctx = nullptr;
+	if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+		return -300.0;
+	const int stream = avformat_find_stream_info(ctx, nullptr) >= 0
+			       ? av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+			       : -1;
+	double sum = 0.0;
+	size_t count = 0;
+	if (stream >= 0) {
+		const AVCodec *codec = avcodec_find_decoder(ctx->streams[stream]->codecpar->codec_id);
+		AVCodecContext *dec = avcodec_alloc_context3(codec);
+		avcodec_parameters_to_context(dec, ctx->streams[stream]->codecpar);
+		avcodec_open2(dec, codec, nullptr);
+		AVPacket *pkt = av_packet_alloc();
+		AVFrame *frame = av_frame_alloc();
+		size_t seen = 0;
+		auto take = [&] {
+			while (avcodec_receive_frame(dec, frame) == 0) {
+				if (frame->format != AV_SAMPLE_FMT_FLTP)
+					continue;
+				const auto *samples = reinterpret_cast<const float *>(frame->data[0]);
+				for (int i = 0; i < frame->nb_samples; i++, seen++)
+					if (double(seen) >= skipSeconds * frame->sample_rate) {
+						sum += double(samples[i]) * samples[i];
+						count++;
+					}
+			}
+		};
+		while (av_read_frame(ctx, pkt) >= 0) {
+			if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) == 0)
+				take();
+			av_packet_unref(pkt);
+		}
+		avcodec_send_packet(dec, nullptr);
+		take();
+		av_frame_free(&frame);
+		av_packet_free(&pkt);
+		avcodec_free_context(&dec);
+	}
+	avformat_close_input(&ctx);
+	if (!count || sum <= 0.0)
+		return -300.0;
+	return 10.0 * std::log10(sum / double(count));
+}
+
 // The program recorded to path for about the given time with the engine's H.264 and AAC encoders.
 inline bool recordProgram(const std::string &path, std::chrono::milliseconds length, std::string *error)
 {

@@ -1,5 +1,7 @@
 #include "capture-test-support.hpp"
 
+#include "harness/log-capture.hpp"
+
 #include <vyn-properties.h>
 
 namespace {
@@ -105,6 +107,7 @@ TEST_F(DisplayCapture, AMissingDisplayIsBlackUntilItIsBack)
 	bool ok = false;
 	x.run("xrandr", {"--setmonitor", "VYNTEST", "320/80x180/45+320+180", "none"}, &ok);
 	ASSERT_TRUE(ok) << "xrandr could not add a monitor";
+	LogCapture log;
 	vyn_data_t *settings = displaySettings(false);
 	vyn_data_set_string(settings, "display_uuid", "VYNTEST");
 	vyn_source_t *capture = show("display_capture", settings);
@@ -120,4 +123,6 @@ TEST_F(DisplayCapture, AMissingDisplayIsBlackUntilItIsBack)
 	x.run("xrandr", {"--setmonitor", "VYNTEST", "320/80x180/45+320+180", "none"}, &ok);
 	ASSERT_TRUE(ok);
 	ASSERT_EVENTUALLY(near(programPicture().at(10, 10), rootColor), 20000) << "and back with it";
+	EXPECT_EQ(log.count("display 'VYNTEST' is gone"), 1u) << "said once while it was gone";
+	EXPECT_EQ(log.count("display 'VYNTEST' is back"), 1u);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -8,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cmath>
 #include <csignal>
+#include <vector>
 #include <sys/prctl.h>
 
 // A sound server of one test: pulseaudio in the foreground, its socket, runtime folder and home
@@ -99,25 +102,27 @@ public:
 		return ok;
 	}
 
-	// Plays a steady sine of hz at amplitude (of full scale) into the sink until the fixture ends.
+	// Plays a steady sine of hz at amplitude (of full scale) into the sink for a minute, or until
+	// the fixture ends.
 	bool playTone(const QString &sink, double hz, double amplitude)
 	{
+		const QString path = dir.filePath(QStringLiteral("tone-%1.raw").arg(players.size()));
+		QFile file(path);
+		if (!file.open(QIODevice::WriteOnly))
+			return false;
+		std::vector<float> samples(48000 * 60);
+		for (size_t i = 0; i < samples.size(); i++)
+			samples[i] = float(amplitude * std::sin(2.0 * M_PI * hz * double(i) / 48000.0));
+		file.write(reinterpret_cast<const char *>(samples.data()), qint64(samples.size() * sizeof(float)));
+		file.close();
 		auto *p = new QProcess;
 		p->setProcessEnvironment(environment());
 		p->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
 		p->start(QStandardPaths::findExecutable("pacat"),
 			 {"--playback", "--device=" + sink, "--format=float32le", "--rate=48000", "--channels=1",
-			  "--latency-msec=50"});
+			  "--latency-msec=50", path});
 		players.push_back(p);
-		if (!p->waitForStarted(5000))
-			return false;
-		// Ten seconds at once; pacat plays them at the sink's pace.
-		QByteArray samples(48000 * 10 * int(sizeof(float)), Qt::Uninitialized);
-		auto *f = reinterpret_cast<float *>(samples.data());
-		for (int i = 0; i < 48000 * 10; i++)
-			f[i] = float(amplitude * std::sin(2.0 * M_PI * hz * i / 48000.0));
-		p->write(samples);
-		return p->waitForBytesWritten(10000);
+		return p->waitForStarted(5000);
 	}
 
 private:
