@@ -30,7 +30,10 @@ thread_local int depth = 0;
 
 // A source's picture of one frame, at its own size with its filters applied.
 struct Picture {
-	QImage image;
+	QImage image; // what the source drew
+	// That image, or the last filter's picture (shared, let go before the next drawing so that
+	// neither is copied).
+	QImage shown;
 	uint64_t serial = 0; // the frame it shows
 	bool busy = false;   // being drawn: the source shown inside itself draws nothing there
 };
@@ -132,8 +135,8 @@ void renderContent(vyn_source_t *source)
 	if (vyn_source_get_type(source) != VYN_SOURCE_TYPE_INPUT)
 		return;
 
-	const uint32_t cx = vyn_source_get_width(source);
-	const uint32_t cy = vyn_source_get_height(source);
+	const uint32_t cx = vyn_source_get_base_width(source);
+	const uint32_t cy = vyn_source_get_base_height(source);
 	if (!cx || !cy)
 		return;
 	const std::string type = vyn_source_get_unversioned_id(source);
@@ -176,8 +179,9 @@ bool drawsStraight(vyn_source_t *source, bool filtered)
 	       !vyn_group_from_source(source);
 }
 
-void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t cy, const std::vector<FilterStep> &steps)
+void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t cy)
 {
+	picture.shown = QImage();
 	if (picture.image.width() != int(cx) || picture.image.height() != int(cy))
 		picture.image = QImage(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
 	picture.image.fill(Qt::transparent);
@@ -185,15 +189,14 @@ void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t c
 	renderContent(source);
 	popTarget();
 	// Filters see the source's own picture at its own size.
-	for (const FilterStep &step : steps)
-		step(picture.image);
+	VideoFilterChain filters(source);
+	picture.shown = filters.run(picture.image);
 }
 
 struct Job {
 	vyn_source_t *source; // holds a reference
 	Picture *picture;
 	uint32_t cx, cy;
-	std::vector<FilterStep> steps;
 };
 
 // The filtered sources shown through a scene's (a group's) visible items, nested scenes
@@ -213,15 +216,14 @@ void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job
 			if (nested) {
 				collectJobs(nested, serial, level + 1, jobs);
 			} else if (drawsInParallel(source)) {
-				const uint32_t cx = vyn_source_get_width(source), cy = vyn_source_get_height(source);
-				std::vector<FilterStep> steps =
-				    cx && cy ? videoFilterSteps(source) : std::vector<FilterStep>();
+				const uint32_t cx = vyn_source_get_base_width(source);
+				const uint32_t cy = vyn_source_get_base_height(source);
+				const bool filtered = cx && cy && !VideoFilterChain(source).empty();
 				Picture &picture = pictures[source];
-				if (!steps.empty() && picture.serial != serial) {
+				if (filtered && picture.serial != serial) {
 					picture.serial = serial;
 					picture.busy = true;
-					jobs.push_back(
-					    {vyn_source_get_ref(source), &picture, cx, cy, std::move(steps)});
+					jobs.push_back({vyn_source_get_ref(source), &picture, cx, cy});
 				}
 			}
 		}
@@ -241,7 +243,7 @@ void drawInParallel(vyn_source_t *source, uint64_t serial)
 	collectJobs(scene, serial, depth, jobs);
 	renderInParallel(jobs.size(), [&jobs](size_t i) {
 		Job &job = jobs[i];
-		drawPicture(job.source, *job.picture, job.cx, job.cy, job.steps);
+		drawPicture(job.source, *job.picture, job.cx, job.cy);
 		job.picture->busy = false;
 	});
 	for (Job &job : jobs)
@@ -266,10 +268,10 @@ void renderSource(vyn_source_t *source)
 {
 	if (!drawsVideo(source))
 		return;
-	const std::vector<FilterStep> steps = videoFilterSteps(source);
-	const uint32_t cx = vyn_source_get_width(source);
-	const uint32_t cy = vyn_source_get_height(source);
-	if (!cx || !cy || drawsStraight(source, !steps.empty())) {
+	// The source's own size: its filters may make another of it.
+	const uint32_t cx = vyn_source_get_base_width(source);
+	const uint32_t cy = vyn_source_get_base_height(source);
+	if (!cx || !cy || drawsStraight(source, !VideoFilterChain(source).empty())) {
 		renderContent(source);
 		return;
 	}
@@ -280,12 +282,13 @@ void renderSource(vyn_source_t *source)
 		picture.serial = serial;
 		picture.busy = true;
 		drawInParallel(source, serial);
-		drawPicture(source, picture, cx, cy, steps);
+		drawPicture(source, picture, cx, cy);
 		picture.busy = false;
 	} else if (picture.busy) {
 		return;
 	}
-	drawImage(picture.image, float(cx), float(cy));
+	if (picture.shown.width() > 0 && picture.shown.height() > 0)
+		drawImage(picture.shown, float(picture.shown.width()), float(picture.shown.height()));
 }
 
 } // namespace
