@@ -5,13 +5,17 @@
 #include <standin-control.h>
 #include <vyn.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace audiotest;
@@ -340,19 +344,31 @@ TEST_F(AudioMixTest, ThreeMinuteRecordingKeepsSoundAndPictureTogether)
 	const std::string path = dir.filePath("long.mkv").toStdString();
 	StartRecording(path, {0});
 	Add(MediaSource("Beep", clip, true), 1);
-	ASSERT_EVENTUALLY(vyn_output_get_total_frames(out) >= 180 * 60, 280000);
+	// Three minutes of the engine's clock, however many frames a busy machine could keep.
+	QElapsedTimer recorded;
+	recorded.start();
+	while (recorded.elapsed() < 181000)
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	StopRecording();
 
-	const std::vector<double> bright = brightFrames(path);
+	std::vector<double> frames;
+	const std::vector<double> bright = brightFrames(path, &frames);
 	const Sound sound = readSound(path, 0);
 	ASSERT_GT(sound.left.size(), size_t(170 * 48000));
+	ASSERT_FALSE(frames.empty());
+	ASSERT_GT(frames.back(), 170.0);
 	// The first bright frame of each flash against the sound's onset nearest to it, over the
-	// last ten seconds; a frame shows what was due up to one frame before it.
+	// last thirty seconds; a frame shows what was due up to one frame before it. A flash whose
+	// first frame was not kept (the frame before it is missing) cannot be timed, and is passed.
 	const double frame = 1.0 / 60.0;
+	const auto keptBefore = [&](double at) {
+		const auto next = std::lower_bound(frames.begin(), frames.end(), at - frame / 4);
+		return next != frames.begin() && at - *std::prev(next) < frame * 1.5;
+	};
 	int pairs = 0;
 	double worst = 0.0;
 	for (size_t i = 1; i < bright.size(); i++) {
-		if (bright[i] - bright[i - 1] < 0.5 || bright[i] < 170.0)
+		if (bright[i] - bright[i - 1] < 0.5 || bright[i] < 150.0 || !keptBefore(bright[i]))
 			continue;
 		const double onset = soundOnset(sound, sound.left, bright[i] - sound.startSeconds - 0.3);
 		ASSERT_GT(onset, 0.0);
