@@ -861,7 +861,7 @@ int main(int argc, char **argv)
 		char ratio[32] = "-", limit[32];
 		if (row.floor) {
 			std::snprintf(ratio, sizeof(ratio), "%.2f", measure);
-			std::snprintf(limit, sizeof(limit), "%.0fx", row.limit);
+			std::snprintf(limit, sizeof(limit), "%gx", row.limit);
 		} else {
 			std::snprintf(limit, sizeof(limit), "%s%s", row.atLeast ? ">= " : "",
 				      Number(row.limit, row.unit).c_str());
