@@ -228,7 +228,8 @@ TEST_F(AdvEncodersTest, StoredEncodersOfHiddenOrMissingTypes)
 	RegisterVideoEncoder("old_h264", R"({"bitrate":1000})", VYN_ENCODER_CAP_DEPRECATED);
 
 	Open();
-	const QString refillChoice = Form().advOutEncoder->currentData().toString();
+	// A stored encoder that is no longer offered falls back to the software H.264 one.
+	const QString refillChoice = QStringLiteral("vyn_x264");
 	EXPECT_EQ(Form().advOutEncoder->findData("old_h264"), -1);
 	dialog.reset();
 
