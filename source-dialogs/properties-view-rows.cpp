@@ -177,7 +177,12 @@ void VYNPropertiesView::AddFloat(vyn_property_t *property, QFormLayout *form, QL
 		slider->SetDoubleConstraints(minVal, maxVal, stepVal, value);
 		if (!enabled)
 			slider->setEnabled(false);
-		connect(slider, &DoubleSlider::doubleValChanged, spin, &QDoubleSpinBox::setValue);
+		// Echoing the spin box's own change back would rewrite the text being typed ("0." of
+		// "0.25" becomes "0.00").
+		connect(slider, &DoubleSlider::doubleValChanged, spin, [spin](double v) {
+			if (!spin->hasFocus())
+				spin->setValue(v);
+		});
 		connect(spin, &QDoubleSpinBox::valueChanged, slider, &DoubleSlider::setDoubleVal);
 		layout->addWidget(slider);
 	}

@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -24,6 +25,28 @@
 
 // The dialog itself: its lists kept in step with the engine, the selected filter's view, the
 // preview and closing. The edits and their undo entries are in basic-filters-edits.cpp.
+
+namespace {
+
+// Return or Enter that a setting's field leaves unhandled ends the edit there; it does not press
+// the dialog's default button (Close).
+class SettingsKeyFilter : public QObject {
+public:
+	using QObject::QObject;
+
+protected:
+	bool eventFilter(QObject *watched, QEvent *event) override
+	{
+		if (event->type() == QEvent::KeyPress) {
+			const int key = static_cast<QKeyEvent *>(event)->key();
+			if (key == Qt::Key_Return || key == Qt::Key_Enter)
+				return true;
+		}
+		return QObject::eventFilter(watched, event);
+	}
+};
+
+} // namespace
 
 VYNBasicFilters::VYNBasicFilters(QWidget *parent, vyn_source_t *source_)
     : QDialog(parent, Qt::WindowFlags()), main(qobject_cast<VYNBasic *>(parent)), ui(new Ui::VYNBasicFilters),
@@ -57,6 +80,8 @@ VYNBasicFilters::VYNBasicFilters(QWidget *parent, vyn_source_t *source_)
 		[this](QWidget *editor) { FilterNameEdited(editor, ui->asyncFilters); });
 	connect(ui->effectFilters->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
 		[this](QWidget *editor) { FilterNameEdited(editor, ui->effectFilters); });
+
+	ui->propertiesFrame->installEventFilter(new SettingsKeyFilter(this));
 
 	QPushButton *close = ui->buttonBox->button(QDialogButtonBox::Close);
 	connect(close, &QPushButton::clicked, this, &VYNBasicFilters::close);
@@ -127,9 +152,11 @@ QListWidget *VYNBasicFilters::ListOf(bool asyncList) const
 	return asyncList ? ui->asyncFilters : ui->effectFilters;
 }
 
+// Audio filters go to the audio/async list too: the add menu offers them there, and the effect
+// list is hidden for sources without video.
 bool VYNBasicFilters::IsAsyncFilter(vyn_source_t *filter) const
 {
-	return (vyn_source_get_output_flags(filter) & VYN_SOURCE_ASYNC) != 0;
+	return (vyn_source_get_output_flags(filter) & (VYN_SOURCE_AUDIO | VYN_SOURCE_ASYNC)) != 0;
 }
 
 VYNSource VYNBasicFilters::FilterOfRow(bool asyncList, int row) const
@@ -302,15 +329,19 @@ void VYNBasicFilters::on_effectFilters_currentRowChanged(int row)
 	ShowFilterProperties(row, false);
 }
 
+// Focus reaching a list without a current row (an empty one, passed by Tab) keeps the settings
+// of the filter that is shown.
 void VYNBasicFilters::on_asyncFilters_GotFocus()
 {
-	ShowFilterProperties(ui->asyncFilters->currentRow(), true);
+	if (ui->asyncFilters->currentRow() >= 0)
+		ShowFilterProperties(ui->asyncFilters->currentRow(), true);
 	lastFocusAsync = true;
 }
 
 void VYNBasicFilters::on_effectFilters_GotFocus()
 {
-	ShowFilterProperties(ui->effectFilters->currentRow(), false);
+	if (ui->effectFilters->currentRow() >= 0)
+		ShowFilterProperties(ui->effectFilters->currentRow(), false);
 	lastFocusAsync = false;
 }
 

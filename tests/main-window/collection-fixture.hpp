@@ -32,6 +32,7 @@ struct CollectionTest : TempRootTest {
 	void SetUp() override
 	{
 		standin_reset();
+		standin_register_test_filter_types();
 		// English texts: the channel keys of the file and the default names are translated.
 		const char *tags[] = {"en-US", nullptr};
 		standin_platform_set_preferred_languages(tags);

@@ -9,6 +9,8 @@
 namespace {
 
 struct CopyPasteTest : CanvasFixture {
+	CopyPasteTest() { standin_register_test_filter_types(); }
+
 	// The current scene's items, top first, as "name" or "name (hidden)".
 	QStringList Items() const
 	{

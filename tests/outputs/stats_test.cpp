@@ -52,6 +52,8 @@ struct StatsTest : TempRootTest {
 		config_set_string(main.profile, "SimpleOutput", "FilePath", recordings.toUtf8().constData());
 		standin_set_free_disk_space(recordings.toUtf8().constData(), int64_t(100 * kGiB));
 
+		// The frame counts are set by hand: the engine's clock stays off.
+		standin_set_frame_pump(0);
 		vyn_video_info ovi = {};
 		ovi.fps_num = 30;
 		ovi.fps_den = 1;

@@ -21,12 +21,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QFrame>
+#include <QApplication>
+#include <QTest>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -34,6 +41,7 @@ struct SourceDialogsTest : TempRootTest {
 	SourceDialogsTest()
 	{
 		standin_reset();
+		standin_register_test_filter_types();
 		main = std::make_unique<VYNBasic>();
 		main->saveHoldCount = 0;
 		VYNBasic::SetStandaloneInstance(main.get(), nullptr);
@@ -344,6 +352,96 @@ TEST_F(SourceDialogsTest, UndoOfAddingAnExistingSourceRemovesTheAddedItem)
 	EXPECT_EQ(hiddenColours, 0) << "the hidden item that was added is the one removed";
 	main->undo_s.redo();
 	EXPECT_EQ(ItemCount(scene), before);
+}
+
+TEST_F(SourceDialogsTest, AudioFiltersGoToTheAudioListOfASourceWithAudio)
+{
+	// Video with audio, not asynchronous: the first list is the audio one.
+	VYNSource browser = Adopt(vyn_source_create("browser_source", "Browser", nullptr, nullptr));
+	auto *dialog = new VYNBasicFilters(main.get(), browser);
+	main->filtersDialog = dialog;
+	VYNSource gain = Adopt(vyn_source_create("standin_audio_filter", "Gain", nullptr, nullptr));
+	VYNSource crop = Adopt(vyn_source_create("crop_filter", "Crop", nullptr, nullptr));
+	vyn_source_filter_add(browser, gain);
+	vyn_source_filter_add(browser, crop);
+	QCoreApplication::processEvents();
+	ASSERT_EQ(dialog->AsyncList()->count(), 1);
+	EXPECT_EQ(dialog->AsyncList()->item(0)->data(Qt::UserRole).value<VYNSource>(), gain);
+	ASSERT_EQ(dialog->EffectList()->count(), 1);
+	EXPECT_EQ(dialog->EffectList()->item(0)->data(Qt::UserRole).value<VYNSource>(), crop);
+
+	// Reordering and removal find the audio filter's row in its own list.
+	vyn_source_filter_set_order(browser, crop, VYN_ORDER_MOVE_UP);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(dialog->AsyncList()->count(), 1);
+	vyn_source_filter_remove(browser, gain);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(dialog->AsyncList()->count(), 0);
+	EXPECT_EQ(dialog->EffectList()->count(), 1);
+}
+
+TEST_F(SourceDialogsTest, SettingsPaneStaysAfterAValueIsTypedAndFocusMovesOn)
+{
+	// A source with both lists, whose audio list is empty, and one with the effect list only.
+	VYNSource media = Adopt(vyn_source_create("ffmpeg_source", "Media", nullptr, nullptr));
+	for (vyn_source_t *source : {media.Get(), color.Get()}) {
+		SCOPED_TRACE(vyn_source_get_name(source));
+		VYNSource crop = Adopt(vyn_source_create("crop_filter", "Crop", nullptr, nullptr));
+		vyn_source_filter_add(source, crop);
+		auto *dialog = new VYNBasicFilters(main.get(), source);
+		main->filtersDialog = dialog;
+		dialog->show();
+		dialog->activateWindow();
+		ASSERT_EVENTUALLY(dialog->View() && dialog->View()->findChild<QSpinBox *>(), 5000);
+		int expected = 0;
+		for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab}) {
+			SCOPED_TRACE(key);
+			VYNPropertiesView *view = dialog->View();
+			ASSERT_NE(view, nullptr);
+			auto *left = view->findChild<QSpinBox *>();
+			ASSERT_NE(left, nullptr);
+			left->setFocus(Qt::OtherFocusReason);
+			left->selectAll();
+			expected += 12;
+			QTest::keyClicks(left, QString::number(expected));
+			QTest::keyClick(left, key);
+			// On round the dialog, through the lists and their buttons.
+			for (int i = 0; i < 8; i++) {
+				QWidget *focus = QApplication::focusWidget();
+				QTest::keyClick(focus ? focus : dialog, Qt::Key_Tab);
+			}
+			EXPECT_EVENTUALLY(
+			    vyn_data_get_int(VYNData(Adopt(vyn_source_get_settings(crop))), "left") == expected, 5000);
+			QCoreApplication::processEvents();
+			EXPECT_EQ(dialog->View(), view) << "the same view stays";
+			EXPECT_TRUE(view->isVisible());
+			EXPECT_TRUE(dialog->findChild<QFrame *>("propertiesFrame")->isVisible());
+		}
+		dialog->close();
+		QCoreApplication::processEvents();
+	}
+}
+
+TEST_F(SourceDialogsTest, DecimalsTypedBesideASliderReachTheFilter)
+{
+	VYNSource correction = Adopt(vyn_source_create("color_filter", "Correction", nullptr, nullptr));
+	vyn_source_filter_add(color, correction);
+	auto *dialog = new VYNBasicFilters(main.get(), color);
+	main->filtersDialog = dialog;
+	dialog->show();
+	dialog->activateWindow();
+	ASSERT_EVENTUALLY(dialog->View() && dialog->View()->findChild<QDoubleSpinBox *>(), 5000);
+	auto *gamma = dialog->View()->findChild<QDoubleSpinBox *>();
+	for (const char *text : {"0.25", "-1.5"}) {
+		gamma->setFocus(Qt::OtherFocusReason);
+		gamma->selectAll();
+		QTest::keyClicks(gamma, text);
+		QTest::keyClick(gamma, Qt::Key_Tab);
+		EXPECT_EVENTUALLY(vyn_data_get_double(VYNData(Adopt(vyn_source_get_settings(correction))), "gamma") ==
+				      std::atof(text),
+				  5000);
+	}
+	dialog->close();
 }
 
 TEST_F(SourceDialogsTest, ThePropertiesPreviewShowsAnImageInItsOwnShape)

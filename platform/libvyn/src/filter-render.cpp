@@ -1,118 +1,208 @@
 // Video filters of the stand-in, drawn for real: a source's enabled filters, in their order,
 // change the picture its own drawing produced. Asynchronous filters act only on sources whose
 // video is asynchronous, as their frames are what those filters see.
+#include "filters/video-filter.hpp"
 #include "graphics-internal.hpp"
-#include "vyn-source.h"
+#include "scene-internal.hpp"
+#include "util/platform.h"
 
-#include <algorithm>
-#include <string>
+#include <QThread>
+#include <QThreadPool>
+
+#include <array>
+#include <cmath>
+#include <latch>
+#include <unordered_set>
 
 namespace standin::graphics {
 
 namespace {
 
-// Colours of filter settings are 0xAABBGGRR, like those of sources.
-struct Tint {
-	int r, g, b;
-};
-
-Tint tintOf(long long abgr)
+std::mutex &kindsLock()
 {
-	const auto v = uint32_t(abgr);
-	return {int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)};
+	static std::mutex m;
+	return m;
 }
 
-// Each pixel of the premultiplied image through fn(r, g, b, a), all 0..255.
-template <typename Fn> void eachPixel(QImage &image, Fn fn)
+std::unordered_set<const void *> &kinds()
 {
-	for (int y = 0; y < image.height(); y++) {
-		auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-		for (int x = 0; x < image.width(); x++) {
-			int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]), a = qAlpha(line[x]);
-			fn(r, g, b, a);
-			line[x] = qRgba(r, g, b, a);
-		}
-	}
+	static std::unordered_set<const void *> set;
+	return set;
 }
 
-// Premultiplied: fading scales every channel.
-void fade(QImage &image, long long percent)
+std::mutex &stateLock()
 {
-	const int f = int(std::clamp<long long>(percent, 0, 100));
-	if (f == 100)
-		return;
-	eachPixel(image, [f](int &r, int &g, int &b, int &a) {
-		r = r * f / 100;
-		g = g * f / 100;
-		b = b * f / 100;
-		a = a * f / 100;
-	});
+	static std::mutex m;
+	return m;
 }
 
-void tint(QImage &image, Tint t)
+template <typename State> State *stateOf(vyn_source_t *source, std::shared_ptr<FilterState> (*make)())
 {
-	eachPixel(image, [t](int &r, int &g, int &b, int &) {
-		r = r * t.r / 255;
-		g = g * t.g / 255;
-		b = b * t.b / 255;
-	});
+	std::lock_guard<std::mutex> guard(stateLock());
+	if (!source->renderState && make)
+		source->renderState = make();
+	return static_cast<State *>(source->renderState.get());
 }
 
-// 0 grey, 100 the colours as they were.
-void saturate(QImage &image, long long percent)
+bool applies(vyn_source_t *filter, bool asyncSource)
 {
-	const int s = int(std::clamp<long long>(percent, 0, 100));
-	if (s == 100)
-		return;
-	eachPixel(image, [s](int &r, int &g, int &b, int &) {
-		const int grey = (r * 77 + g * 150 + b * 29) >> 8;
-		r = grey + (r - grey) * s / 100;
-		g = grey + (g - grey) * s / 100;
-		b = grey + (b - grey) * s / 100;
-	});
-}
-
-struct Collected {
-	bool async;
-	std::vector<FilterStep> *steps;
-};
-
-void collectStep(vyn_source_t *, vyn_source_t *filter, void *param)
-{
-	auto *c = static_cast<Collected *>(param);
 	if (!vyn_source_enabled(filter))
-		return;
+		return false;
 	const uint32_t flags = vyn_source_get_output_flags(filter);
-	if (!(flags & VYN_SOURCE_VIDEO) || ((flags & VYN_SOURCE_ASYNC) && !c->async))
-		return;
-
-	const std::string type = vyn_source_get_unversioned_id(filter);
-	vyn_data_t *settings = vyn_source_get_settings(filter);
-	if (type == "standin_video_filter") {
-		const long long opacity = vyn_data_get_int(settings, "opacity");
-		c->steps->push_back([opacity](QImage &image) { fade(image, opacity); });
-	} else if (type == "standin_tint_filter") {
-		const Tint t = tintOf(vyn_data_get_int(settings, "color"));
-		const long long opacity = vyn_data_get_int(settings, "opacity");
-		c->steps->push_back([t, opacity](QImage &image) {
-			tint(image, t);
-			fade(image, opacity);
-		});
-	} else if (type == "standin_async_filter") {
-		const long long saturation = vyn_data_get_int(settings, "saturation");
-		c->steps->push_back([saturation](QImage &image) { saturate(image, saturation); });
-	}
-	vyn_data_release(settings);
+	return (flags & VYN_SOURCE_VIDEO) && (!(flags & VYN_SOURCE_ASYNC) || asyncSource);
 }
 
 } // namespace
 
-std::vector<FilterStep> videoFilterSteps(vyn_source_t *source)
+void registerKind(const VideoFilterKind &kind)
 {
-	std::vector<FilterStep> steps;
-	Collected c{(vyn_source_get_output_flags(source) & VYN_SOURCE_ASYNC) != 0, &steps};
-	vyn_source_enum_filters(source, collectStep, &c);
-	return steps;
+	{
+		std::lock_guard<std::mutex> guard(kindsLock());
+		kinds().insert(&kind);
+	}
+	standin_source_type def{};
+	def.id = kind.id;
+	def.unversioned_id = kind.unversionedId;
+	def.version = kind.version;
+	def.kind = VYN_SOURCE_TYPE_FILTER;
+	def.display_name = kind.displayName;
+	def.output_flags = kind.flags;
+	def.icon_type = VYN_ICON_TYPE_UNKNOWN;
+	def.get_properties = kind.properties;
+	def.get_defaults = kind.defaults;
+	def.missing_file_key = kind.missingFileKey;
+	def.type_data = const_cast<VideoFilterKind *>(&kind);
+	standin_register_source_type(&def);
+}
+
+const VideoFilterKind *kindOf(vyn_source_t *filter)
+{
+	if (!filter || !filter->type)
+		return nullptr;
+	const void *data = filter->type->def.type_data;
+	std::lock_guard<std::mutex> guard(kindsLock());
+	return kinds().count(data) ? static_cast<const VideoFilterKind *>(data) : nullptr;
+}
+
+void parallelRows(int rows, const std::function<void(int, int)> &fn)
+{
+	static QThreadPool pool;
+	static const int cores = std::max(1, QThread::idealThreadCount());
+	const int bands = std::min(cores, rows / 32);
+	if (bands <= 1) {
+		fn(0, rows);
+		return;
+	}
+	pool.setMaxThreadCount(cores);
+	std::latch done(bands - 1);
+	auto band = [rows, bands](int i) { return int(int64_t(rows) * i / bands); };
+	for (int i = 1; i < bands; i++)
+		pool.start([&, i] {
+			fn(band(i), band(i + 1));
+			done.count_down();
+		});
+	fn(0, band(1));
+	done.wait();
+}
+
+QImage &sized(QImage &buffer, int cx, int cy)
+{
+	if (buffer.width() != cx || buffer.height() != cy || buffer.format() != QImage::Format_ARGB32_Premultiplied)
+		buffer = QImage(cx, cy, QImage::Format_ARGB32_Premultiplied);
+	return buffer;
+}
+
+void ToneTable::build(double gamma, double contrast, double brightness)
+{
+	identity = gamma == 0.0 && contrast == 0.0 && brightness == 0.0;
+	const double exponent = gamma < 0.0 ? 1.0 - gamma : 1.0 / (1.0 + gamma);
+	const double factor = contrast >= 0.0 ? 1.0 + contrast : 1.0 / (1.0 - contrast);
+	for (int i = 0; i < 256; i++) {
+		double v = std::pow(double(i) / 255.0, exponent);
+		v = (v - 0.5) * factor + 0.5 + brightness;
+		level[i] = uint8_t(identity ? i : int(clamp01(float(v)) * 255.0f + 0.5f));
+	}
+}
+
+const uint32_t *inverseAlpha()
+{
+	static const auto table = [] {
+		std::array<uint32_t, 256> t{};
+		for (uint32_t a = 1; a < 256; a++)
+			t[a] = (65536u * 255u + a / 2) / a;
+		return t;
+	}();
+	return table.data();
+}
+
+// Each applying filter with its kind, holding a reference until the chain goes.
+VideoFilterChain::VideoFilterChain(vyn_source_t *source)
+{
+	if (vyn_source_filter_count(source) == 0)
+		return;
+	const bool async = (vyn_source_get_output_flags(source) & VYN_SOURCE_ASYNC) != 0;
+	struct Collect {
+		bool async;
+		std::vector<vyn_source_t *> *filters;
+	} collect{async, &filters};
+	vyn_source_enum_filters(
+	    source,
+	    [](vyn_source_t *, vyn_source_t *filter, void *param) {
+		    auto *c = static_cast<Collect *>(param);
+		    if (applies(filter, c->async) && kindOf(filter) && vyn_source_get_ref(filter))
+			    c->filters->push_back(filter);
+	    },
+	    &collect);
+}
+
+VideoFilterChain::~VideoFilterChain()
+{
+	for (vyn_source_t *filter : filters)
+		vyn_source_release(filter);
+}
+
+const QImage &VideoFilterChain::run(QImage &input)
+{
+	QImage *image = &input;
+	const uint64_t now = os_gettime_ns();
+	for (vyn_source_t *filter : filters) {
+		const VideoFilterKind *kind = kindOf(filter);
+		FilterState *state = stateOf<FilterState>(filter, kind->makeState);
+		vyn_data_t *settings = vyn_source_get_settings(filter);
+		std::unique_lock<std::mutex> guard;
+		if (state)
+			guard = std::unique_lock<std::mutex>(state->mutex);
+		image = kind->apply(settings, state, image, now);
+		vyn_data_release(settings);
+	}
+	return *image;
+}
+
+void filteredSize(vyn_source_t *source, uint32_t &cx, uint32_t &cy)
+{
+	if (vyn_source_filter_count(source) == 0)
+		return;
+	struct Size {
+		bool async;
+		uint32_t &cx, &cy;
+	} size{(vyn_source_get_output_flags(source) & VYN_SOURCE_ASYNC) != 0, cx, cy};
+	vyn_source_enum_filters(
+	    source,
+	    [](vyn_source_t *, vyn_source_t *filter, void *param) {
+		    auto *s = static_cast<Size *>(param);
+		    const VideoFilterKind *kind = kindOf(filter);
+		    if (!kind || !kind->size || !applies(filter, s->async))
+			    return;
+		    vyn_data_t *settings = vyn_source_get_settings(filter);
+		    kind->size(settings, s->cx, s->cy);
+		    vyn_data_release(settings);
+	    },
+	    &size);
 }
 
 } // namespace standin::graphics
+
+extern "C" void standin_register_test_filter_types(void)
+{
+	standin::graphics::registerTestFilters();
+}

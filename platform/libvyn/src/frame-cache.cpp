@@ -91,7 +91,7 @@ std::shared_ptr<QImage> acquireFrame(int width, int height)
 		}
 	}
 	if (!image)
-		image = new QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+		image = new QImage(width, height, QImage::Format_RGB32);
 	return std::shared_ptr<QImage>(image, [](QImage *done) {
 		std::lock_guard poolLock(pool().mutex);
 		pool().free.push_back(done);

@@ -53,10 +53,23 @@ void popClip();
 void fillRect(float cx, float cy, const QColor &color);
 void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
 
-// The source's enabled video filters in their order, each a change of the picture the source
-// drew at its own size; empty when none applies.
-using FilterStep = std::function<void(QImage &)>;
-std::vector<FilterStep> videoFilterSteps(vyn_source_t *source);
+// The source's enabled video filters in their order, each changing the picture the one before
+// made, starting from what the source drew at its own size.
+class VideoFilterChain {
+public:
+	explicit VideoFilterChain(vyn_source_t *source);
+	~VideoFilterChain();
+	VideoFilterChain(const VideoFilterChain &) = delete;
+	VideoFilterChain &operator=(const VideoFilterChain &) = delete;
+
+	bool empty() const { return filters.empty(); }
+	// Runs the filters over what the source drew; the picture to show (input itself, changed, or
+	// a filter's own buffer).
+	const QImage &run(QImage &input);
+
+private:
+	std::vector<vyn_source_t *> filters;
+};
 
 // The call recorder of the tests (off unless a test switches it on).
 bool recording();
@@ -87,8 +100,8 @@ private:
 };
 uint64_t frameSerial();
 
-// A frame buffer from the pool (premultiplied ARGB32, contents undefined); it goes back to the
-// pool when the last holder lets it go.
+// An opaque frame buffer from the pool (RGB32, contents undefined); it goes back to the pool
+// when the last holder lets it go.
 std::shared_ptr<QImage> acquireFrame(int width, int height);
 using SharedFrame = std::shared_ptr<const QImage>;
 // The program of the open frame at canvas size, rendered once per frame; null without a canvas.

@@ -1,17 +1,18 @@
 // Pictures of media sources: the file's video decoded in step with the source's media time.
 #include "graphics-internal.hpp"
 #include "media-frames.hpp"
+#include "pixel-convert.hpp"
 #include "standin-internal.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -40,7 +41,7 @@ public:
 		wake.notify_all();
 		if (thread.joinable())
 			thread.join();
-		sws_freeContext(scaler);
+		av_frame_free(&target);
 		av_frame_free(&pending);
 		av_packet_free(&packet);
 		avcodec_free_context(&codec);
@@ -58,7 +59,7 @@ public:
 	}
 
 	// The frame due at ms into the file (the last one not after it); null before the first.
-	// Waits for the decoder when it is behind.
+	// Waits for the decoder when it is behind, briefly while playing on.
 	QImage frameAt(int64_t ms)
 	{
 		std::unique_lock guard(mutex);
@@ -72,6 +73,8 @@ public:
 				wake.notify_all();
 			}
 		}
+		const bool steady = shownMs >= 0 && ms >= shownMs && ms - shownMs <= 100;
+		bool waited = false;
 		for (;;) {
 			bool took = false;
 			while (!ahead.empty() && ahead.front().ms <= ms) {
@@ -86,6 +89,15 @@ public:
 				wake.notify_all();
 			if (!ahead.empty() || ended || stopping)
 				break;
+			// Playing on, a decoder that falls behind the clock costs the frame a moment at most
+			// and the last picture stays; a jump waits for its picture.
+			if (steady) {
+				if (waited)
+					break;
+				ready.wait_for(guard, std::chrono::milliseconds(5));
+				waited = true;
+				continue;
+			}
 			ready.wait(guard);
 		}
 		return shown;
@@ -111,8 +123,8 @@ private:
 		if (stream < 0 || !decoder || !(codec = avcodec_alloc_context3(decoder)) ||
 		    avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) < 0)
 			return false;
-		// Frame threads on every core.
-		codec->thread_count = 0;
+		// Frame threads on the cores, up to eight: more only wait on each other.
+		codec->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 		codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 		if (avcodec_open2(codec, decoder, nullptr) < 0)
 			return false;
@@ -121,7 +133,7 @@ private:
 		startPts = start == AV_NOPTS_VALUE ? 0 : start;
 		packet = av_packet_alloc();
 		pending = av_frame_alloc();
-		return packet && pending;
+		return packet && pending && target;
 	}
 
 	// Under mutex: frames decoded before a seek are of no use after it.
@@ -152,9 +164,10 @@ private:
 				continue;
 			}
 			QImage image;
+			// The oldest spare: the newest may still be on its way to a view.
 			if (!spares.empty()) {
-				image = std::move(spares.back());
-				spares.pop_back();
+				image = std::move(spares.front());
+				spares.erase(spares.begin());
 			}
 			const uint64_t started = generation;
 			guard.unlock();
@@ -216,28 +229,8 @@ private:
 		if (w <= 0 || h <= 0 || !desc)
 			return;
 		const bool alpha = desc->flags & AV_PIX_FMT_FLAG_ALPHA;
-		if (!scaler || w != scaledW || h != scaledH || format != scaledFormat) {
-			sws_freeContext(scaler);
-			scaledW = w;
-			scaledH = h;
-			scaledFormat = format;
-			scaler = sws_alloc_context();
-			if (!scaler)
-				return;
-			av_opt_set_int(scaler, "srcw", w, 0);
-			av_opt_set_int(scaler, "srch", h, 0);
-			av_opt_set_int(scaler, "src_format", format, 0);
-			av_opt_set_int(scaler, "dstw", w, 0);
-			av_opt_set_int(scaler, "dsth", h, 0);
-			av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_RGB32, 0);
-			av_opt_set_int(scaler, "sws_flags", SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, 0);
-			av_opt_set_int(scaler, "threads", 0, 0);
-			if (sws_init_context(scaler, nullptr, nullptr) < 0) {
-				sws_freeContext(scaler);
-				scaler = nullptr;
-				return;
-			}
-		}
+		if (!converter.prepare(w, h, format, w, h, AV_PIX_FMT_RGB32))
+			return;
 		if (!(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
 			const bool full = frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
 					  format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
@@ -245,17 +238,18 @@ private:
 			int space = frame->colorspace;
 			if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED)
 				space = h >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
-			sws_setColorspaceDetails(scaler, sws_getCoefficients(space), full ? 1 : 0,
-						 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+			converter.setColours(space, full, SWS_CS_DEFAULT, true);
 		}
-		// Opaque pictures are written in place; others are premultiplied after.
+		// Opaque pictures are written in place as RGB32, which draws as a copy instead of a
+		// blend; others are premultiplied after.
 		QImage &out = alpha ? straight : image;
-		const QImage::Format outFormat = alpha ? QImage::Format_ARGB32 : QImage::Format_ARGB32_Premultiplied;
+		const QImage::Format outFormat = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 		if (out.width() != w || out.height() != h || out.format() != outFormat)
 			out = QImage(w, h, outFormat);
-		uint8_t *const planes[4] = {out.bits(), nullptr, nullptr, nullptr};
-		const int strides[4] = {int(out.bytesPerLine()), 0, 0, 0};
-		if (sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, strides) <= 0)
+		out.bits(); // a buffer of its own before it is written
+		const bool ok = wrapImage(target, out) && converter.convert(frame, target);
+		av_frame_unref(target);
+		if (!ok)
 			return;
 		if (alpha)
 			image = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -272,9 +266,8 @@ private:
 	int64_t pendingMs = 0;
 	bool draining = false;
 	QImage straight;
-	SwsContext *scaler = nullptr;
-	int scaledW = 0, scaledH = 0;
-	AVPixelFormat scaledFormat = AV_PIX_FMT_NONE;
+	PixelConverter converter;
+	AVFrame *target = av_frame_alloc(); // over the picture being converted into
 
 	std::mutex mutex;
 	std::condition_variable wake, ready;

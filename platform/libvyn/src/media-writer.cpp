@@ -4,6 +4,7 @@
 
 #include "audio-internal.hpp"
 #include "graphics-internal.hpp"
+#include "pixel-convert.hpp"
 #include "runtime-internal.hpp"
 #include "stream-sender.hpp"
 #include "util/base.h"
@@ -96,45 +97,28 @@ int pickSampleRate(const AVCodec *codec, int wanted)
 }
 
 // Program frames (native-endian premultiplied ARGB, opaque) to the encoder's picture: scaled to
-// the output size and converted to limited-range BT.709 on the machine's cores.
+// the output size and converted to limited-range BT.709.
 class Scaler {
 public:
-	~Scaler() { sws_freeContext(context); }
+	Scaler() : source(av_frame_alloc()) {}
+	~Scaler() { av_frame_free(&source); }
+	Scaler(const Scaler &) = delete;
+	Scaler &operator=(const Scaler &) = delete;
 
 	bool convert(const QImage &image, AVFrame *frame)
 	{
-		const int w = image.width(), h = image.height();
-		if (!context || w != srcW || h != srcH) {
-			sws_freeContext(context);
-			srcW = w;
-			srcH = h;
-			context = sws_alloc_context();
-			if (!context)
-				return false;
-			av_opt_set_int(context, "srcw", w, 0);
-			av_opt_set_int(context, "srch", h, 0);
-			av_opt_set_int(context, "src_format", AV_PIX_FMT_RGB32, 0);
-			av_opt_set_int(context, "dstw", frame->width, 0);
-			av_opt_set_int(context, "dsth", frame->height, 0);
-			av_opt_set_int(context, "dst_format", frame->format, 0);
-			av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0);
-			av_opt_set_int(context, "threads", 0, 0);
-			if (sws_init_context(context, nullptr, nullptr) < 0) {
-				sws_freeContext(context);
-				context = nullptr;
-				return false;
-			}
-			sws_setColorspaceDetails(context, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-						 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-		}
-		const uint8_t *const planes[4] = {image.constBits(), nullptr, nullptr, nullptr};
-		const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-		return sws_scale(context, planes, strides, 0, h, frame->data, frame->linesize) > 0;
+		if (!source || !converter.prepare(image.width(), image.height(), AV_PIX_FMT_RGB32, frame->width,
+						  frame->height, frame->format))
+			return false;
+		converter.setColours(SWS_CS_DEFAULT, true, SWS_CS_ITU709, false);
+		const bool ok = wrapImage(source, image) && converter.convert(source, frame);
+		av_frame_unref(source);
+		return ok;
 	}
 
 private:
-	SwsContext *context = nullptr;
-	int srcW = 0, srcH = 0;
+	PixelConverter converter;
+	AVFrame *source;
 };
 
 struct Stream {

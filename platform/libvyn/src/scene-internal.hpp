@@ -30,6 +30,11 @@ struct vyn_weak_source : vyn_weak_object {};
 namespace scenegraph {
 enum class ObjectKind { Source, Output, Encoder, Service };
 }
+namespace standin::graphics {
+struct FilterState;
+// The size the source's video filters make of its own size cx by cy.
+void filteredSize(vyn_source *source, uint32_t &cx, uint32_t &cy);
+} // namespace standin::graphics
 
 struct vyn_object {
 	vyn_object(scenegraph::ObjectKind kind, vyn_weak_object *control);
@@ -225,6 +230,8 @@ struct vyn_source : vyn_object {
 	scenegraph::TransitionState *transition = nullptr;
 	std::vector<std::pair<std::string, std::string>> injectedMissing;
 	std::vector<scenegraph::InteractionRecord> interactions;
+	// Video filters: what the filter keeps between frames (buffers, files, times).
+	std::shared_ptr<standin::graphics::FilterState> renderState;
 };
 
 struct vyn_scene {

@@ -30,7 +30,10 @@ thread_local int depth = 0;
 
 // A source's picture of one frame, at its own size with its filters applied.
 struct Picture {
-	QImage image;
+	QImage image; // what the source drew
+	// That image, or the last filter's picture (shared, let go before the next drawing so that
+	// neither is copied).
+	QImage shown;
 	uint64_t serial = 0; // the frame it shows
 	bool busy = false;   // being drawn: the source shown inside itself draws nothing there
 };
@@ -132,8 +135,8 @@ void renderContent(vyn_source_t *source)
 	if (vyn_source_get_type(source) != VYN_SOURCE_TYPE_INPUT)
 		return;
 
-	const uint32_t cx = vyn_source_get_width(source);
-	const uint32_t cy = vyn_source_get_height(source);
+	const uint32_t cx = vyn_source_get_base_width(source);
+	const uint32_t cy = vyn_source_get_base_height(source);
 	if (!cx || !cy)
 		return;
 	const std::string type = vyn_source_get_unversioned_id(source);
@@ -163,8 +166,9 @@ bool drawsInParallel(vyn_source_t *source)
 	       !vyn_group_from_source(source) && parallelTypes.count(vyn_source_get_unversioned_id(source));
 }
 
-// Fills and transitions without filters draw straight into the target: a picture of their own
-// would only copy what they draw.
+// Sources without filters draw straight into the target: a picture of their own would only copy
+// what they draw (media decode and convert on their own threads, images and texts are kept
+// drawn). Scenes and groups keep their picture, so that every view of a frame shares it.
 bool drawsStraight(vyn_source_t *source, bool filtered)
 {
 	if (filtered)
@@ -172,11 +176,12 @@ bool drawsStraight(vyn_source_t *source, bool filtered)
 	if (vyn_source_get_type(source) == VYN_SOURCE_TYPE_TRANSITION)
 		return true;
 	return vyn_source_get_type(source) == VYN_SOURCE_TYPE_INPUT && !vyn_scene_from_source(source) &&
-	       !vyn_group_from_source(source) && !parallelTypes.count(vyn_source_get_unversioned_id(source));
+	       !vyn_group_from_source(source);
 }
 
-void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t cy, const std::vector<FilterStep> &steps)
+void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t cy)
 {
+	picture.shown = QImage();
 	if (picture.image.width() != int(cx) || picture.image.height() != int(cy))
 		picture.image = QImage(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
 	picture.image.fill(Qt::transparent);
@@ -184,8 +189,8 @@ void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t c
 	renderContent(source);
 	popTarget();
 	// Filters see the source's own picture at its own size.
-	for (const FilterStep &step : steps)
-		step(picture.image);
+	VideoFilterChain filters(source);
+	picture.shown = filters.run(picture.image);
 }
 
 struct Job {
@@ -194,8 +199,8 @@ struct Job {
 	uint32_t cx, cy;
 };
 
-// The sources shown through a scene's (a group's) visible items, nested scenes included, whose
-// pictures are not drawn yet in this frame.
+// The filtered sources shown through a scene's (a group's) visible items, nested scenes
+// included, whose pictures are not drawn yet in this frame.
 void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job> &jobs)
 {
 	if (level >= maxDepth)
@@ -211,9 +216,11 @@ void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job
 			if (nested) {
 				collectJobs(nested, serial, level + 1, jobs);
 			} else if (drawsInParallel(source)) {
-				const uint32_t cx = vyn_source_get_width(source), cy = vyn_source_get_height(source);
+				const uint32_t cx = vyn_source_get_base_width(source);
+				const uint32_t cy = vyn_source_get_base_height(source);
+				const bool filtered = cx && cy && !VideoFilterChain(source).empty();
 				Picture &picture = pictures[source];
-				if (cx && cy && picture.serial != serial) {
+				if (filtered && picture.serial != serial) {
 					picture.serial = serial;
 					picture.busy = true;
 					jobs.push_back({vyn_source_get_ref(source), &picture, cx, cy});
@@ -236,7 +243,7 @@ void drawInParallel(vyn_source_t *source, uint64_t serial)
 	collectJobs(scene, serial, depth, jobs);
 	renderInParallel(jobs.size(), [&jobs](size_t i) {
 		Job &job = jobs[i];
-		drawPicture(job.source, *job.picture, job.cx, job.cy, videoFilterSteps(job.source));
+		drawPicture(job.source, *job.picture, job.cx, job.cy);
 		job.picture->busy = false;
 	});
 	for (Job &job : jobs)
@@ -261,10 +268,10 @@ void renderSource(vyn_source_t *source)
 {
 	if (!drawsVideo(source))
 		return;
-	const std::vector<FilterStep> steps = videoFilterSteps(source);
-	const uint32_t cx = vyn_source_get_width(source);
-	const uint32_t cy = vyn_source_get_height(source);
-	if (!cx || !cy || drawsStraight(source, !steps.empty())) {
+	// The source's own size: its filters may make another of it.
+	const uint32_t cx = vyn_source_get_base_width(source);
+	const uint32_t cy = vyn_source_get_base_height(source);
+	if (!cx || !cy || drawsStraight(source, !VideoFilterChain(source).empty())) {
 		renderContent(source);
 		return;
 	}
@@ -275,12 +282,13 @@ void renderSource(vyn_source_t *source)
 		picture.serial = serial;
 		picture.busy = true;
 		drawInParallel(source, serial);
-		drawPicture(source, picture, cx, cy, steps);
+		drawPicture(source, picture, cx, cy);
 		picture.busy = false;
 	} else if (picture.busy) {
 		return;
 	}
-	drawImage(picture.image, float(cx), float(cy));
+	if (picture.shown.width() > 0 && picture.shown.height() > 0)
+		drawImage(picture.shown, float(picture.shown.width()), float(picture.shown.height()));
 }
 
 } // namespace

@@ -147,39 +147,6 @@ vyn_properties_t *gameCapture(void *, vyn_data_t *)
 	return props;
 }
 
-vyn_properties_t *videoFilter(void *, vyn_data_t *)
-{
-	vyn_properties_t *props = vyn_properties_create();
-	vyn_properties_add_int_slider(props, "opacity", "Opacity", 0, 100, 1);
-	return props;
-}
-
-vyn_properties_t *tintFilter(void *, vyn_data_t *)
-{
-	vyn_properties_t *props = vyn_properties_create();
-	vyn_properties_add_color(props, "color", "Colour");
-	vyn_properties_add_int_slider(props, "opacity", "Opacity", 0, 100, 1);
-	return props;
-}
-
-vyn_properties_t *asyncFilter(void *, vyn_data_t *)
-{
-	vyn_properties_t *props = vyn_properties_create();
-	vyn_property_t *p = vyn_properties_add_int(props, "delay_ms", "Delay", 0, 500, 1);
-	vyn_property_int_set_suffix(p, " ms");
-	p = vyn_properties_add_int_slider(props, "saturation", "Saturation", 0, 100, 1);
-	vyn_property_int_set_suffix(p, "%");
-	return props;
-}
-
-vyn_properties_t *audioFilter(void *, vyn_data_t *)
-{
-	vyn_properties_t *props = vyn_properties_create();
-	vyn_property_t *p = vyn_properties_add_float(props, "db", "Gain", -30.0, 30.0, 0.1);
-	vyn_property_float_set_suffix(p, " dB");
-	return props;
-}
-
 vyn_properties_t *stinger(void *, vyn_data_t *)
 {
 	vyn_properties_t *props = vyn_properties_create();
@@ -227,10 +194,6 @@ void attachProperties(standin_source_type &def)
 	    {"display_capture", displayCapture, nullptr},
 	    {"monitor_capture", displayCapture, const_cast<char *>(monitorFlag)},
 	    {"game_capture", gameCapture, nullptr},
-	    {"standin_video_filter", videoFilter, nullptr},
-	    {"standin_tint_filter", tintFilter, nullptr},
-	    {"standin_async_filter", asyncFilter, nullptr},
-	    {"standin_audio_filter", audioFilter, nullptr},
 	    {"vyn_stinger_transition", stinger, nullptr},
 	    {"standin_swipe_transition", swipe, nullptr},
 	};

@@ -3,6 +3,7 @@
 #include "capture-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
+#include "filters/video-filter.hpp"
 #include "text-source.hpp"
 #include "image-source.hpp"
 #include "transition-internal.hpp"
@@ -105,29 +106,6 @@ void gameDefaults(vyn_data_t *settings)
 void imageDefaults(vyn_data_t *settings)
 {
 	vyn_data_set_default_string(settings, "file", "");
-}
-
-void videoFilterDefaults(vyn_data_t *settings)
-{
-	vyn_data_set_default_int(settings, "opacity", 100);
-}
-
-// A tint that shows at once when the filter is added.
-void tintFilterDefaults(vyn_data_t *settings)
-{
-	vyn_data_set_default_int(settings, "color", 0xFFFF9933);
-	vyn_data_set_default_int(settings, "opacity", 100);
-}
-
-void asyncFilterDefaults(vyn_data_t *settings)
-{
-	vyn_data_set_default_int(settings, "delay_ms", 0);
-	vyn_data_set_default_int(settings, "saturation", 0);
-}
-
-void audioFilterDefaults(vyn_data_t *settings)
-{
-	vyn_data_set_default_double(settings, "db", 0.0);
 }
 
 void stingerDefaults(vyn_data_t *settings)
@@ -305,31 +283,7 @@ void registerDefaults()
 	def.get_size = canvasSized;
 	registerType(def);
 
-	def = base("standin_video_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Video Filter", VYN_SOURCE_VIDEO,
-		   VYN_ICON_TYPE_UNKNOWN);
-	def.get_defaults = videoFilterDefaults;
-	registerType(def);
-	def = base("standin_tint_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Colour Tint", VYN_SOURCE_VIDEO,
-		   VYN_ICON_TYPE_UNKNOWN);
-	def.get_defaults = tintFilterDefaults;
-	registerType(def);
-	def = base("standin_async_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Async Filter",
-		   VYN_SOURCE_VIDEO | VYN_SOURCE_ASYNC, VYN_ICON_TYPE_UNKNOWN);
-	def.get_defaults = asyncFilterDefaults;
-	registerType(def);
-	def = base("standin_audio_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Audio Filter", VYN_SOURCE_AUDIO,
-		   VYN_ICON_TYPE_UNKNOWN);
-	def.get_defaults = audioFilterDefaults;
-	registerType(def);
-	def = base("standin_plain_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Plain Filter", VYN_SOURCE_VIDEO,
-		   VYN_ICON_TYPE_UNKNOWN);
-	registerType(def);
-	def = base("standin_deprecated_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Deprecated Filter",
-		   VYN_SOURCE_VIDEO | VYN_SOURCE_DEPRECATED, VYN_ICON_TYPE_UNKNOWN);
-	registerType(def);
-	def = base("standin_disabled_filter", nullptr, 0, VYN_SOURCE_TYPE_FILTER, "Disabled Filter",
-		   VYN_SOURCE_VIDEO | VYN_SOURCE_CAP_DISABLED, VYN_ICON_TYPE_UNKNOWN);
-	registerType(def);
+	standin::graphics::registerVideoFilters();
 
 	standin::audio::registerAudioFilters();
 

@@ -499,7 +499,28 @@ void vyn_source_dec_showing(vyn_source_t *source)
 	}
 }
 
+// What the source shows: its own size as its filters change it.
 uint32_t vyn_source_get_width(vyn_source_t *source)
+{
+	uint32_t cx = 0, cy = 0;
+	if (source) {
+		sourceSize(source, cx, cy);
+		standin::graphics::filteredSize(source, cx, cy);
+	}
+	return cx;
+}
+
+uint32_t vyn_source_get_height(vyn_source_t *source)
+{
+	uint32_t cx = 0, cy = 0;
+	if (source) {
+		sourceSize(source, cx, cy);
+		standin::graphics::filteredSize(source, cx, cy);
+	}
+	return cy;
+}
+
+uint32_t vyn_source_get_base_width(vyn_source_t *source)
 {
 	uint32_t cx = 0, cy = 0;
 	if (source)
@@ -507,22 +528,12 @@ uint32_t vyn_source_get_width(vyn_source_t *source)
 	return cx;
 }
 
-uint32_t vyn_source_get_height(vyn_source_t *source)
+uint32_t vyn_source_get_base_height(vyn_source_t *source)
 {
 	uint32_t cx = 0, cy = 0;
 	if (source)
 		sourceSize(source, cx, cy);
 	return cy;
-}
-
-uint32_t vyn_source_get_base_width(vyn_source_t *source)
-{
-	return vyn_source_get_width(source);
-}
-
-uint32_t vyn_source_get_base_height(vyn_source_t *source)
-{
-	return vyn_source_get_height(source);
 }
 
 int vyn_source_get_deinterlace_mode(const vyn_source_t *source)

@@ -64,6 +64,7 @@ protected:
 	void SetUp() override
 	{
 		standin_reset();
+		standin_register_test_filter_types();
 		// Frames are drawn by hand.
 		standin_set_frame_pump(0);
 	}

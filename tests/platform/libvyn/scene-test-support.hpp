@@ -115,7 +115,11 @@ private:
 
 class SceneTest : public ::testing::Test {
 protected:
-	void SetUp() override { standin_reset(); }
+	void SetUp() override
+	{
+		standin_reset();
+		standin_register_test_filter_types();
+	}
 	void TearDown() override
 	{
 		standin_reset();

@@ -213,7 +213,10 @@ TEST_F(SourceObjectTest, RegistryEnumeratesByKindAndTestsCanRegisterTypes)
 		transitions.push_back(id);
 	EXPECT_EQ(inputs.front(), "image_source");
 	EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "scene"), 0);
-	EXPECT_EQ(filters.size(), 15u) << "seven of the stand-in, eight audio filters";
+	EXPECT_EQ(std::count_if(filters.begin(), filters.end(),
+				[](const std::string &f) { return f.rfind("standin_", 0) == 0; }),
+		  7)
+	    << "the test filters the fixture registered";
 	EXPECT_EQ(transitions, (std::vector<std::string>{"fade_transition", "cut_transition", "vyn_stinger_transition",
 							 "standin_swipe_transition", "standin_fade_to_color_transition",
 							 "standin_slide_transition", "standin_luma_wipe_transition"}));

@@ -48,6 +48,11 @@ EXPORT void standin_unregister_source_type(const char *id);
 EXPORT bool standin_register_extra_source_type(const char *id);
 /* Puts the built-in types back (also part of standin_reset). */
 EXPORT void standin_register_default_source_types(void);
+/* Filter types for tests only, never registered otherwise: "standin_video_filter" (opacity),
+ * "standin_tint_filter" (colour, opacity), "standin_async_filter" (asynchronous; saturation),
+ * "standin_audio_filter", "standin_plain_filter" (no properties), "standin_deprecated_filter",
+ * "standin_disabled_filter". standin_reset drops them again. */
+EXPORT void standin_register_test_filter_types(void);
 
 struct standin_list_item {
 	const char *name;

@@ -1,0 +1,216 @@
+// Filters over the picture's neighbourhood or another image: sharpen and image mask/blend.
+#include "video-filter.hpp"
+
+#include "util/base.h"
+#include "vyn-source.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+#include <cstring>
+#include <string>
+
+namespace standin::graphics {
+
+namespace {
+
+// --- Sharpen ---
+
+struct SharpenState : FilterState {
+	QImage out;
+};
+
+std::shared_ptr<FilterState> makeSharpen()
+{
+	return std::make_shared<SharpenState>();
+}
+
+void sharpenDefaults(vyn_data_t *settings)
+{
+	vyn_data_set_default_double(settings, "sharpness", 0.08);
+}
+
+vyn_properties_t *sharpenProperties(void *, vyn_data_t *)
+{
+	vyn_properties_t *props = vyn_properties_create();
+	vyn_properties_add_float_slider(props, "sharpness", "Sharpness", 0.0, 1.0, 0.01);
+	return props;
+}
+
+// Each channel plus sharpness times its difference from the four neighbours (a Laplacian),
+// kept within the premultiplied range.
+QImage *applySharpen(vyn_data_t *settings, FilterState *base, QImage *image, uint64_t)
+{
+	const float amount = clamp01(float(vyn_data_get_double(settings, "sharpness")));
+	const int w = image->width(), h = image->height();
+	if (amount <= 0.0f || w < 1 || h < 1)
+		return image;
+	QImage &out = sized(static_cast<SharpenState *>(base)->out, w, h);
+	const int k = int(amount * 256.0f + 0.5f);
+	parallelRows(h, [&](int first, int end) {
+		for (int y = first; y < end; y++) {
+			const auto *up = reinterpret_cast<const QRgb *>(image->constScanLine(std::max(0, y - 1)));
+			const auto *mid = reinterpret_cast<const QRgb *>(image->constScanLine(y));
+			const auto *down = reinterpret_cast<const QRgb *>(image->constScanLine(std::min(h - 1, y + 1)));
+			auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+			for (int x = 0; x < w; x++) {
+				const QRgb c = mid[x], l = mid[std::max(0, x - 1)], r = mid[std::min(w - 1, x + 1)];
+				const QRgb u = up[x], d = down[x];
+				const int a = qAlpha(c);
+				auto sharpen = [&](int shift) {
+					const int v = int((c >> shift) & 0xFF);
+					const int around = int((l >> shift) & 0xFF) + int((r >> shift) & 0xFF) +
+							   int((u >> shift) & 0xFF) + int((d >> shift) & 0xFF);
+					return std::clamp(v + (k * (4 * v - around)) / 256, 0, a);
+				};
+				line[x] = qRgba(sharpen(16), sharpen(8), sharpen(0), a);
+			}
+		}
+	});
+	return &out;
+}
+
+// --- Image Mask/Blend ---
+
+struct MaskState : FilterState {
+	std::string key; // path, time and size of the loaded mask
+	QImage mask;     // the file's picture at the source's size, premultiplied
+	bool warned = false;
+};
+
+std::shared_ptr<FilterState> makeMask()
+{
+	return std::make_shared<MaskState>();
+}
+
+void maskDefaults(vyn_data_t *settings)
+{
+	vyn_data_set_default_string(settings, "type", "mask_alpha");
+	vyn_data_set_default_string(settings, "image_path", "");
+	vyn_data_set_default_int(settings, "color", 0xFFFFFFFF);
+	vyn_data_set_default_int(settings, "opacity", 100);
+}
+
+vyn_properties_t *maskProperties(void *, vyn_data_t *)
+{
+	vyn_properties_t *props = vyn_properties_create();
+	vyn_property_t *p =
+	    vyn_properties_add_list(props, "type", "Type", VYN_COMBO_TYPE_LIST, VYN_COMBO_FORMAT_STRING);
+	vyn_property_list_add_string(p, "Alpha Mask (Alpha Channel)", "mask_alpha");
+	vyn_property_list_add_string(p, "Alpha Mask (Color Channel)", "mask_color");
+	vyn_property_list_add_string(p, "Blend (Multiply)", "blend_multiply");
+	vyn_property_list_add_string(p, "Blend (Addition)", "blend_add");
+	vyn_property_list_add_string(p, "Blend (Subtraction)", "blend_subtract");
+	vyn_properties_add_path(props, "image_path", "Path", VYN_PATH_FILE,
+				"Image Files (*.bmp *.tga *.png *.jpeg *.jpg *.gif);;All Files (*.*)", "");
+	vyn_properties_add_color(props, "color", "Color");
+	p = vyn_properties_add_int_slider(props, "opacity", "Opacity", 0, 100, 1);
+	vyn_property_int_set_suffix(p, "%");
+	return props;
+}
+
+// The mask at the picture's size, loaded again only when the file or the size changed.
+const QImage *maskFor(MaskState *state, const std::string &path, int w, int h)
+{
+	if (path.empty())
+		return nullptr;
+	const QFileInfo info(QString::fromStdString(path));
+	const std::string key = path + '|' + std::to_string(info.lastModified().toMSecsSinceEpoch()) + '|' +
+				std::to_string(w) + 'x' + std::to_string(h);
+	if (key != state->key) {
+		state->key = key;
+		state->mask = QImage();
+		QImage file(QString::fromStdString(path));
+		if (file.isNull()) {
+			if (!state->warned)
+				blog(LOG_WARNING, "[standin] mask image '%s' could not be read", path.c_str());
+			state->warned = true;
+		} else {
+			state->warned = false;
+			state->mask = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+			state->mask.fill(Qt::transparent);
+			QPainter painter(&state->mask);
+			painter.setRenderHint(QPainter::SmoothPixmapTransform);
+			painter.drawImage(QRect(0, 0, w, h), file);
+		}
+	}
+	return state->mask.isNull() ? nullptr : &state->mask;
+}
+
+// Alpha masks scale the whole (premultiplied) pixel by the mask's alpha or brightness; blends
+// mix the mask's colour into the picture by the mask's alpha and the opacity.
+QImage *applyMask(vyn_data_t *settings, FilterState *base, QImage *image, uint64_t)
+{
+	const int w = image->width(), h = image->height();
+	const QImage *mask = maskFor(static_cast<MaskState *>(base), vyn_data_get_string(settings, "image_path"), w, h);
+	if (!mask)
+		return image;
+	const std::string type = vyn_data_get_string(settings, "type");
+	const Rgb tint = settingRgb(vyn_data_get_int(settings, "color"));
+	const float opacity = float(std::clamp<long long>(vyn_data_get_int(settings, "opacity"), 0, 100)) / 100.0f;
+	const int mode = type == "mask_color"       ? 1
+			 : type == "blend_multiply" ? 2
+			 : type == "blend_add"      ? 3
+			 : type == "blend_subtract" ? 4
+						    : 0;
+	// Premultiplied throughout: tint and opacity scale channels, the mask's own premultiplied
+	// colour is its colour times its alpha.
+	const int tr = int(std::lround(tint.r * 256.0f)), tg = int(std::lround(tint.g * 256.0f)),
+		  tb = int(std::lround(tint.b * 256.0f));
+	const int op = int(std::lround(opacity * 256.0f));
+	parallelRows(h, [&](int first, int end) {
+		for (int y = first; y < end; y++) {
+			auto *line = reinterpret_cast<QRgb *>(image->scanLine(y));
+			const auto *m = reinterpret_cast<const QRgb *>(mask->constScanLine(y));
+			for (int x = 0; x < w; x++) {
+				const QRgb p = line[x], q = m[x];
+				int a = int(qAlpha(p)), r = int(qRed(p)), g = int(qGreen(p)), b = int(qBlue(p));
+				if (!a)
+					continue;
+				const int ka = int(qAlpha(q)), mr = int(qRed(q)), mg = int(qGreen(q)),
+					  mb = int(qBlue(q));
+				if (mode <= 1) {
+					const int keep = mode == 0 ? ka : (54 * mr + 183 * mg + 19 * mb + 128) >> 8;
+					const int f = (keep * op + 127) / 255;
+					r = (((r * tr) >> 8) * f) >> 8;
+					g = (((g * tg) >> 8) * f) >> 8;
+					b = (((b * tb) >> 8) * f) >> 8;
+					a = (a * f) >> 8;
+				} else {
+					auto blend = [&](int s, int v, int t) {
+						const int tinted = (v * t) >> 8; // premultiplied by the mask's alpha
+						if (mode == 2)
+							return div255(s * (255 - ka) + div255(s * tinted) * 255);
+						const int moved = div255(a * tinted);
+						return mode == 3 ? std::min(a, s + moved) : std::max(0, s - moved);
+					};
+					r = (blend(r, mr, tr) * op) >> 8;
+					g = (blend(g, mg, tg) * op) >> 8;
+					b = (blend(b, mb, tb) * op) >> 8;
+					a = (a * op) >> 8;
+				}
+				line[x] = qRgba(r, g, b, a);
+			}
+		}
+	});
+	return image;
+}
+
+} // namespace
+
+const VideoFilterKind sharpenKind{"sharpness_filter_v2",
+				  "sharpness_filter",
+				  2,
+				  "Sharpen",
+				  VYN_SOURCE_VIDEO,
+				  sharpenDefaults,
+				  sharpenProperties,
+				  nullptr,
+				  makeSharpen,
+				  applySharpen,
+				  nullptr};
+const VideoFilterKind maskKind{"mask_filter_v2", "mask_filter",  2,       "Image Mask/Blend", VYN_SOURCE_VIDEO,
+			       maskDefaults,     maskProperties, nullptr, makeMask,           applyMask,
+			       "image_path"};
+
+} // namespace standin::graphics
