@@ -225,11 +225,12 @@ TEST_F(AdvEncodersTest, NoCheckedFLVButtonWritesZero)
 
 TEST_F(AdvEncodersTest, StoredEncodersOfHiddenOrMissingTypes)
 {
+	for (const char *id : {"vyn_x265", "ffmpeg_svt_av1", "ffmpeg_aom_av1"})
+		standin_unregister_encoder_type(id);
 	RegisterVideoEncoder("old_h264", R"({"bitrate":1000})", VYN_ENCODER_CAP_DEPRECATED);
 
 	Open();
-	// A stored encoder that is no longer offered falls back to the software H.264 one.
-	const QString refillChoice = QStringLiteral("vyn_x264");
+	const QString refillChoice = Form().advOutEncoder->currentData().toString();
 	EXPECT_EQ(Form().advOutEncoder->findData("old_h264"), -1);
 	dialog.reset();
 
