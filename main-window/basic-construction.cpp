@@ -77,6 +77,9 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 
 	CopyToolbarActionProperties();
 
+	// Every edit lands on the undo stack, also while recording is off; each one is saved.
+	connect(&undo_s, &undo_stack::edited, this, &VYNBasic::SaveProject);
+
 	qRegisterMetaType<int64_t>("int64_t");
 	qRegisterMetaType<uint32_t>("uint32_t");
 	qRegisterMetaType<VYNScene>("VYNScene");
@@ -136,12 +139,15 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	connect(renameSourceAction.data(), &QAction::triggered, this, &VYNBasic::EditSceneItemName);
 	ui->sourcesDock->addAction(renameSourceAction);
 
-	renameSceneAction->setShortcut({Qt::Key_Return});
-	renameSourceAction->setShortcut({Qt::Key_Return});
+	// This platform's rename and delete keys first, so that the menus show them; Return and
+	// Backspace work as well.
+	renameSceneAction->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return)});
+	renameSourceAction->setShortcuts({QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return)});
+	// The preview renames its selected item as the source list does.
+	ui->preview->addAction(renameSourceAction);
 
-	// The platform's delete key.
-	ui->actionRemoveSource->setShortcuts({QKeySequence(Qt::Key_Backspace)});
-	ui->actionRemoveScene->setShortcuts({QKeySequence(Qt::Key_Backspace)});
+	ui->actionRemoveSource->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+	ui->actionRemoveScene->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
 
 	ui->actionCheckForUpdates->setMenuRole(QAction::AboutQtRole);
 	ui->action_Settings->setMenuRole(QAction::PreferencesRole);

@@ -97,6 +97,7 @@ void VYNBasic::ColorChange()
 			ShowRowColor(ui->sources->GetItemWidget(index.row()), "", value);
 			StoreColor(item, value + 1, QString());
 		}
+		SaveProject();
 		if (QWidget *select = button->parentWidget()) {
 			for (QPushButton *each : select->findChildren<QPushButton *>())
 				each->setStyleSheet("border: 1px solid black");
@@ -117,6 +118,7 @@ void VYNBasic::ColorChange()
 			ShowRowColor(ui->sources->GetItemWidget(index.row()), "background: none", value);
 			StoreColor(item, value, QString());
 		}
+		SaveProject();
 		return;
 	}
 
@@ -157,6 +159,7 @@ void VYNBasic::ColorChange()
 			ShowRowColor(GetItemWidgetFromSceneItem(item), "background: " + name, QVariant());
 			StoreColor(item, 1, name);
 		}
+		SaveProject();
 	});
 	connect(dialog, &QDialog::rejected, this, [this, first, savedPreset, savedSheet]() {
 		SourceTreeItem *row = GetItemWidgetFromSceneItem(first);

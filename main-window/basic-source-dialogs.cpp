@@ -61,6 +61,27 @@ void VYNBasic::CreatePropertiesWindow(vyn_source_t *source)
 	dialog->setAttribute(Qt::WA_DeleteOnClose, true);
 }
 
+void VYNBasic::ClosePropertiesOfUnusedSource(vyn_source_t *source)
+{
+	if (!source || !propertiesDialog || propertiesDialog->Source() != source)
+		return;
+
+	struct Search {
+		const char *name;
+		bool found;
+	} search{vyn_source_get_name(source), false};
+	vyn_enum_scenes(
+	    [](void *param, vyn_source_t *sceneSource) {
+		    auto *s = static_cast<Search *>(param);
+		    vyn_scene_t *scene = vyn_scene_from_source(sceneSource);
+		    s->found = scene && vyn_scene_find_source_recursive(scene, s->name);
+		    return !s->found;
+	    },
+	    &search);
+	if (!search.found)
+		propertiesDialog->close();
+}
+
 void VYNBasic::on_actionSourceProperties_triggered()
 {
 	VYNSceneItem item = GetCurrentSceneItem();

@@ -202,6 +202,8 @@ void VYNBasic::NudgeSelectedItems(int dist, int dir)
 
 	nudgeTimer->start(1000);
 	vyn_scene_enum_items(GetCurrentScene(), NudgeItem, &offset);
+	// Saved now: the undo step waits for the end of the burst.
+	SaveProject();
 }
 
 void VYNBasic::ResizeOutputSizeOfSource()
@@ -277,6 +279,12 @@ void VYNBasic::UpdateSourceActions()
 	RepolishToolBar(ui->sourcesToolbar);
 }
 
+void VYNBasic::EditMenuFiltersChanged(void *data, calldata_t *)
+{
+	// Engine threads may change the list; the menu is rebuilt on the UI thread.
+	QMetaObject::invokeMethod(static_cast<VYNBasic *>(data), &VYNBasic::UpdateEditMenu, Qt::QueuedConnection);
+}
+
 void VYNBasic::UpdateEditMenu()
 {
 	const QModelIndexList rows = ui->sources->selectionModel()->selectedIndexes();
@@ -284,10 +292,23 @@ void VYNBasic::UpdateEditMenu()
 	SourceTreeModel *stm = ui->sources->GetStm();
 
 	size_t filterCount = 0;
+	vyn_source_t *single = nullptr;
 	if (selected == 1) {
 		VYNSceneItem item = stm->Get(rows.first().row());
-		if (item)
-			filterCount = vyn_source_filter_count(vyn_sceneitem_get_source(item));
+		if (item) {
+			single = vyn_sceneitem_get_source(item);
+			filterCount = vyn_source_filter_count(single);
+		}
+	}
+	if (GetStrongRef(editMenuSource).Get() != single) {
+		editMenuFilterAdd.Disconnect();
+		editMenuFilterRemove.Disconnect();
+		editMenuSource = GetWeakRef(single);
+		if (single) {
+			signal_handler_t *handler = vyn_source_get_signal_handler(single);
+			editMenuFilterAdd = VYNSignal(handler, "filter_add", EditMenuFiltersChanged, this);
+			editMenuFilterRemove = VYNSignal(handler, "filter_remove", EditMenuFiltersChanged, this);
+		}
 	}
 
 	// Records whose source went are dropped; some sources cannot be duplicated.

@@ -136,6 +136,8 @@ public:
 	// Opens the properties of the source, closing the open properties dialog first; none opens
 	// when that one refuses to close.
 	void CreatePropertiesWindow(vyn_source_t *source);
+	// Closes the properties dialog of a source that an item removal took out of every scene.
+	void ClosePropertiesOfUnusedSource(vyn_source_t *source);
 	// The add-source dialog for the type; afterwards the properties of a source it created.
 	void AddSourceOfType(const char *id);
 	// The properties of the mixer strip that sent the signal.
@@ -408,6 +410,12 @@ public:
 	void ResizeOutputSizeOfSource();
 	void SwitchMixerOrientation();
 	void UpdateEditMenu();
+	// The selected source's filter list, which Copy Filters depends on; the notices refresh the
+	// Edit menu.
+	VYNWeakSource editMenuSource;
+	VYNSignal editMenuFilterAdd;
+	VYNSignal editMenuFilterRemove;
+	static void EditMenuFiltersChanged(void *data, calldata_t *params);
 	void UpdateSourceActions();
 	void UpdateVolumeControlsDecayRate();
 	void UpdateVolumeControlsPeakMeterType();

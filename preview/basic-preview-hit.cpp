@@ -191,8 +191,9 @@ VYNSceneItem VYNBasicPreview::PickItemAt(const vec2 &point, bool preferBelow)
 		return nullptr;
 
 	VYNSceneItem hit;
+	// Clicks go to what the user sees: a hidden item on top takes none.
 	EnumSceneItems(scene, [&](vyn_sceneitem_t *item) {
-		if (!HasVideo(item) || vyn_sceneitem_locked(item))
+		if (!HasVideo(item) || vyn_sceneitem_locked(item) || !vyn_sceneitem_visible(item))
 			return true;
 		if (!BoxContains(BoxTransform(item), point))
 			return true;
@@ -216,12 +217,12 @@ bool VYNBasicPreview::IsSelectedItemAt(const vec2 &point)
 
 	bool found = false;
 	EnumSceneItems(scene, [&](vyn_sceneitem_t *item) {
-		if (!HasVideo(item))
+		if (!HasVideo(item) || !vyn_sceneitem_visible(item))
 			return true;
 		if (vyn_sceneitem_is_group(item)) {
 			const matrix4 draw = DrawTransform(item);
 			EnumGroupItems(item, [&](vyn_sceneitem_t *child) {
-				if (!HasVideo(child))
+				if (!HasVideo(child) || !vyn_sceneitem_visible(child))
 					return true;
 				const matrix4 box = Multiply(BoxTransform(child), draw);
 				if (InsideBox(box, point) && vyn_sceneitem_selected(child))

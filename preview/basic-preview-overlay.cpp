@@ -409,15 +409,12 @@ struct SpacingContext {
 	float ratio;
 };
 
-// Index 0 top, 1 bottom, 2 left, 3 right; start and end are normalised canvas points.
-void DrawSpacingHelper(int index, const vec2 &start, const vec2 &end, const SpacingContext &ctx)
+// Index 0 top, 1 bottom, 2 left, 3 right; start and end are normalised canvas points, length is
+// the gap in canvas pixels, measured on the canvas so that the view's scale cannot change it.
+void DrawSpacingHelper(int index, const vec2 &start, const vec2 &end, float length, const SpacingContext &ctx)
 {
 	const bool horizontal = index >= 2;
-	// The item reaches past that canvas edge.
-	if (horizontal ? end.x < start.x : end.y < start.y)
-		return;
-	const float length =
-	    horizontal ? std::fabs(end.x - start.x) * ctx.canvas.x : std::fabs(end.y - start.y) * ctx.canvas.y;
+	// Not positive: the item reaches past that canvas edge.
 	if (!(length > 0.0f))
 		return;
 
@@ -429,7 +426,7 @@ void DrawSpacingHelper(int index, const vec2 &start, const vec2 &end, const Spac
 	gs_matrix_pop();
 
 	VYNSource &label = ctx.preview->spacingLabels[size_t(index)];
-	const int32_t pixels = int32_t(length);
+	const auto pixels = int32_t(std::lround(length));
 	if (pixels != ctx.preview->spacingPixels[size_t(index)]) {
 		VYNData settings = Adopt(vyn_source_get_settings(label));
 		vyn_data_set_string(settings, "text", (std::to_string(pixels) + " px").c_str());
@@ -517,14 +514,15 @@ void VYNBasicPreview::DrawSpacingHelpers(VYNBasic *main)
 	    {float(ovi.base_width), float(ovi.base_height)},
 	    ratio,
 	};
-	if (ctx.viewport.x <= 0.0f || ctx.viewport.y <= 0.0f)
+	if (ctx.viewport.x <= 0.0f || ctx.viewport.y <= 0.0f || ctx.canvas.x <= 0.0f || ctx.canvas.y <= 0.0f)
 		return;
 
+	// Canvas pixels, and the same points normalised to the canvas for drawing.
+	std::array<vec2, 4> canvasPoints;
 	std::array<vec2, 4> points;
 	for (size_t i = 0; i < 4; i++) {
-		const vec2 scenePoint = Transform2(sides[i], box);
-		points[i] = {scenePoint.x / ctx.viewport.x * main->previewPixelScale,
-			     scenePoint.y / ctx.viewport.y * main->previewPixelScale};
+		canvasPoints[i] = Transform2(sides[i], box);
+		points[i] = {canvasPoints[i].x / ctx.canvas.x, canvasPoints[i].y / ctx.canvas.y};
 	}
 
 	for (VYNSource &label : spacingLabels) {
@@ -532,8 +530,8 @@ void VYNBasicPreview::DrawSpacingHelpers(VYNBasic *main)
 			label = CreateSpacingLabel(ratio);
 	}
 
-	DrawSpacingHelper(0, {points[0].x, 0.0f}, points[0], ctx);
-	DrawSpacingHelper(1, points[1], {points[1].x, 1.0f}, ctx);
-	DrawSpacingHelper(2, {0.0f, points[2].y}, points[2], ctx);
-	DrawSpacingHelper(3, points[3], {1.0f, points[3].y}, ctx);
+	DrawSpacingHelper(0, {points[0].x, 0.0f}, points[0], canvasPoints[0].y, ctx);
+	DrawSpacingHelper(1, points[1], {points[1].x, 1.0f}, ctx.canvas.y - canvasPoints[1].y, ctx);
+	DrawSpacingHelper(2, {0.0f, points[2].y}, points[2], canvasPoints[2].x, ctx);
+	DrawSpacingHelper(3, points[3], {1.0f, points[3].y}, ctx.canvas.x - canvasPoints[3].x, ctx);
 }

@@ -331,6 +331,12 @@ void Multiview::Draw(uint32_t cx, uint32_t cy)
 
 	gs_projection_push();
 	gs_viewport_push();
+	// A window of another shape than the canvas (a maximised one) shows black bars beside or
+	// above the grid, like the cells' insides, rather than the display's own colour.
+	gs_set_viewport(0, 0, int(cx), int(cy));
+	gs_ortho(0.0f, float(cx), 0.0f, float(cy), -100.0f, 100.0f);
+	PaintArea(0.0f, 0.0f, float(cx), float(cy), InnerColor);
+
 	gs_set_viewport(fitX, fitY, int(fitScale * float(baseCX)), int(fitScale * float(baseCY)));
 	gs_ortho(0.0f, canvasCX, 0.0f, canvasCY, -100.0f, 100.0f);
 

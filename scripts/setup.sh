@@ -19,7 +19,7 @@ packages=(cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libb2-dev libssl-dev libgtest-dev libgmock-dev zlib1g-dev
   nginx libnginx-mod-rtmp
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-composite0-dev
-  libpulse-dev libswscale-dev xvfb x11-xserver-utils xterm xdotool pulseaudio pulseaudio-utils
+  xvfb x11-xserver-utils xterm xdotool
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
   desktop-file-utils appstream binutils dpkg-dev)
 

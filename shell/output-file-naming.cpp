@@ -48,6 +48,28 @@ void ReplaceAll(std::string &text, char from, char to)
 			c = to;
 }
 
+// Sub-folders of the format stay below the recording folder: an absolute start, "." and ".."
+// are taken out, whatever the profile holds.
+std::string NameInsideFolder(std::string name)
+{
+	ReplaceAll(name, '\\', '/');
+	std::string result;
+	size_t start = 0;
+	while (start <= name.size()) {
+		size_t end = name.find('/', start);
+		if (end == std::string::npos)
+			end = name.size();
+		const std::string part = name.substr(start, end - start);
+		if (!part.empty() && part != "." && part != "..") {
+			if (!result.empty())
+				result += '/';
+			result += part;
+		}
+		start = end + 1;
+	}
+	return result.empty() ? std::string("_") : result;
+}
+
 bool IsFolder(const char *path)
 {
 	os_dir_t *dir = os_opendir(path);
@@ -123,7 +145,7 @@ std::string MakeOutputFilePath(const char *folder, const char *container, bool n
 	std::string path = folder;
 	if (path.back() != '/' && path.back() != '\\')
 		path += '/';
-	path += FormattedFileName(ContainerFileExtension(container).c_str(), noBlank, format);
+	path += NameInsideFolder(FormattedFileName(ContainerFileExtension(container).c_str(), noBlank, format));
 	ReplaceAll(path, '\\', '/');
 
 	const size_t lastSlash = path.rfind('/');

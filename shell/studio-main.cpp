@@ -33,6 +33,8 @@ namespace {
 bool InstallSignalHandlers()
 {
 	signal(SIGPIPE, SIG_IGN);
+	// Over a file-size limit a write fails with EFBIG and the safe write keeps the old file.
+	signal(SIGXFSZ, SIG_IGN);
 
 	struct sigaction action = {};
 	action.sa_handler = HandleSigInt;
@@ -204,9 +206,14 @@ int StudioMain(int argc, char *argv[])
 			    RunApplication(*app, translator, marker, logFile, *runSection, argc, argv, mayRestart);
 		} catch (const char *error) {
 			blog(LOG_ERROR, "%s", error);
-			ErrorBox(nullptr, "%s", error);
-			exitCode = -1;
-			mayRestart = true;
+			if (app->StopRequested()) {
+				// The box that failed was dismissed by a stop signal: the run ends as asked.
+				exitCode = 0;
+			} else {
+				ErrorBox(nullptr, "%s", error);
+				exitCode = -1;
+				mayRestart = true;
+			}
 		}
 
 		translator.reset();

@@ -47,6 +47,8 @@ void undo_stack::close_merge_window()
 void undo_stack::add_action(const QString &name, const undo_redo_callback &undo, const undo_redo_callback &redo,
 			    const std::string &undo_data, const std::string &redo_data, bool repeatable)
 {
+	// The edit is made whether or not it is recorded.
+	emit edited();
 	if (!recording())
 		return;
 
@@ -88,6 +90,7 @@ void undo_stack::undo()
 
 	undo_redo_entry &newest = undo_list.front();
 	newest.undo(newest.undo_data);
+	emit edited();
 
 	redo_list.push_front(std::move(undo_list.front()));
 	undo_list.pop_front();
@@ -114,6 +117,7 @@ void undo_stack::redo()
 
 	undo_redo_entry &newest = redo_list.front();
 	newest.redo(newest.redo_data);
+	emit edited();
 
 	undo_list.push_front(std::move(redo_list.front()));
 	redo_list.pop_front();

@@ -53,6 +53,10 @@ public:
 
 	void set_clock(clock_func clock);
 
+signals:
+	// An edit was made, undone or redone: the collection it belongs to has changed.
+	void edited();
+
 private slots:
 	void reset_repeatable_state();
 

@@ -87,6 +87,7 @@ bool VYNApp::VYNInit()
 		delete window;
 		throw;
 	}
+	mainWindowStarted = true;
 
 	connect(this, &QGuiApplication::applicationStateChanged, this, &VYNApp::ApplyHotkeyFocusState,
 		Qt::DirectConnection);

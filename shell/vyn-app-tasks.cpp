@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
@@ -34,17 +37,70 @@ void VYNApp::Exec(VoidFunc func)
 	func();
 }
 
+namespace {
+
+constexpr int kStopRetryMs = 20;
+
+// Answers a box the way its Escape key would; a box with one button gets that button.
+void DismissModal(QWidget *modal)
+{
+	if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+		QAbstractButton *button = box->escapeButton();
+		const QList<QAbstractButton *> buttons = box->buttons();
+		for (qsizetype i = 0; !button && i < buttons.size(); ++i) {
+			const QMessageBox::ButtonRole role = box->buttonRole(buttons[i]);
+			if (role == QMessageBox::RejectRole || role == QMessageBox::NoRole)
+				button = buttons[i];
+		}
+		if (!button && buttons.size() == 1)
+			button = buttons.front();
+		if (button) {
+			button->click();
+			return;
+		}
+	}
+	if (auto *dialog = qobject_cast<QDialog *>(modal))
+		dialog->reject();
+	else
+		modal->close();
+}
+
+} // namespace
+
 void VYNApp::ProcessSigInt()
 {
 	ReadSigIntByte();
-	if (currentMainWindow) {
-		currentMainWindow->close();
+	if (stopRequested)
+		return;
+	stopRequested = true;
+	// A start-up question waits: it is answered as cancelled and the start goes no further.
+	if (!mainWindowStarted)
+		startupCancelled = true;
+	ContinueStop();
+}
+
+void VYNApp::ContinueStop()
+{
+	stopStepQueued = false;
+	const auto again = [this]() {
+		if (stopStepQueued)
+			return;
+		stopStepQueued = true;
+		QTimer::singleShot(kStopRetryMs, this, &VYNApp::ContinueStop);
+	};
+	// The window is closed only from the outer loop: a box on the stack may be its child.
+	if (QWidget *modal = QApplication::activeModalWidget()) {
+		DismissModal(modal);
+		again();
 		return;
 	}
-	// A start-up question waits: it is answered as cancelled and the start goes no further.
-	startupCancelled = true;
-	if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-		dialog->reject();
+	if (!mainWindowStarted) {
+		// The start still runs and a box of it may yet open; the window closes once it is up.
+		again();
+		return;
+	}
+	if (currentMainWindow)
+		currentMainWindow->close();
 }
 
 bool VYNApp::notify(QObject *receiver, QEvent *event)

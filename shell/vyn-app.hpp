@@ -90,6 +90,8 @@ public:
 	VYNMainWindow *GetMainWindow() const { return currentMainWindow.data(); }
 	// A stop signal came before the main window existed: the start ends without loading.
 	bool StartupCancelled() const { return startupCancelled; }
+	// A stop signal came at any time: the run ends as a close of the main window would end it.
+	bool StopRequested() const { return stopRequested; }
 	const QPalette &GetSystemPalette() const { return systemPalette; }
 
 	bool HotkeysEnabledInFocus() const { return hotkeyFocus.whileActive; }
@@ -131,6 +133,9 @@ signals:
 
 private:
 	void ApplyHotkeyFocusState(Qt::ApplicationState state);
+	// One step of a stop: dismisses the top modal box, or closes the main window once no box is
+	// on the stack and the window has started, else tries again shortly.
+	void ContinueStop();
 
 	std::string themeId;
 	bool darkTheme = true;
@@ -144,6 +149,9 @@ private:
 	QPalette systemPalette;
 	QSocketNotifier *sigintWatcher = nullptr;
 	bool startupCancelled = false;
+	bool stopRequested = false;
+	bool mainWindowStarted = false;
+	bool stopStepQueued = false;
 };
 
 // The application object of the run; null before it exists.

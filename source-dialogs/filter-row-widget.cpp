@@ -1,5 +1,7 @@
 #include "source-dialogs/filter-row-widget.hpp"
 
+#include "main-window/vyn-basic.hpp"
+
 #include <callback/calldata.h>
 
 #include <QCheckBox>
@@ -19,8 +21,11 @@ FilterRowWidget::FilterRowWidget(vyn_source_t *filter, QWidget *parent)
 	name->setText(QString::fromUtf8(vyn_source_get_name(filter)));
 
 	connect(enabled, &QCheckBox::toggled, this, [this](bool on) {
-		if (VYNSource f = GetStrongRef(weakFilter); f && vyn_source_enabled(f) != on)
+		if (VYNSource f = GetStrongRef(weakFilter); f && vyn_source_enabled(f) != on) {
 			vyn_source_set_enabled(f, on);
+			if (VYNBasic *main = VYNBasic::Get())
+				main->SaveProject();
+		}
 	});
 
 	signal_handler_t *handler = vyn_source_get_signal_handler(filter);

@@ -246,6 +246,7 @@ void VYNBasicTransform::OnControlChanged()
 	applyingChange = true;
 	vyn_sceneitem_set_info(item, &info);
 	applyingChange = false;
+	main->SaveProject();
 }
 
 void VYNBasicTransform::OnCropChanged()
@@ -261,6 +262,7 @@ void VYNBasicTransform::OnCropChanged()
 	applyingChange = true;
 	vyn_sceneitem_set_crop(item, &crop);
 	applyingChange = false;
+	main->SaveProject();
 }
 
 void VYNBasicTransform::OnSceneChanged(QListWidgetItem *current, QListWidgetItem *)

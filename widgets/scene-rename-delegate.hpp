@@ -10,6 +10,8 @@ public:
 	explicit SceneRenameDelegate(QObject *parent);
 
 	void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+	void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+				  const QModelIndex &index) const override;
 
 protected:
 	bool eventFilter(QObject *editor, QEvent *event) override;

@@ -308,12 +308,19 @@ void SourceTreeItem::SetLocked(bool locked)
 		return;
 	QSignalBlocker block(this);
 	vyn_sceneitem_set_locked(sceneitem, locked);
+	if (VYNBasic *main = VYNBasic::Get())
+		main->SaveProject();
 }
 
 void SourceTreeItem::mouseDoubleClickEvent(QMouseEvent *event)
 {
 	QFrame::mouseDoubleClickEvent(event);
-	if (expand)
+	if (expand) {
 		expand->setChecked(!expand->isChecked());
+	} else if (vyn_source_t *source = sceneitem ? vyn_sceneitem_get_source(sceneitem) : nullptr;
+		   source && vyn_source_configurable(source)) {
+		if (VYNBasic *main = VYNBasic::Get())
+			main->CreatePropertiesWindow(source);
+	}
 	event->accept();
 }

@@ -144,10 +144,14 @@ void SourceTree::Remove(VYNSceneItem item)
 		main = VYNBasic::Get();
 	if (!main)
 		return;
+	// A removed row leaves the selection without a notice of its own.
+	main->UpdateContextBarDeferred(false);
+	main->UpdateEditMenu();
 	main->SaveProject();
 	if (main->saveHoldCount != 0)
 		return;
 	vyn_source_t *source = vyn_sceneitem_get_source(item);
+	main->ClosePropertiesOfUnusedSource(source);
 	blog(LOG_INFO, "User Removed source '%s' (%s) from scene '%s'", vyn_source_get_name(source),
 	     vyn_source_get_id(source), sceneSource ? vyn_source_get_name(sceneSource) : "");
 }

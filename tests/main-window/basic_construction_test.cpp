@@ -178,12 +178,14 @@ TEST_F(BasicFixture, ActionsGetTheirPlatformShortcutsAndRoles)
 		EXPECT_EQ(r.action->parent(), r.dock);
 		EXPECT_TRUE(r.dock->actions().contains(r.action));
 		EXPECT_EQ(r.action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
-		EXPECT_EQ(r.action->shortcut(), QKeySequence(Qt::Key_Return));
+		// This platform's key first, as the menus show it; Return as well.
+		EXPECT_EQ(r.action->shortcuts(),
+			  QList<QKeySequence>({QKeySequence(Qt::Key_F2), QKeySequence(Qt::Key_Return)}));
 	}
 
-	const QList<QKeySequence> backspace = {QKeySequence(Qt::Key_Backspace)};
-	EXPECT_EQ(ui.actionRemoveScene->shortcuts(), backspace);
-	EXPECT_EQ(ui.actionRemoveSource->shortcuts(), backspace);
+	const QList<QKeySequence> removeKeys = {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)};
+	EXPECT_EQ(ui.actionRemoveScene->shortcuts(), removeKeys);
+	EXPECT_EQ(ui.actionRemoveSource->shortcuts(), removeKeys);
 
 	EXPECT_EQ(ui.actionMainUndo->shortcuts(), QList<QKeySequence>({QKeySequence("Ctrl+Z")}));
 	EXPECT_EQ(ui.actionMainRedo->shortcuts(),
@@ -201,7 +203,7 @@ TEST_F(BasicFixture, ActionsGetTheirPlatformShortcutsAndRoles)
 	// The nudge keys act only while the preview has focus.
 	QStringList nudgeKeys;
 	for (QAction *a : ui.preview->actions()) {
-		if (a == ui.actionRemoveSource)
+		if (a == ui.actionRemoveSource || a == main->renameSourceAction)
 			continue;
 		EXPECT_EQ(a->parent(), ui.preview);
 		EXPECT_EQ(a->shortcutContext(), Qt::WidgetShortcut);
@@ -429,7 +431,7 @@ TEST_F(BasicFixture, KeysActWhereTheirFocusIs)
 
 	QList<QAction *> nudges;
 	for (QAction *a : ui.preview->actions())
-		if (a != ui.actionRemoveSource)
+		if (a != ui.actionRemoveSource && a != main->renameSourceAction)
 			nudges << a;
 	ASSERT_EQ(nudges.size(), 8);
 
@@ -463,6 +465,13 @@ TEST_F(BasicFixture, KeysActWhereTheirFocusIs)
 	EXPECT_TRUE(same(press(ui.preview, Qt::Key_Up), {1, 2, 1, 1, 1}));
 	EXPECT_TRUE(same(press(ui.transitionDuration, Qt::Key_Return), {1, 2, 1, 1, 1}));
 	EXPECT_TRUE(same(press(ui.scenes, Qt::Key_Up), {1, 2, 1, 1, 1}));
+	// This platform's keys do the same where they are.
+	EXPECT_TRUE(same(press(ui.scenes, Qt::Key_Delete), {2, 2, 1, 1, 1}));
+	EXPECT_TRUE(same(press(ui.sources, Qt::Key_Delete), {2, 3, 1, 1, 1}));
+	EXPECT_TRUE(same(press(ui.preview, Qt::Key_Delete), {2, 4, 1, 1, 1}));
+	EXPECT_TRUE(same(press(ui.scenes, Qt::Key_F2), {2, 4, 2, 1, 1}));
+	EXPECT_TRUE(same(press(ui.sources, Qt::Key_F2), {2, 4, 2, 2, 1}));
+	EXPECT_TRUE(same(press(ui.preview, Qt::Key_F2), {2, 4, 2, 3, 1}));
 }
 
 #include "basic_construction_test.moc"

@@ -1,3 +1,5 @@
+#include "harness/eventually.hpp"
+#include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "shell/app-locale.hpp"
@@ -402,4 +404,28 @@ TEST_F(ContextBarTest, FontObjectFlags)
 	font.setUnderline(true);
 	value = FontToSetting(font);
 	EXPECT_EQ(vyn_data_get_int(value, "flags"), 1 | 4 | 8);
+}
+
+TEST_F(ContextBarTest, RemovedSourceLeavesTheBar)
+{
+	VYNSource swatch = AddSource("Swatch", "color_source");
+	AddSource("Page", "browser_source");
+	Select("Swatch");
+	main->UpdateContextBar(false);
+	ASSERT_EQ(ui().contextSourceLabel->text(), "Swatch");
+
+	{
+		ModalAnswerer answer;
+		answer.pressText("Yes");
+		ui().actionRemoveSource->trigger();
+		EXPECT_EQ(answer.seen().size(), 1);
+	}
+	ASSERT_EVENTUALLY(ui().sources->GetStm()->rowCount() == 1, 10000);
+	QApplication::processEvents();
+
+	EXPECT_EQ(ui().contextSourceLabel->text(), "No source selected");
+	EXPECT_FALSE(ui().sourceFiltersButton->isEnabled());
+	EXPECT_FALSE(ui().sourcePropertiesButton->isEnabled());
+	EXPECT_EQ(Toolbar(), nullptr);
+	EXPECT_FALSE(ui().actionCopySource->isEnabled());
 }

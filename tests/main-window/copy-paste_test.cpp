@@ -132,9 +132,11 @@ TEST_F(CopyPasteTest, ASourceRemovedAfterTheCopyIsNotPastedAndLeavesTheClipboard
 	main->on_actionCopySource_triggered();
 	EXPECT_TRUE(ui().actionPasteRef->isEnabled());
 
+	// Removed as a script would; the engine drops its items when the scene is pruned.
 	vyn_source_remove(vyn_sceneitem_get_source(gone));
+	vyn_scene_prune_sources(scene);
 	vyn_wait_for_destroy_queue();
-	QTRY_VERIFY(Items().isEmpty());
+	ASSERT_TRUE(Items().isEmpty());
 
 	main->on_actionPasteRef_triggered();
 	EXPECT_TRUE(Items().isEmpty());

@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
@@ -174,7 +175,7 @@ TEST_F(SceneCommandsTest, SourceListShowsTheCurrentScenesItemsTopFirstAndFollows
 
 	// A removed source leaves the list.
 	vyn_source_remove(c);
-	QTRY_COMPARE(SourceRows(), (QStringList{"A", "B", "G", "g2", "g1"}));
+	ASSERT_EVENTUALLY((SourceRows() == QStringList{"A", "B", "G", "g2", "g1"}), 5000);
 
 	// A collapsed group shows its own row only.
 	VYNData priv = Adopt(vyn_sceneitem_get_private_settings(group));
@@ -390,7 +391,7 @@ TEST_F(SceneCommandsTest, NudgesMoveSelectedUnlockedItemsAndABurstIsOneStep)
 	ASSERT_TRUE(main->nudgeTimer);
 	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
 	main->nudgeTimer->start(0);
-	QTRY_VERIFY(!main->nudgeTimer);
+	ASSERT_EVENTUALLY(!main->nudgeTimer, 5000);
 	EXPECT_FALSE(main->nudgeInProgress);
 	EXPECT_TRUE(ui().actionMainUndo->isEnabled());
 	main->on_actionMainUndo_triggered();
@@ -415,7 +416,7 @@ TEST_F(SceneCommandsTest, NudgesMoveSelectedUnlockedItemsAndABurstIsOneStep)
 	EXPECT_EQ(pos(free), QPointF(2, 0));
 	ASSERT_TRUE(main->nudgeTimer);
 	main->nudgeTimer->start(0);
-	QTRY_VERIFY(!main->nudgeTimer);
+	ASSERT_EVENTUALLY(!main->nudgeTimer, 5000);
 	EXPECT_FALSE(main->nudgeInProgress);
 	main->on_actionMainUndo_triggered();
 	EXPECT_EQ(pos(free), QPointF(1, 0));
@@ -523,9 +524,9 @@ TEST_F(SceneCommandsTest, DroppedFilesBecomeSourcesByTheirSuffix)
 
 	// Each drop is its own step; undo removes the newest source.
 	main->on_actionMainUndo_triggered();
-	QTRY_COMPARE(SourceRows().size(), int(std::size(expected)) - 1);
+	ASSERT_EVENTUALLY(SourceRows().size() == int(std::size(expected)) - 1, 5000);
 	main->on_actionMainRedo_triggered();
-	QTRY_COMPARE(SourceRows().size(), int(std::size(expected)));
+	ASSERT_EVENTUALLY(SourceRows().size() == int(std::size(expected)), 5000);
 }
 
 TEST_F(SceneCommandsTest, DroppedLinksAskAndCarryTheirLayerSettings)
@@ -624,7 +625,7 @@ TEST_F(SceneCommandsTest, ScreenshotsRenderTheirTargetsSizeOneAtATime)
 		for (int tick = 0; tick < 3; tick++)
 			standin_tick(0.016f);
 		EXPECT_EQ(shot->image.size(), c.size);
-		QTRY_VERIFY(!main->pendingScreenshot);
+		ASSERT_EVENTUALLY(!main->pendingScreenshot, 5000);
 	}
 
 	// Audio has no picture.
@@ -636,5 +637,5 @@ TEST_F(SceneCommandsTest, ScreenshotsRenderTheirTargetsSizeOneAtATime)
 	main->Screenshot(mic);
 	standin_tick(0.016f);
 	EXPECT_TRUE(log.contains("Cannot screenshot, invalid target size", LOG_WARNING));
-	QTRY_VERIFY(!main->pendingScreenshot);
+	ASSERT_EVENTUALLY(!main->pendingScreenshot, 5000);
 }

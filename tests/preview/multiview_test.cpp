@@ -190,3 +190,33 @@ TEST_F(MultiviewTest, ProjectorDrawsHighlightsAndAClickSwitchesTheScene)
 	delete projector;
 	EXPECT_FALSE(vyn_source_showing(order[size_t(3 - program - other)]));
 }
+
+TEST_F(MultiviewTest, AWindowOfAnotherShapeShowsBlackBarsBesideTheGrid)
+{
+	AddScenes({"Two"});
+	struct Case {
+		int cx, cy;
+		QPoint bar, grid; // a point in a bar, and the grid's top-left frame pixel
+	};
+	// A maximised window wider than the canvas, and one taller.
+	for (const Case &c : {Case{1600, 870, {10, 400}, {27, 0}}, Case{640, 560, {300, 50}, {0, 100}}}) {
+		SCOPED_TRACE(std::to_string(c.cx) + "x" + std::to_string(c.cy));
+		auto *projector = new VYNProjector(nullptr, nullptr, -1, 4);
+		projector->resize(c.cx, c.cy);
+		projector->show();
+		ASSERT_TRUE(QTest::qWaitForWindowExposed(projector));
+		vyn_display_t *display = projector->GetDisplay();
+		ASSERT_NE(display, nullptr);
+		standin_render_frame(display, uint32_t(c.cx), uint32_t(c.cy));
+		std::vector<uint8_t> pixels(size_t(c.cx) * size_t(c.cy) * 4);
+		uint32_t cx = 0, cy = 0;
+		ASSERT_TRUE(standin_display_frame(display, pixels.data(), uint32_t(c.cx) * 4, &cx, &cy));
+		auto rgba = [&](QPoint p) {
+			const uint8_t *px = pixels.data() + (size_t(p.y()) * size_t(c.cx) + size_t(p.x())) * 4;
+			return std::vector<int>{px[0], px[1], px[2], px[3]};
+		};
+		EXPECT_EQ(rgba(c.bar), (std::vector<int>{0, 0, 0, 255}));
+		EXPECT_EQ(rgba(c.grid), (std::vector<int>{0xD0, 0xD0, 0xD0, 255}));
+		delete projector;
+	}
+}

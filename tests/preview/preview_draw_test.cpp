@@ -2,6 +2,7 @@
 
 #include <standin/graphics-control.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -247,6 +248,39 @@ TEST_F(PreviewDrawTest, SpacingHelpersFollowRotationAndNeedExactlyOneSelectedIte
 	SelectOnly({item});
 	Render();
 	EXPECT_EQ(Count("vyn_source_video_render", preview()->spacingLabels[0].Get()), 0u);
+}
+
+TEST_F(PreviewDrawTest, SpacingLabelsShowWholeCanvasPixelsAtAnyPreviewScale)
+{
+	struct Case {
+		int cx, cy;
+		float x, y;
+		std::array<const char *, 4> labels; // top, bottom, left, right
+	};
+	const Case cases[] = {
+	    // Centred: both sides of each axis read the same.
+	    {360, 640, 780.0f, 220.0f, {"220 px", "220 px", "780 px", "780 px"}},
+	    {120, 120, 120.0f, 120.0f, {"120 px", "840 px", "120 px", "1680 px"}},
+	    {960, 1080, 960.0f, 0.0f, {"", "", "960 px", ""}},
+	    {100, 100, 59.6f, 60.4f, {"60 px", "920 px", "60 px", "1760 px"}},
+	};
+	// Scales that give the view odd sizes, as docks of different widths do.
+	for (float scale : {0.5f, 0.3517f, 0.61803f, 0.2291f}) {
+		main->previewPixelScale = scale;
+		for (const Case &c : cases) {
+			SCOPED_TRACE(std::to_string(scale) + " " + std::to_string(c.cx) + "x" + std::to_string(c.cy));
+			VYNSceneItem item = AddColor("Box", c.cx, c.cy, c.x, c.y);
+			SelectOnly({item});
+			preview()->spacingPixels.fill(-1);
+			Render();
+			for (int side = 0; side < 4; side++) {
+				if (*c.labels[size_t(side)]) {
+					EXPECT_EQ(LabelText(side), c.labels[size_t(side)]) << "side " << side;
+				}
+			}
+			vyn_sceneitem_remove(item);
+		}
+	}
 }
 
 TEST_F(PreviewDrawTest, DuringASwitchTheNewScenesFramesAreDrawnOverTheBlend)

@@ -186,3 +186,32 @@ TEST_F(PreviewSelection, HoverListFollowsThePointerTheSourceListAndOutlivesRemov
 	preview()->ClearHoveredItems();
 	EXPECT_FALSE(preview()->IsHovered(raw));
 }
+
+TEST_F(PreviewSelection, HiddenItemsTakeNeitherTheHoverNorTheClicks)
+{
+	VYNSceneItem below = AddColor("Below", 400, 400, 100, 100);
+	// A hidden clip over the whole canvas, on top and already selected.
+	VYNSceneItem hidden = AddColor("Hidden", 1920, 1080, 0, 0);
+	vyn_sceneitem_set_visible(hidden, false);
+	SelectOnly({hidden});
+
+	Move(ToWidget(300, 300), {}, Qt::NoButton);
+	EXPECT_TRUE(preview()->IsHovered(below));
+	EXPECT_FALSE(preview()->IsHovered(hidden));
+
+	Click({300, 300});
+	EXPECT_EQ(Selected({below, hidden}), (std::vector<bool>{true, false}));
+
+	// A press where only the hidden one lies selects nothing; dragging there, even with it
+	// selected, does not move it.
+	Click({1500, 900});
+	EXPECT_EQ(Selected({below, hidden}), (std::vector<bool>{false, false}));
+	SelectOnly({hidden});
+	vec2 before;
+	vyn_sceneitem_get_pos(hidden, &before);
+	Drag({1500, 900}, {1600, 950});
+	vec2 after;
+	vyn_sceneitem_get_pos(hidden, &after);
+	EXPECT_EQ(after.x, before.x);
+	EXPECT_EQ(after.y, before.y);
+}

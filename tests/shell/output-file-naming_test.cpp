@@ -116,6 +116,23 @@ TEST_F(OutputPathTest, CreatesTheSubFoldersOfTheFormat)
 	EXPECT_TRUE(QDir(QString::fromStdString(folder + "/Replays/2023")).exists());
 }
 
+TEST_F(OutputPathTest, AFormatCannotLeaveTheRecordingFolder)
+{
+	struct Case {
+		const char *format;
+		const char *relative;
+	};
+	for (const Case &c : {Case{"../../x", "x.mkv"}, Case{"..\\..\\x", "x.mkv"}, Case{"/tmp/x", "tmp/x.mkv"},
+			      Case{"a/./../b/%CCYY", "a/b/2023.mkv"}, Case{"..", "...mkv"}}) {
+		SCOPED_TRACE(c.format);
+		const std::string format = BuildFilenameFormat(c.format, nullptr, nullptr);
+		EXPECT_EQ(MakeOutputFilePath(folder.c_str(), "mkv", true, true, format.c_str()),
+			  folder + "/" + c.relative);
+	}
+	// The folders of an absolute format are made inside the recording folder.
+	EXPECT_TRUE(QDir(QString::fromStdString(folder + "/tmp")).exists());
+}
+
 TEST_F(OutputPathTest, AnUnusableFolderWarnsAndGivesNoPath)
 {
 	const std::string missing = folder + "/missing";

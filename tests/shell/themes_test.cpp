@@ -1,12 +1,15 @@
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
 #include "shell/dialog-utils.hpp"
+#include "preview/vyn-basic-preview.hpp"
 #include "shell/theme-meta.hpp"
+#include "shell/vyn-qt-display.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
 #include <QDir>
@@ -366,4 +369,63 @@ TEST_F(ThemeApplyFixture, DarkThemeGreysDisabledToolButtons)
 	EXPECT_LT(disabled, enabled - 50);
 	remove->setEnabled(true);
 	EXPECT_EQ(strokeGrey(), enabled);
+}
+
+TEST_F(ThemeApplyFixture, SliderKnobsAreWholeAtBothEnds)
+{
+	struct Case {
+		const char *theme;
+		QRgb knob;
+	};
+	for (const Case &c : {Case{"Yami", 0xFFE3E5EA}, Case{"System", 0xFF1E2024}}) {
+		bool dark = false;
+		ASSERT_TRUE(Apply(c.theme, dark)) << c.theme;
+		for (Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+			for (bool atMaximum : {true, false}) {
+				SCOPED_TRACE(std::string(c.theme) +
+					     (orientation == Qt::Vertical ? " vertical" : " horizontal") +
+					     (atMaximum ? " max" : " min"));
+				QSlider slider(orientation);
+				slider.setRange(0, 4096);
+				slider.setValue(atMaximum ? 4096 : 0);
+				slider.resize(orientation == Qt::Vertical ? QSize(24, 150) : QSize(150, 24));
+				const QImage image = slider.grab().toImage();
+				// The knob's fill across the axis through its middle, in pixels along the axis.
+				int along = 0;
+				const int length = orientation == Qt::Vertical ? image.height() : image.width();
+				for (int i = 0; i < length; i++) {
+					bool knob = false;
+					for (int j = 0; j < 24 && !knob; j++) {
+						const QColor pixel = orientation == Qt::Vertical
+									 ? image.pixelColor(j, i)
+									 : image.pixelColor(i, j);
+						const QColor want = QColor::fromRgb(c.knob);
+						knob = qAbs(pixel.red() - want.red()) +
+							   qAbs(pixel.green() - want.green()) +
+							   qAbs(pixel.blue() - want.blue()) <
+						       12;
+					}
+					along += knob ? 1 : 0;
+				}
+				// A 12-pixel knob with its 1-pixel border: ten rows of fill, none cut off.
+				EXPECT_GE(along, 9);
+			}
+		}
+	}
+}
+
+TEST_F(ThemeApplyFixture, ProgramViewTakesThePreviewBackground)
+{
+	for (const char *name : {"Yami", "System"}) {
+		SCOPED_TRACE(name);
+		bool dark = false;
+		ASSERT_TRUE(Apply(name, dark));
+		VYNQTDisplay program;
+		program.setObjectName("programView");
+		program.ensurePolished();
+		VYNBasicPreview preview(nullptr);
+		preview.ensurePolished();
+		EXPECT_EQ(program.GetDisplayBackgroundColor(), preview.GetDisplayBackgroundColor());
+		EXPECT_NE(program.GetDisplayBackgroundColor(), QColor(76, 76, 76));
+	}
 }

@@ -416,3 +416,39 @@ TEST_F(PropertiesViewTest, TextSourceTypingChangesTheSourcesText)
 	EXPECT_STREQ(vyn_data_get_string(now, "text"), "Hi");
 	view.reset();
 }
+
+TEST_F(PropertiesViewTest, MediaSourceShowsTheFileOrTheNetworkInputAsItsLocalFileBoxSays)
+{
+	VYNSource media = Adopt(vyn_source_create("ffmpeg_source", "Clip", nullptr, nullptr));
+	settings = Adopt(vyn_source_get_settings(media));
+	Open([media] { return vyn_source_properties(media); });
+	auto rowLabels = [this] {
+		QStringList texts;
+		for (QLabel *label : FindAll<QLabel>())
+			texts << label->text();
+		return texts;
+	};
+	auto localBox = [this]() -> QCheckBox * {
+		for (QCheckBox *box : FindAll<QCheckBox>())
+			if (box->text() == "Local File")
+				return box;
+		return nullptr;
+	};
+	QCheckBox *local = localBox();
+	ASSERT_NE(local, nullptr);
+	ASSERT_TRUE(local->isChecked());
+	EXPECT_TRUE(rowLabels().contains("Local File"));
+	EXPECT_FALSE(rowLabels().contains("Input"));
+
+	local->click();
+	QApplication::processEvents();
+	ASSERT_NE(localBox(), nullptr);
+	EXPECT_FALSE(localBox()->isChecked());
+	EXPECT_TRUE(rowLabels().contains("Input"));
+	EXPECT_FALSE(rowLabels().contains("Local File"));
+
+	localBox()->click();
+	QApplication::processEvents();
+	EXPECT_TRUE(rowLabels().contains("Local File"));
+	EXPECT_FALSE(rowLabels().contains("Input"));
+}

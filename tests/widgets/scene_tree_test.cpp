@@ -1,9 +1,11 @@
+#include "widgets/scene-rename-delegate.hpp"
 #include "widgets/scene-tree.hpp"
 #include "widgets/source-tree-model.hpp"
 #include "widgets/source-tree.hpp"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 #include <QWidget>
@@ -50,6 +52,45 @@ TEST(SceneTree, ScenesAddedInGridModeTakeTheTileAndAreLaidOutOnceAfterwards)
 	EXPECT_LT(tree->gridSize().width(), 106);
 	for (int i : {0, 100, 199})
 		EXPECT_EQ(tree->item(i)->sizeHint(), tree->gridSize()) << i;
+}
+
+TEST(SceneTree, RenameEditorIsNotCutByALowRow)
+{
+	struct Case {
+		const char *name;
+		bool grid;
+		int row; // the entry edited
+	};
+	for (const Case &c : {Case{"grid", true, 0}, Case{"grid, last row", true, 5}, Case{"list", false, 0}}) {
+		SCOPED_TRACE(c.name);
+		QWidget parent;
+		auto *tree = new SceneTree(&parent);
+		tree->setItemDelegate(new SceneRenameDelegate(tree));
+		tree->setFrameShape(QFrame::NoFrame);
+		// Tiles and rows lower than a line edit.
+		tree->setProperty("gridItemHeight", 14);
+		tree->resize(150, 84);
+		for (int i = 0; i < 6; i++) {
+			tree->addItem(QString("Scene %1").arg(i));
+			tree->item(i)->setFlags(tree->item(i)->flags() | Qt::ItemIsEditable);
+			if (!c.grid)
+				tree->item(i)->setSizeHint(QSize(150, 14));
+		}
+		tree->SetGridMode(c.grid);
+		parent.show();
+		QCoreApplication::processEvents();
+
+		tree->editItem(tree->item(c.row));
+		auto *editor = tree->viewport()->findChild<QLineEdit *>();
+		ASSERT_NE(editor, nullptr);
+		const QRect row = tree->visualItemRect(tree->item(c.row));
+		ASSERT_LT(row.height(), editor->sizeHint().height());
+		EXPECT_GE(editor->height(), editor->sizeHint().height());
+		// Over its own row, and inside the list.
+		EXPECT_TRUE(editor->geometry().contains(QPoint(row.center().x(), row.center().y())));
+		EXPECT_GE(editor->geometry().top(), 0);
+		EXPECT_LE(editor->geometry().bottom(), tree->viewport()->height() - 1);
+	}
 }
 
 TEST(SourceTreeModel, ClearResetsAndRowsOutOfRangeHaveNoItem)

@@ -138,6 +138,7 @@ bool writeFileSafe(const std::string &path, const std::function<std::string()> &
 	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
 	if (fd < 0)
 		return false;
+	errno = 0;
 	bool ok = (!replacing || ::fchmod(fd, mode) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
 	if (::close(fd) != 0)
 		ok = false;
@@ -145,10 +146,14 @@ bool writeFileSafe(const std::string &path, const std::function<std::string()> &
 		ok = keepBackup(path, path + "." + backupExt);
 	if (ok)
 		ok = ::rename(temp.c_str(), path.c_str()) == 0;
-	if (!ok)
+	if (!ok) {
+		// The cause (a full disk, a file-size limit) outlives the clean-up for the caller's log.
+		const int cause = errno;
 		::unlink(temp.c_str());
-	else
+		errno = cause;
+	} else {
 		syncFolder(path);
+	}
 	return ok;
 }
 

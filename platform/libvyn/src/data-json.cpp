@@ -5,6 +5,7 @@
 #include "standin/data-control.h"
 #include "util/base.h"
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -152,7 +153,9 @@ bool saveSafe(const char *path, const std::string &text, const char *temp_ext, c
 	if (!path || !*path)
 		return false;
 	if (!standin::writeFileSafe(path, text, bareExt(temp_ext), bareExt(backup_ext))) {
-		blog(LOG_WARNING, "[standin] Failed to write '%s'", path);
+		const int cause = errno;
+		blog(LOG_WARNING, "[standin] Failed to write '%s': %s", path,
+		     cause ? strerror(cause) : "the write was refused");
 		return false;
 	}
 	return true;

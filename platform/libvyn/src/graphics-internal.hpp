@@ -52,6 +52,8 @@ void popClip();
 // Drawing in local coordinates through the current matrix, projection, viewport and blending.
 void fillRect(float cx, float cy, const QColor &color);
 void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
+// Device pixels per local unit under the current matrix, projection and viewport.
+float deviceScale();
 
 // The source's enabled video filters in their order, each changing the picture the one before
 // made, starting from what the source drew at its own size.

@@ -106,6 +106,13 @@ void drawImage(const QImage &image, float cx, float cy, uint32_t flip)
 	painter.drawImage(QRectF(0, 0, cx, cy), image);
 }
 
+float deviceScale()
+{
+	Guard guard(lock());
+	const QTransform t = deviceTransform();
+	return float(std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())));
+}
+
 } // namespace standin::graphics
 
 using namespace standin::graphics;

@@ -327,7 +327,11 @@ vyn_properties_t *vyn_source_properties(const vyn_source_t *source)
 {
 	if (!source || !source->type)
 		return nullptr;
-	return buildProperties(source->type.get(), source->settings);
+	// The set comes out matching the source's settings, as its modified callbacks shape it.
+	vyn_properties_t *props = buildProperties(source->type.get(), source->settings);
+	if (props)
+		vyn_properties_apply_settings(props, source->settings);
+	return props;
 }
 
 void vyn_enum_sources(vyn_enum_source_cb cb, void *data)

@@ -66,10 +66,20 @@ vyn_properties_t *text(void *, vyn_data_t *)
 	return props;
 }
 
+// A file or a network input: only the field of the chosen one shows.
+bool mediaLocalFileModified(void *, vyn_properties_t *props, vyn_property_t *, vyn_data_t *settings)
+{
+	const bool local = vyn_data_get_bool(settings, "is_local_file");
+	vyn_property_set_visible(vyn_properties_get(props, "local_file"), local);
+	vyn_property_set_visible(vyn_properties_get(props, "input"), !local);
+	return true;
+}
+
 vyn_properties_t *media(void *, vyn_data_t *)
 {
 	vyn_properties_t *props = vyn_properties_create();
-	vyn_properties_add_bool(props, "is_local_file", "Local File");
+	vyn_property_t *local = vyn_properties_add_bool(props, "is_local_file", "Local File");
+	vyn_property_set_modified_callback(local, mediaLocalFileModified, nullptr);
 	vyn_properties_add_path(props, "local_file", "Local File", VYN_PATH_FILE, mediaFilter, "");
 	vyn_properties_add_text(props, "input", "Input", VYN_TEXT_DEFAULT);
 	vyn_properties_add_bool(props, "looping", "Loop");

@@ -120,11 +120,14 @@ std::shared_ptr<const Layout> layoutOf(vyn_data_t *settings)
 	return layouts[key] = makeLayout(text, face, size, flags, outline);
 }
 
-QImage draw(const Layout &layout, const QColor &color, uint32_t cx, uint32_t cy)
+// The picture has scale device pixels per unit of the text's cx x cy.
+QImage draw(const Layout &layout, const QColor &color, uint32_t cx, uint32_t cy, float scale)
 {
-	QImage image(int(cx), int(cy), QImage::Format_ARGB32_Premultiplied);
+	QImage image(int(std::lround(float(cx) * scale)), int(std::lround(float(cy) * scale)),
+		     QImage::Format_ARGB32_Premultiplied);
 	image.fill(Qt::transparent);
 	QPainter painter(&image);
+	painter.scale(scale, scale);
 	painter.setRenderHint(QPainter::TextAntialiasing);
 	painter.setFont(layout.font);
 	for (size_t i = 0; i < layout.lines.size(); i++) {
@@ -147,9 +150,10 @@ struct Cached {
 	std::string key;
 	QImage image;
 };
-// Texts draw on the render workers, several at once.
+// Texts draw on the render workers, several at once. By source and by the scale drawn for, so
+// views of different sizes each keep theirs.
 std::mutex picturesMutex;
-std::map<const vyn_source_t *, Cached> pictures; // under picturesMutex
+std::map<std::pair<const vyn_source_t *, int>, Cached> pictures; // under picturesMutex
 
 void resetPictures()
 {
@@ -179,20 +183,23 @@ void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_
 	// The layout is shared per text and font; the picture is this source's own.
 	const std::string key = std::to_string(layout->id) + '|' + std::to_string(color) + '|' + std::to_string(cx) +
 				'x' + std::to_string(cy);
+	// Laid out at the size it reaches the screen (in quarter steps, never below its own size), so
+	// a view that enlarges it, or a display of a higher pixel ratio, shows sharp letters.
+	const int quarters = std::clamp(int(std::lround(deviceScale() * 4.0f)), 4, 32);
 	QImage image;
 	{
 		std::lock_guard guard(picturesMutex);
-		auto found = pictures.find(source);
+		auto found = pictures.find({source, quarters});
 		if (found != pictures.end() && found->second.key == key && !found->second.image.isNull())
 			image = found->second.image;
 	}
 	if (image.isNull()) {
 		// Drawn outside the lock, so that other texts go on meanwhile.
-		image = draw(*layout, settingColor(color), cx, cy);
+		image = draw(*layout, settingColor(color), cx, cy, float(quarters) / 4.0f);
 		std::lock_guard guard(picturesMutex);
 		if (pictures.size() > 256)
 			pictures.clear();
-		pictures[source] = {key, image};
+		pictures[{source, quarters}] = {key, image};
 	}
 	drawImage(image, float(cx), float(cy));
 }

@@ -191,8 +191,8 @@ inline double soundOnset(const Sound &sound, const std::vector<float> &s, double
 }
 
 // Presentation times (seconds) of the video frames whose top left corner (where a 64x48 clip
-// is drawn) is bright on average.
-inline std::vector<double> brightFrames(const std::string &path)
+// is drawn) is bright on average; the times of every frame go to `all` when it is given.
+inline std::vector<double> brightFrames(const std::string &path, std::vector<double> *all = nullptr)
 {
 	std::vector<double> times;
 	AVFormatContext *ctx = nullptr;
@@ -209,14 +209,17 @@ inline std::vector<double> brightFrames(const std::string &path)
 		AVFrame *frame = av_frame_alloc();
 		auto drain = [&] {
 			while (avcodec_receive_frame(codec, frame) == 0) {
+				const double at =
+				    double(frame->best_effort_timestamp) * av_q2d(ctx->streams[stream]->time_base);
+				if (all)
+					all->push_back(at);
 				double sum = 0.0;
 				const int w = std::min(frame->width, 32), h = std::min(frame->height, 24);
 				for (int y = 0; y < h; y++)
 					for (int x = 0; x < w; x++)
 						sum += frame->data[0][y * frame->linesize[0] + x];
 				if (sum / (w * h) > 128.0)
-					times.push_back(double(frame->best_effort_timestamp) *
-							av_q2d(ctx->streams[stream]->time_base));
+					times.push_back(at);
 			}
 		};
 		while (av_read_frame(ctx, pkt) >= 0) {
@@ -232,6 +235,8 @@ inline std::vector<double> brightFrames(const std::string &path)
 	avcodec_free_context(&codec);
 	avformat_close_input(&ctx);
 	std::sort(times.begin(), times.end());
+	if (all)
+		std::sort(all->begin(), all->end());
 	return times;
 }
 

@@ -49,15 +49,16 @@ void drawProgram(void *, uint32_t cx, uint32_t cy)
 	gs_viewport_pop();
 }
 
-// Renders one source into a texture render the way screenshots do and reads it back.
-Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy)
+// Renders one source into a texture render the way screenshots do and reads it back; a zoom
+// above 1 enlarges the source's cx x cy units to that many times the pixels.
+Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy, uint32_t zoom = 1)
 {
 	Frame f;
 	struct Job {
 		vyn_source_t *source;
-		uint32_t cx, cy;
+		uint32_t cx, cy, zoom;
 		Frame *frame;
-	} job{source, cx, cy, &f};
+	} job{source, cx * zoom, cy * zoom, zoom, &f};
 	auto tick = [](void *param, float) {
 		auto *j = static_cast<Job *>(param);
 		vyn_enter_graphics();
@@ -66,7 +67,7 @@ Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy)
 		if (gs_texrender_begin_with_color_space(tr, j->cx, j->cy, GS_CS_SRGB)) {
 			const vec4 clear{0, 0, 0, 0};
 			gs_clear(GS_CLEAR_COLOR, &clear, 0.0f, 0);
-			gs_ortho(0.0f, float(j->cx), 0.0f, float(j->cy), -100.0f, 100.0f);
+			gs_ortho(0.0f, float(j->cx / j->zoom), 0.0f, float(j->cy / j->zoom), -100.0f, 100.0f);
 			gs_blend_state_push();
 			gs_blend_function(GS_BLEND_ONE, GS_BLEND_ZERO);
 			vyn_source_video_render(j->source);
@@ -278,6 +279,41 @@ TEST_F(GraphicsRender, ScreenshotOfSourcesReadsBackTheirPixels)
 
 	vyn_source_release(capture);
 	vyn_source_release(image);
+	vyn_source_release(text);
+}
+
+TEST_F(GraphicsRender, EnlargedTextKeepsSharpEdges)
+{
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_string(settings, "text", "IIII");
+	vyn_source_t *text = vyn_source_create("text_ft2_source", "Text", settings, nullptr);
+	vyn_data_release(settings);
+	const uint32_t tw = vyn_source_get_width(text), th = vyn_source_get_height(text);
+	ASSERT_GT(tw, 0u);
+
+	// Four times enlarged, as a properties preview shows a small text: each edge of a stem goes
+	// from clear to solid within a pixel or two, not over a smeared ramp.
+	constexpr uint32_t zoom = 4;
+	const Frame f = screenshot(text, tw, th, zoom);
+	ASSERT_EQ(f.cx, tw * zoom);
+	int ramps = 0, rampPixels = 0;
+	for (uint32_t y = f.cy / 3; y < 2 * f.cy / 3; y += 4) {
+		int run = -1; // partial pixels since the last clear or solid one; -1 before the first
+		for (uint32_t x = 0; x < f.cx; x++) {
+			const uint32_t alpha = f.rgba(x, y) & 0xFF;
+			if (alpha < 0x20 || alpha > 0xE0) {
+				if (run > 0) {
+					ramps++;
+					rampPixels += run;
+				}
+				run = 0;
+			} else if (run >= 0) {
+				run++;
+			}
+		}
+	}
+	ASSERT_GT(ramps, 8);
+	EXPECT_LE(double(rampPixels) / ramps, 2.0);
 	vyn_source_release(text);
 }
 
