@@ -68,6 +68,8 @@ AutoConfig::AutoConfig(QWidget *parent) : QWizard(parent), main(qobject_cast<VYN
 
 	setWizardStyle(QWizard::ModernStyle);
 	streamPage = new AutoConfigStreamPage(this);
+	// Its form is laid out for its full width: narrower, the check box texts are cut.
+	streamPage->setMinimumWidth(streamPage->width());
 	setPage(StartPage, new AutoConfigStartPage(this));
 	setPage(VideoPage, new AutoConfigVideoPage(this));
 	setPage(StreamPage, streamPage);
