@@ -16,6 +16,7 @@
 #include "shell/vyn-qt-display.hpp"
 #include "ui_VYNBasic.h"
 #include "widgets/source-tree.hpp"
+#include "shell/config-save.hpp"
 
 #include <vyn-platform.hpp>
 
@@ -181,7 +182,11 @@ void VYNBasic::VYNInit()
 	if (!hideAtStart)
 		show();
 
-	statsDock->setWidget(new VYNBasicStats(statsDock, false));
+	// Most runs never open the stats dock: its window is built when the dock is first shown.
+	connect(statsDock.data(), &QDockWidget::visibilityChanged, this, [this](bool visible) {
+		if (visible && statsDock && !statsDock->widget())
+			statsDock->setWidget(new VYNBasicStats(statsDock, false));
+	});
 
 	YouTubeAppDock::RemoveLegacyYouTubeDocks();
 
@@ -206,7 +211,7 @@ void VYNBasic::VYNInit()
 	const bool hadLastVersion = config_has_user_value(global, "General", "LastVersion");
 	if (!config_get_bool(global, "General", "FirstRun")) {
 		config_set_bool(global, "General", "FirstRun", true);
-		config_save_safe(global, "tmp", nullptr);
+		SaveConfig(global, "global.ini");
 	}
 	if (!hadLastVersion && (!outputHandler || !outputHandler->Active()))
 		QMetaObject::invokeMethod(this, "on_autoConfigure_triggered", Qt::QueuedConnection);

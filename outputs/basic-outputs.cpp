@@ -8,6 +8,7 @@
 #include "shell/output-confirmations.hpp"
 #include "services/auth.hpp"
 #include "ui_VYNBasic.h"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -15,6 +16,7 @@
 #include <vyn.h>
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -237,7 +239,7 @@ void VYNBasic::ShowYouTubeAutoStartWarning()
 		    config_t *config = VYNBasic::GlobalConfig();
 		    if (dontShow->isChecked() && config) {
 			    config_set_bool(config, "General", "WarnedAboutYouTubeAutoStart", true);
-			    config_save_safe(config, "tmp", nullptr);
+			    SaveConfig(config, "global.ini");
 		    }
 	    }));
 }
@@ -373,9 +375,16 @@ void VYNBasic::StopRecording()
 	OnDeactivate();
 }
 
+// A folder deleted or moved away while recording has no free space either, but it is not full.
+static bool RecordingFolderGone(const char *path)
+{
+	return path && *path && !QFileInfo(QString::fromUtf8(path)).isDir();
+}
+
 void VYNBasic::CheckDiskSpaceRemaining()
 {
-	if (!LowDiskSpace())
+	const bool gone = !RecordingToUrl(Config()) && RecordingFolderGone(GetCurrentOutputPath());
+	if (!gone && !LowDiskSpace())
 		return;
 	// One box, however long the output takes to report its stop.
 	if (diskSpaceTimer)
@@ -383,5 +392,10 @@ void VYNBasic::CheckDiskSpaceRemaining()
 	StopRecording();
 	if (outputHandler && outputHandler->replayOutput)
 		StopReplayBuffer();
+	if (gone) {
+		blog(LOG_ERROR, "Recording stopped because the recording folder is gone");
+		CriticalBox(this, LocaleText("Output.BadPath.Title"), LocaleText("Output.RecordFolderGone.Msg"));
+		return;
+	}
 	DiskSpaceMessage();
 }

@@ -9,8 +9,13 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
+
+std::atomic<int> readTimeoutMs = 10000;
 
 const QRegularExpression &StateExpression()
 {
@@ -60,15 +65,29 @@ QString AuthListener::AnswerBody(const QString &message)
 	return body.arg(WebSiteAddress("/assets/images/new_icon_small-r.png"), message);
 }
 
-AuthListener::AuthListener(QObject *parent) : QObject(parent)
+void AuthListener::SetReadTimeout(int ms)
+{
+	readTimeoutMs = ms;
+}
+
+AuthListener::AuthListener(QObject *parent) : QObject(parent), readTimeout(readTimeoutMs.load())
 {
 	server = new QTcpServer(this);
 	connect(server, &QTcpServer::newConnection, this, &AuthListener::NewConnection);
 	if (server->listen(QHostAddress::LocalHost, 0)) {
 		blog(LOG_DEBUG, "Server started at port %d", int(server->serverPort()));
 	} else {
-		blog(LOG_DEBUG, "Server could not start");
-		emit fail();
+		blog(LOG_DEBUG, "Server could not start: %s", server->errorString().toUtf8().constData());
+		// Reported once the caller, which connects after construction, can hear it.
+		QMetaObject::invokeMethod(
+		    this,
+		    [this] {
+			    if (decided)
+				    return;
+			    decided = true;
+			    emit fail();
+		    },
+		    Qt::QueuedConnection);
 	}
 }
 
@@ -87,15 +106,55 @@ void AuthListener::NewConnection()
 	QTcpSocket *socket = server->nextPendingConnection();
 	if (!socket) {
 		if (!decided) {
-			decided = true;
+			Decide();
 			emit fail();
 		}
 		return;
 	}
+	if (decided) {
+		socket->abort();
+		socket->deleteLater();
+		return;
+	}
+	if (order.size() >= kMaxConnections)
+		Drop(order.front(), "too many connections");
 	pending.insert(socket, Pending());
+	order.append(socket);
+	// Qt buffers no more of a request than the listener would take.
+	socket->setReadBufferSize(kMaxRequestBytes + 1);
 	connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-	connect(socket, &QObject::destroyed, this, [this, socket] { pending.remove(socket); });
+	connect(socket, &QObject::destroyed, this, [this, socket] {
+		pending.remove(socket);
+		order.removeOne(socket);
+	});
 	connect(socket, &QIODevice::readyRead, socket, [this, socket] { ReadRequest(socket); });
+	QTimer::singleShot(readTimeout, socket, [this, socket] {
+		if (pending.contains(socket))
+			Drop(socket, "no request in time");
+	});
+}
+
+void AuthListener::Drop(QTcpSocket *socket, const char *reason)
+{
+	// Once per reason: a flood of connections is no flood of log lines.
+	if (!droppedFor.contains(reason)) {
+		droppedFor.insert(reason);
+		blog(LOG_DEBUG, "redirect listener dropped a connection: %s", reason);
+	}
+	pending.remove(socket);
+	order.removeOne(socket);
+	socket->abort();
+	socket->deleteLater();
+}
+
+// Stops listening and drops every connection but the one being answered.
+void AuthListener::Decide()
+{
+	decided = true;
+	server->close();
+	const QList<QTcpSocket *> others = order;
+	for (QTcpSocket *socket : others)
+		Drop(socket, "sign-in over");
 }
 
 void AuthListener::ReadRequest(QTcpSocket *socket)
@@ -103,17 +162,21 @@ void AuthListener::ReadRequest(QTcpSocket *socket)
 	auto it = pending.find(socket);
 	if (it == pending.end())
 		return;
-	while (socket->bytesAvailable() > 0)
-		it->request += socket->readAll();
+	while (socket->bytesAvailable() > 0 && it->request.size() <= kMaxRequestBytes)
+		it->request += socket->read(kMaxRequestBytes + 1 - it->request.size());
 	if (!it->headSent) {
 		socket->write(AnswerHead().toUtf8());
 		it->headSent = true;
 	}
 	// A request that came in several reads is judged once its head is whole.
-	if (!HeadComplete(it->request))
+	if (!HeadComplete(it->request)) {
+		if (it->request.size() > kMaxRequestBytes)
+			Drop(socket, "request too large");
 		return;
+	}
 	const QByteArray request = it->request;
 	pending.erase(it);
+	order.removeOne(socket);
 	Judge(socket, request);
 }
 
@@ -137,7 +200,8 @@ void AuthListener::Judge(QTcpSocket *socket, const QByteArray &bytes)
 	}
 
 	const bool first = !decided;
-	decided = true;
+	if (first)
+		Decide();
 	socket->write(AnswerBody(LocaleText(code.isEmpty() ? "YouTube.Auth.NoCode" : "YouTube.Auth.Ok")).toUtf8());
 	socket->flush();
 	socket->close();

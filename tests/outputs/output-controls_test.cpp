@@ -162,6 +162,28 @@ TEST_F(OutputControlsTest, TheDiskCheckStopsARecordingThatRunsOutOfRoom)
 	EXPECT_EQ(answers.seen()[0].title, "Output.RecordNoSpace.Title");
 }
 
+TEST_F(OutputControlsTest, TheDiskCheckSaysWhenTheRecordingFolderIsGone)
+{
+	RecordingHandler *handler = UseRecordingHandler();
+	const QString folder = recordings + "/Today";
+	ASSERT_TRUE(QDir().mkpath(folder));
+	config_set_string(main.profile, "SimpleOutput", "FilePath", folder.toUtf8().constData());
+	main.StartRecording();
+	ASSERT_TRUE(handler->RecordingActive());
+
+	ASSERT_TRUE(QDir(folder).removeRecursively());
+	ModalAnswerer answers;
+	answers.press(QMessageBox::Ok);
+	LogCapture log;
+	main.CheckDiskSpaceRemaining();
+	EXPECT_EQ(handler->stops, 1);
+	EXPECT_TRUE(log.contains("Recording stopped because the recording folder is gone"));
+	EXPECT_FALSE(log.contains("low disk space"));
+	ASSERT_EQ(answers.seen().size(), 1);
+	EXPECT_EQ(answers.seen()[0].title, "Output.BadPath.Title");
+	EXPECT_EQ(answers.seen()[0].text, "Output.RecordFolderGone.Msg");
+}
+
 TEST_F(OutputControlsTest, TrayMessagesNeedAVisibleTrayIcon)
 {
 	// No tray icon yet: nothing to show and nothing fails.

@@ -1,4 +1,5 @@
 #include "harness/english-locale.hpp"
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/temp-root.hpp"
 #include "services/auth-listener.hpp"
@@ -9,6 +10,13 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,19 +122,89 @@ TEST_F(AuthListenerTest, TheFirstVerdictStandsAndARequestIsJudgedWhole)
 	listener.SetState("S1");
 	QSignalSpy ok(&listener, &AuthListener::ok);
 	QSignalSpy fail(&listener, &AuthListener::fail);
+	const quint16 port = listener.GetPort();
 
 	// The head arrives in two reads: nothing is judged from the first.
 	const QByteArray answer =
-	    Exchange(listener.GetPort(), {"GET /?state=S1&co", "de=C-7&scope=X HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
+	    Exchange(port, {"GET /?state=S1&co", "de=C-7&scope=X HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
 	EXPECT_TRUE(answer.endsWith(AuthListener::AnswerBody(LocaleText("YouTube.Auth.Ok")).toUtf8()));
 	ASSERT_EQ(ok.size(), 1);
 	EXPECT_EQ(ok.front().front().toString(), "C-7");
 
-	// The browser's icon request after that is answered but changes nothing.
-	const QByteArray icon = Exchange(listener.GetPort(), {"GET /favicon.ico HTTP/1.1\r\n\r\n"});
-	EXPECT_TRUE(icon.endsWith(AuthListener::AnswerBody(LocaleText("YouTube.Auth.NoCode")).toUtf8()));
+	// The listener has closed: the browser's icon request after that finds no one.
+	EXPECT_EQ(listener.GetPort(), 0);
+	EXPECT_EQ(Exchange(port, {"GET /favicon.ico HTTP/1.1\r\n\r\n"}), "<no connection>");
 	EXPECT_EQ(ok.size(), 1);
 	EXPECT_EQ(fail.size(), 0);
+}
+
+TEST_F(AuthListenerTest, SilentHugeAndSurplusConnectionsAreDroppedWithoutAVerdict)
+{
+	AuthListener::SetReadTimeout(300);
+	AuthListener listener;
+	AuthListener::SetReadTimeout(10000);
+	listener.SetState("S1");
+	QSignalSpy ok(&listener, &AuthListener::ok);
+	QSignalSpy fail(&listener, &AuthListener::fail);
+	LogCapture log;
+
+	auto open = [&] {
+		auto socket = std::make_unique<QTcpSocket>();
+		socket->connectToHost(QHostAddress::LocalHost, listener.GetPort());
+		EXPECT_TRUE(socket->waitForConnected(5000));
+		return socket;
+	};
+	auto dropped = [](QTcpSocket &socket) { return socket.state() == QAbstractSocket::UnconnectedState; };
+
+	// More connections than the listener holds: the oldest goes first.
+	std::vector<std::unique_ptr<QTcpSocket>> idle;
+	for (int i = 0; i <= AuthListener::kMaxConnections; i++)
+		idle.push_back(open());
+	ASSERT_EVENTUALLY(dropped(*idle.front()), 5000);
+	EXPECT_TRUE(log.contains("redirect listener dropped a connection: too many connections", LOG_DEBUG));
+	// The silent ones are dropped at the read time-out.
+	ASSERT_EVENTUALLY(dropped(*idle.back()), 5000);
+	EXPECT_TRUE(log.contains("redirect listener dropped a connection: no request in time", LOG_DEBUG));
+
+	// A request larger than the cap is never taken whole.
+	std::unique_ptr<QTcpSocket> huge = open();
+	const QByteArray chunk(64 * 1024, 'a');
+	huge->write("GET /?state=S1&code=C-1&x=");
+	for (int i = 0; i < 16; i++)
+		huge->write(chunk);
+	ASSERT_EVENTUALLY(dropped(*huge), 5000);
+	EXPECT_TRUE(log.contains("redirect listener dropped a connection: request too large", LOG_DEBUG));
+
+	EXPECT_EQ(ok.size() + fail.size(), 0);
+	const QByteArray answer = Exchange(listener.GetPort(), {"GET /?state=S1&code=C-9&scope=X HTTP/1.1\r\n\r\n"});
+	EXPECT_TRUE(answer.endsWith(AuthListener::AnswerBody(LocaleText("YouTube.Auth.Ok")).toUtf8()));
+	ASSERT_EQ(ok.size(), 1);
+	EXPECT_EQ(ok.front().front().toString(), "C-9");
+}
+
+TEST_F(AuthListenerTest, AFailedStartIsReportedAfterConstruction)
+{
+	// No descriptor left for the server's socket.
+	rlimit saved{};
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+	std::vector<int> fillers;
+	rlimit low = saved;
+	low.rlim_cur = 0;
+	for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+		low.rlim_cur = std::max<rlim_t>(low.rlim_cur, std::stoul(entry.path().filename().string()) + 1);
+	low.rlim_cur += 8;
+	ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+	for (int fd; (fd = dup(0)) >= 0;)
+		fillers.push_back(fd);
+
+	auto listener = std::make_unique<AuthListener>();
+
+	for (int fd : fillers)
+		close(fd);
+	ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+	EXPECT_EQ(listener->GetPort(), 0);
+	QSignalSpy fail(listener.get(), &AuthListener::fail);
+	EXPECT_EVENTUALLY(fail.size() == 1, 5000);
 }
 
 TEST_F(AuthListenerTest, TwoListenersListenOnTwoLoopbackPorts)

@@ -1,17 +1,37 @@
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/url-catcher.hpp"
+#include "services/auth-listener.hpp"
 #include "services/youtube-fixture.hpp"
 
 #include <util/config-file.h>
 
 #include <QApplication>
 #include <QPointer>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +50,8 @@ public:
 
 	QList<QUrl> visited;
 	bool wrongState = false;
+	// Runs with the listener's port before the redirect is sent.
+	std::function<void(quint16)> beforeRedirect;
 
 private:
 	void Visit(const QUrl &url)
@@ -37,6 +59,8 @@ private:
 		visited.append(url);
 		const QUrlQuery query(url);
 		const QUrl redirect(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+		if (beforeRedirect)
+			beforeRedirect(quint16(redirect.port()));
 		const QString state = wrongState ? QString(32, 'x') : query.queryItemValue("state");
 		auto *socket = new QTcpSocket(this);
 		const QByteArray request = "GET /?state=" + state.toUtf8() + "&code=" + QUrl::toPercentEncoding(kCode) +
@@ -45,6 +69,111 @@ private:
 		socket->connectToHost("127.0.0.1", quint16(redirect.port()));
 	}
 };
+
+// Another local process that, once started, opens a number of connections to a port and holds them
+// without a word, then sends one huge request on one more; it reports over a pipe what it got
+// done and waits to be killed.
+class Flooder {
+public:
+	struct Report {
+		int connected;
+		long long hugeBytesSent;
+	};
+
+	Flooder(quint16 port, int idle, long long hugeBytes)
+	{
+		// Everything the child needs is ready before the fork: it only makes system calls.
+		const std::vector<char> chunk(1 << 20, 'a');
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_port = htons(port);
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		int fds[2];
+		if (pipe(fds) != 0)
+			return;
+		pid = fork();
+		if (pid != 0) {
+			close(fds[1]);
+			reportFd = fds[0];
+			return;
+		}
+		close(fds[0]);
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		rlimit limit{};
+		getrlimit(RLIMIT_NOFILE, &limit);
+		limit.rlim_cur = limit.rlim_max;
+		setrlimit(RLIMIT_NOFILE, &limit);
+		Report report{0, 0};
+		// Paced so that the listener's accept queue never overflows: an overflow costs a second of
+		// the kernel's retry, not a connection.
+		const timespec pace{0, 500'000};
+		for (int i = 0; i < idle; i++) {
+			nanosleep(&pace, nullptr);
+			const int fd = socket(AF_INET, SOCK_STREAM, 0);
+			if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+				report.connected++;
+		}
+		const int fd = socket(AF_INET, SOCK_STREAM, 0);
+		if (fd >= 0 && connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+			static const char head[] = "GET /?state=";
+			send(fd, head, sizeof head - 1, MSG_NOSIGNAL);
+			while (report.hugeBytesSent < hugeBytes) {
+				const ssize_t sent = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+				if (sent <= 0)
+					break;
+				report.hugeBytesSent += sent;
+			}
+		}
+		(void)!write(fds[1], &report, sizeof report);
+		for (;;)
+			pause();
+	}
+	~Flooder()
+	{
+		if (pid > 0) {
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+		}
+		if (reportFd >= 0)
+			close(reportFd);
+	}
+
+	int ReportFd() const { return reportFd; }
+
+	// The report once the child has sent it.
+	std::optional<Report> Done()
+	{
+		pollfd ready{reportFd, POLLIN, 0};
+		Report report{};
+		if (reportFd < 0 || poll(&ready, 1, 0) != 1 || read(reportFd, &report, sizeof report) != sizeof report)
+			return std::nullopt;
+		return report;
+	}
+
+private:
+	pid_t pid = -1;
+	int reportFd = -1;
+};
+
+long OpenDescriptors()
+{
+	long count = 0;
+	for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+		count++;
+	return count;
+}
+
+long ResidentMegabytes()
+{
+	long pages = 0, resident = 0;
+	FILE *statm = fopen("/proc/self/statm", "r");
+	if (statm) {
+		if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+			resident = 0;
+		fclose(statm);
+	}
+	return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
 
 struct YouTubeLoginTest : YouTubeTest {
 	void SetUp() override
@@ -164,6 +293,56 @@ TEST_F(YouTubeLoginTest, CancelAWrongStateOrAnotherServiceGiveNoAccount)
 
 	EXPECT_EQ(YoutubeAuth::Login(main.get(), "YouTube - RTMPS extra"), nullptr);
 	EXPECT_TRUE(RequestsTo(kExchange).empty()) << "no code was exchanged";
+}
+
+TEST_F(YouTubeLoginTest, AFloodOfIdleConnectionsAndAHugeRequestStarvesNeitherTheProgramNorTheSignIn)
+{
+	constexpr int kIdle = 2000;
+	constexpr long long kHuge = 100LL << 20;
+	long descriptorsBefore = 0, descriptorsMost = 0, residentBefore = 0, residentAfter = 0;
+	std::optional<Flooder::Report> report;
+	int saved = -1;
+	std::unique_ptr<Flooder> flooder;
+	browser.beforeRedirect = [&](quint16 port) {
+		// The program runs with the usual limit of descriptors, which the flood alone would exceed.
+		rlimit limit{};
+		getrlimit(RLIMIT_NOFILE, &limit);
+		const rlimit usual{std::min<rlim_t>(limit.rlim_cur, 1024), limit.rlim_max};
+		setrlimit(RLIMIT_NOFILE, &usual);
+		descriptorsBefore = OpenDescriptors();
+		residentBefore = ResidentMegabytes();
+		flooder = std::make_unique<Flooder>(port, kIdle, kHuge);
+		// The sign-in's event loop runs meanwhile, as under the waiting box, and never sleeps, so the
+		// listener takes connections as fast as they come.
+		QEventLoop loop;
+		QSocketNotifier reported(flooder->ReportFd(), QSocketNotifier::Read);
+		QObject::connect(&reported, &QSocketNotifier::activated, &loop, [&] {
+			report = flooder->Done();
+			loop.quit();
+		});
+		QTimer sample;
+		QObject::connect(&sample, &QTimer::timeout, &loop,
+				 [&] { descriptorsMost = std::max(descriptorsMost, OpenDescriptors()); });
+		sample.start(5);
+		QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+		loop.exec();
+		descriptorsMost = std::max(descriptorsMost, OpenDescriptors());
+		residentAfter = ResidentMegabytes();
+		saved = config_save_safe(main->Config(), "tmp", nullptr);
+		setrlimit(RLIMIT_NOFILE, &limit);
+		// The flood's connections are still held when the browser comes back.
+	};
+
+	std::shared_ptr<Auth> account = SignIn();
+
+	ASSERT_TRUE(report.has_value());
+	EXPECT_EQ(report->connected, kIdle);
+	EXPECT_LT(report->hugeBytesSent, kHuge) << "the huge request was taken whole";
+	EXPECT_LT(descriptorsMost - descriptorsBefore, 2 * AuthListener::kMaxConnections);
+	EXPECT_LT(residentAfter - residentBefore, 40) << "megabytes";
+	EXPECT_EQ(saved, CONFIG_SUCCESS);
+	ASSERT_NE(account, nullptr);
+	EXPECT_EQ(dynamic_cast<YoutubeApiWrappers *>(account.get())->AccessToken(), kAccess);
 }
 
 TEST_F(YouTubeLoginTest, QueryValuesOfTheAuthorisationAddressAreEncoded)

@@ -230,6 +230,32 @@ TEST_F(AudioSimpleTest, WarningsByQualityAndFormat)
 	EXPECT_EQ(Form().simpleOutRecFormat->count(), 7);
 }
 
+TEST_F(AudioSimpleTest, FormatTipsSayWhetherARecordingSurvivesACrash)
+{
+	const struct {
+		const char *format;
+		bool crashTip;
+	} cases[] = {{"mp4", true}, {"mov", true}, {"fragmented_mp4", true}, {"mkv", false}};
+	Open();
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.format);
+		for (int i = 0; i < Form().simpleOutRecFormat->count(); i++)
+			qobject_cast<QStandardItemModel *>(Form().simpleOutRecFormat->model())
+			    ->item(i)
+			    ->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+		SelectData(Form().simpleOutRecFormat, c.format);
+		SelectData(Form().simpleOutRecQuality, "HQ");
+		dialog->SimpleRecordingEncoderChanged();
+		Settle();
+		const QString tip = Form().simpleOutRecFormat->toolTip();
+		EXPECT_EQ(tip.contains("crash"), c.crashTip) << tip.toStdString();
+		// The plain formats point to the ones that keep what was recorded.
+		if (QString(c.format).startsWith("m") && c.crashTip) {
+			EXPECT_TRUE(tip.contains("Matroska") && tip.contains("fragmented")) << tip.toStdString();
+		}
+	}
+}
+
 TEST_F(AudioSimpleTest, ReplayEstimate)
 {
 	const struct {

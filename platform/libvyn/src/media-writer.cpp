@@ -8,6 +8,7 @@
 #include "runtime-internal.hpp"
 #include "stream-sender.hpp"
 #include "util/base.h"
+#include "vyn-output.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -188,6 +189,9 @@ struct MediaWriter::Impl : audio::TrackListener {
 	std::vector<std::unique_ptr<Stream>> audio;
 	AVPacket *packet = nullptr;
 	bool headerWritten = false;
+	bool failed = false; // a write failed: nothing more goes to the file
+	std::mutex failureMutex;
+	std::function<void(int64_t, const std::string &)> failure;
 
 	std::atomic<uint64_t> written{0};
 	std::atomic<int> frames{0};
@@ -377,6 +381,23 @@ struct MediaWriter::Impl : audio::TrackListener {
 		return true;
 	}
 
+	// What is on disk has to outlive a crash: Matroska clusters and MP4 fragments end at least
+	// twice a second, each one goes to the file as soon as it is finished, and no stream waits
+	// long for another to interleave with.
+	void crashSafe(AVDictionary **options)
+	{
+		const std::string muxer = format->oformat->name;
+		if ((muxer == "matroska" || muxer == "webm") &&
+		    !av_dict_get(*options, "cluster_time_limit", nullptr, 0))
+			av_dict_set(options, "cluster_time_limit", "500", 0);
+		const AVDictionaryEntry *movflags = av_dict_get(*options, "movflags", nullptr, 0);
+		if ((muxer == "mp4" || muxer == "mov") && movflags && std::strstr(movflags->value, "frag_") &&
+		    !av_dict_get(*options, "frag_duration", nullptr, 0))
+			av_dict_set(options, "frag_duration", "500000", 0);
+		format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+		format->max_interleave_delta = 1000000;
+	}
+
 	bool open(std::string &error)
 	{
 		if (config.path.empty()) {
@@ -410,6 +431,7 @@ struct MediaWriter::Impl : audio::TrackListener {
 		AVDictionary *options = nullptr;
 		if (!config.muxerSettings.empty())
 			av_dict_parse_string(&options, config.muxerSettings.c_str(), "=", " ", 0);
+		crashSafe(&options);
 		rc = avformat_write_header(format, &options);
 		av_dict_free(&options);
 		if (rc < 0) {
@@ -417,6 +439,14 @@ struct MediaWriter::Impl : audio::TrackListener {
 			return false;
 		}
 		headerWritten = true;
+		if (format->pb) {
+			avio_flush(format->pb);
+			if (format->pb->error < 0) {
+				error = "Failed to write the header of '" + config.path +
+					"': " + avError(format->pb->error);
+				return false;
+			}
+		}
 		if (!packet)
 			packet = av_packet_alloc();
 		return packet != nullptr;
@@ -435,9 +465,29 @@ struct MediaWriter::Impl : audio::TrackListener {
 				config.packetSink(packet);
 			else if (buffering())
 				keep();
-			else
-				av_interleaved_write_frame(format, packet);
+			else if (!failed)
+				writePacket();
 		}
+	}
+
+	// A write that fails ends the file where it is: what reached the disk stays readable and the
+	// output hears why once.
+	void writePacket()
+	{
+		const int rc = av_interleaved_write_frame(format, packet);
+		const int cause = format->pb && format->pb->error < 0 ? format->pb->error : rc;
+		if (cause >= 0)
+			return;
+		failed = true;
+		const std::string text = "Failed to write '" + config.path + "': " + avError(cause);
+		blog(LOG_WARNING, "[ffmpeg muxer] %s", text.c_str());
+		std::function<void(int64_t, const std::string &)> handler;
+		{
+			std::lock_guard lock(failureMutex);
+			handler = failure;
+		}
+		if (handler)
+			handler(cause == AVERROR(ENOSPC) ? VYN_OUTPUT_NO_SPACE : VYN_OUTPUT_ERROR, text);
 	}
 
 	double seconds(const AVPacket *p) const
@@ -799,6 +849,12 @@ void MediaWriter::stop()
 		av_write_trailer(impl->format);
 	}
 	impl->headerWritten = false;
+}
+
+void MediaWriter::onFailure(std::function<void(int64_t code, const std::string &error)> handler)
+{
+	std::lock_guard lock(impl->failureMutex);
+	impl->failure = std::move(handler);
 }
 
 void MediaWriter::setPaused(bool paused)

@@ -67,6 +67,9 @@ public:
 	void start();
 	void stop();
 	void setPaused(bool paused);
+	// Called once on the writer's thread when the file cannot be written any further, with the
+	// output's stop code (no space, or a general error) and the cause.
+	void onFailure(std::function<void(int64_t code, const std::string &error)> handler);
 
 	// Copies the kept packets, from the first video key frame on; null when not buffering.
 	std::shared_ptr<ReplaySnapshot> snapshot() const;
@@ -108,6 +111,10 @@ std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_d
 					    size_t audioCount, size_t mixers,
 					    std::function<void(const std::string &)> fileChanged, std::string &error,
 					    std::function<void(const AVPacket *)> packetSink = {});
+
+// A formatted file name as a path below its folder: an absolute start, "." and ".." are taken
+// out, whatever the settings hold.
+std::string nameInsideFolder(const std::string &name);
 
 // Whether outputs of this type send their packets to a server ("rtmp_output").
 bool sendsStream(const std::string &outputType);

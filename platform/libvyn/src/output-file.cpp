@@ -64,7 +64,7 @@ std::string nextSplitPath(const std::string &directory, const std::string &forma
 			  bool allowSpaces, bool allowOverwrite)
 {
 	char *name = os_generate_formatted_filename(extension.c_str(), allowSpaces, format.c_str());
-	const std::string file = name ? name : "";
+	const std::string file = nameInsideFolder(name ? name : "");
 	bfree(name);
 	const std::string folder = directory.empty() || directory.back() == '/' ? directory : directory + "/";
 	std::string path = folder + file;
@@ -96,6 +96,25 @@ void splitting(MediaWriterConfig &config, vyn_data_t *settings)
 }
 
 } // namespace
+
+std::string nameInsideFolder(const std::string &name)
+{
+	std::string result;
+	size_t start = 0;
+	while (start <= name.size()) {
+		size_t end = name.find_first_of("/\\", start);
+		if (end == std::string::npos)
+			end = name.size();
+		const std::string part = name.substr(start, end - start);
+		if (!part.empty() && part != "." && part != "..") {
+			if (!result.empty())
+				result += '/';
+			result += part;
+		}
+		start = end + 1;
+	}
+	return result.empty() ? std::string("_") : result;
+}
 
 bool sendsStream(const std::string &outputType)
 {

@@ -349,6 +349,15 @@ struct vyn_output {
 		emit("deactivate");
 	}
 
+	// A file that can no longer be written stops the output with the cause (under mutex).
+	void stopOnWriteFailure()
+	{
+		writer->onFailure([this](int64_t code, const std::string &text) {
+			post(STANDIN_OUTPUT | STANDIN_ASYNC,
+			     [code, text](vyn_output *o) { o->finishStop(code, text); });
+		});
+	}
+
 	void finishStop(int64_t code, const std::optional<std::string> &error)
 	{
 		if (becomeIdle(code, error))
@@ -392,8 +401,9 @@ void procSave(void *data, calldata_t *)
 		char *name = os_generate_formatted_filename(extension.empty() ? "mkv" : extension.c_str(), spaces,
 							    format.empty() ? "Replay %CCYY-%MM-%DD %hh-%mm-%ss"
 									   : format.c_str());
-		std::string path = directory.empty() ? std::string(name) : directory + "/" + name;
+		const std::string file = standin::nameInsideFolder(name ? name : "");
 		bfree(name);
+		std::string path = directory.empty() ? file : directory + "/" + file;
 		std::string error;
 		if (!standin::MediaWriter::saveReplay(*snapshot, path, error)) {
 			blog(LOG_WARNING, "[replay buffer] Failed to save a replay: %s", error.c_str());
@@ -460,6 +470,7 @@ void procSplit(void *data, calldata_t *cd)
 			if (writer) {
 				done = std::move(out->writer);
 				out->writer = std::move(writer);
+				out->stopOnWriteFailure();
 				out->writer->setPaused(out->paused);
 				out->writer->start();
 			} else {
@@ -651,6 +662,7 @@ bool vyn_output_start(vyn_output_t *output)
 				output->lastError = error;
 				return false;
 			}
+			output->stopOnWriteFailure();
 		}
 		// A scripted camera only goes through its states.
 		if (standin::writesCamera(output->type.id) && scriptKey(output->name, output->type.id).empty()) {

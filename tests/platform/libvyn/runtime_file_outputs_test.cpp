@@ -228,7 +228,8 @@ TEST_F(FileOutputsTest, ReplayBufferSaveWritesTheKeptSecondsIntoANamedFile)
 	vyn_encoder_set_audio(audio[0], vyn_get_audio());
 	vyn_data_t *settings = vyn_data_create();
 	vyn_data_set_string(settings, "directory", dir.path().toUtf8().constData());
-	vyn_data_set_string(settings, "format", "Replay %CCYY");
+	// Parent parts of the name format are dropped: the replay stays in its folder.
+	vyn_data_set_string(settings, "format", "../../Replay %CCYY");
 	vyn_data_set_string(settings, "extension", "mkv");
 	vyn_data_set_int(settings, "max_time_sec", 5);
 	out = vyn_output_create("replay_buffer", "replay", settings, nullptr);
