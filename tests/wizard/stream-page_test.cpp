@@ -709,9 +709,12 @@ TEST_F(StreamPageTest, TheWizardOpensWideEnoughForTheStreamPageForm)
 {
 	Open();
 	wizard->show();
+	QCoreApplication::processEvents();
+	const int opened = wizard->width();
 	wizard->setCurrentId(AutoConfig::StreamPage);
 	QCoreApplication::processEvents();
 	EXPECT_GE(Page()->width(), 692) << "the form's own width";
+	EXPECT_EQ(wizard->width(), opened) << "it opens that wide";
 	for (const char *name : {"doBandwidthTest", "preferHardware", "useStreamKey"}) {
 		auto *box = W<QWidget>(name);
 		if (!box || box->isHidden())

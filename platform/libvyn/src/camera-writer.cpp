@@ -20,6 +20,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -122,6 +123,9 @@ bool writesCamera(const std::string &outputType)
 std::unique_ptr<CameraWriter> CameraWriter::open(vyn_data *settings, std::string &error)
 {
 	const char *chosen = settings ? vyn_data_get_string(settings, "device") : nullptr;
+	const char *standIn = std::getenv("VYN_STANDIN_VCAM");
+	if (!(chosen && *chosen) && standIn && *standIn && std::strcmp(standIn, "1") != 0)
+		chosen = standIn;
 	std::string device = chosen && *chosen ? chosen : findLoopbackDevice();
 	if (device.empty()) {
 		error = "No virtual camera device: the virtual camera needs a v4l2loopback device (/dev/video*)";

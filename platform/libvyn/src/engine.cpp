@@ -17,12 +17,12 @@
 namespace {
 
 const char *const defaultVersion = "30.0.1";
-// The virtual camera is there with a v4l2loopback device; VYN_STANDIN_VCAM=1 offers it anyway
-// for a run by hand (its start then says what is missing).
+// The virtual camera is there with a v4l2loopback device, or with VYN_STANDIN_VCAM set (to a
+// file or pipe standing in for the device, or to 1: its start then says what is missing).
 std::string DefaultPrivateData()
 {
 	const char *vcam = std::getenv("VYN_STANDIN_VCAM");
-	const bool offered = (vcam && std::string(vcam) == "1") || !standin::findLoopbackDevice().empty();
+	const bool offered = (vcam && *vcam) || !standin::findLoopbackDevice().empty();
 	return offered ? R"({"vcamEnabled":true})" : R"({"vcamEnabled":false})";
 }
 
