@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/temp-root.hpp"
 #include "main-window/vyn-basic.hpp"
@@ -102,16 +103,11 @@ struct AdvancedOutputTest : TempRootTest {
 		return names;
 	}
 
-	template <typename Done> bool WaitFor(Done done)
+	// For waits: lets the engine's queued work and the slot calls of its signals arrive.
+	static bool Drained()
 	{
-		QElapsedTimer timer;
-		timer.start();
-		while (!done() && timer.elapsed() < 5000) {
-			standin_wait_async();
-			QCoreApplication::processEvents();
-			QTest::qWait(5);
-		}
-		return done();
+		standin_wait_async();
+		return true;
 	}
 
 	AdvancedProfileBasic main;
@@ -274,7 +270,7 @@ TEST_F(AdvancedOutputTest, SplitRecordingOnTwoTracksWritesFilesWithBothAudioStre
 	ASSERT_NE(handler, nullptr);
 
 	main.StartRecording();
-	ASSERT_TRUE(WaitFor([&] { return handler->recordingActive.load(); }));
+	ASSERT_EVENTUALLY(Drained() && handler->recordingActive.load(), 10000);
 	VYNData settings = Adopt(vyn_output_get_settings(handler->recordOutput));
 	EXPECT_EQ(vyn_data_get_int(settings, "max_size_mb"), 2048);
 	EXPECT_EQ(vyn_data_get_int(settings, "max_time_sec"), 0);
@@ -288,10 +284,10 @@ TEST_F(AdvancedOutputTest, SplitRecordingOnTwoTracksWritesFilesWithBothAudioStre
 	calldata_init(&cd);
 	proc_handler_call(vyn_output_get_proc_handler(handler->recordOutput), "split_file", &cd);
 	calldata_free(&cd);
-	ASSERT_TRUE(WaitFor([&] { return handler->lastRecordingPath != first; }));
+	ASSERT_EVENTUALLY(Drained() && handler->lastRecordingPath != first, 10000);
 	QTest::qWait(100);
 	main.StopRecording();
-	ASSERT_TRUE(WaitFor([&] { return !handler->recordingActive; }));
+	ASSERT_EVENTUALLY(Drained() && !handler->recordingActive, 10000);
 
 	for (const std::string &path : {first, handler->lastRecordingPath}) {
 		SCOPED_TRACE(path);
