@@ -162,9 +162,9 @@ TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)
 	main.ResetOutputs();
 	ASSERT_TRUE(main.replayBufferButton);
 	main.StartReplayBuffer();
-	ASSERT_TRUE(WaitFor([&] { return main.ReplayBufferActive() && main.replayBufferButton->iconButton(); }));
+	ASSERT_EVENTUALLY(Drained() && main.ReplayBufferActive() && main.replayBufferButton->iconButton(), 10000);
 	main.StartRecording();
-	ASSERT_TRUE(WaitFor([&] { return main.pauseButton != nullptr; }));
+	ASSERT_EVENTUALLY(Drained() && main.pauseButton != nullptr, 10000);
 
 	ModalAnswerer answers;
 	answers.then([](QWidget *window) {
@@ -177,7 +177,7 @@ TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)
 	});
 	main.PauseRecording();
 	EXPECT_FALSE(main.replayBufferButton->iconButton()->isEnabled()) << "no replay is saved while paused";
-	ASSERT_TRUE(WaitFor([&] { return answers.seen().size() == 1; }));
+	ASSERT_EVENTUALLY(Drained() && answers.seen().size() == 1, 10000);
 	EXPECT_EQ(answers.seen()[0].title, "Output.ReplayBuffer.PauseWarning.Title");
 	EXPECT_EQ(answers.seen()[0].text, "Output.ReplayBuffer.PauseWarning.Text");
 	EXPECT_TRUE(config_get_bool(global, "General", "WarnedAboutReplayBufferPausing"));
@@ -198,7 +198,7 @@ TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)
 
 	main.StopRecording();
 	main.StopReplayBuffer();
-	ASSERT_TRUE(WaitFor([&] { return !main.outputHandler->RecordingActive() && !main.ReplayBufferActive(); }));
+	ASSERT_EVENTUALLY(Drained() && !main.outputHandler->RecordingActive() && !main.ReplayBufferActive(), 10000);
 	VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 	config_close(global);
 }
