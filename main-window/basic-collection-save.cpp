@@ -4,6 +4,7 @@
 #include "main-window/collection-channels.hpp"
 #include "preview/vyn-basic-preview.hpp"
 #include "preview/vyn-projector.hpp"
+#include "shell/config-save.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
 
@@ -12,6 +13,7 @@
 #include <vyn-transition.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -148,5 +150,5 @@ void VYNBasic::Save(const char *file)
 	}
 
 	if (!vyn_data_save_json_safe(data, file, "tmp", "bak"))
-		blog(LOG_ERROR, "Could not save scene data to %s", file);
+		blog(LOG_ERROR, "Could not save scene data to %s: %s", file, ErrnoText(errno).c_str());
 }

@@ -8,6 +8,7 @@
 #include "shell/message-boxes.hpp"
 #include "shell/profile-upgrades.hpp"
 #include "shell/vyn-app.hpp"
+#include "shell/config-save.hpp"
 
 #include <util/config-file.h>
 #include <util/platform.h>
@@ -26,7 +27,7 @@ constexpr uint64_t maxOutputPixels = 1280 * 720;
 
 void SaveProfile(config_t *config)
 {
-	config_save_safe(config, "tmp", nullptr);
+	SaveConfig(config, "basic.ini");
 }
 
 // 1 << (track - 1); a track outside what the mask can hold gives the first track.

@@ -131,4 +131,3 @@ void VYNBasic::RestoreFilters(const std::string &text)
 		return;
 	vyn_source_restore_filters(source, array.Get());
 }
-

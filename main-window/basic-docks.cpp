@@ -5,6 +5,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -310,7 +311,7 @@ void VYNBasic::RestoreDockLayout(config_t *global)
 	    !config_get_bool(global, "General", "ResetDockLock23")) {
 		config_set_bool(global, "General", "ResetDockLock23", true);
 		config_remove_value(global, "BasicWindow", "DocksLocked");
-		config_save_safe(global, "tmp", nullptr);
+		SaveConfig(global, "global.ini");
 	}
 
 	const bool locked = config_get_bool(global, "BasicWindow", "DocksLocked");

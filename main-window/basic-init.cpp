@@ -16,6 +16,7 @@
 #include "shell/vyn-qt-display.hpp"
 #include "ui_VYNBasic.h"
 #include "widgets/source-tree.hpp"
+#include "shell/config-save.hpp"
 
 #include <vyn-platform.hpp>
 
@@ -206,7 +207,7 @@ void VYNBasic::VYNInit()
 	const bool hadLastVersion = config_has_user_value(global, "General", "LastVersion");
 	if (!config_get_bool(global, "General", "FirstRun")) {
 		config_set_bool(global, "General", "FirstRun", true);
-		config_save_safe(global, "tmp", nullptr);
+		SaveConfig(global, "global.ini");
 	}
 	if (!hadLastVersion && (!outputHandler || !outputHandler->Active()))
 		QMetaObject::invokeMethod(this, "on_autoConfigure_triggered", Qt::QueuedConnection);

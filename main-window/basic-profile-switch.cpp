@@ -8,6 +8,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -102,7 +103,7 @@ void VYNBasic::ChangeProfile()
 	InitEncoderDefaults();
 	ResetForProfile();
 	RefreshProfiles();
-	config_save_safe(global, "tmp", nullptr);
+	SaveConfig(global, "global.ini");
 
 	UpdateTitleBar();
 	UpdateVolumeControlsDecayRate();
@@ -205,5 +206,5 @@ void VYNBasic::FallBackSimpleEncoders()
 	}
 
 	if (changed)
-		config_save_safe(basicConfig, "tmp", nullptr);
+		SaveConfig(basicConfig, "basic.ini");
 }

@@ -4,6 +4,7 @@
 #include "main-window/basic-cookies.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "services/auth.hpp"
+#include "shell/config-save.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/global-config.hpp"
 #include "shell/locale-text.hpp"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -117,6 +119,16 @@ void RemoveProfileFolder(const char *name, const char *folder)
 	blog(LOG_INFO, "%s", kSeparator);
 	blog(LOG_INFO, "Removed profile '%s' (%s)", name, folder);
 	blog(LOG_INFO, "%s", kSeparator);
+}
+
+// A profile that could not be written: the user is told why, and nothing was switched.
+void ShowProfileWriteFailure(QWidget *parent, bool rename, const std::string &cause)
+{
+	const QString title =
+	    rename ? LocaleText("Basic.Main.RenameFailed.Title") : LocaleText("Basic.Main.ProfileWriteFailed.Title");
+	const QString text =
+	    rename ? LocaleText("Basic.Main.RenameFailed.Text") : LocaleText("Basic.Main.ProfileWriteFailed.Text");
+	WarningBox(parent, title, text + "\n\n" + QString::fromStdString(cause));
 }
 
 } // namespace
@@ -238,7 +250,9 @@ bool VYNBasic::MakeProfile(const char *name, bool createNew, bool wizard, bool r
 	const std::string oldFolder = GlobalString(global, "ProfileDir");
 	const std::string newPath = profiles + folder;
 	if (os_mkdir(newPath.c_str()) < 0) {
-		blog(LOG_WARNING, "Failed to create profile directory '%s'", folder.c_str());
+		const std::string cause = ErrnoText(errno);
+		blog(LOG_WARNING, "Failed to create profile directory '%s': %s", folder.c_str(), cause.c_str());
+		ShowProfileWriteFailure(this, rename, cause);
 		return false;
 	}
 
@@ -248,7 +262,7 @@ bool VYNBasic::MakeProfile(const char *name, bool createNew, bool wizard, bool r
 
 	if (!createNew) {
 		// What is copied is what is on disk: bring the file up to date with the live settings.
-		config_save_safe(basicConfig, "tmp", nullptr);
+		SaveConfig(basicConfig, "basic.ini");
 		const bool copied =
 		    CopyProfile(profiles, oldFolder.c_str(), newPath) && CopyCredentials(oldFolder, folder);
 		// A rename deletes the old folder afterwards, so it must not go on with an incomplete copy.
@@ -269,6 +283,14 @@ bool VYNBasic::MakeProfile(const char *name, bool createNew, bool wizard, bool r
 				   LocaleText("Basic.Main.RenameFailed.Text"));
 		return false;
 	}
+	// Written before anything switches to it: when the file cannot be written, nothing changes.
+	config_set_string(config, "General", "Name", name);
+	std::string cause;
+	if (!SaveConfig(config, ini.c_str(), &cause)) {
+		RemoveProfileFolder(name, folder.c_str());
+		ShowProfileWriteFailure(this, rename, cause);
+		return false;
+	}
 
 	if (!rename)
 		EmitFrontendEvent(VYN_FRONTEND_EVENT_PROFILE_CHANGING);
@@ -284,9 +306,8 @@ bool VYNBasic::MakeProfile(const char *name, bool createNew, bool wizard, bool r
 		DuplicateCurrentCookieProfile(config);
 	}
 
-	config_set_string(config, "General", "Name", name);
-	config_save_safe(basicConfig, "tmp", nullptr);
-	config_save_safe(config, "tmp", nullptr);
+	SaveConfig(basicConfig, "basic.ini");
+	SaveConfig(config, ini.c_str());
 
 	// The previous configuration closes when this function returns.
 	std::swap(basicConfig, config);
@@ -301,7 +322,7 @@ bool VYNBasic::MakeProfile(const char *name, bool createNew, bool wizard, bool r
 	blog(LOG_INFO, "Created profile '%s' (%s, %s)", name, createNew ? "clean" : "duplicate", folder.c_str());
 	blog(LOG_INFO, "%s", kSeparator);
 
-	config_save_safe(global, "tmp", nullptr);
+	SaveConfig(global, "global.ini");
 	UpdateTitleBar();
 	UpdateVolumeControlsDecayRate();
 	Auth::Load();
@@ -345,7 +366,7 @@ void VYNBasic::DeleteProfile(const QString &profileName)
 
 	RemoveProfileFolder(name.c_str(), folder.c_str());
 	RefreshProfiles();
-	config_save_safe(global, "tmp", nullptr);
+	SaveConfig(global, "global.ini");
 	EmitFrontendEvent(VYN_FRONTEND_EVENT_PROFILE_LIST_CHANGED);
 }
 
@@ -426,7 +447,7 @@ void VYNBasic::on_actionRemoveProfile_triggered(bool skipConfirmation)
 
 	RemoveProfileFolder(oldName.c_str(), oldFolder.c_str());
 	RefreshProfiles();
-	config_save_safe(global, "tmp", nullptr);
+	SaveConfig(global, "global.ini");
 
 	blog(LOG_INFO, "Switched to profile '%s' (%s)", newName.c_str(), newFolder.c_str());
 	blog(LOG_INFO, "%s", kSeparator);

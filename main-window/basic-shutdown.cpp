@@ -24,6 +24,7 @@
 #include "source-dialogs/vyn-basic-properties.hpp"
 #include "source-dialogs/vyn-basic-transform.hpp"
 #include "ui_VYNBasic.h"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -306,8 +307,7 @@ VYNBasic::~VYNBasic()
 		config_set_bool(global, "BasicWindow", "PreviewProgramMode", studioModeOn);
 		config_set_bool(global, "BasicWindow", "DocksLocked", ui->lockDocks->isChecked());
 		config_set_bool(global, "BasicWindow", "SideDocks", ui->sideDocks->isChecked());
-		if (config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
-			blog(LOG_ERROR, "Failed to save global.ini at exit");
+		SaveConfig(global, "global.ini");
 	}
 
 	DestroyPanelCookieManager();

@@ -5,6 +5,7 @@
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
 #include "widgets/source-tree-model.hpp"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -261,8 +262,7 @@ void VYNBasic::ResizeOutputSizeOfSource()
 		return;
 	}
 	ResetOutputsReported();
-	if (config_save_safe(config, "tmp", nullptr) != CONFIG_SUCCESS)
-		blog(LOG_WARNING, "Could not save the profile configuration after resizing the canvas");
+	SaveConfig(config, "basic.ini");
 
 	on_actionFitToScreen_triggered();
 }

@@ -3,6 +3,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/whats-new-browser-init-thread.hpp"
 #include "shell/whats-new-info-thread.hpp"
+#include "shell/config-save.hpp"
 
 #include <browser-panel.hpp>
 #include <util/base.h>
@@ -147,8 +148,7 @@ std::optional<QString> TakeNewWhatsNewUrl(config_t *global, const QString &text)
 
 	// Saved at once, so the next start does not offer the same announcement again.
 	config_set_int(global, "General", "InfoIncrement", choice->increment);
-	if (config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
-		blog(LOG_WARNING, "Could not save the shown what's-new increment");
+	SaveConfig(global, "global.ini");
 	return QString::fromStdString(choice->url);
 }
 

@@ -9,6 +9,7 @@
 #include "shell/output-confirmations.hpp"
 #include "services/auth.hpp"
 #include "ui_VYNBasic.h"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -246,7 +247,7 @@ void VYNBasic::ShowYouTubeAutoStartWarning()
 		    config_t *config = VYNBasic::GlobalConfig();
 		    if (dontShow->isChecked() && config) {
 			    config_set_bool(config, "General", "WarnedAboutYouTubeAutoStart", true);
-			    config_save_safe(config, "tmp", nullptr);
+			    SaveConfig(config, "global.ini");
 		    }
 	    }));
 }

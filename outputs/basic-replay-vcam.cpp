@@ -8,6 +8,7 @@
 #include "shell/output-confirmations.hpp"
 #include "shell/vyn-app.hpp"
 #include "ui_VYNBasic.h"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -220,7 +221,7 @@ void VYNBasic::ShowReplayBufferPauseWarning()
 		box.exec();
 		if (check->isChecked() && config) {
 			config_set_bool(config, "General", "WarnedAboutReplayBufferPausing", true);
-			config_save_safe(config, "tmp", nullptr);
+			SaveConfig(config, "global.ini");
 		}
 	};
 	QMetaObject::invokeMethod(App(), "Exec", Qt::QueuedConnection, Q_ARG(VoidFunc, show));

@@ -5,6 +5,7 @@
 #include "shell/output-file-naming.hpp"
 #include "shell/shortcut-filter.hpp"
 #include "shell/vyn-event-filter.hpp"
+#include "shell/config-save.hpp"
 
 #include <util/config-file.h>
 #include <util/platform.h>
@@ -214,7 +215,7 @@ void VYNBasicStats::closeEvent(QCloseEvent *event)
 	config_t *config = main ? main->Config() : nullptr;
 	if (isVisible() && config) {
 		config_set_string(config, "Stats", "geometry", saveGeometry().toBase64().constData());
-		config_save_safe(config, "tmp", nullptr);
+		SaveConfig(config, "basic.ini");
 	}
 	vyn_frontend_remove_event_callback(HandleFrontendEvent, this);
 	QFrame::closeEvent(event);

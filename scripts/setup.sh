@@ -1,12 +1,17 @@
 # Shared by scripts/run and scripts/test: installs what is missing, then configures and builds.
 # With sanitize=1 set by the caller the build goes to build-sanitize/ with AddressSanitizer and
-# UndefinedBehaviorSanitizer. VYN_SETUP=install or VYN_SETUP=build runs only that half.
+# UndefinedBehaviorSanitizer; with tsan=1 to build-tsan/ with ThreadSanitizer (scripts/tsan).
+# VYN_SETUP=install or VYN_SETUP=build runs only that half. VYN_TARGETS limits what is built.
 # VYN_JOBS sets the number of parallel build jobs (default: every processor).
+# VYN_WERROR=1 (set by .ci/run) configures a new build so that any compiler warning fails it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 sanitize="${sanitize:-0}"
+tsan="${tsan:-0}"
 if [ "$sanitize" = 1 ]; then
   build="${VYN_BUILD_DIR:-$root/build-sanitize}"
+elif [ "$tsan" = 1 ]; then
+  build="${VYN_BUILD_DIR:-$root/build-tsan}"
 else
   build="${VYN_BUILD_DIR:-$root/build}"
 fi
@@ -21,7 +26,7 @@ packages=(cmake ninja-build g++ pkg-config
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-composite0-dev
   xvfb x11-xserver-utils xterm xdotool
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
-  desktop-file-utils appstream binutils dpkg-dev)
+  desktop-file-utils appstream binutils dpkg-dev clang-format)
 
 if [ "$steps" != build ]; then
   missing=()
@@ -43,12 +48,18 @@ export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1:detect_stac
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 if [ "$steps" != install ]; then
+  werror=OFF
+  [ "${VYN_WERROR:-0}" = 1 ] && werror=ON
   if [ ! -f "$build/build.ninja" ]; then
     if [ "$sanitize" = 1 ]; then
-      cmake -S "$root" -B "$build" -G Ninja -DVYN_SANITIZE=ON
+      cmake -S "$root" -B "$build" -G Ninja -DVYN_SANITIZE=ON -DVYN_WERROR=$werror
+    elif [ "$tsan" = 1 ]; then
+      cmake -S "$root" -B "$build" -G Ninja -DVYN_TSAN=ON -DVYN_WERROR=$werror
     else
-      cmake -S "$root" -B "$build" -G Ninja
+      cmake -S "$root" -B "$build" -G Ninja -DVYN_WERROR=$werror
     fi
   fi
-  cmake --build "$build" -j "${VYN_JOBS:-$(nproc)}"
+  targets=()
+  for t in ${VYN_TARGETS:-}; do targets+=(--target "$t"); done
+  cmake --build "$build" -j "${VYN_JOBS:-$(nproc)}" "${targets[@]}"
 fi

@@ -1,6 +1,7 @@
 #include "services/auth.hpp"
 
 #include "main-window/vyn-basic.hpp"
+#include "shell/config-save.hpp"
 
 #include <util/config-file.h>
 
@@ -99,5 +100,5 @@ void Auth::Save()
 	} else {
 		return;
 	}
-	config_save_safe(config, "tmp", nullptr);
+	SaveConfig(config, "basic.ini");
 }

@@ -2,6 +2,7 @@
 
 #include "main-window/vyn-basic.hpp"
 #include "shell/vyn-refs.hpp"
+#include "shell/config-save.hpp"
 
 #include <credential-store.hpp>
 #include <util/base.h>
@@ -160,8 +161,8 @@ void OAuth::DeleteTokens(const char *section)
 		bool removed = false;
 		for (const char *key : {"RefreshToken", "Token", "ExpireTime"})
 			removed = config_remove_value(config, section, key) || removed;
-		if (removed && config_save_safe(config, "tmp", nullptr) != CONFIG_SUCCESS)
-			blog(LOG_WARNING, "The profile could not be saved after signing out of %s", section);
+		if (removed)
+			SaveConfig(config, "basic.ini");
 	}
 }
 

@@ -3,6 +3,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/vyn-app.hpp"
+#include "shell/config-save.hpp"
 
 #include <util/config-file.h>
 
@@ -26,7 +27,7 @@ void ShowDockCloseWarning()
 	config_t *global = VYNBasic::GlobalConfig();
 	if (check->isChecked() && global) {
 		config_set_bool(global, "General", "WarnedAboutClosingDocks", true);
-		config_save_safe(global, "tmp", nullptr);
+		SaveConfig(global, "global.ini");
 	}
 }
 

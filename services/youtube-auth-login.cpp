@@ -6,6 +6,7 @@
 #include "services/youtube-api-wrappers.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/quick-thread.hpp"
+#include "shell/config-save.hpp"
 
 #include <util/config-file.h>
 
@@ -114,7 +115,7 @@ std::shared_ptr<Auth> YoutubeAuth::Login(QWidget *parent, const std::string &ser
 		ChannelDescription channel;
 		if (auth->GetChannelDescription(channel))
 			config_set_string(config, "YouTube", "ChannelName", channel.title.toUtf8().constData());
-		config_save_safe(config, "tmp", nullptr);
+		SaveConfig(config, "basic.ini");
 	}
 	return auth;
 }

@@ -3,6 +3,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "settings/page-helpers.hpp"
 #include "settings/vyn-basic-settings.hpp"
+#include "shell/config-save.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "source-dialogs/vyn-properties-view.hpp"
@@ -17,6 +18,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+
+#include <cerrno>
 
 namespace {
 
@@ -314,7 +317,8 @@ bool VYNBasicSettings::SaveEncoderFile(VYNPropertiesView *view, const char *file
 		return true;
 	if (vyn_data_save_json_safe(view->Settings(), path, "tmp", "bak"))
 		return true;
-	blog(LOG_WARNING, "Settings: could not write encoder settings to '%s'", path);
+	unsavedCause = ErrnoText(errno);
+	blog(LOG_WARNING, "Settings: could not write encoder settings to '%s': %s", path, unsavedCause.c_str());
 	unsavedEncoderFiles << QString::fromUtf8(file);
 	return false;
 }

@@ -6,6 +6,7 @@
 #include "shell/message-boxes.hpp"
 #include "shell/vyn-app.hpp"
 #include "ui_VYNBasicSettings.h"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -79,6 +80,7 @@ bool VYNBasicSettings::SaveChangedPages()
 {
 	QStringList saved;
 	unsavedEncoderFiles.clear();
+	unsavedCause.clear();
 	if (generalModified) {
 		SaveGeneralPage();
 		saved << "general";
@@ -117,10 +119,10 @@ bool VYNBasicSettings::SaveChangedPages()
 
 	// A file that could not be written must not look saved: the caller keeps the dialog changed.
 	QStringList unsaved;
-	if (config_save_safe(mainWindow->Config(), "tmp", nullptr) != CONFIG_SUCCESS)
+	if (!SaveConfig(mainWindow->Config(), "basic.ini", &unsavedCause))
 		unsaved << "basic.ini";
 	config_t *global = VYNBasic::GlobalConfig();
-	if (global && config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
+	if (global && !SaveConfig(global, "global.ini", &unsavedCause))
 		unsaved << "global.ini";
 	unsaved << unsavedEncoderFiles;
 	mainWindow->SaveProject();
@@ -140,7 +142,8 @@ bool VYNBasicSettings::SaveChangedPages()
 	const QString files = unsaved.join(", ");
 	blog(LOG_WARNING, "Settings: could not save %s", files.toUtf8().constData());
 	WarningBox(this, LocaleText("Basic.Settings.SaveFailed.Title"),
-		   LocaleText("Basic.Settings.SaveFailed.Text").arg(files));
+		   LocaleText("Basic.Settings.SaveFailed.Text").arg(files) + "\n\n" +
+		       QString::fromStdString(unsavedCause));
 	return false;
 }
 

@@ -12,6 +12,7 @@
 #include "shell/update-branches.hpp"
 #include "shell/vyn-app.hpp"
 #include "ui_VYNBasicSettings.h"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -327,6 +328,5 @@ void VYNBasicSettings::HideVYNWindowWarning(int state)
 		       LocaleText("Basic.Settings.General.HideVYNWindowsFromCapture.Message"));
 	// Saved at once: the box shows once for this configuration, whatever the dialog ends with.
 	config_set_bool(global, "General", "WarnedAboutHideVYNFromCapture", true);
-	if (config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
-		blog(LOG_WARNING, "Settings: could not save global.ini after the capture warning");
+	SaveConfig(global, "global.ini");
 }

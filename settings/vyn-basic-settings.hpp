@@ -358,6 +358,8 @@ public:
 	void SaveEncoder(QComboBox *combo, const char *section, const char *key);
 	// Encoder files the last save could not write; SaveChangedPages reports them.
 	QStringList unsavedEncoderFiles;
+	// Why the last of them failed, for the message.
+	std::string unsavedCause;
 
 	// Output page: simple mode, audio tracks (settings-output.cpp, settings-simple-output.cpp).
 	void LoadAdvAudioTrackSettings();

@@ -3,6 +3,7 @@
 #include "shell/launch-state.hpp"
 #include "shell/message-boxes.hpp"
 #include "shell/output-file-naming.hpp"
+#include "shell/config-save.hpp"
 #include "main-window/owner-only-file.hpp"
 
 #include <vyn.h>
@@ -330,9 +331,9 @@ bool GlobalConfig::Open()
 	if (lastVersion >= 1 && lastVersion < MakeVersion(24, 0, 0)) {
 		if (config_get_bool(config, "General", "DisableHotkeysInFocus"))
 			config_set_string(config, "General", "HotkeyFocusType", "DisableHotkeysInFocus");
-		config_save_safe(config, "tmp", nullptr);
+		SaveConfig(config, "global.ini");
 	} else if (changed) {
-		config_save_safe(config, "tmp", nullptr);
+		SaveConfig(config, "global.ini");
 	}
 
 	return SetDefaults(config);

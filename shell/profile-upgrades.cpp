@@ -1,6 +1,7 @@
 #include "shell/profile-upgrades.hpp"
 
 #include "shell/global-config.hpp"
+#include "shell/config-save.hpp"
 
 #include <vyn.h>
 
@@ -90,7 +91,7 @@ bool UpgradeFFmpegOutputFile(config_t *config)
 	config_set_string(config, "AdvOut", "FFFilePath", folder.c_str());
 	config_set_string(config, "AdvOut", "FFExtension", extension.c_str());
 	config_set_bool(config, "AdvOut", "FFOutputToFile", true);
-	config_save_safe(config, "tmp", nullptr);
+	SaveConfig(config, "basic.ini");
 	return true;
 }
 
@@ -120,7 +121,7 @@ void UpgradeReconnectSettings(config_t *config)
 		for (const char *key : {"Reconnect", "RetryDelay", "MaxRetries"})
 			config_remove_value(config, old, key);
 	}
-	config_save_safe(config, "tmp", nullptr);
+	SaveConfig(config, "basic.ini");
 }
 
 void UpgradeProfile(const std::string &folder)

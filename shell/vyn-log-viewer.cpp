@@ -4,6 +4,7 @@
 #include "shell/log-file.hpp"
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-plain-text-edit.hpp"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -195,6 +196,5 @@ void VYNLogViewer::on_showStartup_clicked(bool checked)
 
 void VYNLogViewer::SaveGlobal()
 {
-	if (config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
-		blog(LOG_WARNING, "Failed to save global.ini");
+	SaveConfig(global, "global.ini");
 }

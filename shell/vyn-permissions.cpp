@@ -4,6 +4,7 @@
 #include "shell/vyn-app.hpp"
 
 #include "ui_VYNPermissions.h"
+#include "shell/config-save.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -99,8 +100,7 @@ void VYNPermissions::on_continueButton_clicked()
 {
 	if (global) {
 		config_set_int(global, kSection, kShownKey, 1);
-		if (config_save_safe(global, "tmp", nullptr) != CONFIG_SUCCESS)
-			blog(LOG_WARNING, "Failed to save global.ini");
+		SaveConfig(global, "global.ini");
 	}
 	close();
 }

@@ -4,6 +4,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/vyn-app.hpp"
 #include "widgets/mute-check-box.hpp"
+#include "shell/config-save.hpp"
 
 #include <util/config-file.h>
 #include <vyn.h>
@@ -93,6 +94,6 @@ void VolControl::ShowUnassignedWarning(const QString &name)
 	config_t *global = VYNBasic::GlobalConfig();
 	if (check->isChecked() && global) {
 		config_set_bool(global, "General", "WarnedAboutUnassignedSources", true);
-		config_save_safe(global, "tmp", nullptr);
+		SaveConfig(global, "global.ini");
 	}
 }

@@ -7,6 +7,7 @@
 #include "shell/vyn-refs.hpp"
 #include "wizard/auto-config-stream-page.hpp"
 #include "wizard/auto-config-test-page.hpp"
+#include "shell/config-save.hpp"
 
 #include <util/config-file.h>
 #include <vyn-hotkeys.h>
@@ -95,5 +96,5 @@ void AutoConfig::WriteOutputAndVideoSettings()
 	// An encoder the engine lacks must not take the wizard down; the user is told and the
 	// chosen settings are saved all the same.
 	main->ResetOutputsReported();
-	config_save_safe(config, "tmp", nullptr);
+	SaveConfig(config, "basic.ini");
 }

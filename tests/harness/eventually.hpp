@@ -29,13 +29,13 @@ inline WaitResult WaitUntil(const std::function<bool()> &condition, int timeoutM
 
 } // namespace vyn_test
 
-#define VYN_EVENTUALLY_IMPL_(condition, timeoutMs, fail)                                              \
-	GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                                   \
-	if (const ::vyn_test::WaitResult vyn_wait_ =                                                    \
-		    ::vyn_test::WaitUntil([&]() -> bool { return bool(condition); }, (timeoutMs));      \
-	    vyn_wait_.held)                                                                             \
-		;                                                                                       \
-	else                                                                                            \
+#define VYN_EVENTUALLY_IMPL_(condition, timeoutMs, fail)                                                               \
+	GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                                                  \
+	if (const ::vyn_test::WaitResult vyn_wait_ =                                                                   \
+		::vyn_test::WaitUntil([&]() -> bool { return bool(condition); }, (timeoutMs));                         \
+	    vyn_wait_.held)                                                                                            \
+		;                                                                                                      \
+	else                                                                                                           \
 		fail() << "Never held: " #condition " (waited " << vyn_wait_.waitedMs << " ms) "
 
 #define EXPECT_EVENTUALLY(condition, timeoutMs) VYN_EVENTUALLY_IMPL_(condition, timeoutMs, ADD_FAILURE)

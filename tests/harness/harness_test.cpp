@@ -50,13 +50,13 @@ TEST(ModalAnswererTest, AcceptsOrRejectsOtherDialogs)
 {
 	ModalAnswerer answerer;
 	answerer
-		.then([](QWidget *w) {
-			auto *input = qobject_cast<QInputDialog *>(w);
-			ASSERT_NE(input, nullptr);
-			input->setTextValue("typed");
-			input->accept();
-		})
-		.reject();
+	    .then([](QWidget *w) {
+		    auto *input = qobject_cast<QInputDialog *>(w);
+		    ASSERT_NE(input, nullptr);
+		    input->setTextValue("typed");
+		    input->accept();
+	    })
+	    .reject();
 
 	bool ok = false;
 	EXPECT_EQ(QInputDialog::getText(nullptr, "Name", "Name:", QLineEdit::Normal, "", &ok), "typed");

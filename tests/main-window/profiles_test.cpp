@@ -3,7 +3,10 @@
 #include "outputs/advanced-output.hpp"
 #include "outputs/simple-output.hpp"
 #include "shell/launch-state.hpp"
+#include "harness/log-capture.hpp"
+#include "harness/read-only-folder.hpp"
 
+#include <standin/data-control.h>
 #include <standin/runtime-control.h>
 #include <util/base.h>
 #include <vyn-encoder.h>
@@ -14,8 +17,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -195,6 +202,47 @@ TEST_F(ProfilesTest, NewProfileGetsItsOwnFolderAndBecomesCurrent)
 	ASSERT_EQ(written.Open(Path("basic/profiles/Fresh2/basic.ini").c_str(), CONFIG_OPEN_EXISTING), CONFIG_SUCCESS);
 	EXPECT_STREQ(config_get_string(written, "General", "Name"), "Fresh");
 	EXPECT_EQ(Entries(main->ui->profileMenu).size(), 4u);
+}
+
+// A new profile that cannot be written switches nothing, and the box and the log say why.
+TEST_F(ProfilesTest, NewProfileThatCannotBeWrittenChangesNothingAndSaysWhy)
+{
+	struct Case {
+		const char *name;
+		bool readOnlyFolder; // else the engine refuses the new basic.ini
+		int error;
+	};
+	for (const Case &c : {Case{"read-only profiles folder", true, EACCES}, Case{"refused basic.ini", false, EIO}}) {
+		SCOPED_TRACE(c.name);
+		events.clear();
+		const std::string folderBefore = GlobalValue("ProfileDir");
+		const std::string nameBefore = ProfileValue("General", "Name");
+		const std::string cause = strerror(c.error);
+		LogCapture log;
+		ModalAnswerer answerer;
+		answerer.then(Type("Fresh")).press(QMessageBox::Ok);
+		{
+			std::optional<ReadOnlyFolder> locked;
+			if (c.readOnlyFolder) {
+				locked.emplace(ProfilePath(""));
+				ASSERT_TRUE(locked->held());
+			} else {
+				standin_fail_writes_under(ProfilePath("Fresh/basic.ini").toUtf8().constData());
+			}
+			Trigger("on_actionNewProfile_triggered");
+			standin_clear_write_failures();
+		}
+
+		ASSERT_EQ(answerer.seen().size(), 2u);
+		EXPECT_EQ(answerer.seen()[1].title, "Basic.Main.ProfileWriteFailed.Title");
+		EXPECT_TRUE(answerer.seen()[1].text.endsWith(QString::fromStdString(cause)))
+		    << answerer.seen()[1].text.toStdString();
+		EXPECT_TRUE(log.contains(": " + cause, LOG_WARNING));
+		EXPECT_TRUE(events.empty());
+		EXPECT_FALSE(QDir(ProfilePath("Fresh")).exists());
+		EXPECT_EQ(GlobalValue("ProfileDir"), folderBefore);
+		EXPECT_EQ(ProfileValue("General", "Name"), nameBefore);
+	}
 }
 
 TEST_F(ProfilesTest, DuplicateCopiesEveryFileOfTheFolder)

@@ -1,15 +1,19 @@
 #include "settings-fixture.hpp"
 
 #include "harness/log-capture.hpp"
+#include "harness/read-only-folder.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -467,4 +471,26 @@ TEST_F(ChangeTrackingTest, ApplySavesMarkedPagesLogsThemAndAsksForRestart)
 	LogCapture again;
 	Apply();
 	EXPECT_FALSE(again.contains("Settings changed"));
+}
+
+TEST_F(ChangeTrackingTest, ApplyIntoAReadOnlyFolderKeepsTheChangesAndSaysWhy)
+{
+	Open();
+	Form().simpleOutputPath->setText("/new/path");
+	const std::string cause = strerror(EACCES);
+	LogCapture log;
+	{
+		ReadOnlyFolder locked(root.userPath());
+		ASSERT_TRUE(locked.held());
+		answerer.press(QMessageBox::Ok);
+		Apply();
+	}
+	ASSERT_EQ(answerer.seen().size(), 1u);
+	EXPECT_EQ(answerer.seen()[0].title, LocaleText("Basic.Settings.SaveFailed.Title"));
+	EXPECT_TRUE(answerer.seen()[0].text.contains("basic.ini, global.ini")) << answerer.seen()[0].text.toStdString();
+	EXPECT_TRUE(answerer.seen()[0].text.endsWith(QString::fromStdString(cause)));
+	EXPECT_TRUE(log.contains("Could not save basic.ini: " + cause, LOG_WARNING));
+	EXPECT_TRUE(log.contains("Could not save global.ini: " + cause, LOG_WARNING));
+	// The dialog still holds the change, so Apply can be pressed again.
+	EXPECT_TRUE(ApplyEnabled());
 }

@@ -5,7 +5,6 @@
 #include <QSlider>
 #include <gtest/gtest.h>
 
-
 TEST(VolumeAccessibleFactory, OnlyVolumeSliderWidgets)
 {
 	QSlider slider;

@@ -126,8 +126,13 @@ bool writeFileSafe(const std::string &path, const std::function<std::string()> &
 		   const char *backupExt)
 {
 	const std::string temp = path + "." + (tempExt && *tempExt ? tempExt : "tmp");
-	if (path.empty() || standin_write_fails(path.c_str()) || standin_write_fails(temp.c_str()))
+	if (path.empty())
 		return false;
+	// A refusal on cue fails the way a broken disk would.
+	if (standin_write_fails(path.c_str()) || standin_write_fails(temp.c_str())) {
+		errno = EIO;
+		return false;
+	}
 	std::lock_guard pathLock(pathMutex(path));
 	const std::string data = produce();
 

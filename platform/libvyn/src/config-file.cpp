@@ -3,6 +3,7 @@
 #include "util/base.h"
 #include "standin-internal.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -224,7 +225,10 @@ int save(config_t *config, const char *tempExt, const char *backupExt)
 		return config->text();
 	};
 	if (!standin::writeFileSafe(path, produce, tempExt, backupExt)) {
+		// The caller reads the cause from errno once this returns.
+		const int cause = errno;
 		blog(LOG_WARNING, "[standin] config: could not save '%s'", path.c_str());
+		errno = cause;
 		return CONFIG_ERROR;
 	}
 	return CONFIG_SUCCESS;

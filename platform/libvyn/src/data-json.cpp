@@ -156,6 +156,7 @@ bool saveSafe(const char *path, const std::string &text, const char *temp_ext, c
 		const int cause = errno;
 		blog(LOG_WARNING, "[standin] Failed to write '%s': %s", path,
 		     cause ? strerror(cause) : "the write was refused");
+		errno = cause;
 		return false;
 	}
 	return true;
