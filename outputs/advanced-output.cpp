@@ -3,6 +3,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "outputs/audio-encoders.hpp"
 #include "settings/encoder-compat.hpp"
+#include "shell/profile-numbers.hpp"
 #include "shell/locale-text.hpp"
 
 #include <util/base.h>
@@ -232,7 +233,7 @@ void AdvancedOutput::UpdateAudioSettings()
 	for (int64_t n = 1; n <= int64_t(recordTrackEncoders.size()); n++) {
 		VYNData settings = Adopt(vyn_data_create());
 		const std::string key = "Track" + std::to_string(n) + "Bitrate";
-		const int value = int(config_get_uint(profile, "AdvOut", key.c_str()));
+		const int value = int(ProfileNumber(profile, "AdvOut", key.c_str(), 1, 4096, 160));
 
 		vyn_data_set_int(settings, "bitrate", FindClosestEncoderBitrate(recAudioEncoder, value));
 		vyn_encoder_update(recordTrackEncoders[size_t(n - 1)], settings);
