@@ -2,6 +2,7 @@
 
 #include "frontend-api/vyn-studio-api.hpp"
 #include "main-window/collection-channels.hpp"
+#include "main-window/collection-name.hpp"
 #include "main-window/collection-type-check.hpp"
 #include "outputs/basic-output-handler.hpp"
 #include "preview/vyn-basic-preview.hpp"
@@ -107,6 +108,7 @@ void VYNBasic::Load(const char *file)
 	QString keptAs;
 	vyn_data_t *data = vyn_data_create_from_json_file(file);
 	if (data) {
+		RememberCollectionName(file, vyn_data_get_string(data, "name"));
 		keptAs = KeepCopyOfMisshapen(file, data);
 	} else {
 		keptAs = SetAsideUnreadable(file);

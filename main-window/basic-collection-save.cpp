@@ -2,6 +2,7 @@
 
 #include "frontend-api/vyn-studio-api.hpp"
 #include "main-window/collection-channels.hpp"
+#include "main-window/collection-name.hpp"
 #include "preview/vyn-basic-preview.hpp"
 #include "preview/vyn-projector.hpp"
 #include "shell/config-save.hpp"
@@ -149,6 +150,8 @@ void VYNBasic::Save(const char *file)
 		vyn_data_set_obj(data, "modules", modules);
 	}
 
-	if (!vyn_data_save_json_safe(data, file, "tmp", "bak"))
+	if (vyn_data_save_json_safe(data, file, "tmp", "bak"))
+		RememberCollectionName(file, collectionName ? collectionName : "");
+	else
 		blog(LOG_ERROR, "Could not save scene data to %s: %s", file, ErrnoText(errno).c_str());
 }

@@ -182,7 +182,11 @@ void VYNBasic::VYNInit()
 	if (!hideAtStart)
 		show();
 
-	statsDock->setWidget(new VYNBasicStats(statsDock, false));
+	// Most runs never open the stats dock: its window is built when the dock is first shown.
+	connect(statsDock.data(), &QDockWidget::visibilityChanged, this, [this](bool visible) {
+		if (visible && statsDock && !statsDock->widget())
+			statsDock->setWidget(new VYNBasicStats(statsDock, false));
+	});
 
 	YouTubeAppDock::RemoveLegacyYouTubeDocks();
 

@@ -2,9 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -74,13 +78,67 @@ std::optional<std::string> NameOf(const std::string &path)
 	return reader.name;
 }
 
+// What a file's name was when it had this size and modification time; a file that did not
+// read as a collection is kept too, so that it is not parsed again on every refresh.
+struct CachedName {
+	off_t size = 0;
+	timespec mtime{};
+	std::optional<std::string> name;
+};
+
+std::mutex cacheMutex;
+std::unordered_map<std::string, CachedName> cache;
+
+bool Stamp(const std::string &path, off_t &size, timespec &mtime)
+{
+	struct stat st;
+	if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+		return false;
+	size = st.st_size;
+	mtime = st.st_mtim;
+	return true;
+}
+
+std::optional<std::string> CachedNameOf(const std::string &path)
+{
+	CachedName entry;
+	if (!Stamp(path, entry.size, entry.mtime)) {
+		std::lock_guard lock(cacheMutex);
+		cache.erase(path);
+		return std::nullopt;
+	}
+	{
+		std::lock_guard lock(cacheMutex);
+		auto it = cache.find(path);
+		if (it != cache.end() && it->second.size == entry.size &&
+		    it->second.mtime.tv_sec == entry.mtime.tv_sec && it->second.mtime.tv_nsec == entry.mtime.tv_nsec)
+			return it->second.name;
+	}
+	entry.name = NameOf(path);
+	std::lock_guard lock(cacheMutex);
+	cache[path] = entry;
+	return entry.name;
+}
+
 } // namespace
 
 std::string ReadCollectionName(const char *path)
 {
 	if (!path || !*path)
 		return {};
-	if (auto name = NameOf(path))
+	if (auto name = CachedNameOf(path))
 		return *name;
-	return NameOf(std::string(path) + ".bak").value_or(std::string());
+	return CachedNameOf(std::string(path) + ".bak").value_or(std::string());
+}
+
+void RememberCollectionName(const char *path, const std::string &name)
+{
+	if (!path || !*path)
+		return;
+	CachedName entry;
+	if (!Stamp(path, entry.size, entry.mtime))
+		return;
+	entry.name = name;
+	std::lock_guard lock(cacheMutex);
+	cache[path] = std::move(entry);
 }

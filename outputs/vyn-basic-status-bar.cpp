@@ -62,20 +62,11 @@ VYNBasic *MainOf(QObject *parent)
 
 } // namespace
 
-VYNBasicStatusBar::VYNBasicStatusBar(QWidget *parent)
-    : QStatusBar(parent), barWidget(new StatusBarWidget(this)),
-      pixExcellent(Picture(":/res/images/network-excellent.svg")), pixGood(Picture(":/res/images/network-good.svg")),
-      pixMediocre(Picture(":/res/images/network-mediocre.svg")), pixBad(Picture(":/res/images/network-bad.svg")),
-      pixRecActive(Picture(":/res/images/recording-active.svg")),
-      pixRecPause(Picture(":/res/images/recording-pause.svg")),
-      pixStreamActive(Picture(":/res/images/streaming-active.svg"))
+VYNBasicStatusBar::VYNBasicStatusBar(QWidget *parent) : QStatusBar(parent), barWidget(new StatusBarWidget(this))
 {
 	auto *ui = barWidget->ui.get();
 	ui->delayInfo->setText(QString());
 	ui->droppedFrames->setText(DroppedFramesText("0", "0.0"));
-	ui->statusIcon->setPixmap(pixNetInactive);
-	ui->streamIcon->setPixmap(pixStreamInactive);
-	ui->recordIcon->setPixmap(pixRecInactive);
 	ui->streamTime->setDisabled(true);
 	ui->recordTime->setDisabled(true);
 	ui->delayFrame->hide();
@@ -85,7 +76,6 @@ VYNBasicStatusBar::VYNBasicStatusBar(QWidget *parent)
 	addPermanentWidget(barWidget, 1);
 	setMinimumHeight(barWidget->height());
 
-	UpdateIcons();
 	if (VYNApp *app = App())
 		connect(app, &VYNApp::StyleChanged, this, &VYNBasicStatusBar::UpdateIcons);
 
@@ -139,17 +129,17 @@ void VYNBasicStatusBar::Activate()
 		tickTimer->start(1000);
 		refreshing = true;
 		if (streamOut)
-			ui->statusIcon->setPixmap(pixNetInactive);
+			ui->statusIcon->setPixmap(Pix(pixNetInactive));
 	}
 	if (streamOut) {
-		ui->streamIcon->setPixmap(pixStreamActive);
+		ui->streamIcon->setPixmap(Pix(pixStreamActive));
 		ui->streamTime->setDisabled(false);
 		ui->issuesFrame->show();
 		ui->kbps->show();
 		congestionIconPending = true;
 	}
 	if (recordOut) {
-		ui->recordIcon->setPixmap(pixRecActive);
+		ui->recordIcon->setPixmap(Pix(pixRecActive));
 		ui->recordTime->setDisabled(false);
 	}
 }
@@ -163,8 +153,8 @@ void VYNBasicStatusBar::Deactivate()
 	if (!streamOut) {
 		ui->streamTime->setText(QStringLiteral("00:00:00"));
 		ui->streamTime->setDisabled(true);
-		ui->streamIcon->setPixmap(pixStreamInactive);
-		ui->statusIcon->setPixmap(pixNetInactive);
+		ui->streamIcon->setPixmap(Pix(pixStreamInactive));
+		ui->statusIcon->setPixmap(Pix(pixNetInactive));
 		ui->delayFrame->hide();
 		ui->issuesFrame->hide();
 		ui->kbps->hide();
@@ -176,7 +166,7 @@ void VYNBasicStatusBar::Deactivate()
 	if (!recordOut) {
 		ui->recordTime->setText(QStringLiteral("00:00:00"));
 		ui->recordTime->setDisabled(true);
-		ui->recordIcon->setPixmap(pixRecInactive);
+		ui->recordIcon->setPixmap(Pix(pixRecInactive));
 		recordSeconds = 0;
 	}
 	if (main->outputHandler && !main->outputHandler->Active()) {
@@ -190,7 +180,7 @@ void VYNBasicStatusBar::Deactivate()
 		delayTotal = 0;
 		delayStartCountdown = 0;
 		delayStopCountdown = 0;
-		ui->statusIcon->setPixmap(pixNetInactive);
+		ui->statusIcon->setPixmap(Pix(pixNetInactive));
 	}
 }
 
@@ -257,7 +247,7 @@ void VYNBasicStatusBar::UpdateStreamTime()
 		ui->message->setText(LocaleText("Basic.StatusBar.Reconnecting")
 					 .arg(QString::number(reconnectAttempts), QString::number(reconnectCountdown)));
 		linkLost = true;
-		ui->statusIcon->setPixmap(pixDisconnected);
+		ui->statusIcon->setPixmap(Pix(pixDisconnected));
 		congestionSamples.clear();
 		reconnectCountdown--;
 	} else if (reconnectAttempts >= 1) {
@@ -281,7 +271,7 @@ void VYNBasicStatusBar::UpdateRecordTime()
 {
 	auto *ui = barWidget->ui.get();
 	if (recordingPausedFlag.load()) {
-		ui->recordIcon->setPixmap(pauseBlinkState ? pixRecPauseInactive : pixRecPause);
+		ui->recordIcon->setPixmap(pauseBlinkState ? Pix(pixRecPauseInactive) : Pix(pixRecPause));
 		pauseBlinkState = !pauseBlinkState;
 		return;
 	}
@@ -295,13 +285,13 @@ void VYNBasicStatusBar::SetNetworkIcon(float value)
 {
 	QLabel *icon = barWidget->ui->statusIcon;
 	if (value <= 0.0001f)
-		icon->setPixmap(pixExcellent);
+		icon->setPixmap(Pix(pixExcellent));
 	else if (value <= 0.3333f)
-		icon->setPixmap(pixGood);
+		icon->setPixmap(Pix(pixGood));
 	else if (value <= 0.6667f)
-		icon->setPixmap(pixMediocre);
+		icon->setPixmap(Pix(pixMediocre));
 	else if (value <= 1.0f)
-		icon->setPixmap(pixBad);
+		icon->setPixmap(Pix(pixBad));
 }
 
 void VYNBasicStatusBar::UpdateDroppedFrames()
@@ -470,23 +460,79 @@ void VYNBasicStatusBar::ReconnectSuccess()
 	}
 }
 
+const QPixmap &VYNBasicStatusBar::Pix(StatusPicture which)
+{
+	QPixmap &picture = pictures[which];
+	if (!picture.isNull())
+		return picture;
+	switch (which) {
+	case pixExcellent:
+		picture = Picture(":/res/images/network-excellent.svg");
+		break;
+	case pixGood:
+		picture = Picture(":/res/images/network-good.svg");
+		break;
+	case pixMediocre:
+		picture = Picture(":/res/images/network-mediocre.svg");
+		break;
+	case pixBad:
+		picture = Picture(":/res/images/network-bad.svg");
+		break;
+	case pixRecActive:
+		picture = Picture(":/res/images/recording-active.svg");
+		break;
+	case pixRecPause:
+		picture = Picture(":/res/images/recording-pause.svg");
+		break;
+	case pixStreamActive:
+		picture = Picture(":/res/images/streaming-active.svg");
+		break;
+	case pixDisconnected:
+		picture = LoadStatusIcon("network-disconnected.svg");
+		break;
+	case pixNetInactive:
+		picture = LoadStatusIcon("network-inactive.svg");
+		break;
+	case pixStreamInactive:
+		picture = LoadStatusIcon("streaming-inactive.svg");
+		break;
+	case pixRecInactive:
+		picture = LoadStatusIcon("recording-inactive.svg");
+		break;
+	case pixRecPauseInactive:
+		picture = LoadStatusIcon("recording-pause-inactive.svg");
+		break;
+	case pictureCount:
+		break;
+	}
+	return picture;
+}
+
+void VYNBasicStatusBar::showEvent(QShowEvent *event)
+{
+	QStatusBar::showEvent(event);
+	if (!iconsShown) {
+		iconsShown = true;
+		UpdateIcons();
+	}
+}
+
 void VYNBasicStatusBar::UpdateIcons()
 {
-	pixDisconnected = LoadStatusIcon("network-disconnected.svg");
-	pixNetInactive = LoadStatusIcon("network-inactive.svg");
-	pixStreamInactive = LoadStatusIcon("streaming-inactive.svg");
-	pixRecInactive = LoadStatusIcon("recording-inactive.svg");
-	pixRecPauseInactive = LoadStatusIcon("recording-pause-inactive.svg");
+	for (StatusPicture themed : {pixDisconnected, pixNetInactive, pixStreamInactive, pixRecInactive, pixRecPauseInactive})
+		pictures[themed] = QPixmap();
+	if (!iconsShown)
+		return;
 
 	auto *ui = barWidget->ui.get();
 	if (!vyn_frontend_streaming_active()) {
-		ui->streamIcon->setPixmap(pixStreamInactive);
-		ui->statusIcon->setPixmap(pixNetInactive);
+		ui->streamIcon->setPixmap(Pix(pixStreamInactive));
+		ui->statusIcon->setPixmap(Pix(pixNetInactive));
 	} else if (linkLost) {
-		ui->statusIcon->setPixmap(pixDisconnected);
+		ui->statusIcon->setPixmap(Pix(pixDisconnected));
 	}
 	if (!vyn_frontend_recording_active())
-		ui->recordIcon->setPixmap(pixRecInactive);
+		ui->recordIcon->setPixmap(Pix(pixRecInactive));
 }
 
 void VYNBasicStatusBar::StreamDelayStarting(int sec)
@@ -552,7 +598,7 @@ void VYNBasicStatusBar::RecordingPaused()
 	auto *ui = barWidget->ui.get();
 	ui->recordTime->setText(ui->recordTime->text() + QStringLiteral(" (PAUSED)"));
 	if (recordOut) {
-		ui->recordIcon->setPixmap(pixRecPause);
+		ui->recordIcon->setPixmap(Pix(pixRecPause));
 		pauseBlinkState = true;
 	}
 }
@@ -560,5 +606,5 @@ void VYNBasicStatusBar::RecordingPaused()
 void VYNBasicStatusBar::RecordingUnpaused()
 {
 	if (recordOut)
-		barWidget->ui->recordIcon->setPixmap(pixRecActive);
+		barWidget->ui->recordIcon->setPixmap(Pix(pixRecActive));
 }

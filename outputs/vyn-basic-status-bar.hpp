@@ -51,6 +51,9 @@ private slots:
 	void UpdateCurrentFPS();
 	void UpdateIcons();
 
+protected:
+	void showEvent(QShowEvent *event) override;
+
 private:
 	void Activate();
 	void Deactivate();
@@ -87,18 +90,25 @@ private:
 	uint64_t prevTotalBytes = 0;
 	uint64_t prevBytesTimeNs = 0;
 
-	QPixmap pixExcellent;
-	QPixmap pixGood;
-	QPixmap pixMediocre;
-	QPixmap pixBad;
-	QPixmap pixDisconnected;
-	QPixmap pixNetInactive;
-	QPixmap pixRecActive;
-	QPixmap pixRecPause;
-	QPixmap pixRecPauseInactive;
-	QPixmap pixRecInactive;
-	QPixmap pixStreamActive;
-	QPixmap pixStreamInactive;
+	// Each picture is rendered the first time it is shown; the idle ones follow the theme.
+	enum StatusPicture {
+		pixExcellent,
+		pixGood,
+		pixMediocre,
+		pixBad,
+		pixDisconnected,
+		pixNetInactive,
+		pixRecActive,
+		pixRecPause,
+		pixRecPauseInactive,
+		pixRecInactive,
+		pixStreamActive,
+		pixStreamInactive,
+		pictureCount
+	};
+	const QPixmap &Pix(StatusPicture which);
+	QPixmap pictures[pictureCount];
+	bool iconsShown = false;
 
 	float prevCongestion = 0.0f;
 	QPointer<QTimer> tickTimer;

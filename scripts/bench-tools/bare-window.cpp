@@ -1,5 +1,8 @@
-// The floor of the start-up figure: a bare main window of the studio's shape (menus with their
-// actions, docks around a central widget) that starts, shows and quits.
+// The floor of the start-up figures: a bare main window of the studio's shape (menus with their
+// actions, docks around a central widget) that starts, shows and quits. With a file it parses
+// that JSON file first; with --version it prints a line and quits without a window.
+#include <nlohmann/json.hpp>
+
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -10,9 +13,26 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 int main(int argc, char **argv)
 {
+	if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+		QCoreApplication core(argc, argv);
+		std::printf("bare window %s\n", qVersion());
+		return 0;
+	}
 	QApplication app(argc, argv);
+	if (argc > 1) {
+		std::ifstream in(argv[1], std::ios::binary);
+		const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		if (nlohmann::json::parse(text, nullptr, false).is_discarded())
+			return 1;
+	}
 	QMainWindow window;
 	window.resize(1100, 730);
 	for (const char *title : {"File", "Edit", "View", "Docks", "Profile", "Scene Collection", "Tools", "Help"}) {

@@ -1,6 +1,6 @@
 // scripts/bench: whole-process figures of the studio, each the median of several runs and each
 // beside a floor measured in the same run on the same machine (or a limit of its own).
-//   vyn-bench [--runs N] [--sizes 1000,4000,16000] [--idle-seconds S] [--keep]
+//   vyn-bench [--runs N] [--sizes 1000,4000,16000,64000] [--idle-seconds S] [--keep]
 // Exits 1 when a figure is over its limit, 2 when a run failed.
 #include <nlohmann/json.hpp>
 
@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 int runs = 5;
-std::vector<int> sizes{1000, 4000, 16000};
+std::vector<int> sizes{1000, 4000, 16000, 64000};
 int idleSeconds = 10;
 bool keep = false;
 fs::path work;
@@ -158,6 +158,14 @@ Exit RunStudio(const fs::path &home, const std::string &probe, const fs::path &r
 			StudioEnv(home, probe, result));
 	if (exit.status != 0)
 		Fail("the studio ended with status " + std::to_string(exit.status) + " (home " + home.string() + ")");
+	return exit;
+}
+
+Exit RunVersion(const fs::path &home)
+{
+	Exit exit = Run(VYN_STUDIO_BINARY, {"--version"}, StudioEnv(home, "", work / "result"));
+	if (exit.status != 0)
+		Fail("vyn-studio --version ended with status " + std::to_string(exit.status));
 	return exit;
 }
 
@@ -469,8 +477,8 @@ std::string RecordCollection(const fs::path &video)
 	return SceneCollection("Record", sources, items);
 }
 
-// Thirty sources, ten of them filtered: colours, texts and pictures over the canvas.
-std::string BusyCollection(const fs::path &picture)
+// Thirty sources, ten of them filtered unless plain: colours, texts and pictures over the canvas.
+std::string BusyCollection(const fs::path &picture, bool plain = false)
 {
 	json sources = json::array(), items = json::array();
 	uint64_t n = 1;
@@ -478,7 +486,7 @@ std::string BusyCollection(const fs::path &picture)
 		const std::string name = "Source " + std::to_string(i + 1);
 		const double x = 60.0 + (i % 6) * 300.0, y = 40.0 + (i / 6) * 200.0;
 		json filters = json::array();
-		if (i % 3 == 0)
+		if (i % 3 == 0 && !plain)
 			filters.push_back(i % 2
 					      ? Filter("standin_tint_filter", "Tint", 100 + n, {{"color", 0xFF80C0FFu}})
 					      : Filter("standin_video_filter", "Fade", 100 + n, {{"opacity", 70}}));
@@ -491,7 +499,7 @@ std::string BusyCollection(const fs::path &picture)
 			    Source("image_source", "image_source", name, n, {{"file", picture.string()}}));
 		items.push_back(Placed(name, n, i + 1, x, y));
 	}
-	return SceneCollection("Busy", sources, items);
+	return SceneCollection(plain ? "Plain" : "Busy", sources, items);
 }
 
 std::string VideoCollection(const fs::path &video)
@@ -593,9 +601,8 @@ int main(int argc, char **argv)
 		} else if (arg == "--keep") {
 			keep = true;
 		} else {
-			std::fprintf(
-			    stderr,
-			    "usage: vyn-bench [--runs N] [--sizes 1000,4000,16000] [--idle-seconds S] [--keep]\n");
+			std::fprintf(stderr, "usage: vyn-bench [--runs N] [--sizes 1000,4000,16000,64000] "
+					     "[--idle-seconds S] [--keep]\n");
 			return 2;
 		}
 	}
@@ -611,7 +618,10 @@ int main(int argc, char **argv)
 	work = workText;
 	fs::create_directories(work / "plugin-data");
 
-	std::printf("Machine: %u cores; %d runs a figure (median)\n", std::thread::hardware_concurrency(), runs);
+	double load[3] = {};
+	getloadavg(load, 3);
+	std::printf("Machine: %u cores, load average %.1f; %d runs a figure (median)\n",
+		    std::thread::hardware_concurrency(), load[0], runs);
 	std::fflush(stdout);
 
 	// A prepared home: one first start makes the default profile and collection.
@@ -633,9 +643,41 @@ int main(int argc, char **argv)
 			bareWall.push_back(bare.wallMs);
 			barePeak.push_back(bare.peakMiB);
 		}
-		rows.push_back({"start-up to loaded and exit, wall", Median(wall), Median(bareWall), 5.0, "ms"});
+		rows.push_back({"start-up to loaded and exit, wall", Median(wall), Median(bareWall), 3.0, "ms"});
 		rows.push_back(
-		    {"start-up to loaded and exit, peak memory", Median(peak), Median(barePeak), 3.0, "MiB"});
+		    {"start-up to loaded and exit, peak memory", Median(peak), Median(barePeak), 2.0, "MiB"});
+	}
+	{
+		std::vector<double> wall, bareWall;
+		for (int r = 0; r < runs; r++) {
+			wall.push_back(RunVersion(base).wallMs);
+			const Exit bare = Run(VYN_BENCH_BARE_WINDOW, {"--version"}, {});
+			if (bare.status != 0)
+				Fail("the bare --version ended with status " + std::to_string(bare.status));
+			bareWall.push_back(bare.wallMs);
+		}
+		rows.push_back({"--version, wall", Median(wall), Median(bareWall), 1.5, "ms"});
+	}
+	{
+		// A large collection from start to exit, against the bare window parsing the same file.
+		const fs::path home = work / "home-2000";
+		fs::copy(base, home, fs::copy_options::recursive);
+		UseCollection(home, "Large");
+		const fs::path file = ConfigDir(home) / "basic" / "scenes" / "Large.json";
+		const std::string text = Collection("Large", 200, 10);
+		std::vector<double> wall, floorWall;
+		for (int r = 0; r < runs; r++) {
+			WriteFile(file, text);
+			wall.push_back(RunStudio(home, "start", work / "result").wallMs);
+			const Exit bare = Run(VYN_BENCH_BARE_WINDOW, {file.string()}, {});
+			if (bare.status != 0)
+				Fail("the bare window did not parse " + file.string());
+			floorWall.push_back(bare.wallMs);
+		}
+		rows.push_back(
+		    {"2,000 sources in 200 scenes, start to exit, wall", Median(wall), Median(floorWall), 2.0, "ms"});
+		if (!keep)
+			fs::remove_all(home);
 	}
 
 	// The rounds go over all sizes in turn, so that a machine slower for a while slows every size
@@ -705,6 +747,22 @@ int main(int argc, char **argv)
 		"veryfast", "-pix_fmt", "yuv420p", video.string()});
 	Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=400x225", "-frames:v", "1", picture.string()});
 
+	{
+		const fs::path home = work / "home-idle-30";
+		fs::copy(base, home, fs::copy_options::recursive);
+		UseCollection(home, "Plain");
+		WriteFile(ConfigDir(home) / "basic" / "scenes" / "Plain.json", BusyCollection(picture, true));
+		std::vector<double> share;
+		for (int r = 0; r < std::min(runs, 3); r++) {
+			RunStudio(home, "idle", work / "result");
+			const auto result = ReadResult(work / "result");
+			if (!result.count("idle_cpu_s") || result.at("idle_wall_s") <= 0)
+				Fail("no idle figure from the studio");
+			share.push_back(100.0 * result.at("idle_cpu_s") / result.at("idle_wall_s"));
+		}
+		rows.push_back({"idle " + std::to_string(idleSeconds) + " s, preview of 30 sources, CPU of one core",
+				Median(share), std::nullopt, 5.0, "%"});
+	}
 	{
 		// 10 s at 1080p30 of a colour, a text and the video, against ffmpeg encoding its own test
 		// picture with the same encoder options.
@@ -803,7 +861,7 @@ int main(int argc, char **argv)
 		char ratio[32] = "-", limit[32];
 		if (row.floor) {
 			std::snprintf(ratio, sizeof(ratio), "%.2f", measure);
-			std::snprintf(limit, sizeof(limit), "%.0fx", row.limit);
+			std::snprintf(limit, sizeof(limit), "%gx", row.limit);
 		} else {
 			std::snprintf(limit, sizeof(limit), "%s%s", row.atLeast ? ">= " : "",
 				      Number(row.limit, row.unit).c_str());
@@ -821,11 +879,13 @@ int main(int argc, char **argv)
 			rounds.push_back(larger.load[r] / std::max(smaller.load[r], 1e-6));
 		const double growth = Median(rounds);
 		const double expected = double(larger.size) / double(smaller.size);
-		const bool bad = growth > expected * 1.25;
+		const bool bad = growth > expected * 1.1;
 		over = over || bad;
 		std::printf("load growth %s -> %s sources: %.2fx (sources %.0fx)%s\n", Thousands(smaller.size).c_str(),
 			    Thousands(larger.size).c_str(), growth, expected, bad ? "  OVER" : "");
 	}
+	getloadavg(load, 3);
+	std::printf("Load average at the end: %.1f\n", load[0]);
 	if (!keep)
 		fs::remove_all(work);
 	else

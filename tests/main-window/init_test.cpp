@@ -359,6 +359,10 @@ TEST_F(InitFixture, NewUsersStartQueuesTheWizardOnceAndReportsFailedModules)
 	EXPECT_FALSE(Launch().studioMode);
 	EXPECT_EQ(browserPanelInterface, FakeBrowserPanel::Last());
 	EXPECT_TRUE(browserPanelCurrent);
+	// The docked stats window is built when its dock is first shown.
+	EXPECT_EQ(main->statsDock->widget(), nullptr);
+	main->statsDock->show();
+	ASSERT_NE(main->statsDock->widget(), nullptr);
 	EXPECT_EQ(main->statsDock->widget()->metaObject()->className(), std::string("VYNBasicStats"));
 
 	// The custom browser docks entry and a separator come before the scenes dock's entry.

@@ -262,3 +262,27 @@ TEST_F(OutputSignalsTest, AUrlRecordingIgnoresTheFreeSpaceOfAnyFolder)
 	config_set_bool(main.profile, "AdvOut", "FFOutputToFile", true);
 	EXPECT_TRUE(main.LowDiskSpace());
 }
+
+TEST_F(OutputSignalsTest, PicturesAreRenderedWhenTheBarIsFirstShownAndFollowTheOutputs)
+{
+	auto picture = [this](const char *name) { return bar->barWidget->findChild<QLabel *>(name)->pixmap(); };
+	const char *labels[] = {"statusIcon", "streamIcon", "recordIcon"};
+	for (const char *label : labels)
+		EXPECT_TRUE(picture(label).isNull()) << label << " rendered before the bar was shown";
+
+	main.show();
+	for (const char *label : labels) {
+		EXPECT_FALSE(picture(label).isNull()) << label;
+		EXPECT_EQ(picture(label).deviceIndependentSize().toSize(), QSize(16, 16)) << label;
+	}
+
+	const qint64 idle = picture("recordIcon").cacheKey();
+	main.outputHandler->recordingActive = true;
+	main.RecordingStart();
+	EXPECT_NE(picture("recordIcon").cacheKey(), idle);
+	EXPECT_FALSE(picture("recordIcon").isNull());
+	main.outputHandler->recordingActive = false;
+	main.RecordingStop(VYN_OUTPUT_SUCCESS, QString());
+	EXPECT_EQ(picture("recordIcon").cacheKey(), idle) << "the idle picture is rendered once";
+	main.hide();
+}

@@ -52,6 +52,9 @@ void popClip();
 // Drawing in local coordinates through the current matrix, projection, viewport and blending.
 void fillRect(float cx, float cy, const QColor &color);
 void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
+// The same for a picture that stays as it is over many frames (an image file, a laid-out text):
+// drawn scaled, its smoothed copy at that size is kept and only copied on later frames.
+void drawKeptImage(const QImage &image, float cx, float cy);
 // Device pixels per local unit under the current matrix, projection and viewport.
 float deviceScale();
 

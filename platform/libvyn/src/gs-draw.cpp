@@ -9,6 +9,9 @@
 #include <QPolygonF>
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace standin::graphics {
 
@@ -74,6 +77,30 @@ std::vector<vec2> slice(const gs_vertbuffer_t *vb, uint32_t start, uint32_t coun
 	return std::vector<vec2>(vb->points.begin() + start, vb->points.begin() + long(end));
 }
 
+// Smoothed copies of kept pictures by the picture's key and the size drawn at. Render workers
+// draw at once, so it has a lock of its own.
+std::mutex scaledMutex;
+std::map<std::tuple<qint64, int, int>, QImage> scaledCopies; // under scaledMutex
+
+QImage scaledCopy(const QImage &image, const QSize &size)
+{
+	const auto key = std::make_tuple(image.cacheKey(), size.width(), size.height());
+	{
+		std::lock_guard guard(scaledMutex);
+		auto found = scaledCopies.find(key);
+		if (found != scaledCopies.end())
+			return found->second;
+	}
+	QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+			    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+	std::lock_guard guard(scaledMutex);
+	// Copies of pictures no longer drawn go when the table grows large.
+	if (scaledCopies.size() >= 64)
+		scaledCopies.clear();
+	scaledCopies.emplace(key, scaled);
+	return scaled;
+}
+
 } // namespace
 
 void fillRect(float cx, float cy, const QColor &color)
@@ -104,6 +131,26 @@ void drawImage(const QImage &image, float cx, float cy, uint32_t flip)
 	    !(painter.transform().isIdentity() || (painter.transform().type() <= QTransform::TxTranslate &&
 						   int(cx) == image.width() && int(cy) == image.height())));
 	painter.drawImage(QRectF(0, 0, cx, cy), image);
+}
+
+void drawKeptImage(const QImage &image, float cx, float cy)
+{
+	Guard guard(lock());
+	const QTransform t = deviceTransform();
+	const QRectF device = t.mapRect(QRectF(0, 0, cx, cy));
+	const QSize size(int(std::lround(device.width())), int(std::lround(device.height())));
+	// Rotated, mirrored or unscaled draws go the usual way.
+	if (image.isNull() || t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0 || size.isEmpty() ||
+	    size == image.size()) {
+		drawImage(image, cx, cy);
+		return;
+	}
+	const QImage scaled = scaledCopy(image, size);
+	QPainter painter;
+	if (!beginPainter(painter))
+		return;
+	painter.setTransform(QTransform());
+	painter.drawImage(QPointF(std::round(device.x()), std::round(device.y())), scaled);
 }
 
 float deviceScale()

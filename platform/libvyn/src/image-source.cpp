@@ -4,9 +4,9 @@
 #include "standin-internal.hpp"
 #include "util/platform.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QImageReader>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -26,7 +26,7 @@ struct Decoded {
 };
 
 struct Entry {
-	std::string version; // modification time and size
+	std::string version; // modification time and size; empty when the file is missing
 	uint64_t checkedNs = 0;
 	std::shared_ptr<const Decoded> decoded;
 };
@@ -80,9 +80,12 @@ std::shared_ptr<const Decoded> imageFile(vyn_data_t *settings)
 	Entry &entry = files[path];
 	if (!entry.decoded || now - entry.checkedNs >= recheckNs) {
 		entry.checkedNs = now;
-		const QFileInfo info(QString::fromStdString(path));
-		const std::string version =
-		    std::to_string(info.lastModified().toMSecsSinceEpoch()) + '|' + std::to_string(info.size());
+		// One stat a while, without the local-time conversion a file-info query makes.
+		struct stat st {};
+		const std::string version = stat(path.c_str(), &st) != 0 ? std::string()
+									 : std::to_string(st.st_mtim.tv_sec) + '.' +
+									       std::to_string(st.st_mtim.tv_nsec) +
+									       '|' + std::to_string(st.st_size);
 		if (!entry.decoded || version != entry.version) {
 			entry.version = version;
 			entry.decoded = decode(QString::fromStdString(path));
@@ -120,7 +123,7 @@ void renderImage(vyn_data_t *settings, float cx, float cy)
 {
 	const auto decoded = imageFile(settings);
 	if (const QImage *frame = decoded ? currentFrame(*decoded) : nullptr)
-		drawImage(*frame, cx, cy);
+		drawKeptImage(*frame, cx, cy);
 }
 
 } // namespace standin::graphics

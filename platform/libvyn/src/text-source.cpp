@@ -201,7 +201,7 @@ void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_
 			pictures.clear();
 		pictures[{source, quarters}] = {key, image};
 	}
-	drawImage(image, float(cx), float(cy));
+	drawKeptImage(image, float(cx), float(cy));
 }
 
 } // namespace standin::graphics

@@ -1,4 +1,5 @@
 #include "graphics-test-support.hpp"
+#include <harness/eventually.hpp>
 
 #include <QFile>
 #include <QFont>
@@ -6,6 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -143,6 +147,49 @@ TEST_F(GraphicsStillSources, ImageSourcesTakeTheSizeOfTheirFile)
 	EXPECT_EQ(vyn_source_get_width(missing), 0u);
 	EXPECT_EQ(vyn_source_get_height(missing), 0u);
 	vyn_source_release(missing);
+}
+
+// A scaled picture keeps its smoothed copy between frames; a new file on disk replaces it.
+TEST_F(GraphicsStillSources, ScaledImagesStayRightFrameAfterFrameAndFollowTheirFile)
+{
+	QTemporaryDir dir;
+	const QString path = dir.filePath("halves.png");
+	auto write = [&path](QColor left, QColor right) {
+		QImage picture(200, 100, QImage::Format_RGB32);
+		picture.fill(right);
+		QPainter(&picture).fillRect(0, 0, 100, 100, left);
+		return picture.save(path);
+	};
+	ASSERT_TRUE(write(Qt::red, Qt::blue));
+
+	vyn_source_t *image = imageSource(path);
+	vyn_scene_t *scene = vyn_scene_create("Scene");
+	vyn_sceneitem_t *item = vyn_scene_add(scene, image);
+	const vec2 pos = {10.0f, 20.0f}, scale = {0.5f, 0.5f};
+	vyn_sceneitem_set_pos(item, &pos);
+	vyn_sceneitem_set_scale(item, &scale);
+	vyn_set_output_source(0, vyn_scene_get_source(scene));
+
+	for (int frame = 0; frame < 3; frame++) {
+		SCOPED_TRACE(frame);
+		const QImage shown = programImage();
+		EXPECT_EQ(inkBox(shown, qRgb(0, 0, 0)), QRect(10, 20, 100, 50));
+		EXPECT_EQ(shown.pixel(10 + 48, 45), qRgb(255, 0, 0));
+		EXPECT_EQ(shown.pixel(10 + 52, 45), qRgb(0, 0, 255));
+	}
+
+	ASSERT_TRUE(write(Qt::green, Qt::white));
+	// The same size: only the file's time tells it apart, so it is set ahead.
+	struct stat st {};
+	ASSERT_EQ(stat(path.toUtf8().constData(), &st), 0);
+	const timespec later[2] = {{st.st_mtim.tv_sec + 10, 0}, {st.st_mtim.tv_sec + 10, 0}};
+	ASSERT_EQ(utimensat(AT_FDCWD, path.toUtf8().constData(), later, 0), 0);
+	ASSERT_EVENTUALLY(programImage().pixel(10 + 48, 45) == qRgb(0, 255, 0), 10000);
+	EXPECT_EQ(programImage().pixel(10 + 52, 45), qRgb(255, 255, 255));
+
+	vyn_set_output_source(0, nullptr);
+	vyn_scene_release(scene);
+	vyn_source_release(image);
 }
 
 TEST_F(GraphicsStillSources, AnimatedImagesShowEachFrameInTurnAtItsSize)
