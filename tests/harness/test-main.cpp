@@ -1,5 +1,7 @@
 #include "shell/builtin-resources.hpp"
 
+#include <standin/runtime-control.h>
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,10 @@ int main(int argc, char *argv[])
 	const QByteArray bus = qgetenv("VYN_TEST_SESSION_BUS");
 	qputenv("DBUS_SESSION_BUS_ADDRESS", bus.isEmpty() ? QByteArray("unix:path=/nonexistent/vyn-test-bus") : bus);
 	InitBuiltinResources();
+	// Tests get the stand-in browser panel, or none; the browser tests allow the real one.
+	standin_allow_browser_module(false);
+	// Pages share the application's GL contexts; this has to be known before the application.
+	QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 	QApplication app(argc, argv);
 	::testing::InitGoogleTest(&argc, argv);
 	return RUN_ALL_TESTS();

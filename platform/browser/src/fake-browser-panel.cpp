@@ -1,10 +1,12 @@
 #include "standin/fake-browser-panel.hpp"
 
+#include "browser-store-folder.hpp"
+
 #include <standin/runtime-control.h>
 #include <util/bmem.h>
 #include <util/platform.h>
 
-#include <QDir>
+#include <QFile>
 
 #include <atomic>
 
@@ -12,16 +14,6 @@ namespace {
 
 std::atomic<FakeBrowserPanel *> lastPanel{nullptr};
 std::atomic<FakeBrowserPanel *> installedPanel{nullptr};
-
-// In a program run the module offers a panel when VYN_STANDIN_BROWSER_VERSION names a version,
-// so that docks and the sign-in window can be seen; without it nothing changes.
-[[maybe_unused]] const bool offeredFromEnvironment = [] {
-	bool ok = false;
-	const int version = qEnvironmentVariableIntValue("VYN_STANDIN_BROWSER_VERSION", &ok);
-	if (ok)
-		FakeBrowserPanel::Install(version);
-	return ok;
-}();
 
 } // namespace
 
@@ -97,11 +89,7 @@ BrowserCookieStore *FakeBrowserPanel::CreateCookieStore(const std::string &stora
 
 char *FakeBrowserPanel::GetCookieStorePath(const std::string &storage_path)
 {
-	const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-	const QString root = xdg.isEmpty() ? qEnvironmentVariable("HOME") + "/.config" : xdg;
-	const QString folder =
-	    QDir::cleanPath(root + "/vyn-studio/plugin_config/vyn-browser/" + QString::fromStdString(storage_path));
-	return bstrdup(QFile::encodeName(folder).constData());
+	return bstrdup(QFile::encodeName(BrowserStoreFolder(storage_path)).constData());
 }
 
 void FakeBrowserPanel::PermitPopupUrl(const std::string &url, QObject *owner)

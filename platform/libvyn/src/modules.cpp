@@ -58,6 +58,9 @@ std::vector<std::string> callOrder;
 std::map<std::string, std::map<std::string, size_t>> lookupCounts;
 std::atomic<int> browserVersion{3};
 std::atomic<void *> browserPanel{nullptr};
+// The browser library's own panel maker, and whether this process may use it.
+std::atomic<void *(*)()> browserModuleCreate{nullptr};
+std::atomic<bool> browserModuleAllowed{true};
 
 standin::TextList safeList, callList;
 std::mutex pathListMutex;
@@ -65,7 +68,10 @@ std::vector<standin_module_path> pathList;
 
 void *browserCreate()
 {
-	return browserPanel.load();
+	if (void *panel = browserPanel.load())
+		return panel;
+	auto create = browserModuleCreate.load();
+	return create && browserModuleAllowed.load() ? create() : nullptr;
 }
 
 int browserVersionExport()
@@ -479,6 +485,16 @@ void standin_set_browser_version(int version)
 void standin_set_browser_panel(void *panel)
 {
 	browserPanel = panel;
+}
+
+void standin_set_browser_module(void *(*create)(void))
+{
+	browserModuleCreate = create;
+}
+
+void standin_allow_browser_module(bool allowed)
+{
+	browserModuleAllowed = allowed;
 }
 
 } // extern "C"

@@ -77,6 +77,11 @@ EXPORT size_t standin_module_call_order(const char *const **calls);
 /* What the fake "vyn-browser" module's exports return (version 3 and no panel at first). */
 EXPORT void standin_set_browser_version(int version);
 EXPORT void standin_set_browser_panel(void *panel);
+/* Without a panel set above, "vyn_browser_create_qcef" gives a new panel of this maker (the
+ * browser library registers its own when it is loaded), unless the process is not allowed to
+ * use it. Neither is changed by standin_reset. */
+EXPORT void standin_set_browser_module(void *(*create)(void));
+EXPORT void standin_allow_browser_module(bool allowed);
 
 /* Output types. A zero id is refused; registering a known id replaces it. Codec lists may be
  * null (any codec); procedures is ";"-separated from "save", "get_last_replay", "split_file". */
