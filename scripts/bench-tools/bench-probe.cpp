@@ -134,7 +134,8 @@ void OnRecording(enum vyn_frontend_event event)
 	if (event == VYN_FRONTEND_EVENT_RECORDING_STARTED) {
 		recordStart = Clock::now();
 		recordCpuStart = CpuSeconds();
-		QTimer::singleShot(10000, [] { vyn_frontend_recording_stop(); });
+		// A coarse timer may fire half a second early: the recording is ten seconds long.
+		QTimer::singleShot(10000, Qt::PreciseTimer, [] { vyn_frontend_recording_stop(); });
 	} else if (event == VYN_FRONTEND_EVENT_RECORDING_STOPPED) {
 		const double wall = Seconds(Clock::now() - recordStart);
 		const double cpu = CpuSeconds() - recordCpuStart;

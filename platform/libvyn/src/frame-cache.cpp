@@ -93,8 +93,16 @@ std::shared_ptr<QImage> acquireFrame(int width, int height)
 	if (!image)
 		image = new QImage(width, height, QImage::Format_RGB32);
 	return std::shared_ptr<QImage>(image, [](QImage *done) {
-		std::lock_guard poolLock(pool().mutex);
-		pool().free.push_back(done);
+		// A few spares cover the frames in flight; more, left from an output that lagged,
+		// would only hold memory.
+		{
+			std::lock_guard poolLock(pool().mutex);
+			if (pool().free.size() < 6) {
+				pool().free.push_back(done);
+				return;
+			}
+		}
+		delete done;
 	});
 }
 

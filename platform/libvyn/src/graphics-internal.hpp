@@ -55,6 +55,9 @@ void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
 // The same for a picture that stays as it is over many frames (an image file, a laid-out text):
 // drawn scaled, its smoothed copy at that size is kept and only copied on later frames.
 void drawKeptImage(const QImage &image, float cx, float cy);
+// Whether a picture of cx by cy drawn now would cover the whole target one to one: no
+// transform, clip or blend of its own.
+bool coversTarget(float cx, float cy);
 // Device pixels per local unit under the current matrix, projection and viewport.
 float deviceScale();
 

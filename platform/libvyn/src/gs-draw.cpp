@@ -103,9 +103,31 @@ QImage scaledCopy(const QImage &image, const QSize &size)
 
 } // namespace
 
+bool coversTarget(float cx, float cy)
+{
+	Guard guard(lock());
+	const Context &c = context();
+	if (!c.target || c.target->width() != int(cx) || c.target->height() != int(cy) || !c.clips.empty())
+		return false;
+	if (c.viewport.x != 0 || c.viewport.y != 0 || c.viewport.cx != int(cx) || c.viewport.cy != int(cy))
+		return false;
+	const Blend standard;
+	if (c.blend.src != standard.src || c.blend.dst != standard.dst)
+		return false;
+	const QTransform t = deviceTransform();
+	auto near = [](double a, double b) { return std::abs(a - b) < 1e-4; };
+	return near(t.m11(), 1) && near(t.m22(), 1) && near(t.m12(), 0) && near(t.m21(), 0) && near(t.dx(), 0) &&
+	       near(t.dy(), 0) && near(t.m13(), 0) && near(t.m23(), 0);
+}
+
 void fillRect(float cx, float cy, const QColor &color)
 {
 	Guard guard(lock());
+	// An opaque colour over the whole target is a plain fill, several times cheaper than a paint.
+	if (color.alpha() == 255 && coversTarget(cx, cy)) {
+		context().target->fill(color);
+		return;
+	}
 	QPainter painter;
 	if (!beginPainter(painter))
 		return;

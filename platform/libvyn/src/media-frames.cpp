@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -123,8 +124,14 @@ private:
 		if (stream < 0 || !decoder || !(codec = avcodec_alloc_context3(decoder)) ||
 		    avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) < 0)
 			return false;
-		// Frame threads on the cores, up to eight: more only wait on each other.
-		codec->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+		// One decoding thread keeps up with 1080p30 several times over; frame threads cost more
+		// CPU than they save until the picture needs them: one per 1080p30 of pixels a second,
+		// up to eight.
+		const AVCodecParameters *par = format->streams[stream]->codecpar;
+		const AVRational rate = av_guess_frame_rate(format, format->streams[stream], nullptr);
+		const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
+		const double load = double(par->width) * double(par->height) * fps / (1920.0 * 1080.0 * 30.0);
+		codec->thread_count = int(std::clamp(std::ceil(load - 0.05), 1.0, 8.0));
 		codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
 		if (avcodec_open2(codec, decoder, nullptr) < 0)
 			return false;

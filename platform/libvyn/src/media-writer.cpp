@@ -327,6 +327,9 @@ struct MediaWriter::Impl : audio::TrackListener {
 			// A save takes what is kept at that moment: the encoder must not sit on frames.
 			if (buffering())
 				av_dict_set(&options, "tune", "zerolatency", 0);
+			// Each frame thread holds a frame back from the file; eight keep up with 1080p60
+			// and leave less to lose in a crash.
+			c->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 		}
 		if (!config.videoOptions.empty())
 			av_dict_parse_string(&options, config.videoOptions.c_str(), "=", " ", 0);
@@ -382,18 +385,18 @@ struct MediaWriter::Impl : audio::TrackListener {
 	}
 
 	// What is on disk has to outlive a crash: Matroska clusters and MP4 fragments end at least
-	// twice a second, each one goes to the file as soon as it is finished, and no stream waits
+	// four times a second, each one goes to the file as soon as it is finished, and no stream waits
 	// long for another to interleave with.
 	void crashSafe(AVDictionary **options)
 	{
 		const std::string muxer = format->oformat->name;
 		if ((muxer == "matroska" || muxer == "webm") &&
 		    !av_dict_get(*options, "cluster_time_limit", nullptr, 0))
-			av_dict_set(options, "cluster_time_limit", "500", 0);
+			av_dict_set(options, "cluster_time_limit", "250", 0);
 		const AVDictionaryEntry *movflags = av_dict_get(*options, "movflags", nullptr, 0);
 		if ((muxer == "mp4" || muxer == "mov") && movflags && std::strstr(movflags->value, "frag_") &&
 		    !av_dict_get(*options, "frag_duration", nullptr, 0))
-			av_dict_set(options, "frag_duration", "500000", 0);
+			av_dict_set(options, "frag_duration", "250000", 0);
 		format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
 		format->max_interleave_delta = 1000000;
 	}
@@ -823,7 +826,8 @@ void MediaWriter::start()
 		if (impl->thread.joinable() || impl->stopping)
 			return;
 		const double fps = double(impl->config.fpsNum) / double(impl->config.fpsDen);
-		impl->maxQueued = size_t(std::clamp(fps / 3.0, 3.0, 30.0));
+		// Two thirds of a second of frames ride out an encoder slowed by a busy machine.
+		impl->maxQueued = size_t(std::clamp(fps * 2.0 / 3.0, 3.0, 40.0));
 		impl->thread = std::thread([impl = impl.get()] { impl->run(); });
 	}
 	impl->sinkId = graphics::addFrameSink([impl = impl.get()](const graphics::OutputFrame &f) { impl->push(f); });

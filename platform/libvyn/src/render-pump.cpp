@@ -114,8 +114,9 @@ public:
 	}
 
 private:
-	// Frame n of the clock is due at epoch + n periods; frames the renderer could not start in
-	// time are counted as lagged and their times left out, so that frame times stay on the grid.
+	// Frame n of the clock is due at epoch + n periods. A clock woken late, or a renderer that
+	// took long, catches up on a few frames back to back with their own times; frames further
+	// behind are counted as lagged and their times left out, so that frame times stay on the grid.
 	void loop()
 	{
 		using clock = std::chrono::steady_clock;
@@ -143,13 +144,15 @@ private:
 			if (wake.wait_until(guard, due(index), [this] { return stopping; }))
 				break;
 			const auto now = clock::now();
-			const auto late = int64_t(std::chrono::duration<double>(now - due(index)).count() / period);
+			const auto late =
+			    int64_t(std::chrono::duration<double>(now - due(index)).count() / period) - catchUpFrames;
 			for (int64_t i = 0; i < late; i++)
 				countVideoFrame(standin::steadyNs(), 0, true);
-			index += late;
+			index += std::max<int64_t>(late, 0);
 			const uint64_t timeNs = epochNs + uint64_t(double(index) * period * 1e9);
 			index++;
-			if (framePending.exchange(true)) {
+			if (framesPending.fetch_add(1) >= catchUpFrames) {
+				framesPending--;
 				countVideoFrame(standin::steadyNs(), 0, true);
 				continue;
 			}
@@ -157,7 +160,7 @@ private:
 			last = now;
 			runOn(STANDIN_GRAPHICS | STANDIN_ASYNC, [this, seconds, timeNs] {
 				runFrame(seconds, timeNs);
-				framePending = false;
+				framesPending--;
 			});
 		}
 	}
@@ -184,7 +187,9 @@ private:
 	std::mutex mutex;
 	std::condition_variable wake;
 	bool stopping = false;
-	std::atomic<bool> framePending{false};
+	// Frames posted and not rendered yet; at most this many, also behind the clock.
+	static constexpr int64_t catchUpFrames = 3;
+	std::atomic<int64_t> framesPending{0};
 	std::thread thread;
 };
 

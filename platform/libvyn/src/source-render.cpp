@@ -278,14 +278,24 @@ void renderSource(vyn_source_t *source)
 	const uint64_t serial = frameSerial();
 	prunePictures(serial);
 	Picture &picture = pictures[source];
+	if (picture.busy)
+		return;
+	// A scene that is all of the target (the program between transitions) draws straight into
+	// it: its picture would be copied over whole, and the target is what the views share.
+	if (picture.serial != serial && coversTarget(float(cx), float(cy)) && !recording() &&
+	    VideoFilterChain(source).empty()) {
+		picture.busy = true;
+		drawInParallel(source, serial);
+		renderContent(source);
+		picture.busy = false;
+		return;
+	}
 	if (picture.serial != serial) {
 		picture.serial = serial;
 		picture.busy = true;
 		drawInParallel(source, serial);
 		drawPicture(source, picture, cx, cy);
 		picture.busy = false;
-	} else if (picture.busy) {
-		return;
 	}
 	if (picture.shown.width() > 0 && picture.shown.height() > 0)
 		drawImage(picture.shown, float(picture.shown.width()), float(picture.shown.height()));
