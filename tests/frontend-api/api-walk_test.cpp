@@ -1,3 +1,4 @@
+#include "harness/child-process.hpp"
 #include "harness/program-run.hpp"
 #include "harness/rtmp-test-server.hpp"
 #include "harness/run-logs.hpp"
@@ -37,6 +38,7 @@ public:
 			const QString socket = QString("/tmp/.X11-unix/X%1").arg(display);
 			if (QFile::exists(socket) || QFile::exists(QString("/tmp/.X%1-lock").arg(display)))
 				continue;
+			EndWithTestProcess(process);
 			process.start(binary,
 				      {QString(":%1").arg(display), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
 			if (!process.waitForStarted())

@@ -5,6 +5,7 @@
 #include "harness/temp-root.hpp"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -63,6 +64,57 @@ TEST(ModalAnswererTest, AcceptsOrRejectsOtherDialogs)
 	EXPECT_TRUE(ok);
 	QInputDialog::getText(nullptr, "Name", "Name:", QLineEdit::Normal, "", &ok);
 	EXPECT_FALSE(ok);
+}
+
+namespace {
+
+qint64 unansweredOpenFor = -1;
+
+void OpenWithNoAnswerQueued()
+{
+	ModalAnswerer answerer;
+	QMessageBox box(QMessageBox::Warning, "Nobody answers", "Still there?");
+	QElapsedTimer open;
+	open.start();
+	box.exec();
+	unansweredOpenFor = open.elapsed();
+}
+
+void LeaveAnswersUnused()
+{
+	ModalAnswerer answerer;
+	answerer.accept().reject();
+}
+
+void ExecWithoutAnswerer()
+{
+	QMessageBox box(QMessageBox::Question, "Unattended", "Anyone?");
+	box.exec();
+}
+
+} // namespace
+
+TEST(ModalAnswererTest, AModalWindowWithNoAnswerFailsTheTestAndIsClosed)
+{
+	EXPECT_NONFATAL_FAILURE(OpenWithNoAnswerQueued(),
+				"A modal window opened with no answer queued: QMessageBox \"Nobody answers\"");
+	EXPECT_GE(unansweredOpenFor, 0);
+	EXPECT_LT(unansweredOpenFor, 5000);
+}
+
+TEST(ModalAnswererTest, AnswersLeftUnusedFailTheTest)
+{
+	EXPECT_NONFATAL_FAILURE(LeaveAnswersUnused(), "2 queued answer(s) for modal windows were never used");
+	// One for a window that may not come fails nothing.
+	ModalAnswerer answerer;
+	answerer.accept().ifShown();
+}
+
+TEST(ModalAnswererTest, ABlockingModalWindowWithNoAnswererAtAllFailsTheTest)
+{
+	EXPECT_NONFATAL_FAILURE(
+	    ExecWithoutAnswerer(),
+	    "A modal window opened in a test that has no modal answerer: QMessageBox \"Unattended\"");
 }
 
 TEST(LogCaptureTest, CollectsLinesFromAnyThreadAndRestoresHandler)

@@ -1,4 +1,5 @@
 #include "program-run.hpp"
+#include "child-process.hpp"
 
 #include <util/config-file.h>
 
@@ -38,6 +39,7 @@ ProgramResult RunProgram(const ProgramRun &run)
 	if (!env.contains("QT_QPA_PLATFORM"))
 		env.insert("QT_QPA_PLATFORM", "offscreen");
 	process.setProcessEnvironment(env);
+	EndWithTestProcess(process);
 	process.start(run.program, run.args);
 	result.started = process.waitForStarted(10000);
 	if (!result.started)

@@ -1,4 +1,5 @@
 #include "rtmp-test-server.hpp"
+#include "child-process.hpp"
 #include "loopback.hpp"
 
 #include <QDir>
@@ -115,6 +116,7 @@ bool RtmpTestServer::start(QString *why)
 	if (!serverPort)
 		return fail(QStringLiteral("no free local port"));
 	process.setProcessChannelMode(QProcess::MergedChannels);
+	EndWithTestProcess(process);
 	process.start(nginxBinary(), {QStringLiteral("-p"), dir.path(), QStringLiteral("-c"),
 				      dir.filePath(QStringLiteral("nginx.conf")), QStringLiteral("-e"),
 				      dir.filePath(QStringLiteral("logs/error.log"))});

@@ -24,6 +24,7 @@ public:
 	void kill();
 
 	int port() const { return serverPort; }
+	qint64 processId() const { return process.processId(); }
 	QString url(const QString &application = QStringLiteral("live")) const;
 	// The recorded streams, oldest first.
 	QStringList recordings() const;

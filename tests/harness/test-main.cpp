@@ -1,3 +1,4 @@
+#include "harness/modal-answerer.hpp"
 #include "shell/builtin-resources.hpp"
 
 #include <standin/runtime-control.h>
@@ -21,5 +22,6 @@ int main(int argc, char *argv[])
 	QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 	QApplication app(argc, argv);
 	::testing::InitGoogleTest(&argc, argv);
+	InstallModalGuard();
 	return RUN_ALL_TESTS();
 }

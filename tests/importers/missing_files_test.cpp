@@ -160,8 +160,9 @@ TEST_F(MissingFilesTest, ApplyHandsTheDecisionsToTheEngineInOrderAndCancelNone)
 	QPointer<VYNMissingFiles> cancelled = NewDialog();
 	cancelled->setAttribute(Qt::WA_DeleteOnClose);
 	{
+		// Asked only when the new folder holds another missing file.
 		ModalAnswerer answers;
-		answers.press(QMessageBox::No);
+		answers.press(QMessageBox::No).ifShown();
 		cancelled->model()->setData(cancelled->model()->index(0, 2), media + "/other.png", Qt::EditRole);
 	}
 	cancelled->show();
@@ -175,8 +176,9 @@ TEST_F(MissingFilesTest, ApplyHandsTheDecisionsToTheEngineInOrderAndCancelNone)
 	QPointer<MissingFilesModel> model = dialog->model();
 	model->setData(model->index(1, 2), LocaleText("MissingFiles.Clear"), Qt::EditRole);
 	{
+		// Asked only when the new folder holds another missing file.
 		ModalAnswerer answers;
-		answers.press(QMessageBox::No);
+		answers.press(QMessageBox::No).ifShown();
 		model->setData(model->index(0, 2), media + "/a.png", Qt::EditRole);
 	}
 	dialog->show();

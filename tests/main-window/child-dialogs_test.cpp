@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/url-catcher.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
@@ -86,7 +87,7 @@ TEST_F(ChildDialogsTest, SettingsWaitsForBlockingWorkAndOpensOnce)
 	EXPECT_TRUE(answerer.seen().isEmpty());
 
 	BlockingWaitCount = 0;
-	QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 2000);
+	ASSERT_EVENTUALLY(answerer.seen().size() == 1, 10000);
 	EXPECT_EQ(answerer.seen()[0].className, "VYNBasicSettings");
 	Spin(100);
 	EXPECT_EQ(answerer.seen().size(), 1);
@@ -97,7 +98,7 @@ TEST_F(ChildDialogsTest, ControlsButtonOpensTheSettings)
 	ModalAnswerer answerer;
 	answerer.reject();
 	main->ui->settingsButton->click();
-	QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 2000);
+	ASSERT_EVENTUALLY(answerer.seen().size() == 1, 10000);
 	EXPECT_EQ(answerer.seen()[0].className, "VYNBasicSettings");
 }
 

@@ -324,7 +324,7 @@ TEST_F(CollectionFileTest, WrongTypedFileKeepsEverySourceInSomeFileAfterTwoRuns)
 
 		LogCapture log;
 		ModalAnswerer answers;
-		answers.press(QMessageBox::Ok).press(QMessageBox::Ok);
+		answers.press(QMessageBox::Ok);
 		for (int run = 0; run < 2; run++) {
 			main->Load(CollectionFile().c_str());
 			main->SaveProjectNow();

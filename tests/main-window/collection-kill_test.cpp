@@ -1,5 +1,7 @@
 #include "collection-fixture.hpp"
 
+#include "harness/child-process.hpp"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -69,6 +71,7 @@ TEST_F(CollectionKillTest, KilledWhileSavingNeverLeavesAnEmptyCollection)
 		SCOPED_TRACE(round);
 		QProcess saver;
 		saver.setProcessEnvironment(env);
+		EndWithTestProcess(saver);
 		saver.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CollectionKillTest.SaverChild"});
 		ASSERT_TRUE(saver.waitForStarted());
 		while (!saver.readAllStandardOutput().contains("saved"))

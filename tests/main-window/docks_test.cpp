@@ -271,13 +271,10 @@ TEST_F(DocksFixture, ContextMenuOverDocksAndEmptySpace)
 	main->on_resetDocks_triggered(true);
 	QApplication::processEvents();
 
-	// The lists' own menus open on these requests; each is closed as soon as it shows.
-	QTimer closer;
-	QObject::connect(&closer, &QTimer::timeout, []() {
-		if (QWidget *popup = QApplication::activePopupWidget())
-			popup->close();
-	});
-	closer.start(10);
+	// One of the lists opens its own menu on these requests; it is closed as soon as it shows.
+	ModalAnswerer answerer;
+	const auto close = [](QWidget *menu) { menu->close(); };
+	answerer.then(close);
 	QSignalSpy scenesMenu(ui.scenes, &QWidget::customContextMenuRequested);
 	QSignalSpy sourcesMenu(ui.sources, &QWidget::customContextMenuRequested);
 	// The docks' title bars belong to the dock widgets themselves.

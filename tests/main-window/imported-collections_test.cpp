@@ -30,9 +30,8 @@ struct Placed {
 // sources placed as in the other program's file.
 TEST_F(ImportedCollectionTest, ImportedCollectionsLoadWithTheirSourcesPlaced)
 {
-	// Nothing to warn about: answered only so that a warning fails the test instead of hanging it.
+	// Nothing to warn about: a warning fails the test instead of hanging it.
 	ModalAnswerer modals;
-	modals.accept().accept();
 	ClassicImporter classic;
 	XSplitImporter xsplit;
 	struct Case {

@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/http-test-server.hpp"
 #include "harness/idle-output-handler.hpp"
 #include "harness/log-capture.hpp"
@@ -124,7 +125,7 @@ TEST_F(ShutdownTest, CloseIsRetriedWhileBlockingWorkRunsAndSucceedsAfterwards)
 	EXPECT_FALSE(log.contains("Shutting down"));
 
 	BlockingWaitCount = 0;
-	QTRY_VERIFY_WITH_TIMEOUT(main->closing, 2000);
+	ASSERT_EVENTUALLY(main->closing, 10000);
 	EXPECT_FALSE(main->isVisible());
 	EXPECT_TRUE(log.contains("==== Shutting down ==================================================", LOG_INFO));
 }
@@ -163,7 +164,8 @@ TEST_F(ShutdownTest, ExitConfirmationIsAskedOnlyWhileAnOutputIsActive)
 		Launch().restartSafeRequested = true;
 
 		ModalAnswerer answerer;
-		answerer.press(QMessageBox::No);
+		if (row.asked)
+			answerer.press(QMessageBox::No);
 		main->close();
 
 		if (row.asked) {

@@ -1,5 +1,6 @@
 #include "source-rows-fixture.hpp"
 
+#include "harness/eventually.hpp"
 #include "widgets/color-select.hpp"
 
 #include <QColorDialog>
@@ -137,7 +138,7 @@ TEST_F(SourceColorsTest, TheCustomColourDialogFollowsItsItemsThroughReloads)
 	dialog->reject();
 	EXPECT_EQ(RowOfItem(green)->styleSheet(), "background: none");
 	EXPECT_EQ(Stored(green).first, 0);
-	QTRY_VERIFY(!main->findChild<QColorDialog *>());
+	ASSERT_EVENTUALLY(!main->findChild<QColorDialog *>(), 5000);
 
 	// The list is read again while the dialog is open, in a new order, and one of the items
 	// leaves its scene: the choice reaches the remaining items and their new rows only.
@@ -163,6 +164,6 @@ TEST_F(SourceColorsTest, TheCustomColourDialogFollowsItsItemsThroughReloads)
 	FillMenu(green);
 	EXPECT_TRUE(Action(1)->isChecked());
 	Action(1)->trigger();
-	QTRY_COMPARE(main->findChildren<QColorDialog *>().size(), 1);
+	ASSERT_EVENTUALLY(main->findChildren<QColorDialog *>().size() == 1, 5000);
 	EXPECT_EQ(main->findChild<QColorDialog *>()->currentColor().name(QColor::HexArgb), "#40123456");
 }

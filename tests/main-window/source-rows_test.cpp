@@ -1,5 +1,6 @@
 #include "source-rows-fixture.hpp"
 
+#include "harness/eventually.hpp"
 #include "harness/modal-answerer.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "shell/locale-text.hpp"
@@ -104,9 +105,9 @@ TEST_F(SourceRowsTest, EngineNoticesFromAnotherThreadReachTheRows)
 		vyn_source_set_name(red, "Crimson");
 		vyn_sceneitem_set_order(vyn_scene_find_source(groupScene, "g1"), VYN_ORDER_MOVE_TOP);
 	}).join();
-	QTRY_VERIFY(!redRow->findChild<VisibilityCheckBox *>()->isChecked());
-	QTRY_VERIFY(redRow->findChild<LockedCheckBox *>()->isChecked());
-	QTRY_COMPARE(Rows(), (QStringList{"Blue", "Crimson", "G", "g1", "g2"}));
+	ASSERT_EVENTUALLY(!redRow->findChild<VisibilityCheckBox *>()->isChecked(), 5000);
+	ASSERT_EVENTUALLY(redRow->findChild<LockedCheckBox *>()->isChecked(), 5000);
+	ASSERT_EVENTUALLY((Rows() == QStringList{"Blue", "Crimson", "G", "g1", "g2"}), 5000);
 	QStringList labels;
 	for (QLabel *label : redRow->findChildren<QLabel *>())
 		labels << label->text();
@@ -117,9 +118,9 @@ TEST_F(SourceRowsTest, EngineNoticesFromAnotherThreadReachTheRows)
 	// An item taken out of its scene leaves through the tree; a removed source reloads.
 	VYNSceneItem blueItem = stm()->Get(0);
 	std::thread([&] { vyn_sceneitem_remove(blueItem); }).join();
-	QTRY_COMPARE(Rows(), (QStringList{"Crimson", "G", "g1", "g2"}));
+	ASSERT_EVENTUALLY((Rows() == QStringList{"Crimson", "G", "g1", "g2"}), 5000);
 	std::thread([&] { vyn_source_remove(red); }).join();
-	QTRY_COMPARE(Rows(), (QStringList{"G", "g1", "g2"}));
+	ASSERT_EVENTUALLY((Rows() == QStringList{"G", "g1", "g2"}), 5000);
 }
 
 TEST_F(SourceRowsTest, TheEyeIsOneUndoableStepAndTheLockNone)
@@ -173,8 +174,8 @@ TEST_F(SourceRowsTest, RenamingInTheRowsEditorIsOneStepAndEscapeCancels)
 		EXPECT_EQ(editor->selectedText(), QString::fromUtf8(vyn_source_get_name(red)));
 		editor->setText(c.typed);
 		QTest::keyClick(editor, c.key);
-		QTRY_VERIFY(!Row(1)->IsEditing());
-		QTRY_COMPARE(answerer.seen().size(), c.refusal ? 1 : 0);
+		ASSERT_EVENTUALLY(!Row(1)->IsEditing(), 5000);
+		ASSERT_EVENTUALLY(answerer.seen().size() == (c.refusal ? 1 : 0), 5000);
 		if (c.refusal) {
 			EXPECT_EQ(answerer.seen()[0].text, LocaleText(c.refusal));
 		}

@@ -1,6 +1,7 @@
 #include "source-rows-fixture.hpp"
 
 #include "frontend-api/vyn-studio-api.hpp"
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "widgets/source-tree-sub-item-check-box.hpp"
 
@@ -128,7 +129,7 @@ TEST_F(SourceGroupsTest, NewGroupNamesSkipEveryNameInUse)
 	ASSERT_EQ(Rows().first(), "Group 3");
 	EXPECT_EQ(Rows().count("Group 3"), 1);
 	EXPECT_EQ(Row(0)->Kind(), SourceTreeItem::Group);
-	QTRY_VERIFY(Row(0)->IsEditing());
+	ASSERT_EVENTUALLY(Row(0)->IsEditing(), 5000);
 	EXPECT_EQ(Row(0)->NameEditor()->text(), "Group 3");
 }
 
@@ -144,20 +145,20 @@ TEST_F(SourceGroupsTest, GroupingIsOneStepOnceTheGroupIsNamedAndUngroupingOneMor
 		SCOPED_TRACE(c.typed);
 		ASSERT_EQ(Rows(), (QStringList{"B", "G", "g2", "g1", "A"}));
 		stm()->GroupRows({stm()->index(0, 0), stm()->index(4, 0)});
-		QTRY_VERIFY(Row(0) && Row(0)->IsEditing());
+		ASSERT_EVENTUALLY(Row(0) && Row(0)->IsEditing(), 5000);
 		EXPECT_EQ(Row(0)->Kind(), SourceTreeItem::Group);
 		EXPECT_FALSE(ui().actionMainUndo->isEnabled());
 		QLineEdit *editor = Row(0)->NameEditor();
 		EXPECT_EQ(editor->text(), "Group");
 		editor->setText(c.typed);
 		QTest::keyClick(editor, c.key);
-		QTRY_VERIFY(!ui().sources->pendingGroupSnapshot);
+		ASSERT_EVENTUALLY(!ui().sources->pendingGroupSnapshot, 5000);
 
 		const QString name = c.key == Qt::Key_Escape ? "Group" : c.typed;
 		EXPECT_EQ(Rows(), (QStringList{name, "B", "A", "G", "g2", "g1"}));
 		EXPECT_EQ(ui().actionMainUndo->text(), QString("Undo Group selected items as '%1'").arg(c.stepName));
 		main->on_actionMainUndo_triggered();
-		QTRY_COMPARE(Rows(), (QStringList{"B", "G", "g2", "g1", "A"}));
+		ASSERT_EVENTUALLY((Rows() == QStringList{"B", "G", "g2", "g1", "A"}), 5000);
 	}
 
 	stm()->UngroupRows({stm()->index(1, 0)});
@@ -165,7 +166,7 @@ TEST_F(SourceGroupsTest, GroupingIsOneStepOnceTheGroupIsNamedAndUngroupingOneMor
 	EXPECT_FALSE(stm()->HasGroups());
 	EXPECT_EQ(ui().actionMainUndo->text(), "Undo Ungroup");
 	main->on_actionMainUndo_triggered();
-	QTRY_COMPARE(Rows(), (QStringList{"B", "G", "g2", "g1", "A"}));
+	ASSERT_EVENTUALLY((Rows() == QStringList{"B", "G", "g2", "g1", "A"}), 5000);
 }
 
 TEST_F(SourceGroupsTest, FrontEndEventsClearOrReloadTheListAndExitUnregisters)

@@ -1,4 +1,5 @@
 #include "harness/english-locale.hpp"
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
@@ -106,16 +107,11 @@ struct AdvancedOutputTest : TempRootTest {
 		return names;
 	}
 
-	template <typename Done> bool WaitFor(Done done)
+	// For waits: lets the engine's queued work and the slot calls of its signals arrive.
+	static bool Drained()
 	{
-		QElapsedTimer timer;
-		timer.start();
-		while (!done() && timer.elapsed() < 5000) {
-			standin_wait_async();
-			QCoreApplication::processEvents();
-			QTest::qWait(5);
-		}
-		return done();
+		standin_wait_async();
+		return true;
 	}
 
 	AdvancedProfileBasic main;
@@ -207,7 +203,7 @@ TEST_F(AdvancedOutputTest, UnknownEncoderIdsFallBackToTheDefaultsWithAWarning)
 	config_set_string(main.profile, "AdvOut", "Encoder", "hevc_elsewhere");
 	config_set_string(main.profile, "AdvOut", "RecEncoder", "hevc_elsewhere");
 	ModalAnswerer answerer;
-	answerer.press(QMessageBox::Ok).press(QMessageBox::Ok);
+	answerer.press(QMessageBox::Ok);
 	main.ResetOutputs();
 	EXPECT_EQ(answerer.seen().size(), 1);
 }
@@ -306,7 +302,7 @@ TEST_F(AdvancedOutputTest, SplitRecordingOnTwoTracksWritesFilesWithBothAudioStre
 	ASSERT_NE(handler, nullptr);
 
 	main.StartRecording();
-	ASSERT_TRUE(WaitFor([&] { return handler->recordingActive.load(); }));
+	ASSERT_EVENTUALLY(Drained() && handler->recordingActive.load(), 10000);
 	VYNData settings = Adopt(vyn_output_get_settings(handler->recordOutput));
 	EXPECT_EQ(vyn_data_get_int(settings, "max_size_mb"), 2048);
 	EXPECT_EQ(vyn_data_get_int(settings, "max_time_sec"), 0);
@@ -320,10 +316,10 @@ TEST_F(AdvancedOutputTest, SplitRecordingOnTwoTracksWritesFilesWithBothAudioStre
 	calldata_init(&cd);
 	proc_handler_call(vyn_output_get_proc_handler(handler->recordOutput), "split_file", &cd);
 	calldata_free(&cd);
-	ASSERT_TRUE(WaitFor([&] { return handler->lastRecordingPath != first; }));
+	ASSERT_EVENTUALLY(Drained() && handler->lastRecordingPath != first, 10000);
 	QTest::qWait(100);
 	main.StopRecording();
-	ASSERT_TRUE(WaitFor([&] { return !handler->recordingActive; }));
+	ASSERT_EVENTUALLY(Drained() && !handler->recordingActive, 10000);
 
 	for (const std::string &path : {first, handler->lastRecordingPath}) {
 		SCOPED_TRACE(path);

@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/modal-answerer.hpp"
 #include "outputs/remux-queue-model.hpp"
 #include "outputs/remux-worker.hpp"
@@ -18,15 +19,6 @@
 #include <functional>
 
 namespace {
-
-bool WaitFor(const std::function<bool()> &done, int ms = 20000)
-{
-	QElapsedTimer timer;
-	timer.start();
-	while (!done() && timer.elapsed() < ms)
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-	return done();
-}
 
 QString Native(const QString &path)
 {
@@ -211,8 +203,8 @@ TEST(RemuxDialog, RemuxesABatchOnItsThreadAndAsksBeforeOverwriting)
 	answers.press(QMessageBox::Yes).press(QMessageBox::Ok);
 	ok->click();
 	EXPECT_EQ(ok->text(), LocaleText("Remux.Stop"));
-	ASSERT_TRUE(WaitFor([&] { return !model->batchActive(); }));
-	ASSERT_TRUE(WaitFor([&] { return answers.pending() == 0; }));
+	ASSERT_EVENTUALLY(!model->batchActive(), 20000);
+	ASSERT_EVENTUALLY(answers.pending() == 0, 20000);
 	ASSERT_EQ(answers.seen().size(), 2);
 	EXPECT_EQ(answers.seen()[1].text, LocaleText("Remux.Finished"));
 
@@ -236,7 +228,7 @@ TEST(RemuxDialog, AutomaticJobRemuxesWithoutAQueueAndIsDeletedWhenClosed)
 	EXPECT_EQ(remux->size(), QSize(280, 40));
 	remux->show();
 	remux->startAutomaticRemux(dir.filePath("rec.mkv"), dir.filePath("rec.mp4"));
-	ASSERT_TRUE(WaitFor([&] { return QFileInfo(dir.filePath("rec.mp4")).size() > 0 && !remux->Running(); }));
+	ASSERT_EVENTUALLY(QFileInfo(dir.filePath("rec.mp4")).size() > 0 && !remux->Running(), 20000);
 	EXPECT_EQ(remux->queueModel()->entryCount(), 0);
 	// The dialog closes itself later; closing is what frees it and its thread.
 	remux->close();
@@ -257,7 +249,7 @@ TEST(RemuxDialog, DroppedFoldersAddEveryRecordingBelowThem)
 
 	VYNRemux remux(dir.path().toUtf8().constData(), nullptr, false);
 	remux.addDroppedPaths({dir.path()});
-	ASSERT_TRUE(WaitFor([&] { return !remux.walkingDrop(); }));
+	ASSERT_EVENTUALLY(!remux.walkingDrop(), 20000);
 	RemuxQueueModel *model = remux.queueModel();
 	ASSERT_EQ(model->entryCount(), 3);
 	QStringList names;
@@ -271,7 +263,7 @@ TEST(RemuxDialog, DroppedFoldersAddEveryRecordingBelowThem)
 	ModalAnswerer answers;
 	answers.press(QMessageBox::Ok);
 	remux.addDroppedPaths({dir.filePath("empty")});
-	ASSERT_TRUE(WaitFor([&] { return !remux.walkingDrop() && answers.pending() == 0; }));
+	ASSERT_EVENTUALLY(!remux.walkingDrop() && answers.pending() == 0, 20000);
 	ASSERT_EQ(answers.seen().size(), 1);
 	EXPECT_EQ(answers.seen()[0].title, LocaleText("Remux.NoFilesAddedTitle"));
 	EXPECT_EQ(model->entryCount(), 3);

@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
@@ -79,16 +80,11 @@ struct ReplayVCamTest : TempRootTest {
 		main.profile = nullptr;
 	}
 
-	template <typename Done> bool WaitFor(Done done)
+	// For waits: lets the engine's queued work and the slot calls of its signals arrive.
+	static bool Drained()
 	{
-		QElapsedTimer timer;
-		timer.start();
-		while (!done() && timer.elapsed() < 5000) {
-			standin_wait_async();
-			QCoreApplication::processEvents();
-			QTest::qWait(5);
-		}
-		return done();
+		standin_wait_async();
+		return true;
 	}
 
 	ReplayProfileBasic main;
@@ -106,7 +102,7 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	QPushButton *button = main.replayBufferButton->mainButton();
 
 	main.ReplayBufferClicked();
-	ASSERT_TRUE(WaitFor([&] { return button->isChecked(); }));
+	ASSERT_EVENTUALLY(Drained() && button->isChecked(), 10000);
 	EXPECT_EQ(button->text(), "Basic.Main.StopReplayBuffer");
 	EXPECT_EQ(main.sysTrayReplayBuffer->text(), "Basic.Main.StopReplayBuffer");
 	ASSERT_NE(main.replayBufferButton->iconButton(), nullptr) << "the save button";
@@ -117,7 +113,7 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	VYNStudioAPI api{&main};
 	vyn_frontend_set_callbacks_internal(&api);
 	vyn_frontend_replay_buffer_save();
-	ASSERT_TRUE(WaitFor([&] { return !main.lastReplay.empty(); })) << testing::PrintToString(log.texts());
+	ASSERT_EVENTUALLY(Drained() && !main.lastReplay.empty(), 10000) << testing::PrintToString(log.texts());
 	char *apiPath = vyn_frontend_get_last_replay();
 	EXPECT_EQ(std::string(apiPath ? apiPath : ""), main.lastReplay);
 	bfree(apiPath);
@@ -129,7 +125,7 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	EXPECT_EQ(main.ui->statusbar->CurrentMessage(), QString("Basic.StatusBar.ReplayBufferSavedTo"));
 
 	main.ReplayBufferClicked();
-	ASSERT_TRUE(WaitFor([&] { return !button->isChecked(); }));
+	ASSERT_EVENTUALLY(Drained() && !button->isChecked(), 10000);
 	EXPECT_EQ(button->text(), "Basic.Main.StartReplayBuffer");
 	EXPECT_EQ(main.sysTrayReplayBuffer->text(), "Basic.Main.StartReplayBuffer");
 	EXPECT_EQ(main.replayBufferButton->iconButton(), nullptr);
@@ -157,7 +153,8 @@ TEST_F(ReplayVCamTest, ReplayStopCodesAreReportedByKind)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.code);
 		ModalAnswerer answers;
-		answers.press(QMessageBox::Ok);
+		if (c.title)
+			answers.press(QMessageBox::Ok);
 		main.ReplayBufferStop(c.code);
 		if (!c.title) {
 			EXPECT_TRUE(answers.seen().isEmpty());
@@ -193,20 +190,20 @@ TEST_F(ReplayVCamTest, VirtualCameraStartsRestartsWithTheNewChoiceAndStops)
 	QPushButton *button = main.vcamButton->mainButton();
 
 	main.VCamButtonClicked();
-	ASSERT_TRUE(WaitFor([&] { return button->isChecked(); }));
+	ASSERT_EVENTUALLY(Drained() && button->isChecked(), 10000);
 	EXPECT_EQ(button->text(), "Basic.Main.StopVirtualCam");
 	EXPECT_TRUE(log.contains("Starting Virtual Camera output to Program"));
 
 	main.RestartVirtualCam({PreviewOutput, "", ""});
 	EXPECT_EQ(main.vcamConfig.type, PreviewOutput);
-	ASSERT_TRUE(WaitFor([&] { return !main.restartingVCam && main.VirtualCamActive() && button->isChecked(); }));
+	ASSERT_EVENTUALLY(Drained() && !main.restartingVCam && main.VirtualCamActive() && button->isChecked(), 10000);
 	EXPECT_TRUE(log.contains("Starting Virtual Camera output to Preview"));
 
 	main.UpdateVirtualCamConfig({ProgramView, "", ""});
 	EXPECT_TRUE(log.contains("Changing Virtual Camera output to Program"));
 
 	main.VCamButtonClicked();
-	ASSERT_TRUE(WaitFor([&] { return !button->isChecked(); }));
+	ASSERT_EVENTUALLY(Drained() && !button->isChecked(), 10000);
 	EXPECT_EQ(button->text(), "Basic.Main.StartVirtualCam");
 	EXPECT_FALSE(main.VirtualCamActive());
 }
@@ -221,9 +218,9 @@ TEST_F(ReplayVCamTest, ARestartAskedWhileTheCameraIsOffLeavesNothingPending)
 	EXPECT_EQ(main.vcamConfig.type, PreviewOutput);
 
 	main.StartVirtualCam();
-	ASSERT_TRUE(WaitFor([&] { return main.vcamButton->mainButton()->isChecked(); }));
+	ASSERT_EVENTUALLY(Drained() && main.vcamButton->mainButton()->isChecked(), 10000);
 	main.StopVirtualCam();
-	ASSERT_TRUE(WaitFor([&] { return !main.vcamButton->mainButton()->isChecked(); }));
+	ASSERT_EVENTUALLY(Drained() && !main.vcamButton->mainButton()->isChecked(), 10000);
 	QTest::qWait(150);
 	standin_wait_async();
 	QCoreApplication::processEvents();

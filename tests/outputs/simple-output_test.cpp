@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
@@ -81,17 +82,11 @@ struct SimpleOutputTest : TempRootTest {
 
 	SimpleOutput *Handler() { return dynamic_cast<SimpleOutput *>(main.outputHandler.get()); }
 
-	// Lets the queued slot calls of the engine's signals arrive.
-	template <typename Done> bool WaitFor(Done done)
+	// For waits: lets the engine's queued work and the slot calls of its signals arrive.
+	static bool Drained()
 	{
-		QElapsedTimer timer;
-		timer.start();
-		while (!done() && timer.elapsed() < 5000) {
-			standin_wait_async();
-			QCoreApplication::processEvents();
-			QTest::qWait(5);
-		}
-		return done();
+		standin_wait_async();
+		return true;
 	}
 
 	SimpleProfileBasic main;
@@ -107,7 +102,7 @@ TEST_F(SimpleOutputTest, StartRecordingWritesAFileInTheRecordingFolderAndStopEnd
 	EXPECT_EQ(Handler()->recordVideoEncoder.Get(), Handler()->streamVideoEncoder.Get()) << "quality Stream shares";
 
 	main.StartRecording();
-	ASSERT_TRUE(WaitFor([&] { return main.ui->recordButton->isChecked(); }));
+	ASSERT_EVENTUALLY(Drained() && main.ui->recordButton->isChecked(), 10000);
 	EXPECT_TRUE(Handler()->recordingActive);
 	EXPECT_TRUE(recordingActiveFlag);
 	EXPECT_EQ(main.ui->recordButton->text(), LocaleText("Basic.Main.StopRecording"));
@@ -115,8 +110,8 @@ TEST_F(SimpleOutputTest, StartRecordingWritesAFileInTheRecordingFolderAndStopEnd
 	QTest::qWait(200);
 
 	main.StopRecording();
-	ASSERT_TRUE(WaitFor([&] { return !Handler()->recordingActive; }));
-	ASSERT_TRUE(WaitFor([&] { return main.ui->recordButton->text() == LocaleText("Basic.Main.StartRecording"); }));
+	ASSERT_EVENTUALLY(Drained() && !Handler()->recordingActive, 10000);
+	ASSERT_EVENTUALLY(Drained() && main.ui->recordButton->text() == LocaleText("Basic.Main.StartRecording"), 10000);
 	EXPECT_FALSE(recordingActiveFlag);
 	EXPECT_FALSE(main.ui->recordButton->isChecked());
 

@@ -43,7 +43,7 @@ struct DockTest : TempRootTest {
 	static int CloseAndCount(QDockWidget &dock, std::function<void(QWidget *)> answer)
 	{
 		ModalAnswerer answerer;
-		answerer.then(std::move(answer));
+		answerer.then(std::move(answer)).ifShown();
 		dock.show();
 		dock.close();
 		EXPECT_TRUE(dock.isHidden());

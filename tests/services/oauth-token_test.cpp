@@ -33,7 +33,7 @@ struct OAuthTokenTest : AccountTest {
 	bool Call(const std::string &code, bool retry, bool &boxShown, const std::string &clientId = "client-7")
 	{
 		ModalAnswerer answerer;
-		answerer.press(QMessageBox::Ok);
+		answerer.press(QMessageBox::Ok).ifShown();
 		const bool result = account->GetToken(server.url("/token").c_str(), clientId, 1, code, retry);
 		boxShown = !answerer.seen().isEmpty();
 		if (boxShown)

@@ -58,7 +58,7 @@ struct ServiceAccountTest : AccountTest {
 			    QString::fromStdString(server.url(path + "?code=" + code)));
 		});
 		for (int i = 0; i < 3; i++)
-			answerer.press(QMessageBox::Ok);
+			answerer.press(QMessageBox::Ok).ifShown();
 		return OAuth::Login(main.get(), service);
 	}
 

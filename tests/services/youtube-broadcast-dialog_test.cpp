@@ -1,5 +1,6 @@
 #include "services/youtube-broadcast-fixture.hpp"
 
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 
 #include <util/config-file.h>
@@ -235,26 +236,22 @@ TEST_F(BroadcastFormTest, BroadcastTitlesInTheListArePlainText)
 	      {"status", {{"lifeCycleStatus", "ready"}}}}});
 	auto dialog = Open();
 	QWidget *list = Find<QWidget>(dialog.get(), "scrollAreaWidgetContents");
-	QElapsedTimer waited;
-	waited.start();
-	while (list->findChildren<ClickableLabel *>().isEmpty() && waited.elapsed() < 5000)
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-	const QList<ClickableLabel *> labels = list->findChildren<ClickableLabel *>();
-	ASSERT_EQ(labels.size(), 1);
-	EXPECT_TRUE(labels[0]->text().startsWith("<big>&lt;i&gt;Late&lt;/i&gt; &amp; live</big><br/>Scheduled for "))
-	    << labels[0]->text().toStdString();
-	EXPECT_EQ(list->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(), 1)
-	    << "the sample labels and the loading label are gone";
+	// The loading label goes only once the list worker has finished and its deletion has run,
+	// after the broadcasts came in.
+	auto labels = [list] { return list->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly); };
+	ASSERT_EVENTUALLY(labels().size() == 1 && qobject_cast<ClickableLabel *>(labels()[0]), 10000)
+	    << "the sample labels and the loading label are gone, the broadcast is listed";
+	EXPECT_TRUE(labels()[0]->text().startsWith("<big>&lt;i&gt;Late&lt;/i&gt; &amp; live</big><br/>Scheduled for "))
+	    << labels()[0]->text().toStdString();
+	EXPECT_EQ(list->findChildren<ClickableLabel *>().size(), 1);
 }
 
 TEST_F(BroadcastFormTest, ClosingWhileTheListRequestHangsDoesNotWaitForIt)
 {
 	listDelay = std::chrono::milliseconds(20000);
 	auto dialog = Open();
-	QElapsedTimer waited;
-	waited.start();
-	while (server.requestCount() < 2 && waited.elapsed() < 5000)
-		QThread::msleep(5);
+	// The categories, then the list request that hangs.
+	ASSERT_EVENTUALLY(server.requestCount() >= 2, 10000);
 	QElapsedTimer closing;
 	closing.start();
 	dialog.reset();

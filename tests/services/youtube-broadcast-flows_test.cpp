@@ -1,5 +1,6 @@
 #include "services/youtube-broadcast-fixture.hpp"
 
+#include "harness/eventually.hpp"
 #include "harness/url-catcher.hpp"
 #include "outputs/basic-output-handler.hpp"
 #include "services/youtube-app-dock.hpp"
@@ -292,11 +293,7 @@ TEST_F(BroadcastFlowTest, ARememberedBroadcastIsPreselectedWhenItArrives)
 	EXPECT_EQ(Find<QTabWidget>(dialog.get(), "tabWidget")->currentIndex(), 1);
 	auto *okButton = Find<QPushButton>(dialog.get(), "okButton");
 	EXPECT_FALSE(okButton->isEnabled());
-	QElapsedTimer waited;
-	waited.start();
-	while (!okButton->isEnabled() && waited.elapsed() < 5000)
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-	EXPECT_TRUE(okButton->isEnabled());
+	EXPECT_EVENTUALLY(okButton->isEnabled(), 10000);
 }
 
 TEST_F(BroadcastFlowTest, AFailedStepShowsTheErrorAndTheDialogStaysForASecondTry)

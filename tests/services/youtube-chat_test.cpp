@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/modal-answerer.hpp"
 #include "main-window/basic-cookies.hpp"
 #include "main-window/browser-panel-interface.hpp"
@@ -135,7 +136,7 @@ TEST_F(YouTubeChatTest, AFailedSendShowsTheChatErrorWithTheTranslatedReason)
 		ModalAnswerer answerer;
 		answerer.press(QMessageBox::Ok);
 		Type("hi");
-		QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 5000);
+		ASSERT_EVENTUALLY(answerer.seen().size() == 1, 5000);
 		EXPECT_EQ(answerer.seen()[0].title, "Error while sending message");
 		EXPECT_EQ(answerer.seen()[0].text, c.shown);
 		EXPECT_TRUE(dock->LineEdit()->toPlainText().isEmpty()) << "the typed text is already gone";

@@ -190,8 +190,11 @@ struct YouTubeLoginTest : YouTubeTest {
 		});
 	}
 
+	// The waiting box closes by itself once the browser's redirect comes.
 	std::shared_ptr<Auth> SignIn(const char *service = "YouTube - RTMPS")
 	{
+		ModalAnswerer waiting;
+		waiting.pass("YouTube User Authorization");
 		return OAuth::Login(main.get(), service);
 	}
 	const char *ChannelName() const { return config_get_string(main->Config(), "YouTube", "ChannelName"); }

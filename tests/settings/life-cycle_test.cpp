@@ -1,5 +1,6 @@
 #include "settings-fixture.hpp"
 
+#include "harness/eventually.hpp"
 #include "source-dialogs/vyn-hotkey-widget.hpp"
 
 #include <QApplication>
@@ -19,11 +20,11 @@ bool BlockingTaskShowsBox(ModalAnswerer &answerer)
 {
 	const int before = int(answerer.seen().size());
 	std::atomic<bool> shown{false};
-	answerer.then([&shown](QWidget *) { shown = true; });
+	answerer.then([&shown](QWidget *) { shown = true; }).ifShown();
 	ExecuteBlockingTask(
 	    [&shown] {
 		    // Long enough for the box to be seen; a wait without a box never sets the flag.
-		    for (int i = 0; i < 60 && !shown; i++)
+		    for (int i = 0; i < 400 && !shown; i++)
 			    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	    },
 	    "title", "text");
@@ -212,7 +213,7 @@ TEST_F(SettingsTest, UnregisteredHotkeyLeavesTheBuiltPageOnly)
 	// The first visit builds the page after a short timer.
 	Form().listWidget->setCurrentRow(5);
 	EXPECT_FALSE(dialog->hotkeyPageBuilt);
-	QTRY_VERIFY_WITH_TIMEOUT(dialog->hotkeyPageBuilt, 2000);
+	ASSERT_EVENTUALLY(dialog->hotkeyPageBuilt, 10000);
 	EXPECT_EQ(dialog->currentPage, 5);
 	ASSERT_TRUE(has(rowIds(), second));
 

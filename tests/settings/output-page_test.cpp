@@ -1,6 +1,7 @@
 // The output page's loading and saving as a whole: the output mode, the simple keys, the audio
 // tracks, the widgets held while video is active, and the folder button.
 #include "settings-fixture.hpp"
+#include "harness/child-process.hpp"
 #include "outputs/audio-encoders.hpp"
 #include "outputs/basic-output-handler.hpp"
 #include "settings/audio-bitrate-lists.hpp"
@@ -9,6 +10,7 @@
 #include <standin-control.h>
 
 #include <QFileDialog>
+#include <QTest>
 #include <QLineEdit>
 
 #include <functional>
@@ -372,7 +374,7 @@ TEST_F(OutputPageTest, FolderButtonReplacesThePathOnlyWhenAFolderIsChosen)
 
 	answerer.reject();
 	Form().simpleOutputBrowse->click();
-	Settle();
+	EXPECT_EQ(answerer.pending(), 0);
 	EXPECT_EQ(path->text(), stored);
 	EXPECT_FALSE(path->property("changed").toBool());
 	EXPECT_FALSE(dialog->outputsModified);
@@ -383,12 +385,15 @@ TEST_F(OutputPageTest, FolderButtonReplacesThePathOnlyWhenAFolderIsChosen)
 		auto *folders = qobject_cast<QFileDialog *>(w);
 		ASSERT_NE(folders, nullptr);
 		EXPECT_EQ(folders->windowTitle(), LocaleText("Basic.Settings.Output.SelectDirectory"));
+		// Answered once the dialog is ready, with its name field focused and empty: the folder
+		// shown is then the one chosen.
+		EXPECT_TRUE(QTest::qWaitForWindowActive(folders, 10000));
 		folders->setDirectory(chosen);
-		folders->selectFile(chosen);
+		EXPECT_EQ(folders->selectedFiles(), QStringList{QDir(chosen).absolutePath()});
 		QMetaObject::invokeMethod(folders, "accept");
 	});
 	Form().simpleOutputBrowse->click();
-	Settle();
+	EXPECT_EQ(answerer.pending(), 0);
 	EXPECT_EQ(QDir(path->text()), QDir(chosen));
 	EXPECT_TRUE(path->property("changed").toBool());
 	EXPECT_TRUE(dialog->outputsModified);
@@ -396,11 +401,15 @@ TEST_F(OutputPageTest, FolderButtonReplacesThePathOnlyWhenAFolderIsChosen)
 
 TEST_F(OutputPageTest, TrackBitratesAreTheRecordingEncodersThatTheStreamEncoderAlsoOffers)
 {
+	// The bitrate lists are taken once per process: this one must see the encoder registered
+	// below and the sample rate set below.
+	if (!InTestAloneProcess())
+		return RunTestAlone();
+
 	// The platform AAC encoder offers 32 ... 256 at 44.1 kHz; the FFmpeg one every 32 up to 320.
 	RegisterEncoderType("CoreAudio_AAC", VYN_ENCODER_AUDIO, "aac");
 	config_set_uint(profile, "Audio", "SampleRate", 44100);
-	if (GetEncoderBitrates("CoreAudio_AAC").size() != 7)
-		GTEST_SKIP() << "the bitrate lists of this process were taken before the encoder came";
+	ASSERT_EQ(GetEncoderBitrates("CoreAudio_AAC").size(), 7u);
 
 	const struct {
 		const char *stream, *record;

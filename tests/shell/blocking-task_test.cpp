@@ -155,11 +155,15 @@ TEST_F(BlockingTaskTest, BlockingTaskShowsTheBoxOnlyWhileThreadedBoxesAreOn)
 		EnableThreadedMessageBoxes(threaded);
 		std::atomic<bool> looked{false};
 		QString shownTitle;
-		QTimer::singleShot(20, [&] {
-			if (QWidget *modal = QApplication::activeModalWidget())
-				shownTitle = modal->windowTitle();
-			looked = true;
-		});
+		// A box where none belongs fails at once: it has no answer.
+		ModalAnswerer answerer;
+		if (threaded)
+			answerer.then([&](QWidget *box) {
+				shownTitle = box->windowTitle();
+				looked = true;
+			});
+		else
+			QTimer::singleShot(20, [&] { looked = true; });
 		bool ran = false;
 		ExecuteBlockingTask(
 		    [&] {

@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/temp-root.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/log-file.hpp"
@@ -491,7 +492,7 @@ TEST_F(LogFileTest, OpenViewerGetsEveryLineOnTheUiThread)
 
 	std::thread worker([] { blog(LOG_WARNING, "from a worker\nsecond line"); });
 	worker.join();
-	QTRY_COMPARE_WITH_TIMEOUT(viewer->lines.size(), 2, 5000);
+	ASSERT_EVENTUALLY(viewer->lines.size() == 2, 5000);
 	EXPECT_EQ(viewer->lines[0].first, LOG_WARNING);
 	EXPECT_TRUE(linePattern.match(viewer->lines[0].second).hasMatch());
 	EXPECT_TRUE(viewer->lines[0].second.endsWith(": from a worker"));

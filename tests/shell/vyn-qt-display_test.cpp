@@ -1,5 +1,7 @@
 #include "shell/vyn-qt-display.hpp"
 
+#include "harness/child-process.hpp"
+
 #include <standin-control.h>
 
 #include <QPlatformSurfaceEvent>
@@ -191,6 +193,7 @@ TEST_F(DisplayWidgetTest, ScaledScreenUsesDevicePixels)
 		env.insert("QT_QPA_PLATFORM", "offscreen");
 		env.insert("VYN_TEST_EXPECTED_DISPLAY", c.expected);
 		child.setProcessEnvironment(env);
+		EndWithTestProcess(child);
 		child.start(QCoreApplication::applicationFilePath(),
 			    {"--gtest_filter=DisplayWidgetTest.ScaledScreenChild"});
 		ASSERT_TRUE(child.waitForFinished(60000));

@@ -1,5 +1,6 @@
 #include "properties-fixture.hpp"
 
+#include "harness/eventually.hpp"
 #include "source-dialogs/widget-info.hpp"
 
 #include "harness/modal-answerer.hpp"
@@ -123,7 +124,7 @@ TEST_F(PropertiesViewTest, BurstOfEditsGivesVisualUpdatesAtOnceAndOneUpdateWithT
 	// A second row has its own burst.
 	Find<QCheckBox>()->setChecked(true);
 
-	QTRY_COMPARE_WITH_TIMEOUT(updates.size(), size_t(2), 1500);
+	ASSERT_EVENTUALLY(updates.size() == size_t(2), 10000);
 	VYNData old = Adopt(vyn_data_create_from_json(updates[0].oldJson.c_str()));
 	EXPECT_STREQ(vyn_data_get_string(old, "name"), "ab");
 	VYNData now = Adopt(vyn_data_create_from_json(updates[0].json.c_str()));

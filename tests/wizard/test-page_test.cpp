@@ -1,5 +1,6 @@
 #include "wizard-fixture.hpp"
 
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 
 #include <standin/runtime-control.h>
@@ -101,12 +102,9 @@ TEST_F(TestPageTest, BackStopsTheRunningTestAndTheNextVisitStartsAfresh)
 {
 	AutoConfigTestTiming::resolutionStepMs = 60000;
 	RunTo("prioritizeRecording");
-	const auto before = Clock::now();
 	// Let the first step start encoding.
-	for (int i = 0; i < 50 && !vyn_video_active(); i++) {
-		QCoreApplication::processEvents();
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
+	ASSERT_EVENTUALLY(vyn_video_active(), 10000);
+	const auto before = Clock::now();
 	wizard->back();
 	EXPECT_LT(MsSince(before), 5000) << "the wait was cut short";
 	EXPECT_FALSE(vyn_video_active());

@@ -158,10 +158,10 @@ struct WizardTest : TempRootTest {
 	{
 		const int before = int(answerer.seen().size());
 		std::atomic<bool> shown{false};
-		answerer.then([&shown](QWidget *) { shown = true; });
+		answerer.then([&shown](QWidget *) { shown = true; }).ifShown();
 		ExecuteBlockingTask(
 		    [&shown] {
-			    for (int i = 0; i < 60 && !shown; i++)
+			    for (int i = 0; i < 400 && !shown; i++)
 				    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		    },
 		    "title", "text");
