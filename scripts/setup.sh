@@ -42,6 +42,10 @@ if [ "$steps" != build ]; then
   fi
 fi
 
+# A shared compiler cache stores nothing for a file whose headers changed while it was compiled
+# (a merge or checkout during a build), so no later build links an object of the old headers.
+export CCACHE_SLOPPINESS="pch_defines,time_macros"
+
 # Set before building too: test discovery runs the sanitised executables.
 # Leaks are not checked: the engine keeps process-wide state until exit.
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

@@ -229,7 +229,7 @@ int rounds()
 
 } // namespace
 
-// Each round kills the recorder at a random time from 1 to 10 s; the rounds run side by side.
+// Each round kills the recorder at a random time from 1 to 10 s; rounds run side by side.
 TEST(RecordingCrashTest, AKilledRecordingPlaysUpToTheLastSecondAndAHalf)
 {
 	av_log_set_callback(logLine);
@@ -242,37 +242,53 @@ TEST(RecordingCrashTest, AKilledRecordingPlaysUpToTheLastSecondAndAHalf)
 	std::mt19937 random(seed);
 	std::uniform_real_distribution<double> when(1.0, 10.0);
 	QTemporaryDir dir;
-	std::vector<Child> children;
+	struct Plan {
+		std::string path, muxer;
+		double killAfter;
+	};
+	std::vector<Plan> plans;
 	for (const auto &f : formats)
 		for (int i = 0; i < rounds(); i++)
-			children.push_back(spawn(
-			    dir.filePath(QString("%1-%2.%3").arg(f.extension).arg(i).arg(f.extension)).toStdString(),
-			    f.muxer, when(random)));
-	Reaper reaper{children};
-	for (const Child &c : children)
-		ASSERT_GT(c.pid, 0);
-	ASSERT_TRUE(waitStarted(children));
-	// Killed in the order their times come round.
-	std::vector<Child *> order;
-	for (Child &c : children)
-		order.push_back(&c);
-	std::sort(order.begin(), order.end(), [](const Child *a, const Child *b) {
-		return a->zero + std::chrono::duration<double>(a->killAfter) <
-		       b->zero + std::chrono::duration<double>(b->killAfter);
-	});
-	for (Child *c : order) {
-		const auto at =
-		    c->zero + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c->killAfter));
-		std::this_thread::sleep_until(at);
-		c->killAfter = std::chrono::duration<double>(Clock::now() - c->zero).count();
-		kill(c->pid, SIGKILL);
-	}
-	for (Child &c : children) {
-		int status = 0;
-		waitpid(c.pid, &status, 0);
-		c.pid = -1;
-		close(c.out);
-		EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.path << " ended on its own";
+			plans.push_back(
+			    {dir.filePath(QString("%1-%2.%3").arg(f.extension).arg(i).arg(f.extension)).toStdString(),
+			     f.muxer, when(random)});
+	// Eight recorders at a time, those of like times together, so that the rounds take little
+	// longer than the longest of them, and little memory.
+	std::sort(plans.begin(), plans.end(), [](const Plan &a, const Plan &b) { return a.killAfter < b.killAfter; });
+	constexpr size_t atOnce = 8;
+	std::vector<Child> children;
+	for (size_t first = 0; first < plans.size(); first += atOnce) {
+		std::vector<Child> batch;
+		for (size_t i = first; i < std::min(plans.size(), first + atOnce); i++)
+			batch.push_back(spawn(plans[i].path, plans[i].muxer, plans[i].killAfter));
+		Reaper reaper{batch};
+		for (const Child &c : batch)
+			ASSERT_GT(c.pid, 0);
+		ASSERT_TRUE(waitStarted(batch));
+		// Killed in the order their times come round.
+		std::vector<Child *> order;
+		for (Child &c : batch)
+			order.push_back(&c);
+		std::sort(order.begin(), order.end(), [](const Child *a, const Child *b) {
+			return a->zero + std::chrono::duration<double>(a->killAfter) <
+			       b->zero + std::chrono::duration<double>(b->killAfter);
+		});
+		for (Child *c : order) {
+			const auto at = c->zero + std::chrono::duration_cast<Clock::duration>(
+						      std::chrono::duration<double>(c->killAfter));
+			std::this_thread::sleep_until(at);
+			c->killAfter = std::chrono::duration<double>(Clock::now() - c->zero).count();
+			kill(c->pid, SIGKILL);
+		}
+		for (Child &c : batch) {
+			int status = 0;
+			waitpid(c.pid, &status, 0);
+			c.pid = -1;
+			close(c.out);
+			EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+			    << c.path << " ended on its own";
+			children.push_back(c);
+		}
 	}
 	av_log_set_callback(av_log_default_callback);
 
