@@ -153,6 +153,7 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	ui->action_Settings->setMenuRole(QAction::PreferencesRole);
 	ui->actionShowMacPermissions->setMenuRole(QAction::ApplicationSpecificRole);
 	ui->actionE_xit->setMenuRole(QAction::QuitRole);
+	ui->actionE_xit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
 	AddNudgeAction("Up", 0, 1);
 	AddNudgeAction("Down", 1, 1);

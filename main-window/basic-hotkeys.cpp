@@ -87,6 +87,17 @@ bool RecordingActive(VYNBasic *main)
 	return main->outputHandler && main->outputHandler->RecordingActive();
 }
 
+// A split the recording could not make says why in the status bar.
+void ExplainNoSplit(VYNBasic *main)
+{
+	const char *key = !RecordingActive(main)       ? "Basic.Main.SplitFile.NotRecording"
+			  : recordingPausedFlag.load() ? "Basic.Main.SplitFile.Paused"
+						       : "Basic.Main.SplitFile.NotEnabled";
+	blog(LOG_INFO, "Split Recording File hotkey: no split (%s)", key);
+	QMetaObject::invokeMethod(
+	    main, [main, key] { main->ShowStatusBarMessage(LocaleText(key)); }, Qt::QueuedConnection);
+}
+
 void ShowPreviewDisplay(VYNBasic *main, bool on)
 {
 	if (main->studioModeOn)
@@ -229,9 +240,9 @@ void VYNBasic::CreateHotkeys()
 	    });
 
 	splitFileHotkey = registerSingle("VYNBasic.SplitFile", "Basic.Main.SplitFile",
-					 [](void *, vyn_hotkey_id, vyn_hotkey_t *, bool pressed) {
-						 if (pressed)
-							 vyn_frontend_recording_split_file();
+					 [](void *data, vyn_hotkey_id, vyn_hotkey_t *, bool pressed) {
+						 if (pressed && !vyn_frontend_recording_split_file())
+							 ExplainNoSplit(Main(data));
 					 });
 
 	replayBufHotkeys = registerPair(

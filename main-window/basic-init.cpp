@@ -116,8 +116,8 @@ void VYNBasic::VYNInit()
 
 	VYNData privateData = Adopt(vyn_get_private_data());
 	virtualCamAvailable = vyn_data_get_bool(privateData, "vcamEnabled");
-	if (virtualCamAvailable)
-		CreateVirtualCamButtons();
+	// Without a camera device the button stays, disabled, saying what it needs.
+	CreateVirtualCamButtons();
 
 	InitEncoderDefaults();
 	FallBackSimpleEncoders();

@@ -184,7 +184,7 @@ bool AdvancedOutput::StartRecording()
 
 	if (vyn_output_start(recordOutput))
 		return true;
-	ShowStartFailure("Output.StartRecordingFailed", vyn_output_get_last_error(recordOutput));
+	ShowStartFailure("Output.StartRecordingFailed", recordOutput);
 	return false;
 }
 
@@ -216,7 +216,7 @@ bool AdvancedOutput::StartReplayBuffer()
 
 	if (vyn_output_start(replayOutput))
 		return true;
-	ShowStartFailure("Output.StartReplayFailed", vyn_output_get_last_error(replayOutput));
+	ShowStartFailure("Output.StartReplayFailed", replayOutput);
 	return false;
 }
 

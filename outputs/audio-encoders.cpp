@@ -119,6 +119,12 @@ void BuildLists()
 		if (!id || vyn_get_encoder_type(id) != VYN_ENCODER_AUDIO || strcmp(id, "ffmpeg_aac") == 0 ||
 		    strcmp(id, "ffmpeg_opus") == 0)
 			continue;
+		// Lossless encoders (FLAC, ALAC, PCM) take no bitrate.
+		vyn_properties_t *props = vyn_get_encoder_properties(id);
+		const bool takesBitrate = props && vyn_properties_get(props, "bitrate");
+		vyn_properties_destroy(props);
+		if (!takesBitrate)
+			continue;
 		std::vector<int> &bitrates = encoderBitrates[id];
 		PopulateEncoderBitrates(id, bitrates);
 		if (bitrates.empty())

@@ -229,10 +229,16 @@ void BasicOutputHandler::ConnectReplaySignals()
 	replaySavedSignal = VYNSignal(outputSignals, "saved", OnReplayBufferSaved, this);
 }
 
-void BasicOutputHandler::ShowStartFailure(const char *titleKey, const char *error)
+void BasicOutputHandler::ShowStartFailure(const char *titleKey, vyn_output_t *output, bool showError)
 {
-	const QString text = error && *error ? QString::fromUtf8(error) : LocaleText("Output.StartFailedGeneric");
-	blog(LOG_WARNING, "%s: %s", titleKey, error && *error ? error : "the output gave no reason");
+	const char *error = vyn_output_get_last_error(output);
+	const bool hasError = error && *error;
+	const char *kind = output == replayOutput.Get()       ? "Replay buffer"
+			   : output == virtualCamOutput.Get() ? "Virtual camera"
+							      : "Recording";
+	blog(LOG_WARNING, "%s output type '%s' failed to start!%s%s", kind, vyn_output_get_id(output),
+	     hasError ? "  Last Error: " : "", hasError ? error : "");
+	const QString text = showError && hasError ? QString::fromUtf8(error) : LocaleText("Output.StartFailedGeneric");
 	CriticalBox(main, LocaleText(titleKey), text);
 }
 
@@ -269,7 +275,7 @@ bool BasicOutputHandler::StartVirtualCam()
 		main->LogVirtualCamConfig(main->vcamConfig, true);
 	const bool started = vyn_output_start(virtualCamOutput);
 	if (!started) {
-		ShowStartFailure("Output.StartVirtualCamFailed", vyn_output_get_last_error(virtualCamOutput));
+		ShowStartFailure("Output.StartVirtualCamFailed", virtualCamOutput);
 		DestroyVirtualCamView();
 	}
 	return started;

@@ -105,8 +105,9 @@ protected:
 	void ConnectRecordSignals(bool withFileChanged);
 	void ConnectReplaySignals();
 
-	// The critical box of a failed start: the engine's error, else the generic text.
-	void ShowStartFailure(const char *titleKey, const char *error);
+	// The critical box of a failed start: the engine's error (when shown), else the generic
+	// text. The log names the output and has the error either way.
+	void ShowStartFailure(const char *titleKey, vyn_output_t *output, bool showError = true);
 
 	bool VirtualCamEnabled() const;
 	int VirtualCamType() const;

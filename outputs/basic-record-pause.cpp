@@ -118,6 +118,8 @@ void VYNBasic::PauseRecording()
 		icon->setEnabled(false);
 	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_PAUSED);
 	blog(LOG_INFO, "Recording paused");
+	if (replayBufferActiveFlag.load())
+		ShowReplayBufferPauseWarning();
 }
 
 void VYNBasic::UnpauseRecording()

@@ -209,9 +209,10 @@ void VYNBasic::ShowReplayBufferPauseWarning()
 	config_t *global = GlobalConfig();
 	if (!global || config_get_bool(global, "General", "WarnedAboutReplayBufferPausing"))
 		return;
-	auto show = [] {
+	VYNApp *app = App();
+	auto show = [parent = app ? static_cast<QWidget *>(app->GetMainWindow()) : this] {
 		config_t *config = GlobalConfig();
-		QMessageBox box(App()->GetMainWindow());
+		QMessageBox box(parent);
 		box.setWindowTitle(LocaleText("Output.ReplayBuffer.PauseWarning.Title"));
 		box.setText(LocaleText("Output.ReplayBuffer.PauseWarning.Text"));
 		box.setIcon(QMessageBox::Information);
@@ -224,7 +225,11 @@ void VYNBasic::ShowReplayBufferPauseWarning()
 			SaveConfig(config, "global.ini");
 		}
 	};
-	QMetaObject::invokeMethod(App(), "Exec", Qt::QueuedConnection, Q_ARG(VoidFunc, show));
+	// Without the application object (a window on its own) the window's turn shows it.
+	if (app)
+		QMetaObject::invokeMethod(app, "Exec", Qt::QueuedConnection, Q_ARG(VoidFunc, show));
+	else
+		QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
 }
 
 void VYNBasic::CreateVirtualCamButtons()
@@ -236,6 +241,10 @@ void VYNBasic::CreateVirtualCamButtons()
 			&VYNBasic::VCamConfigButtonClicked);
 	if (QPushButton *icon = button->iconButton())
 		icon->setObjectName("vcamConfigButton");
+	if (!virtualCamAvailable) {
+		button->mainButton()->setEnabled(false);
+		button->mainButton()->setToolTip(LocaleText("Basic.Main.VirtualCam.NoDevice"));
+	}
 	button->insert(2);
 	vcamButton = button;
 }

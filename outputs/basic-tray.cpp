@@ -84,6 +84,8 @@ void VYNBasic::SystemTrayInit()
 	if (handler && !handler->replayOutput)
 		sysTrayReplayBuffer->setEnabled(false);
 	sysTrayVirtualCam->setEnabled(virtualCamAvailable);
+	if (!virtualCamAvailable)
+		sysTrayVirtualCam->setToolTip(LocaleText("Basic.Main.VirtualCam.NoDevice"));
 
 	if (handler && handler->Active())
 		OnActivate(true);

@@ -215,7 +215,7 @@ bool SimpleOutput::StartRecording()
 	ConfigureRecording(false);
 	if (vyn_output_start(recordOutput))
 		return true;
-	ShowStartFailure("Output.StartRecordingFailed", vyn_output_get_last_error(recordOutput));
+	ShowStartFailure("Output.StartRecordingFailed", recordOutput);
 	return false;
 }
 
@@ -225,6 +225,6 @@ bool SimpleOutput::StartReplayBuffer()
 	ConfigureRecording(true);
 	if (vyn_output_start(replayOutput))
 		return true;
-	ShowStartFailure("Output.StartReplayFailed", nullptr);
+	ShowStartFailure("Output.StartReplayFailed", replayOutput, false);
 	return false;
 }

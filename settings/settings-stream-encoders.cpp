@@ -345,15 +345,20 @@ void VYNBasicSettings::ResetEncoders(bool streamOnly)
 	auto restore = [this](QComboBox *combo, QString value, bool blocked,
 			      void (*fallback)(const QString &, QString &)) {
 		if (!value.isEmpty()) {
-			if (combo->findData(value) == -1) {
+			const bool kept = combo->findData(value) != -1;
+			if (!kept) {
 				QString replacement;
 				fallback(value, replacement);
 				value = replacement;
 				combo->setProperty("changed", true);
 				OutputsChanged();
 			}
+			// The refilled list starts at its first item; the same choice again is no change.
+			if (kept)
+				combo->setCurrentIndex(combo->findData(value));
 			combo->blockSignals(blocked);
-			combo->setCurrentIndex(combo->findData(value));
+			if (!kept)
+				combo->setCurrentIndex(combo->findData(value));
 		} else {
 			combo->blockSignals(blocked);
 		}

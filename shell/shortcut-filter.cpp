@@ -103,11 +103,11 @@ uint32_t TranslateQtModifiers(uint32_t qtModifiers)
 		modifiers |= VYN_MOD_SHIFT;
 	if (qtModifiers & Qt::AltModifier)
 		modifiers |= VYN_MOD_ALT;
-	// On this platform Qt's Control is the Command key and Meta the Control key.
+	// Meta is the Super (logo) key, which the engine keeps as its command modifier.
 	if (qtModifiers & Qt::ControlModifier)
-		modifiers |= VYN_MOD_COMMAND;
-	if (qtModifiers & Qt::MetaModifier)
 		modifiers |= VYN_MOD_CONTROL;
+	if (qtModifiers & Qt::MetaModifier)
+		modifiers |= VYN_MOD_COMMAND;
 	return modifiers;
 }
 

@@ -84,7 +84,10 @@ bool LoadCachedUpdateBranches(std::vector<UpdateBranch> &branches)
 	} else {
 		struct stat info;
 		std::string text;
-		if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+		// No file is what a build without an update host always has: nothing to say.
+		if (stat(path, &info) != 0)
+			return false;
+		if (!S_ISREG(info.st_mode))
 			error = "Opening file failed.";
 		else if (info.st_size == 0)
 			error = "File empty.";

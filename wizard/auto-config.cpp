@@ -68,10 +68,15 @@ AutoConfig::AutoConfig(QWidget *parent) : QWizard(parent), main(qobject_cast<VYN
 
 	setWizardStyle(QWizard::ModernStyle);
 	streamPage = new AutoConfigStreamPage(this);
+	// The stream page's form is laid out for its full width (narrower, its check box texts are
+	// cut); the wizard opens that wide and keeps its width from page to page.
+	const int formWidth = streamPage->width();
 	setPage(StartPage, new AutoConfigStartPage(this));
 	setPage(VideoPage, new AutoConfigVideoPage(this));
 	setPage(StreamPage, streamPage);
 	setPage(TestPage, new AutoConfigTestPage(this));
+	for (int id : pageIds())
+		page(id)->setMinimumWidth(formWidth);
 
 	setWindowTitle(LocaleText("Basic.AutoConfig"));
 	setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -77,8 +77,10 @@ ProgramResult RunUntil(const TempRoot &root, const XServer &x, const QString &te
 	run.home = root.home();
 	run.env.insert("DISPLAY", x.name);
 	run.env.insert("QT_QPA_PLATFORM", "xcb");
-	// The stand-in offers the virtual camera only when asked to.
-	run.env.insert("VYN_STANDIN_VCAM", "1");
+	// No camera device here: a file stands in for one.
+	const QString camera = root.home() + "/camera-device";
+	TempRoot::writeFile(camera, "");
+	run.env.insert("VYN_STANDIN_VCAM", camera);
 	run.timeoutMs = 120000;
 	if (!server.isEmpty())
 		run.env.insert("API_WALK_SERVER", server);

@@ -197,6 +197,7 @@ TEST_F(BasicFixture, ActionsGetTheirPlatformShortcutsAndRoles)
 	EXPECT_EQ(ui.action_Settings->menuRole(), QAction::PreferencesRole);
 	EXPECT_EQ(ui.actionShowMacPermissions->menuRole(), QAction::ApplicationSpecificRole);
 	EXPECT_EQ(ui.actionE_xit->menuRole(), QAction::QuitRole);
+	EXPECT_EQ(ui.actionE_xit->shortcut(), QKeySequence("Ctrl+Q")) << "the File menu shows it";
 	EXPECT_EQ(ui.actionShowAbout->menuRole(), QAction::TextHeuristicRole);
 
 	// The nudge keys act only while the preview has focus.

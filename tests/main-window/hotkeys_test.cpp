@@ -316,3 +316,20 @@ TEST_F(HotkeysTest, HotkeysActOnlyOnPressesWhoseConditionHolds)
 		EXPECT_TRUE(row.after(*main));
 	}
 }
+
+TEST_F(HotkeysTest, SplitFileWithoutASplittableRecordingSaysWhyInTheStatusBar)
+{
+	main->InitHotkeys();
+	main->CreateHotkeys();
+	main->show();
+	LogCapture log;
+	Press("VYNBasic.SplitFile");
+	QCoreApplication::sendPostedEvents();
+	EXPECT_EQ(main->ui->statusbar->CurrentMessage(), QString("Basic.Main.SplitFile.NotRecording"));
+	EXPECT_TRUE(log.contains("Split Recording File hotkey: no split", LOG_INFO));
+	// A release asks nothing.
+	main->ui->statusbar->clearMessage();
+	Press("VYNBasic.SplitFile", false);
+	QCoreApplication::sendPostedEvents();
+	EXPECT_TRUE(main->ui->statusbar->CurrentMessage().isEmpty());
+}

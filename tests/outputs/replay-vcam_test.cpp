@@ -17,6 +17,7 @@
 #include <vyn-frontend-api.h>
 #include <vyn.h>
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,6 +74,7 @@ struct ReplayVCamTest : TempRootTest {
 	}
 	void TearDown() override
 	{
+		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		main.hide();
 		main.outputHandler.reset();
 		standin_reset();
@@ -85,6 +87,17 @@ struct ReplayVCamTest : TempRootTest {
 	{
 		standin_wait_async();
 		return true;
+	}
+
+	// A file stands in for the camera device.
+	void UseCameraFile()
+	{
+		ASSERT_TRUE(main.outputHandler && main.outputHandler->virtualCamOutput);
+		const QString device = root.userPath("camera-device");
+		ASSERT_TRUE(TempRoot::writeFile(device, ""));
+		VYNData settings = Adopt(vyn_data_create());
+		vyn_data_set_string(settings, "device", device.toUtf8().constData());
+		vyn_output_update(main.outputHandler->virtualCamOutput, settings);
 	}
 
 	ReplayProfileBasic main;
@@ -139,6 +152,57 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	EXPECT_EQ(main.lastReplay, last);
 }
 
+TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)
+{
+	config_t *global = nullptr;
+	ASSERT_EQ(config_open(&global, root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS),
+		  CONFIG_SUCCESS);
+	VYNBasic::SetStandaloneInstance(&main, global);
+	config_set_string(main.profile, "SimpleOutput", "RecQuality", "Small");
+	main.ResetOutputs();
+	ASSERT_TRUE(main.replayBufferButton);
+	main.StartReplayBuffer();
+	ASSERT_EVENTUALLY(Drained() && main.ReplayBufferActive() && main.replayBufferButton->iconButton(), 10000);
+	main.StartRecording();
+	ASSERT_EVENTUALLY(Drained() && main.pauseButton != nullptr, 10000);
+
+	ModalAnswerer answers;
+	answers.then([](QWidget *window) {
+		auto *box = qobject_cast<QMessageBox *>(window);
+		ASSERT_NE(box, nullptr);
+		ASSERT_NE(box->checkBox(), nullptr);
+		EXPECT_EQ(box->checkBox()->text(), "DoNotShowAgain");
+		box->checkBox()->setChecked(true);
+		box->button(QMessageBox::Ok)->click();
+	});
+	main.PauseRecording();
+	EXPECT_FALSE(main.replayBufferButton->iconButton()->isEnabled()) << "no replay is saved while paused";
+	ASSERT_EVENTUALLY(Drained() && answers.seen().size() == 1, 10000);
+	EXPECT_EQ(answers.seen()[0].title, "Output.ReplayBuffer.PauseWarning.Title");
+	EXPECT_EQ(answers.seen()[0].text, "Output.ReplayBuffer.PauseWarning.Text");
+	EXPECT_TRUE(config_get_bool(global, "General", "WarnedAboutReplayBufferPausing"));
+	config_t *saved = nullptr;
+	ASSERT_EQ(config_open(&saved, root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_EXISTING),
+		  CONFIG_SUCCESS);
+	EXPECT_TRUE(config_get_bool(saved, "General", "WarnedAboutReplayBufferPausing"));
+	config_close(saved);
+
+	// Told not to: the next pause asks nothing.
+	main.UnpauseRecording();
+	EXPECT_TRUE(main.replayBufferButton->iconButton()->isEnabled());
+	main.PauseRecording();
+	ASSERT_TRUE(recordingPausedFlag.load());
+	QTest::qWait(100);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(answers.seen().size(), 1);
+
+	main.StopRecording();
+	main.StopReplayBuffer();
+	ASSERT_EVENTUALLY(Drained() && !main.outputHandler->RecordingActive() && !main.ReplayBufferActive(), 10000);
+	VYNBasic::SetStandaloneInstance(nullptr, nullptr);
+	config_close(global);
+}
+
 TEST_F(ReplayVCamTest, ReplayStopCodesAreReportedByKind)
 {
 	main.ResetOutputs();
@@ -184,6 +248,7 @@ TEST_F(ReplayVCamTest, VirtualCameraStartsRestartsWithTheNewChoiceAndStops)
 	LogCapture log;
 	main.virtualCamAvailable = true;
 	main.ResetOutputs();
+	UseCameraFile();
 	main.CreateVirtualCamButtons();
 	ASSERT_TRUE(main.vcamButton);
 	ASSERT_NE(main.vcamButton->iconButton(), nullptr) << "the configuration button";
@@ -208,10 +273,27 @@ TEST_F(ReplayVCamTest, VirtualCameraStartsRestartsWithTheNewChoiceAndStops)
 	EXPECT_FALSE(main.VirtualCamActive());
 }
 
+TEST_F(ReplayVCamTest, WithoutACameraDeviceTheButtonIsThereDisabledAndSaysWhy)
+{
+	main.virtualCamAvailable = false;
+	main.ResetOutputs();
+	main.SystemTrayInit();
+	main.CreateVirtualCamButtons();
+	ASSERT_TRUE(main.vcamButton);
+	QPushButton *button = main.vcamButton->mainButton();
+	EXPECT_EQ(button->text(), "Basic.Main.StartVirtualCam");
+	EXPECT_FALSE(button->isEnabled());
+	EXPECT_EQ(button->toolTip(), "Basic.Main.VirtualCam.NoDevice");
+	EXPECT_FALSE(main.sysTrayVirtualCam->isEnabled());
+	EXPECT_EQ(main.sysTrayVirtualCam->toolTip(), "Basic.Main.VirtualCam.NoDevice");
+	EXPECT_FALSE(main.VirtualCamActive());
+}
+
 TEST_F(ReplayVCamTest, ARestartAskedWhileTheCameraIsOffLeavesNothingPending)
 {
 	main.virtualCamAvailable = true;
 	main.ResetOutputs();
+	UseCameraFile();
 	main.CreateVirtualCamButtons();
 	main.RestartVirtualCam({PreviewOutput, "", ""});
 	EXPECT_FALSE(main.restartingVCam);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -414,5 +415,43 @@ TEST_F(SimpleOutputTest, UnusableBitratesAreReplacedWithALineEach)
 		}
 		config_set_int(main.profile, "SimpleOutput", "VBitrate", 2500);
 		config_set_int(main.profile, "SimpleOutput", "ABitrate", 160);
+	}
+}
+
+TEST_F(SimpleOutputTest, FailedStartsShowTheEngineErrorAndLogTheOutputInWords)
+{
+	config_set_bool(main.profile, "SimpleOutput", "RecRB", true);
+	main.ResetOutputs();
+	ASSERT_NE(Handler(), nullptr);
+	standin_output_behaviour failing{};
+	failing.fail_start = true;
+	failing.start_error = "the disk went away";
+	standin_output_script("ffmpeg_muxer", &failing);
+	standin_output_script("replay_buffer", &failing);
+
+	struct Case {
+		const char *title;
+		const char *text; // the replay buffer of this mode always shows the generic text
+		const char *logLine;
+		std::function<bool()> start;
+	} cases[] = {
+	    {"Output.StartRecordingFailed", "the disk went away",
+	     "Recording output type 'ffmpeg_muxer' failed to start!  Last Error: the disk went away",
+	     [&] { return Handler()->StartRecording(); }},
+	    {"Output.StartReplayFailed", "Output.StartFailedGeneric",
+	     "Replay buffer output type 'replay_buffer' failed to start!  Last Error: the disk went away",
+	     [&] { return Handler()->StartReplayBuffer(); }},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.title);
+		LogCapture log;
+		ModalAnswerer answers;
+		answers.accept();
+		EXPECT_FALSE(c.start());
+		ASSERT_EQ(answers.seen().size(), 1);
+		EXPECT_EQ(answers.seen()[0].title, c.title);
+		EXPECT_EQ(answers.seen()[0].text, c.text);
+		EXPECT_TRUE(log.contains(c.logLine, LOG_WARNING)) << testing::PrintToString(log.texts());
+		EXPECT_FALSE(log.contains(c.title)) << "no locale key in the log";
 	}
 }

@@ -225,6 +225,8 @@ TEST_F(AdvEncodersTest, NoCheckedFLVButtonWritesZero)
 
 TEST_F(AdvEncodersTest, StoredEncodersOfHiddenOrMissingTypes)
 {
+	for (const char *id : {"vyn_x265", "ffmpeg_svt_av1", "ffmpeg_aom_av1"})
+		standin_unregister_encoder_type(id);
 	RegisterVideoEncoder("old_h264", R"({"bitrate":1000})", VYN_ENCODER_CAP_DEPRECATED);
 
 	Open();

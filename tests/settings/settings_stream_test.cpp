@@ -135,6 +135,14 @@ struct StreamPageTest : SettingsTest {
 	}
 };
 
+// Only the encoders a test registers itself, besides the engine's three defaults.
+inline void KeepOnlyTheDefaultEncoders()
+{
+	for (const char *id : {"vyn_x265", "ffmpeg_svt_av1", "ffmpeg_aom_av1", "ffmpeg_flac", "ffmpeg_alac",
+			       "ffmpeg_pcm_s16le", "ffmpeg_pcm_s24le", "ffmpeg_pcm_f32le"})
+		standin_unregister_encoder_type(id);
+}
+
 } // namespace
 
 TEST_F(StreamPageTest, ServiceListKeepsCustomFirstAndShowAllLastAndReselectsTheService)
@@ -560,6 +568,7 @@ void RegisterHardwareEncoders()
 
 TEST_F(StreamPageTest, StreamEncodersFollowTheServiceElseTheProtocolsOutput)
 {
+	KeepOnlyTheDefaultEncoders();
 	RegisterHardwareEncoders();
 	const QStringList everyVideo = {"ffmpeg_nvenc",
 					"ffmpeg_hevc_nvenc",

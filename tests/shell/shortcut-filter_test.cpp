@@ -82,8 +82,8 @@ TEST(ShortcutFilter, TranslatesQtModifiers)
 	    {Qt::NoModifier, 0},
 	    {Qt::ShiftModifier, VYN_MOD_SHIFT},
 	    {Qt::AltModifier, VYN_MOD_ALT},
-	    {Qt::ControlModifier, VYN_MOD_COMMAND},
-	    {Qt::MetaModifier, VYN_MOD_CONTROL},
+	    {Qt::ControlModifier, VYN_MOD_CONTROL},
+	    {Qt::MetaModifier, VYN_MOD_COMMAND},
 	    {Qt::KeypadModifier | Qt::GroupSwitchModifier, 0},
 	    {Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier,
 	     0x2 | 0x4 | 0x8 | 0x80},
@@ -103,7 +103,7 @@ TEST_F(ShortcutFilterTest, KeysInTheWindowAreInjectedWithTheirModifiers)
 	Key(&window, QEvent::KeyPress, Qt::Key_Shift, VYN_KEY_NONE);
 
 	const std::vector<Injected> expected = {
-	    {VYN_MOD_SHIFT | VYN_MOD_COMMAND, VYN_KEY_A, true}, // the repeat is swallowed
+	    {VYN_MOD_SHIFT | VYN_MOD_CONTROL, VYN_KEY_A, true}, // the repeat is swallowed
 	    {VYN_MOD_SHIFT, VYN_KEY_A, false},
 	    {0, VYN_KEY_RETURN, true},
 	    {0, VYN_KEY_RETURN, false},

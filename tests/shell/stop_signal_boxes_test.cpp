@@ -68,7 +68,8 @@ TEST_F(StopSignalBoxesTest, StopDuringAFailedRecordingStartShutsDownOnce)
 		EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
 		const QString log = LogTexts(root);
 		// Both boxes were reached: the second logs its cause once the first is gone.
-		EXPECT_EQ(log.count("Output.StartRecordingFailed: "), runs) << log.right(3000).toStdString();
+		EXPECT_EQ(log.count("Recording output type 'ffmpeg_muxer' failed to start!"), runs)
+		    << log.right(3000).toStdString();
 		EXPECT_EQ(log.count("==== Shutting down"), runs);
 		EXPECT_TRUE(
 		    TempRoot::readFile(root.userPath("basic/scenes/Untitled.json")).contains("\"scene_order\""));

@@ -89,7 +89,7 @@ TEST_F(UpdateBranchesTest, CachedFileProblemsListOnlyStable)
 		const char *warning;
 	};
 	const Case cases[] = {
-	    {"missing", std::nullopt, "Loading branches from file failed: Opening file failed."},
+	    {"missing", std::nullopt, nullptr},
 	    {"empty", QByteArray(), "Loading branches from file failed: File empty."},
 	    {"invalid", QByteArray("{\"name\": 1}"), "Loading branches from file failed: "},
 	    {"only other platforms", QByteArray(R"([{"name": "beta", "windows": true}])"), nullptr},
@@ -102,9 +102,10 @@ TEST_F(UpdateBranchesTest, CachedFileProblemsListOnlyStable)
 		LogCapture log;
 		UpdateBranchCache cache;
 		EXPECT_EQ(cache.ListUpdateBranches(), std::vector<UpdateBranch>{StableUpdateBranch()});
-		if (c.warning) {
+		if (c.warning)
 			EXPECT_TRUE(log.contains(c.warning, LOG_WARNING));
-		}
+		else
+			EXPECT_FALSE(log.contains("Loading branches from file failed"));
 	}
 	EXPECT_EQ(StableUpdateBranch(), Branch("stable", true, true));
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t commandModifier = 0x80;
+constexpr uint32_t controlModifier = 0x4;
 
 void SendKey(QWidget *target, QEvent::Type type, int key, Qt::KeyboardModifiers mods, int virtualKey,
 	     bool repeat = false)
@@ -72,7 +72,7 @@ TEST_F(HotkeyWidgetsTest, EditCapturesKeysOnceAndIgnoresRepeatsAndReleases)
 	const int sKey = standin_virtual_key_for(VYN_KEY_S);
 
 	SendKey(&edit, QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, sKey);
-	EXPECT_EQ(edit.key.modifiers, commandModifier);
+	EXPECT_EQ(edit.key.modifiers, controlModifier);
 	EXPECT_EQ(edit.key.key, uint32_t(VYN_KEY_S));
 	EXPECT_FALSE(edit.text().isEmpty());
 	EXPECT_TRUE(edit.changed);
@@ -108,7 +108,7 @@ TEST_F(HotkeyWidgetsTest, MouseButtonsMapToEngineCodes)
 TEST_F(HotkeyWidgetsTest, RowsClearRevertRemoveAndSave)
 {
 	const vyn_hotkey_id id = vyn_hotkey_register_frontend("test.key", "Test", Nothing, nullptr);
-	vyn_key_combination_t saved{commandModifier, uint32_t(VYN_KEY_S)};
+	vyn_key_combination_t saved{controlModifier, uint32_t(VYN_KEY_S)};
 	vyn_hotkey_load_bindings(id, &saved, 1);
 
 	VYNHotkeyWidget widget(nullptr, id, "test.key", nullptr, Bindings(id));

@@ -704,3 +704,22 @@ TEST_F(StreamPageTest, ShowAllServiceKeyAndBitrateReachTheProfile)
 		wizard.reset();
 	}
 }
+
+TEST_F(StreamPageTest, TheWizardOpensWideEnoughForTheStreamPageForm)
+{
+	Open();
+	wizard->show();
+	QCoreApplication::processEvents();
+	const int opened = wizard->width();
+	wizard->setCurrentId(AutoConfig::StreamPage);
+	QCoreApplication::processEvents();
+	EXPECT_GE(Page()->width(), 692) << "the form's own width";
+	EXPECT_EQ(wizard->width(), opened) << "it opens that wide";
+	for (const char *name : {"doBandwidthTest", "preferHardware", "useStreamKey"}) {
+		auto *box = W<QWidget>(name);
+		if (!box || box->isHidden())
+			continue;
+		SCOPED_TRACE(name);
+		EXPECT_GE(box->width(), box->sizeHint().width()) << "its text is cut";
+	}
+}

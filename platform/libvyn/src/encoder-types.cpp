@@ -21,6 +21,7 @@ void addRateControl(vyn_properties_t *props, std::initializer_list<const char *>
 						    VYN_COMBO_FORMAT_STRING);
 	for (const char *m : modes)
 		vyn_property_list_add_string(p, m, m);
+	vyn_property_set_modified_callback(p, standin::rateControlChanged, nullptr);
 }
 
 void addStringList(vyn_properties_t *props, const char *name, const char *description,
@@ -208,6 +209,8 @@ void registerDefaults()
 	}
 	for (const char *id : {"vyn_x264", "ffmpeg_aac", "ffmpeg_opus"})
 		put(fromRow(*knownRow(id)));
+	for (const auto &t : standin::ffmpegEncoderTypes())
+		put(t);
 }
 
 [[maybe_unused]] const bool registered = (standin::addResetHook(registerDefaults), registerDefaults(), true);

@@ -1,4 +1,5 @@
 // Engine life cycle, version, private data and UI tasks.
+#include "camera-writer.hpp"
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
 
@@ -16,11 +17,13 @@
 namespace {
 
 const char *const defaultVersion = "30.0.1";
-// No camera device here; VYN_STANDIN_VCAM=1 offers the virtual camera for a run by hand.
+// The virtual camera is there with a v4l2loopback device, or with VYN_STANDIN_VCAM set (to a
+// file or pipe standing in for the device, or to 1: its start then says what is missing).
 std::string DefaultPrivateData()
 {
 	const char *vcam = std::getenv("VYN_STANDIN_VCAM");
-	return vcam && std::string(vcam) == "1" ? R"({"vcamEnabled":true})" : R"({"vcamEnabled":false})";
+	const bool offered = (vcam && *vcam) || !standin::findLoopbackDevice().empty();
+	return offered ? R"({"vcamEnabled":true})" : R"({"vcamEnabled":false})";
 }
 
 std::mutex engineMutex;

@@ -413,7 +413,7 @@ void vyn_key_combination_to_str(vyn_key_combination_t combination, struct dstr *
 	if (combination.modifiers & VYN_MOD_SHIFT)
 		text += "Shift + ";
 	if (combination.modifiers & VYN_MOD_COMMAND)
-		text += "Cmd + ";
+		text += "Super + ";
 	const vyn_key_t key = vyn_key_t(combination.key);
 	if (key != VYN_KEY_NONE) {
 		std::string name = translated(key);

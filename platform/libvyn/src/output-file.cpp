@@ -1,5 +1,6 @@
 // What a file output writes: its settings and encoders turned into a media writer.
 #include "media-writer.hpp"
+#include "runtime-internal.hpp"
 #include "standin-internal.hpp"
 
 #include "vyn-data.h"
@@ -198,6 +199,15 @@ std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_d
 			config.preset = text(video, "preset");
 			config.profile = text(video, "profile");
 			config.x264opts = text(video, "x264opts");
+			const char *id = vyn_encoder_get_id(videoEncoder);
+			if (auto type = id ? findEncoderType(id) : std::nullopt; type && !type->ffmpegEncoder.empty()) {
+				config.videoCodec = type->ffmpegEncoder;
+				config.videoOptions = ffmpegEncoderOptions(type->ffmpegEncoder, video);
+				const bool quality = config.rateControl == "CRF" || config.rateControl == "CQP";
+				// Quality modes of the other encoders take their quality from the options alone.
+				if (quality && type->ffmpegEncoder != "libx265")
+					config.videoBitrate = 0;
+			}
 			vyn_data_release(video);
 		}
 		videoSize(config, videoEncoder);
@@ -205,10 +215,15 @@ std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_d
 			vyn_encoder_t *encoder = audioEncoders[i];
 			if (!encoder)
 				continue;
-			const char *codec = vyn_encoder_get_codec(encoder);
+			const char *codecName = vyn_encoder_get_codec(encoder);
+			std::string codec = codecName ? codecName : "aac";
+			const char *audioId = vyn_encoder_get_id(encoder);
+			if (auto type = audioId ? findEncoderType(audioId) : std::nullopt;
+			    type && !type->ffmpegEncoder.empty())
+				codec = type->ffmpegEncoder;
 			vyn_data_t *audio = vyn_encoder_get_settings(encoder);
-			config.audio.push_back({codec ? codec : "aac", vyn_data_get_int(audio, "bitrate"),
-						vyn_encoder_get_mixer_index(encoder)});
+			config.audio.push_back(
+			    {codec, vyn_data_get_int(audio, "bitrate"), vyn_encoder_get_mixer_index(encoder)});
 			vyn_data_release(audio);
 		}
 	}

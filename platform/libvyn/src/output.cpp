@@ -1,5 +1,6 @@
 // Outputs: the state machine on the output thread, settings, tracks, statistics and the
 // procedures of recording and replay outputs.
+#include "camera-writer.hpp"
 #include "media-writer.hpp"
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
@@ -125,6 +126,7 @@ struct vyn_output {
 	// File outputs write while active; stream outputs hand the writer's packets to the sender.
 	std::unique_ptr<standin::MediaWriter> writer;
 	std::unique_ptr<standin::StreamSender> sender;
+	std::unique_ptr<standin::CameraWriter> camera; // the virtual camera's device while active
 	int retryCount = 0, retrySec = 0;
 
 	// One pending delayed step (start after its delay, stop after the stream delay).
@@ -138,6 +140,7 @@ struct vyn_output {
 		// Its thread may still report a split through this output.
 		writer.reset();
 		sender.reset();
+		camera.reset();
 		cancelTimer();
 		standin::unregisterObjectHotkeys(this);
 		if (countedVideo)
@@ -271,6 +274,8 @@ struct vyn_output {
 			setEncodersActive(true);
 			if (writer)
 				writer->start();
+			if (camera)
+				camera->start();
 		}
 		emit("activate");
 		emit("start");
@@ -281,13 +286,19 @@ struct vyn_output {
 	{
 		std::unique_ptr<standin::MediaWriter> done;
 		std::unique_ptr<standin::StreamSender> sent;
+		std::unique_ptr<standin::CameraWriter> shown;
 		{
 			std::lock_guard lock(mutex);
 			if (state == State::Idle)
 				return false;
 			done = std::move(writer);
 			sent = std::move(sender);
+			shown = std::move(camera);
 		}
+		if (shown)
+			blog(LOG_INFO, "Output '%s' stopped: %d frames written to the camera", name.c_str(),
+			     shown->framesWritten());
+		shown.reset();
 		// The file is complete, or the stream ended, before anyone hears "stop".
 		if (done) {
 			done->stop();
@@ -652,6 +663,15 @@ bool vyn_output_start(vyn_output_t *output)
 				return false;
 			}
 			output->stopOnWriteFailure();
+		}
+		// A scripted camera only goes through its states.
+		if (standin::writesCamera(output->type.id) && scriptKey(output->name, output->type.id).empty()) {
+			std::string error;
+			output->camera = standin::CameraWriter::open(output->settings, error);
+			if (!output->camera) {
+				output->lastError = error;
+				return false;
+			}
 		}
 		// A scripted stream output only goes through its states.
 		sends = standin::sendsStream(output->type.id) && scriptKey(output->name, output->type.id).empty();

@@ -161,8 +161,15 @@ struct EncoderType {
 	std::string defaultsJson;
 	vyn_properties_t *(*properties)(void *data, vyn_data_t *settings) = nullptr;
 	void *propertiesData = nullptr;
+	std::string ffmpegEncoder; // the FFmpeg encoder that does the work, when not the codec's default
 };
 std::optional<EncoderType> findEncoderType(const std::string &id);
+// The engine encoders backed by FFmpeg encoders this build has (hardware ones where their device opens).
+const std::vector<EncoderType> &ffmpegEncoderTypes();
+// FFmpeg options ("key=value key=value") for an encoder's settings beyond what the writer sets itself.
+std::string ffmpegEncoderOptions(const std::string &ffmpegEncoder, vyn_data_t *settings);
+// Shows the bitrate for bitrate modes and the quality field of quality modes.
+bool rateControlChanged(void *, vyn_properties_t *props, vyn_property_t *, vyn_data_t *settings);
 // Settings with the type's defaults set as defaults; new reference.
 vyn_data_t *encoderDefaults(const EncoderType &type);
 

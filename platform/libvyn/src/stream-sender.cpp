@@ -116,7 +116,7 @@ struct StreamSender::Impl {
 	void dropHeld()
 	{
 		for (Held &h : held) {
-			if (isVideo(h.packet))
+			if (layout && isVideo(h.packet))
 				++owner.droppedFrames;
 			av_packet_free(&h.packet);
 		}
@@ -290,8 +290,10 @@ struct StreamSender::Impl {
 		std::unique_lock lock(mutex);
 		// Nothing goes to the server before the first packet is due (the stream delay).
 		for (;;) {
-			if (finishing && (!drain || held.empty()))
+			if (finishing && (!drain || held.empty())) {
+				dropHeld(); // a forced stop loses what is held
 				return;
+			}
 			if (!held.empty() && Clock::now() >= held.front().due)
 				break;
 			if (held.empty())
@@ -355,6 +357,7 @@ struct StreamSender::Impl {
 			else
 				wake.wait_until(lock, held.front().due);
 		}
+		dropHeld();
 		lock.unlock();
 		closeMuxer(true);
 		blog(LOG_INFO, "%s Stream to %s ended", config.logPrefix.c_str(), config.shownUrl.c_str());

@@ -63,7 +63,8 @@ public:
 	void finish(bool drain);
 
 	uint64_t bytes() const { return sentBytes.load(); }
-	int framesSent() const { return sentFrames.load(); }
+	// Every video frame of the stream, sent or dropped, so that the dropped share stays a share.
+	int framesSent() const { return sentFrames.load() + droppedFrames.load(); }
 	int framesDropped() const { return droppedFrames.load(); }
 	int connectTimeMs() const { return connectMs.load(); }
 

@@ -1,4 +1,5 @@
 // Views: channel sources held by reference, and whether the view is being rendered.
+#include "camera-writer.hpp"
 #include "standin-internal.hpp"
 #include "standin/graphics-control.h"
 #include "vyn-object.h"
@@ -19,6 +20,7 @@ namespace {
 
 std::mutex viewsMutex;
 std::vector<vyn_view *> liveViews;
+vyn_view *lastAdded = nullptr; // the view an output draws from, until it is removed
 std::atomic<bool> failNextAdd{false};
 
 void resetViews()
@@ -47,6 +49,8 @@ void vyn_view_destroy(vyn_view_t *view)
 		std::lock_guard lock(viewsMutex);
 		liveViews.erase(std::remove(liveViews.begin(), liveViews.end(), view), liveViews.end());
 		held = view->channels;
+		if (lastAdded == view)
+			lastAdded = nullptr;
 	}
 	// Released outside the lock: a release may run "destroy" callbacks.
 	for (vyn_source_t *source : held)
@@ -60,6 +64,7 @@ video_t *vyn_view_add(vyn_view_t *view)
 		return nullptr;
 	std::lock_guard lock(viewsMutex);
 	view->added = true;
+	lastAdded = view;
 	return vyn_get_video();
 }
 
@@ -69,6 +74,8 @@ void vyn_view_remove(vyn_view_t *view)
 		return;
 	std::lock_guard lock(viewsMutex);
 	view->added = false;
+	if (lastAdded == view)
+		lastAdded = nullptr;
 }
 
 void vyn_view_set_source(vyn_view_t *view, uint32_t channel, vyn_source_t *source)
@@ -102,4 +109,10 @@ size_t standin_view_count(void)
 {
 	std::lock_guard lock(viewsMutex);
 	return liveViews.size();
+}
+
+vyn_source *standin::addedViewSource()
+{
+	std::lock_guard lock(viewsMutex);
+	return lastAdded ? vyn_source_get_ref(lastAdded->channels[0]) : nullptr;
 }

@@ -34,7 +34,10 @@ vyn_service_t *service(const char *type, const char *json)
 
 TEST_F(RuntimeEncodersServicesTest, EncoderTypesInRegistrationOrderWithTheirRows)
 {
-	EXPECT_EQ(encoderIds(), (std::vector<std::string>{"vyn_x264", "ffmpeg_aac", "ffmpeg_opus"}));
+	const auto ids = encoderIds();
+	ASSERT_GE(ids.size(), 3u);
+	EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 3),
+		  (std::vector<std::string>{"vyn_x264", "ffmpeg_aac", "ffmpeg_opus"}));
 	EXPECT_STREQ(vyn_get_encoder_codec("ffmpeg_opus"), "opus");
 	EXPECT_EQ(vyn_get_encoder_codec("no_such_encoder"), nullptr);
 	EXPECT_EQ(vyn_get_encoder_type("vyn_x264"), VYN_ENCODER_VIDEO);

@@ -268,7 +268,7 @@ TEST_F(RuntimeHotkeysTest, KeyNamesAndCombinationTexts)
 	struct dstr text;
 	dstr_init(&text);
 	vyn_key_combination_to_str({VYN_MOD_SHIFT | VYN_MOD_CONTROL | VYN_MOD_ALT | VYN_MOD_COMMAND, VYN_KEY_A}, &text);
-	EXPECT_STREQ(text.array, "Ctrl + Alt + Shift + Cmd + A");
+	EXPECT_STREQ(text.array, "Ctrl + Alt + Shift + Super + A");
 
 	vyn_hotkeys_translations record{};
 	record.del = "Entf";

@@ -292,6 +292,10 @@ TEST_F(RtmpStreamTest, ALostServerIsRetriedAndTheStreamGoesOnWhenItIsBack)
 	const QStringList recordings = server.recordings();
 	ASSERT_EQ(recordings.size(), 2) << "one recording per connection";
 	EXPECT_GT(probe(recordings[1]).videoFrames, 0) << "the stream went on after the reconnect";
+	// The total covers every frame of the stream, the ones lost around the reconnect too.
+	const int total = vyn_output_get_total_frames(out);
+	EXPECT_LE(vyn_output_get_frames_dropped(out), total);
+	EXPECT_GE(total, probe(recordings[0]).videoFrames + probe(recordings[1]).videoFrames);
 	NoLineHoldsTheKey();
 }
 
@@ -366,4 +370,8 @@ TEST_F(RtmpStreamTest, AForcedStopDuringTheDelayDropsWhatIsHeld)
 	ASSERT_TRUE(stop);
 	EXPECT_EQ(stop->value, VYN_OUTPUT_SUCCESS);
 	EXPECT_FALSE(vyn_output_active(out));
+	// The held frames count as dropped frames of the stream, never as more than all of it.
+	const int dropped = vyn_output_get_frames_dropped(out);
+	EXPECT_GT(dropped, 0);
+	EXPECT_LE(dropped, vyn_output_get_total_frames(out));
 }
