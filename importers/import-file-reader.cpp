@@ -1,15 +1,13 @@
 #include "importers/import-file-reader.hpp"
 
-#include <util/bmem.h>
-#include <util/platform.h>
-
 #include <charconv>
-#include <filesystem>
+#include <cerrno>
 #include <memory>
 #include <string_view>
-#include <system_error>
 
-namespace fs = std::filesystem;
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,30 +22,48 @@ ImportFileText ImportReadResult(ImportReadStatus status)
 
 ImportFileText ReadImportFile(const std::string &path)
 {
-	if (path.empty() || !os_file_exists(path.c_str()))
+	if (path.empty())
 		return ImportReadResult(ImportReadStatus::Missing);
 
-	// A folder, a pipe or a device could block the read or never end; only regular files
-	// (also behind a link) are read.
-	std::error_code error;
-	const fs::file_status status = fs::status(path, error);
-	if (error)
+	// Opened first and then looked at, so that what is checked is what is read: a name swapped
+	// for a pipe or a device in between cannot block. O_NONBLOCK keeps the open of a pipe from
+	// waiting for a writer; a folder, a pipe or a device is refused before a byte is read.
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+	if (fd < 0)
+		return ImportReadResult(errno == ENOENT || errno == ENOTDIR ? ImportReadStatus::Missing
+									    : ImportReadStatus::Unreadable);
+	const std::unique_ptr<int, void (*)(int *)> closer(new int(fd), [](int *f) {
+		::close(*f);
+		delete f;
+	});
+	struct stat st {};
+	if (::fstat(fd, &st) != 0)
 		return ImportReadResult(ImportReadStatus::Unreadable);
-	if (!fs::is_regular_file(status))
+	if (!S_ISREG(st.st_mode))
 		return ImportReadResult(ImportReadStatus::NotARegularFile);
-	const std::uintmax_t size = fs::file_size(path, error);
-	if (error)
-		return ImportReadResult(ImportReadStatus::Unreadable);
-	if (size > kMaxImportFileSize)
+	if (std::uintmax_t(st.st_size) > kMaxImportFileSize)
 		return ImportReadResult(ImportReadStatus::TooLarge);
 
-	std::unique_ptr<char, decltype(&bfree)> text(os_quick_read_utf8_file(path.c_str()), &bfree);
-	if (!text)
-		return ImportReadResult(ImportReadStatus::Unreadable);
+	std::string text;
+	text.resize(size_t(st.st_size));
+	size_t have = 0;
+	// A file that grows while it is read is cut at its size when opened, within the limit.
+	while (have < text.size()) {
+		const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0)
+			return ImportReadResult(ImportReadStatus::Unreadable);
+		if (n == 0)
+			break;
+		have += size_t(n);
+	}
+	text.resize(have);
 
 	ImportFileText result;
 	result.status = ImportReadStatus::Read;
-	result.text = text.get();
+	// As the engine's reader does: a leading byte-order mark is not part of the text.
+	result.text = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : std::move(text);
 	return result;
 }
 

@@ -1,5 +1,6 @@
 #include "importers/importer-model.hpp"
 
+#include "importers/import-busy-work.hpp"
 #include "importers/importer-registry.hpp"
 #include "shell/locale-text.hpp"
 
@@ -93,14 +94,24 @@ void ImporterModel::DetectEntry(int row)
 {
 	if (row < 0 || row >= int(options.size()))
 		return;
-	ImporterEntry &entry = options[row];
-	if (!entry.path.isEmpty()) {
+	const QString path = options[row].path;
+	if (!path.isEmpty()) {
+		const std::string file = path.toStdString();
+		std::string programId;
+		std::string name;
+		// A large collection takes a while to read.
+		RunImportWork([&] {
+			programId = DetectCollectionProgram(file);
+			name = CollectionNameFromFile(file, programId);
+		});
+		if (row >= int(options.size()) || options[row].path != path)
+			return;
+		ImporterEntry &entry = options[row];
 		entry.empty = false;
-		const std::string path = entry.path.toStdString();
-		const std::string programId = DetectCollectionProgram(path);
 		entry.program = LocaleText(programId.c_str());
-		entry.name = QString::fromStdString(CollectionNameFromFile(path, programId));
+		entry.name = QString::fromStdString(name);
 	} else {
+		ImporterEntry &entry = options[row];
 		entry.program.clear();
 		entry.name.clear();
 		entry.selected = false;

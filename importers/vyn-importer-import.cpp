@@ -1,4 +1,5 @@
 // The import itself: each ticked row becomes a new collection file in the user's scenes folder.
+#include "importers/import-busy-work.hpp"
 #include "importers/importer-model.hpp"
 #include "importers/importer-registry.hpp"
 #include "importers/vyn-importer.hpp"
@@ -67,7 +68,8 @@ void VYNImporter::importCollections()
 		std::string name = optionsModel->index(row, int(ImporterColumn::Name)).data().toString().toStdString();
 
 		nlohmann::json collection;
-		const int code = ImportCollectionFile(path, name, collection);
+		int code = ImportUnreadable;
+		RunImportWork([&] { code = ImportCollectionFile(path, name, collection); });
 		if (code != ImportSucceeded || !collection.is_object()) {
 			fail(path, ImportFailureKey(code));
 			continue;

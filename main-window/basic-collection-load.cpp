@@ -256,6 +256,7 @@ void VYNBasic::LoadData(vyn_data_t *file, const char *path)
 		}
 	}
 
+	sources = Adopt(WithoutOverlongNames(sources));
 	vyn_missing_files_t *missingFiles = vyn_missing_files_create();
 	vyn_load_sources(sources, AddMissingFiles, missingFiles);
 

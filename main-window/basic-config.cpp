@@ -2,6 +2,7 @@
 #include "main-window/profile-cookie-id.hpp"
 #include "main-window/vyn-basic.hpp"
 
+#include "settings/encoder-compat.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
@@ -237,10 +238,8 @@ bool VYNBasic::InitBasicConfigDefaults()
 	config_set_default_bool(config, "AdvOut", "UseRescale", false);
 	config_set_default_uint(config, "AdvOut", "TrackIndex", 1);
 	config_set_default_uint(config, "AdvOut", "VodTrackIndex", 2);
-	config_set_default_string(config, "AdvOut", "Encoder", "vyn_x264");
-	const char *aacEncoder = EncoderAvailable("CoreAudio_AAC") ? "CoreAudio_AAC"
-				 : EncoderAvailable("libfdk_aac")  ? "libfdk_aac"
-								   : "ffmpeg_aac";
+	config_set_default_string(config, "AdvOut", "Encoder", kDefaultVideoEncoder);
+	const char *aacEncoder = DefaultAacEncoder();
 	config_set_default_string(config, "AdvOut", "AudioEncoder", aacEncoder);
 	config_set_default_string(config, "AdvOut", "RecAudioEncoder", aacEncoder);
 
@@ -344,9 +343,7 @@ void VYNBasic::InitEncoderDefaults()
 	config_set_default_string(config, "SimpleOutput", "StreamEncoder", videoEncoder);
 	config_set_default_string(config, "SimpleOutput", "RecEncoder", videoEncoder);
 
-	const char *audioEncoder = EncoderAvailable("CoreAudio_AAC") ? "CoreAudio_AAC"
-				   : EncoderAvailable("libfdk_aac")  ? "libfdk_aac"
-								     : "ffmpeg_aac";
+	const char *audioEncoder = DefaultAacEncoder();
 	config_set_default_string(config, "AdvOut", "AudioEncoder", audioEncoder);
 	config_set_default_string(config, "AdvOut", "RecAudioEncoder", audioEncoder);
 

@@ -3,6 +3,7 @@
 #include "outputs/basic-output-handler.hpp"
 #include "outputs/vyn-basic-stats.hpp"
 #include "preview/vyn-projector.hpp"
+#include "shell/profile-numbers.hpp"
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-qt-display.hpp"
 
@@ -11,6 +12,7 @@
 #include <vyn-engine.h>
 
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <strings.h>
 
@@ -112,10 +114,6 @@ int VYNBasic::ResetVideo()
 	VYNApp *app = App();
 	const std::string renderModule = app ? app->GetRenderModule() : std::string();
 	ovi.graphics_module = renderModule.c_str();
-	ovi.base_width = uint32_t(config_get_uint(config, "Video", "BaseCX"));
-	ovi.base_height = uint32_t(config_get_uint(config, "Video", "BaseCY"));
-	ovi.output_width = uint32_t(config_get_uint(config, "Video", "OutputCX"));
-	ovi.output_height = uint32_t(config_get_uint(config, "Video", "OutputCY"));
 	ovi.output_format = ColorFormat(config_get_string(config, "Video", "ColorFormat"));
 	ovi.colorspace = ColorSpace(config_get_string(config, "Video", "ColorSpace"));
 	ovi.range = ColorRange(config_get_string(config, "Video", "ColorRange"));
@@ -123,19 +121,28 @@ int VYNBasic::ResetVideo()
 	ovi.gpu_conversion = true;
 	ovi.scale_type = ScaleType(config_get_string(config, "Video", "ScaleType"));
 
-	if (ovi.base_width < 32 || ovi.base_height < 32) {
-		ovi.base_width = 1920;
-		ovi.base_height = 1080;
-		config_set_uint(config, "Video", "BaseCX", 1920);
-		config_set_uint(config, "Video", "BaseCY", 1080);
-	}
-
-	if (ovi.output_width < 32 || ovi.output_height < 32) {
-		ovi.output_width = ovi.base_width;
-		ovi.output_height = ovi.base_height;
-		config_set_uint(config, "Video", "OutputCX", ovi.base_width);
-		config_set_uint(config, "Video", "OutputCY", ovi.base_height);
-	}
+	// Each side lies in 32 … 16384, as the settings accept; an unusable pair is replaced whole, and
+	// the replacement is stored.
+	auto size = [config](const char *keyX, const char *keyY, uint32_t fallbackX, uint32_t fallbackY, uint32_t &x,
+			     uint32_t &y) {
+		const std::optional<int64_t> cx = ProfileNumberIn(config, "Video", keyX, 32, 16384);
+		const std::optional<int64_t> cy = ProfileNumberIn(config, "Video", keyY, 32, 16384);
+		if (cx && cy) {
+			x = uint32_t(*cx);
+			y = uint32_t(*cy);
+			return;
+		}
+		x = fallbackX;
+		y = fallbackY;
+		if (!cx)
+			LogReplacedProfileNumber(config, "Video", keyX, x);
+		if (!cy)
+			LogReplacedProfileNumber(config, "Video", keyY, y);
+		config_set_uint(config, "Video", keyX, x);
+		config_set_uint(config, "Video", keyY, y);
+	};
+	size("BaseCX", "BaseCY", 1920, 1080, ovi.base_width, ovi.base_height);
+	size("OutputCX", "OutputCY", ovi.base_width, ovi.base_height, ovi.output_width, ovi.output_height);
 
 	const int ret = vyn_reset_video(&ovi);
 	if (ret == VYN_VIDEO_SUCCESS) {
@@ -162,8 +169,10 @@ void VYNBasic::GetFPSCommon(uint32_t &num, uint32_t &den) const
 	    {"25 PAL", {25, 1}}, {"29.97", {30000, 1001}}, {"48", {48, 1}},
 	    {"50 PAL", {50, 1}}, {"59.94", {60000, 1001}}, {"60", {60, 1}},
 	};
-	const auto rate = LookUp(config_get_string(Config(), "Video", "FPSCommon"), rates,
-				 std::pair<uint32_t, uint32_t>{30, 1}, false);
+	const char *text = config_get_string(Config(), "Video", "FPSCommon");
+	const auto rate = LookUp(text, rates, std::pair<uint32_t, uint32_t>{30, 1}, false);
+	if (text && rate == std::pair<uint32_t, uint32_t>{30, 1} && strcmp(text, "30") != 0)
+		blog(LOG_WARNING, "Profile value Video/FPSCommon '%.64s' is not usable: using 30", text);
 	num = rate.first;
 	den = rate.second;
 }
@@ -171,13 +180,14 @@ void VYNBasic::GetFPSCommon(uint32_t &num, uint32_t &den) const
 void VYNBasic::GetConfigFPS(uint32_t &num, uint32_t &den) const
 {
 	config_t *config = Config();
+	// Whole rates up to 1000 frames a second, fractions within the range of the settings.
 	switch (config_get_uint(config, "Video", "FPSType")) {
 	case 2:
-		num = uint32_t(config_get_uint(config, "Video", "FPSNum"));
-		den = uint32_t(config_get_uint(config, "Video", "FPSDen"));
+		num = uint32_t(ProfileNumber(config, "Video", "FPSNum", 1, 1000000, 30));
+		den = uint32_t(ProfileNumber(config, "Video", "FPSDen", 1, 1000000, 1));
 		break;
 	case 1:
-		num = uint32_t(config_get_uint(config, "Video", "FPSInt"));
+		num = uint32_t(ProfileNumber(config, "Video", "FPSInt", 1, 1000, 30));
 		den = 1;
 		break;
 	default:

@@ -2,7 +2,10 @@
 
 #include "shell/vyn-refs.hpp"
 
+#include <util/base.h>
 #include <vyn-data.h>
+
+#include <cstring>
 
 namespace {
 
@@ -80,6 +83,11 @@ void CheckSources(Faults &faults, vyn_data_t *data, const char *key)
 			faults.add(entry() + "\"name\" is not a text");
 			continue;
 		}
+		if (std::strlen(vyn_data_get_string(source, "name")) > kMaxSourceNameBytes) {
+			faults.add(entry() + "\"name\" is longer than " + std::to_string(kMaxSourceNameBytes) +
+				   " bytes");
+			continue;
+		}
 		const auto where = [&] {
 			return std::string(key) + " entry '" + vyn_data_get_string(source, "name") + "': ";
 		};
@@ -111,4 +119,36 @@ std::vector<std::string> CollectionTypeFaults(vyn_data_t *data)
 	if (faults.dropped)
 		faults.list.push_back("and " + std::to_string(faults.dropped) + " more");
 	return std::move(faults.list);
+}
+
+vyn_data_array_t *WithoutOverlongNames(vyn_data_array_t *sources)
+{
+	if (!sources)
+		return nullptr;
+	const size_t count = vyn_data_array_count(sources);
+	vyn_data_array_t *kept = nullptr;
+	for (size_t i = 0; i < count; i++) {
+		VYNData source = Adopt(vyn_data_array_item(sources, i));
+		const char *name = source ? vyn_data_get_string(source, "name") : nullptr;
+		const size_t length = name ? std::strlen(name) : 0;
+		if (length > kMaxSourceNameBytes) {
+			blog(LOG_WARNING,
+			     "Source %zu of the collection not loaded: its name of %zu bytes is longer than %zu", i,
+			     length, kMaxSourceNameBytes);
+			if (!kept) {
+				kept = vyn_data_array_create();
+				for (size_t j = 0; j < i; j++) {
+					VYNData earlier = Adopt(vyn_data_array_item(sources, j));
+					vyn_data_array_push_back(kept, earlier);
+				}
+			}
+			continue;
+		}
+		if (kept && source)
+			vyn_data_array_push_back(kept, source);
+	}
+	if (kept)
+		return kept;
+	vyn_data_array_addref(sources);
+	return sources;
 }

@@ -1,6 +1,7 @@
 #include "main-window/owner-only-file.hpp"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,4 +43,28 @@ bool MakeOwnerOnlyFile(const char *path)
 		return true;
 	}
 	return errno == EEXIST && RestrictToOwner(path);
+}
+
+namespace {
+
+bool treeRestricted = true;
+
+int RestrictEntry(const char *path, const struct stat *st, int kind, struct FTW *)
+{
+	if (kind == FTW_SL || kind == FTW_SLN || !(S_ISREG(st->st_mode) || S_ISDIR(st->st_mode)))
+		return 0;
+	if ((st->st_mode & 077) != 0 && ::chmod(path, st->st_mode & 07700) != 0)
+		treeRestricted = false;
+	return 0;
+}
+
+} // namespace
+
+bool RestrictTreeToOwner(const char *folder)
+{
+	if (!folder || !*folder)
+		return false;
+	// Called once at start, on the UI thread.
+	treeRestricted = true;
+	return ::nftw(folder, RestrictEntry, 16, FTW_PHYS) == 0 && treeRestricted;
 }

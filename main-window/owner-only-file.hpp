@@ -8,3 +8,6 @@
 bool RestrictToOwner(const char *path);
 // The same, creating an empty owner-only path when it does not exist, ahead of its first save.
 bool MakeOwnerOnlyFile(const char *path);
+// Takes group's and others' rights from folder and from everything below it (links are left as
+// they are, and so is what they point to). False when something could not be changed.
+bool RestrictTreeToOwner(const char *folder);

@@ -1,6 +1,7 @@
 #include "outputs/advanced-output.hpp"
 
 #include "main-window/vyn-basic.hpp"
+#include "shell/profile-numbers.hpp"
 #include "shell/output-file-naming.hpp"
 
 #include <util/base.h>
@@ -59,11 +60,12 @@ void AdvancedOutput::SetupFFmpegRecording()
 	vyn_data_set_string(settings, "format_mime_type", Text(profile, "AdvOut", "FFFormatMimeType"));
 	vyn_data_set_string(settings, "muxer_settings", Text(profile, "AdvOut", "FFMCustom"));
 	vyn_data_set_int(settings, "gop_size", config_get_int(profile, "AdvOut", "FFVGOPSize"));
-	vyn_data_set_int(settings, "video_bitrate", config_get_int(profile, "AdvOut", "FFVBitrate"));
+	vyn_data_set_int(settings, "video_bitrate",
+			 ProfileNumber(profile, "AdvOut", "FFVBitrate", 0, 1000000000, 2500));
 	vyn_data_set_string(settings, "video_encoder", Text(profile, "AdvOut", "FFVEncoder"));
 	vyn_data_set_int(settings, "video_encoder_id", config_get_int(profile, "AdvOut", "FFVEncoderId"));
 	vyn_data_set_string(settings, "video_settings", Text(profile, "AdvOut", "FFVCustom"));
-	vyn_data_set_int(settings, "audio_bitrate", config_get_int(profile, "AdvOut", "FFABitrate"));
+	vyn_data_set_int(settings, "audio_bitrate", ProfileNumber(profile, "AdvOut", "FFABitrate", 32, 4096, 128));
 	vyn_data_set_string(settings, "audio_encoder", Text(profile, "AdvOut", "FFAEncoder"));
 	vyn_data_set_int(settings, "audio_encoder_id", config_get_int(profile, "AdvOut", "FFAEncoderId"));
 	vyn_data_set_string(settings, "audio_settings", Text(profile, "AdvOut", "FFACustom"));

@@ -2,6 +2,8 @@
 
 #include "main-window/vyn-basic.hpp"
 #include "outputs/audio-encoders.hpp"
+#include "settings/encoder-compat.hpp"
+#include "shell/profile-numbers.hpp"
 #include "shell/locale-text.hpp"
 
 #include <util/base.h>
@@ -40,6 +42,19 @@ bool IsBitrateRateControl(const char *mode)
 
 } // namespace
 
+std::string AdvancedOutput::KnownEncoder(const char *key, const std::string &id, const char *fallback)
+{
+	// "none" shares the stream's encoder; only an id the engine lacks is replaced.
+	if (astrcmpi(id.c_str(), "none") == 0 || EncoderAvailable(id.c_str()))
+		return id;
+	blog(LOG_WARNING, "Encoder '%s' of AdvOut/%s is not available: using '%s'", id.c_str(), key, fallback);
+	for (const ReplacedEncoder &replaced : replacedEncoders)
+		if (replaced.id == id)
+			return fallback;
+	replacedEncoders.push_back({id, fallback});
+	return fallback;
+}
+
 VYNData LoadProfileEncoderSettings(VYNBasic *main, const char *file)
 {
 	char path[512];
@@ -64,10 +79,16 @@ AdvancedOutput::AdvancedOutput(VYNBasic *main) : BasicOutputHandler(main)
 {
 	config_t *profile = Profile();
 	const std::string recType = Text(profile, "AdvOut", "RecType");
-	const std::string streamEncoder = VideoEncoderId(Text(profile, "AdvOut", "Encoder"));
-	const std::string audioEncoder = Text(profile, "AdvOut", "AudioEncoder");
-	const std::string recEncoder = VideoEncoderId(Text(profile, "AdvOut", "RecEncoder"));
-	const std::string recAudioEncoder = Text(profile, "AdvOut", "RecAudioEncoder");
+	// An id from another system or version must not keep the program from starting: the user
+	// is told and can choose another in the settings.
+	const std::string streamEncoder =
+	    KnownEncoder("Encoder", VideoEncoderId(Text(profile, "AdvOut", "Encoder")), kDefaultVideoEncoder);
+	const std::string audioEncoder =
+	    KnownEncoder("AudioEncoder", Text(profile, "AdvOut", "AudioEncoder"), DefaultAacEncoder());
+	const std::string recEncoder =
+	    KnownEncoder("RecEncoder", VideoEncoderId(Text(profile, "AdvOut", "RecEncoder")), kDefaultVideoEncoder);
+	const std::string recAudioEncoder =
+	    KnownEncoder("RecAudioEncoder", Text(profile, "AdvOut", "RecAudioEncoder"), DefaultAacEncoder());
 
 	ffmpegRecordingOutput = astrcmpi(recType.c_str(), "FFmpeg") == 0;
 	ffmpegToFile = ffmpegRecordingOutput && config_get_bool(profile, "AdvOut", "FFOutputToFile");
@@ -212,7 +233,7 @@ void AdvancedOutput::UpdateAudioSettings()
 	for (int64_t n = 1; n <= int64_t(recordTrackEncoders.size()); n++) {
 		VYNData settings = Adopt(vyn_data_create());
 		const std::string key = "Track" + std::to_string(n) + "Bitrate";
-		const int value = int(config_get_uint(profile, "AdvOut", key.c_str()));
+		const int value = int(ProfileNumber(profile, "AdvOut", key.c_str(), 1, 4096, 160));
 
 		vyn_data_set_int(settings, "bitrate", FindClosestEncoderBitrate(recAudioEncoder, value));
 		vyn_encoder_update(recordTrackEncoders[size_t(n - 1)], settings);

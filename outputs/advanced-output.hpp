@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 // The advanced output mode: encoder ids and their full settings come from the profile, the
 // recording has up to six named audio tracks, can rescale and split, or goes through a custom
@@ -47,8 +48,16 @@ public:
 	bool sharedAudioEncoder = false;
 	bool bitrateRateControl = false;
 
+	// Encoder ids of the profile that the engine does not have, and what is used instead.
+	struct ReplacedEncoder {
+		std::string id;
+		std::string used;
+	};
+	std::vector<ReplacedEncoder> replacedEncoders;
+
 private:
 	config_t *Profile() const;
+	std::string KnownEncoder(const char *key, const std::string &id, const char *fallback);
 	// Fresh encoders for the next start: the recording's video settings and every track.
 	void RefreshRecordingEncoders();
 };

@@ -5,6 +5,7 @@
 #include "shell/vyn-app.hpp"
 #include "shell/controls-split-button.hpp"
 #include "shell/message-boxes.hpp"
+#include "outputs/advanced-output.hpp"
 #include "shell/output-confirmations.hpp"
 #include "services/auth.hpp"
 #include "ui_VYNBasic.h"
@@ -61,6 +62,13 @@ void VYNBasic::ResetOutputs()
 	const bool advanced = mode && astrcmpi(mode, "Advanced") == 0;
 	outputHandler.reset();
 	outputHandler.reset(advanced ? CreateAdvancedOutputHandler(this) : CreateSimpleOutputHandler(this));
+	if (auto *handler = dynamic_cast<AdvancedOutput *>(outputHandler.get())) {
+		for (const AdvancedOutput::ReplacedEncoder &replaced : handler->replacedEncoders)
+			WarningBox(
+			    this, LocaleText("Output.UnknownEncoder.Title"),
+			    LocaleText("Output.UnknownEncoder.Text")
+				.arg(QString::fromStdString(replaced.id), QString::fromStdString(replaced.used)));
+	}
 
 	delete replayBufferButton.data();
 	if (outputHandler->replayOutput) {

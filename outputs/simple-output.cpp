@@ -1,6 +1,7 @@
 #include "outputs/simple-output.hpp"
 
 #include "main-window/vyn-basic.hpp"
+#include "shell/profile-numbers.hpp"
 #include "outputs/audio-encoders.hpp"
 #include "services/auth.hpp"
 #include "shell/locale-text.hpp"
@@ -121,7 +122,7 @@ config_t *SimpleOutput::Profile() const
 
 int SimpleOutput::SnappedAudioBitrate() const
 {
-	const int requested = int(config_get_int(Profile(), "SimpleOutput", "ABitrate"));
+	const int requested = int(ProfileNumber(Profile(), "SimpleOutput", "ABitrate", 1, 4096, 160));
 	const bool opus = strcmp(Text(Profile(), "SimpleOutput", "StreamAudioEncoder"), "opus") == 0;
 	return opus ? FindNearestOpusBitrate(requested) : FindNearestAACBitrate(requested);
 }
@@ -181,7 +182,7 @@ void SimpleOutput::CreateLosslessOutput()
 void SimpleOutput::Update()
 {
 	config_t *profile = Profile();
-	const int64_t videoBitrate = config_get_int(profile, "SimpleOutput", "VBitrate");
+	const int64_t videoBitrate = ProfileNumber(profile, "SimpleOutput", "VBitrate", 200, 1000000, 2500);
 	const int audioBitrate = SnappedAudioBitrate();
 	const bool advanced = config_get_bool(profile, "SimpleOutput", "UseAdvanced");
 	const bool ignoreRecommended = config_get_bool(profile, "Stream1", "IgnoreRecommended");

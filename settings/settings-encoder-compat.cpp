@@ -23,6 +23,13 @@ bool EncoderAvailable(const char *encoder)
 	return false;
 }
 
+const char *DefaultAacEncoder()
+{
+	return EncoderAvailable("CoreAudio_AAC") ? "CoreAudio_AAC"
+	       : EncoderAvailable("libfdk_aac")  ? "libfdk_aac"
+						 : "ffmpeg_aac";
+}
+
 bool MarkComboItemsCompat(QComboBox *combo, const std::function<std::optional<bool>(int index)> &fits)
 {
 	auto *model = combo ? qobject_cast<QStandardItemModel *>(combo->model()) : nullptr;

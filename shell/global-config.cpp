@@ -4,6 +4,7 @@
 #include "shell/message-boxes.hpp"
 #include "shell/output-file-naming.hpp"
 #include "shell/config-save.hpp"
+#include "main-window/owner-only-file.hpp"
 
 #include <vyn.h>
 
@@ -437,6 +438,12 @@ void CreateUserDirectories()
 	CreateRequiredDirectory("vyn-studio/profiler_data", false);
 	CreateRequiredDirectory("vyn-studio/updates", false);
 	CreateRequiredDirectory("vyn-studio/plugin_config", true);
+
+	// Collections hold browser-source addresses with their tokens, logs what was done: the whole
+	// folder is the user's alone, whatever made its files.
+	char path[kPathSize];
+	if (GetUserConfigPath(path, sizeof(path), "vyn-studio") > 0 && !RestrictTreeToOwner(path))
+		blog(LOG_WARNING, "Could not make the configuration folder private: %s", path);
 }
 
 void InitProfileDirectories(const char *untitled)

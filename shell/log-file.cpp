@@ -116,7 +116,7 @@ bool CreateUnusedLogFile(const std::string &folder, std::string &name)
 	const std::string extension = name.substr(name.rfind('.'));
 	for (int n = 1; n < 100; ++n) {
 		const std::string candidate = n == 1 ? name : stem + " (" + std::to_string(n) + ")" + extension;
-		const int fd = open((folder + "/" + candidate).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+		const int fd = open((folder + "/" + candidate).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
 		if (fd >= 0) {
 			close(fd);
 			name = candidate;

@@ -44,6 +44,24 @@ vyn_scene_t *SceneByUuid(const std::string &uuid)
 
 } // namespace
 
+void SourceTreeItem::UpdateIcon()
+{
+	if (!iconLabel)
+		return;
+	QIcon icon;
+	const char *id = vyn_source_get_id(vyn_sceneitem_get_source(sceneitem));
+	VYNBasic *main = MainOf(tree);
+	if (main && id) {
+		if (strcmp(id, "scene") == 0)
+			icon = main->GetSceneIcon();
+		else if (strcmp(id, "group") == 0)
+			icon = main->GetGroupIcon();
+		else
+			icon = main->GetSourceIcon(id);
+	}
+	iconLabel->setPixmap(icon.pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off));
+}
+
 SourceTreeItem::SourceTreeItem(SourceTree *tree_, VYNSceneItem item)
     : QFrame(tree_->viewport()), tree(tree_), sceneitem(std::move(item))
 {
@@ -59,19 +77,8 @@ SourceTreeItem::SourceTreeItem(SourceTree *tree_, VYNSceneItem item)
 	ApplyStoredColor();
 
 	if (tree->IconsVisible()) {
-		QIcon icon;
-		const char *id = vyn_source_get_id(source);
-		VYNBasic *main = MainOf(tree);
-		if (main && id) {
-			if (strcmp(id, "scene") == 0)
-				icon = main->GetSceneIcon();
-			else if (strcmp(id, "group") == 0)
-				icon = main->GetGroupIcon();
-			else
-				icon = main->GetSourceIcon(id);
-		}
 		iconLabel = new QLabel(this);
-		iconLabel->setPixmap(icon.pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off));
+		UpdateIcon();
 		iconLabel->setEnabled(itemVisible);
 		iconLabel->setStyleSheet("background: none");
 		iconLabel->setObjectName("sourceIconLabel");

@@ -31,6 +31,8 @@ public:
 	// Decides the row kind again and rebuilds the leading widget when it changed (or always,
 	// forced); also reconnects the engine notices.
 	void ApplyRowKind(bool force);
+	// Takes the icon of the source's type again, as the window gives it now.
+	void UpdateIcon();
 
 	int Kind() const { return kind; }
 	VYNSceneItem SceneItem() const { return sceneitem; }

@@ -140,13 +140,22 @@ void SourceTreeModel::Reload()
 
 void SourceTreeModel::SyncSelection()
 {
-	if (QItemSelectionModel *selection = tree->selectionModel()) {
-		for (int row = 0; row < int(items.size()); row++) {
-			const QModelIndex idx = index(row, 0);
-			selection->select(idx, vyn_sceneitem_selected(items[row]) ? QItemSelectionModel::Select
-										  : QItemSelectionModel::Deselect);
+	QItemSelectionModel *selection = tree->selectionModel();
+	if (!selection)
+		return;
+	// One change of the whole selection: row by row, each change would walk the ranges so far.
+	QItemSelection wanted;
+	for (int row = 0; row < int(items.size());) {
+		if (!vyn_sceneitem_selected(items[row])) {
+			row++;
+			continue;
 		}
+		const int first = row;
+		while (row < int(items.size()) && vyn_sceneitem_selected(items[row]))
+			row++;
+		wanted.select(index(first, 0), index(row - 1, 0));
 	}
+	selection->select(wanted, QItemSelectionModel::ClearAndSelect);
 }
 
 void SourceTreeModel::ReorderItems()

@@ -32,7 +32,8 @@ SourceTree::SourceTree(QWidget *parent) : QListView(parent)
 	LoadNoSourcesPicture();
 	if (VYNApp *app = App()) {
 		connect(app, &VYNApp::StyleChanged, this, &SourceTree::LoadNoSourcesPicture);
-		connect(app, &VYNApp::StyleChanged, this, &SourceTree::UpdateIcons);
+		// A new theme may size the rows' parts differently: they are made again.
+		connect(app, &VYNApp::StyleChanged, this, &SourceTree::RefreshItems);
 	}
 	setItemDelegate(new SourceTreeDelegate(this));
 	// Names are edited in the rows; a double click must not open an editor of the view.
@@ -60,7 +61,12 @@ void SourceTree::SetIconsVisible(bool visible)
 
 void SourceTree::UpdateIcons()
 {
-	GetStm()->Reload();
+	// The rows stay; a large scene is not built again for its icons.
+	SourceTreeModel *stm = GetStm();
+	for (int row = 0; row < stm->rowCount(); row++) {
+		if (SourceTreeItem *widget = GetItemWidget(row))
+			widget->UpdateIcon();
+	}
 }
 
 void SourceTree::CreateRowWidget(int row, VYNSceneItem item)

@@ -680,6 +680,28 @@ int main(int argc, char **argv)
 			fs::remove_all(home);
 	}
 
+	{
+		// One scene of 10,000 items from start to exit, against the same items in scenes of ten:
+		// the source list's work grows with the current scene's items, never with their square.
+		const fs::path home = work / "home-one-scene";
+		fs::copy(base, home, fs::copy_options::recursive);
+		UseCollection(home, "OneScene");
+		const fs::path file = ConfigDir(home) / "basic" / "scenes" / "OneScene.json";
+		const std::string one = Collection("OneScene", 1, 10000);
+		const std::string tens = Collection("OneScene", 1000, 10);
+		std::vector<double> wall, floorWall;
+		for (int r = 0; r < runs; r++) {
+			WriteFile(file, one);
+			wall.push_back(RunStudio(home, "start", work / "result").wallMs);
+			WriteFile(file, tens);
+			floorWall.push_back(RunStudio(home, "start", work / "result").wallMs);
+		}
+		rows.push_back(
+		    {"10,000 items in one scene vs scenes of ten, wall", Median(wall), Median(floorWall), 3.0, "ms"});
+		if (!keep)
+			fs::remove_all(home);
+	}
+
 	// The rounds go over all sizes in turn, so that a machine slower for a while slows every size
 	// alike and the growth from one size to the next stays a figure of the studio.
 	struct SizeRun {

@@ -11,12 +11,15 @@
 #include <util/base.h>
 #include <vyn-source.h>
 
+#include <QApplication>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -321,4 +324,31 @@ TEST_F(ImporterDialogTest, TheMainWindowRefreshesItsMenuAfterTheDialog)
 	QMetaObject::invokeMethod(main.get(), "on_actionImportSceneCollection_triggered");
 	EXPECT_EQ(answers.pending(), 0);
 	EXPECT_NE(Entry(main->ui->sceneCollectionMenu, "Linux Desk"), nullptr);
+}
+
+// Reading a file added to the list and converting it on import run beside the UI thread: a timer
+// due at once fires while the work is under way, with the busy cursor shown.
+TEST_F(ImporterDialogTest, AddingAndImportingReadTheFileOffTheUiThreadWithTheBusyCursor)
+{
+	const QString show = Fixture("studio-linux.json", "show.json");
+	VYNImporter dialog(main.get());
+	std::vector<bool> busyWhenTimed;
+	auto timeNextWork = [&] {
+		QTimer::singleShot(0, &dialog, [&] {
+			const QCursor *cursor = QApplication::overrideCursor();
+			busyWhenTimed.push_back(cursor && cursor->shape() == Qt::BusyCursor);
+		});
+	};
+
+	timeNextWork();
+	dialog.AddImportOption(show, false);
+	EXPECT_EQ(busyWhenTimed, std::vector<bool>{true}) << "added";
+	EXPECT_EQ(dialog.model()->index(0, 1).data().toString(), "Linux Desk");
+
+	timeNextWork();
+	ModalAnswerer none;
+	Button(dialog, QDialogButtonBox::Ok)->click();
+	EXPECT_EQ(busyWhenTimed, (std::vector<bool>{true, true})) << "imported";
+	EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+	EXPECT_EQ(SceneFiles(), std::vector<std::string>{"Linux_Desk.json"});
 }

@@ -10,11 +10,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using nlohmann::json;
 
@@ -160,6 +165,57 @@ TEST_F(StudioImportTest, HostileFilesAreRefusedInBoundedTime)
 	}
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 	EXPECT_EQ(Listing(folder), before);
+}
+
+// What is checked is what is read: a name swapped between a collection and a pipe while it is
+// being read never leaves the reader waiting in the pipe.
+TEST(ImportFileReader, ANameSwappedForAPipeNeverBlocks)
+{
+	QTemporaryDir dir;
+	ASSERT_TRUE(dir.isValid());
+	const std::string folder = dir.path().toStdString();
+	const std::string target = folder + "/swap.json", file = folder + "/file", pipe = folder + "/pipe";
+	{
+		QFile out(QString::fromStdString(file));
+		ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+		out.write(R"({"name":"Swapped"})");
+	}
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+	constexpr int kReads = 2000;
+	std::atomic<bool> stop{false};
+	std::atomic<int> reads{0};
+	std::thread swapper([&] {
+		const std::string staged = folder + "/staged";
+		for (int i = 0; !stop; i++) {
+			if (::link((i % 2 ? pipe : file).c_str(), staged.c_str()) == 0)
+				::rename(staged.c_str(), target.c_str());
+		}
+	});
+	std::thread reader([&] {
+		for (int i = 0; i < kReads; i++) {
+			const ImportFileText read = ReadImportFile(target);
+			EXPECT_TRUE(read.status == ImportReadStatus::NotARegularFile ||
+				    read.status == ImportReadStatus::Missing ||
+				    (read.status == ImportReadStatus::Read && read.text == R"({"name":"Swapped"})"))
+			    << int(read.status) << " " << read.text;
+			reads++;
+		}
+	});
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (reads < kReads && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	stop = true;
+	EXPECT_EQ(reads, kReads) << "the reader waits in the pipe";
+	// A reader left waiting in the pipe is let go by a writer that comes and goes.
+	while (reads < kReads) {
+		const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+		if (fd >= 0)
+			::close(fd);
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	reader.join();
+	swapper.join();
 }
 
 TEST(JsonNestingWithin, CountsBracketsOutsideStringsOnly)

@@ -213,6 +213,61 @@ TEST_F(AVResetTest, SizesBelow32PixelsAreReplacedAndStored)
 	}
 }
 
+// A hand-edited profile: what is no whole number, or lies outside what the settings allow, is
+// replaced, and one line says which key held what and what is used.
+TEST_F(AVResetTest, UnusableVideoNumbersAreReplacedWithALineEach)
+{
+	struct Case {
+		const char *key, *value;
+		int fpsType;
+		uint32_t vyn_video_info::*field;
+		uint32_t expected;
+		const char *line; // empty: no line
+	};
+	const Case cases[] = {
+	    {"BaseCX", "0", 0, &vyn_video_info::base_width, 1920, "Video/BaseCX '0' is not usable: using 1920"},
+	    {"BaseCY", "99999", 0, &vyn_video_info::base_width, 1920, "Video/BaseCY '99999' is not usable: using 1080"},
+	    {"BaseCX", "1280 ", 0, &vyn_video_info::base_width, 1920, "Video/BaseCX '1280 ' is not usable: using 1920"},
+	    {"OutputCY", "wide", 0, &vyn_video_info::output_height, 720,
+	     "Video/OutputCY 'wide' is not usable: using 720"},
+	    {"OutputCX", "-640", 0, &vyn_video_info::output_width, 1280,
+	     "Video/OutputCX '-640' is not usable: using 1280"},
+	    {"OutputCX", "16384", 0, &vyn_video_info::output_width, 16384, ""},
+	    {"FPSInt", "0", 1, &vyn_video_info::fps_num, 30, "Video/FPSInt '0' is not usable: using 30"},
+	    {"FPSInt", "60", 1, &vyn_video_info::fps_num, 60, ""},
+	    {"FPSNum", "1000000000", 2, &vyn_video_info::fps_num, 30,
+	     "Video/FPSNum '1000000000' is not usable: using 30"},
+	    {"FPSNum", "1e9", 2, &vyn_video_info::fps_num, 30, "Video/FPSNum '1e9' is not usable: using 30"},
+	    {"FPSDen", "0", 2, &vyn_video_info::fps_den, 1, "Video/FPSDen '0' is not usable: using 1"},
+	    {"FPSCommon", "0", 0, &vyn_video_info::fps_num, 30, "Video/FPSCommon '0' is not usable: using 30"},
+	    {"FPSCommon", "30", 0, &vyn_video_info::fps_num, 30, ""},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+		config_set_uint(profile, "Video", "BaseCX", 1280);
+		config_set_uint(profile, "Video", "BaseCY", 720);
+		config_set_uint(profile, "Video", "OutputCX", 1280);
+		config_set_uint(profile, "Video", "OutputCY", 720);
+		config_set_uint(profile, "Video", "FPSType", uint64_t(c.fpsType));
+		config_set_uint(profile, "Video", "FPSInt", 25);
+		config_set_uint(profile, "Video", "FPSNum", 50);
+		config_set_uint(profile, "Video", "FPSDen", 2);
+		config_set_string(profile, "Video", "FPSCommon", "60");
+		config_set_string(profile, "Video", c.key, c.value);
+		LogCapture log;
+		ASSERT_EQ(window->ResetVideo(), 0);
+		EXPECT_EQ(LastVideo().*c.field, c.expected);
+		int lines = 0;
+		for (const std::string &line : log.texts())
+			lines += line.find("is not usable") != std::string::npos;
+		if (*c.line) {
+			EXPECT_TRUE(log.contains(std::string("Profile value ") + c.line, LOG_WARNING));
+		} else {
+			EXPECT_EQ(lines, 0);
+		}
+	}
+}
+
 TEST_F(AVResetTest, VideoInUseIsRefusedBeforeTheEngineOrReportedByIt)
 {
 	LogCapture log;

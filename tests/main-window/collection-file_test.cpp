@@ -305,6 +305,9 @@ TEST_F(CollectionFileTest, WrongTypedFileKeepsEverySourceInSomeFileAfterTwoRuns)
 				     source["settings"]["items"][0]["name"] = 7;
 	     },
 	     "\"name\" is not a text"},
+	    {"a source name over 4 KiB",
+	     [](nlohmann::ordered_json &doc) { doc["sources"][0]["name"] = std::string(5000, 'n'); },
+	     "sources entry 0: \"name\" is longer than 4096 bytes"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.label);
@@ -337,6 +340,39 @@ TEST_F(CollectionFileTest, WrongTypedFileKeepsEverySourceInSomeFileAfterTwoRuns)
 			EXPECT_TRUE(everything.contains(QByteArray::fromStdString("\"" + name + "\""))) << name;
 		EXPECT_EQ(TempRoot::readFile(CollectionPath() + ".invalid"), QByteArray::fromStdString(doc.dump()));
 	}
+}
+
+// A name no user types is refused with a line of its own, and the other sources still load.
+TEST_F(CollectionFileTest, ASourceNameOver4KiBIsNotLoaded)
+{
+	BuildCollection(*main);
+	main->Save(CollectionFile().c_str());
+	nlohmann::ordered_json doc = ReadJson(CollectionPath());
+	size_t colour = 0;
+	while (colour < doc["sources"].size() && doc["sources"][colour]["id"] != "color_source")
+		colour++;
+	ASSERT_LT(colour, doc["sources"].size());
+	const std::string kept = doc["sources"][colour]["name"];
+	doc["sources"][colour]["name"] = std::string(4097, 'n');
+	nlohmann::ordered_json edge = doc["sources"][colour];
+	edge["name"] = std::string(4096, 'e');
+	edge["uuid"] = "be4c0000-0000-4000-8000-000000004096";
+	doc["sources"].push_back(edge);
+	ASSERT_TRUE(TempRoot::writeFile(CollectionPath(), QByteArray::fromStdString(doc.dump())));
+
+	LogCapture log;
+	ModalAnswerer answers;
+	answers.press(QMessageBox::Ok);
+	main->Load(CollectionFile().c_str());
+	EXPECT_TRUE(log.contains("Source " + std::to_string(colour) +
+				     " of the collection not loaded: its name of 4097 bytes is longer than 4096",
+				 LOG_WARNING));
+	EXPECT_FALSE(VYNSource(Adopt(vyn_get_source_by_name(std::string(4097, 'n').c_str()))));
+	EXPECT_FALSE(log.contains("its name of 4096 bytes")) << "a name of 4 KiB is still a name";
+	EXPECT_FALSE(VYNSource(Adopt(vyn_get_source_by_name(kept.c_str()))));
+	EXPECT_FALSE(ReadEngine().scenes.empty()) << "the scenes load";
+	for (const std::string &line : log.texts())
+		EXPECT_LT(line.size(), 4096u) << "no line carries the name";
 }
 
 TEST_F(CollectionFileTest, AnUnsafeFileNameNeverSavesOutsideTheScenesFolder)

@@ -16,11 +16,17 @@
 #include <vyn.h>
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -205,4 +211,42 @@ TEST_F(SourceRowsTest, DoubleClickOpensNoEditorOfTheView)
 
 	EXPECT_FALSE(warnings.join('\n').contains("editing failed")) << warnings.join('\n').toStdString();
 	EXPECT_TRUE(ui().sources->findChildren<QLineEdit *>().isEmpty());
+}
+
+// A big scene's rows are made once: the start's icon refresh keeps them, and reading the rows
+// again takes the engine's selection in one change.
+TEST_F(SourceRowsTest, IconRefreshKeepsTheRowsAndTheSelectionComesInOneChange)
+{
+	VYNScene scene = CurrentScene("Big");
+	std::vector<VYNSource> sources;
+	for (int i = 0; i < 200; i++)
+		sources.push_back(AddSource(scene, ("Colour " + std::to_string(i)).c_str()));
+	stm()->Reload();
+	ASSERT_EQ(stm()->rowCount(), 200);
+	std::vector<SourceTreeItem *> before;
+	for (int row = 0; row < 200; row++)
+		before.push_back(Row(row));
+
+	ui().sources->UpdateIcons();
+	for (int row = 0; row < 200; row++)
+		EXPECT_EQ(Row(row), before[size_t(row)]) << row;
+
+	// Rows 0 to 9 and 100 selected in the engine, the rest not.
+	for (int row = 0; row < 200; row++)
+		vyn_sceneitem_select(stm()->Get(row), row < 10 || row == 100);
+	{
+		// The view forgets its selection without telling the engine.
+		QSignalBlocker quiet(ui().sources->selectionModel());
+		ui().sources->selectionModel()->clearSelection();
+	}
+	QSignalSpy changes(ui().sources->selectionModel(), &QItemSelectionModel::selectionChanged);
+	stm()->SyncSelection();
+	EXPECT_EQ(changes.size(), 1);
+	QList<int> selected;
+	for (const QModelIndex &index : ui().sources->selectionModel()->selectedIndexes())
+		selected.append(index.row());
+	std::sort(selected.begin(), selected.end());
+	EXPECT_EQ(selected, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100}));
+	for (int row = 0; row < 200; row++)
+		EXPECT_EQ(vyn_sceneitem_selected(stm()->Get(row)), row < 10 || row == 100) << row;
 }

@@ -1,8 +1,11 @@
+#include "harness/english-locale.hpp"
 #include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
+#include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "outputs/advanced-output.hpp"
+#include "settings/encoder-compat.hpp"
 #include "ui_VYNBasic.h"
 
 #include <standin-control.h>
@@ -17,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,30 +154,58 @@ TEST_F(AdvancedOutputTest, EncodersComeFromTheProfileAndItsSettingsFiles)
 	handler->recordingActive = false;
 }
 
-TEST_F(AdvancedOutputTest, ConstructionFailuresThrowTheirText)
+// An id the engine lacks (another system's, a removed plugin's) must not keep the program from
+// starting: the default encoder takes its place and the user is told which id it was.
+TEST_F(AdvancedOutputTest, UnknownEncoderIdsFallBackToTheDefaultsWithAWarning)
 {
+	EnglishLocale locale(root.home());
+	ASSERT_TRUE(locale.loaded());
 	const struct {
 		const char *key, *value;
-		const char *text;
+		std::function<vyn_encoder_t *(AdvancedOutput *)> encoder;
+		const char *used;
 	} cases[] = {
-	    {"Encoder", "no_such_encoder", "Failed to create streaming video encoder (advanced output)"},
-	    {"RecEncoder", "no_such_encoder", "Failed to create recording video encoder (advanced output)"},
-	    {"AudioEncoder", "no_such_encoder", "Failed to create audio encoder (advanced output)"},
+	    {"Encoder", "hevc_elsewhere", [](AdvancedOutput *h) { return h->streamVideoEncoder.Get(); }, "vyn_x264"},
+	    {"RecEncoder", "av1_gone", [](AdvancedOutput *h) { return h->recordVideoEncoder.Get(); }, "vyn_x264"},
+	    {"AudioEncoder", "aac_gone", [](AdvancedOutput *h) { return h->streamAudioEncoder.Get(); },
+	     DefaultAacEncoder()},
+	    {"RecAudioEncoder", "opus_gone", [](AdvancedOutput *h) { return h->recordTrackEncoders[0].Get(); },
+	     DefaultAacEncoder()},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.key);
+		const std::string before = config_get_string(main.profile, "AdvOut", c.key);
 		config_set_string(main.profile, "AdvOut", c.key, c.value);
+		LogCapture log;
+		ModalAnswerer answerer;
+		answerer.press(QMessageBox::Ok);
 		try {
-			AdvancedOutput handler(&main);
-			ADD_FAILURE() << "no throw";
+			main.ResetOutputs();
 		} catch (const char *text) {
-			EXPECT_STREQ(text, c.text);
+			ADD_FAILURE() << text;
+			continue;
 		}
-		config_set_string(main.profile, "AdvOut", c.key,
-				  strcmp(c.key, "AudioEncoder") == 0 ? "ffmpeg_aac"
-				  : strcmp(c.key, "Encoder") == 0    ? "vyn_x264"
-								     : "none");
+		ASSERT_NE(Handler(), nullptr);
+		EXPECT_STREQ(vyn_encoder_get_id(c.encoder(Handler())), c.used);
+		ASSERT_EQ(answerer.seen().size(), 1);
+		EXPECT_EQ(answerer.seen()[0].title, "Unknown Encoder");
+		EXPECT_TRUE(answerer.seen()[0].text.contains(QString("'%1'").arg(c.value)));
+		EXPECT_TRUE(answerer.seen()[0].text.contains(QString("'%1'").arg(c.used)));
+		EXPECT_TRUE(log.contains(std::string("Encoder '") + c.value + "' of AdvOut/" + c.key +
+					     " is not available: using '" + c.used + "'",
+					 LOG_WARNING));
+		EXPECT_STREQ(config_get_string(main.profile, "AdvOut", c.key), c.value)
+		    << "the profile is left as it is";
+		config_set_string(main.profile, "AdvOut", c.key, before.c_str());
 	}
+
+	// One id in two places is one warning.
+	config_set_string(main.profile, "AdvOut", "Encoder", "hevc_elsewhere");
+	config_set_string(main.profile, "AdvOut", "RecEncoder", "hevc_elsewhere");
+	ModalAnswerer answerer;
+	answerer.press(QMessageBox::Ok);
+	main.ResetOutputs();
+	EXPECT_EQ(answerer.seen().size(), 1);
 }
 
 TEST_F(AdvancedOutputTest, RecordingTracksFollowTheMaskOrTheFlvTrackNumber)

@@ -381,6 +381,43 @@ TEST(AudioEncoderBitrates, RangesListsAndTheNearestChoice)
 
 #include "simple-output_test.moc"
 
+// Bitrates a hand-edited profile holds that the settings would never write are replaced, each with
+// one line naming the key, what it held and what is used.
+TEST_F(SimpleOutputTest, UnusableBitratesAreReplacedWithALineEach)
+{
+	const struct {
+		const char *key, *value;
+		int64_t expected;
+		const char *used; // null: the value stands
+	} cases[] = {
+	    {"VBitrate", "0", 2500, "2500"},     {"VBitrate", "-5", 2500, "2500"},
+	    {"VBitrate", "fast", 2500, "2500"},  {"VBitrate", "99999999999999999999", 2500, "2500"},
+	    {"VBitrate", "6000", 6000, nullptr}, {"ABitrate", "loud", 160, "160"},
+	    {"ABitrate", "-128", 160, "160"},    {"ABitrate", "128", 128, nullptr},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+		config_set_string(main.profile, "SimpleOutput", c.key, c.value);
+		LogCapture log;
+		main.ResetOutputs();
+		ASSERT_NE(Handler(), nullptr);
+		Handler()->Update();
+		vyn_encoder_t *encoder = strcmp(c.key, "VBitrate") == 0 ? Handler()->streamVideoEncoder.Get()
+									: Handler()->streamAudioEncoder.Get();
+		VYNData settings = Adopt(vyn_encoder_get_settings(encoder));
+		EXPECT_EQ(vyn_data_get_int(settings, "bitrate"), c.expected);
+		const std::string line =
+		    std::string("Profile value SimpleOutput/") + c.key + " '" + c.value + "' is not usable: using ";
+		if (c.used) {
+			EXPECT_TRUE(log.contains(line + c.used, LOG_WARNING));
+		} else {
+			EXPECT_FALSE(log.contains("is not usable"));
+		}
+		config_set_int(main.profile, "SimpleOutput", "VBitrate", 2500);
+		config_set_int(main.profile, "SimpleOutput", "ABitrate", 160);
+	}
+}
+
 TEST_F(SimpleOutputTest, FailedStartsShowTheEngineErrorAndLogTheOutputInWords)
 {
 	config_set_bool(main.profile, "SimpleOutput", "RecRB", true);

@@ -136,10 +136,11 @@ bool writeFileSafe(const std::string &path, const std::function<std::string()> &
 	std::lock_guard pathLock(pathMutex(path));
 	const std::string data = produce();
 
-	// A replaced file keeps its access rights: a file the user keeps private stays private.
+	// A replaced file keeps its access rights: a file the user keeps private stays private. A new
+	// one is the user's alone, as what is saved can hold addresses with their tokens.
 	struct stat target;
 	const bool replacing = ::stat(path.c_str(), &target) == 0;
-	const mode_t mode = replacing ? (target.st_mode & 0777) : 0644;
+	const mode_t mode = replacing ? (target.st_mode & 0777) : 0600;
 	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
 	if (fd < 0)
 		return false;

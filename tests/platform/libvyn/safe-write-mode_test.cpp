@@ -30,7 +30,7 @@ TEST(SafeWriteModeTest, ReplacedFilesKeepTheirAccessRights)
 	vyn_data_set_string(data, "key", "secret");
 	ASSERT_TRUE(vyn_data_save_json_safe(data, json.toUtf8().constData(), "tmp", "bak"));
 	const mode_t fresh = ModeOf(json);
-	ASSERT_EQ(fresh & 0600, mode_t(0600));
+	ASSERT_EQ(fresh, mode_t(0600));
 
 	ASSERT_EQ(::chmod(json.toUtf8().constData(), 0600), 0);
 	ASSERT_TRUE(vyn_data_save_json_safe(data, json.toUtf8().constData(), "tmp", "bak"));
