@@ -166,7 +166,8 @@ char *VYNStudioAPI::vyn_frontend_get_current_record_output_path()
 
 char *VYNStudioAPI::vyn_frontend_get_last_recording()
 {
-	return bstrdup(main && main->outputHandler ? main->outputHandler->lastRecordingPath.c_str() : "");
+	const std::string path = main && main->outputHandler ? main->outputHandler->LastRecordingPath() : "";
+	return bstrdup(path.c_str());
 }
 
 char *VYNStudioAPI::vyn_frontend_get_last_replay()

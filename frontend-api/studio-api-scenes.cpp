@@ -77,7 +77,7 @@ vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_scene()
 	if (main->studioModeOn.load(std::memory_order_acquire)) {
 		// The scene itself, not the duplicate that may be on the output.
 		VYNSource program;
-		OnUiThread(main, [this, &program] { program = GetStrongRef(main->programScene); });
+		OnUiThread(main, [this, &program] { program = main->programScene.Strong(); });
 		return program.Detach();
 	}
 	return main->GetCurrentSceneSource().Detach();

@@ -90,7 +90,7 @@ vyn_data_array_t *VYNBasic::SaveProjectors()
 void VYNBasic::Save(const char *file)
 {
 	VYNSource sceneSource = GetCurrentSceneSource();
-	VYNSource programSource = GetStrongRef(programScene);
+	VYNSource programSource = programScene.Strong();
 	if (!programSource)
 		programSource = sceneSource;
 

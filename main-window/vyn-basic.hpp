@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main-window/shared-weak-source.hpp"
 #include "main-window/source-copy-info.hpp"
 #include "main-window/vyn-main-window.hpp"
 #include "outputs/basic-output-handler.hpp"
@@ -153,7 +154,8 @@ public:
 	bool collectionLoaded = false;
 	std::atomic<int64_t> saveHoldCount{1};
 	bool collectionDirty = false;
-	bool previewDisplayOn = true;
+	// Read by the preview's draw callback on the graphics thread.
+	std::atomic<bool> previewDisplayOn{true};
 	int32_t contextBarSizeClass = 2;
 
 	QPointer<VYNDock> statsDock;
@@ -625,10 +627,11 @@ public:
 	// Preview and studio-mode program view geometry, from the display and canvas sizes.
 	void ResizePreview(uint32_t cx, uint32_t cy);
 	// Where the preview's canvas sits: its top-left in device pixels of the widget, and device
-	// pixels per canvas pixel. Read by the editor and, without a lock, by the draw callback.
-	int32_t previewOffsetX = 0;
-	int32_t previewOffsetY = 0;
-	float previewPixelScale = 0.0f;
+	// pixels per canvas pixel. Written on the UI thread, read by the editor and by the draw
+	// callback on the graphics thread.
+	std::atomic<int32_t> previewOffsetX{0};
+	std::atomic<int32_t> previewOffsetY{0};
+	std::atomic<float> previewPixelScale{0.0f};
 	void ResizeProgram(uint32_t cx, uint32_t cy);
 	// Engine draw callback of the studio-mode program view; runs on the graphics thread.
 	static void RenderProgram(void *data, uint32_t cx, uint32_t cy);
@@ -637,8 +640,8 @@ public:
 	// An opaque black canvas under the studio-mode preview scene.
 	void DrawBackdrop(float cx, float cy);
 	// The canvas size in device pixels, as the last preview frame drew it.
-	int32_t previewCanvasWidth = 0;
-	int32_t previewCanvasHeight = 0;
+	std::atomic<int32_t> previewCanvasWidth{0};
+	std::atomic<int32_t> previewCanvasHeight{0};
 
 	// Projectors (preview/basic-projectors.cpp, preview/basic-view-menus.cpp).
 	static void AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot);
@@ -726,7 +729,7 @@ public:
 	// The three scene references that switching and transitions remember.
 	VYNWeakSource lastScene;
 	VYNWeakSource swapScene;
-	VYNWeakSource programScene;
+	SharedWeakSource programScene;
 	VYNWeakSource lastProgramScene;
 	// The scene last faded to black; empty while the program is not black.
 	VYNSource prevFTBSource;

@@ -157,10 +157,12 @@ bool AdvancedOutput::StartRecording()
 		if (standard && container == "mp4" && config_get_bool(profile, "Video", "AutoRemux"))
 			container = "mkv";
 		const std::string name = BuildFilenameFormat(filenameFormat, nullptr, nullptr);
-		lastRecordingPath = MakeOutputFilePath(folder, container.c_str(), noSpace, overwrite, name.c_str());
+		const std::string path =
+		    MakeOutputFilePath(folder, container.c_str(), noSpace, overwrite, name.c_str());
+		SetLastRecordingPath(path);
 
 		VYNData settings = Adopt(vyn_data_create());
-		vyn_data_set_string(settings, standard ? "path" : "url", lastRecordingPath.c_str());
+		vyn_data_set_string(settings, standard ? "path" : "url", path.c_str());
 
 		if (split) {
 			const char *splitType = Text(profile, "AdvOut", "RecSplitFileType");

@@ -115,8 +115,8 @@ void OnRecordFileChanged(void *data, calldata_t *params)
 	auto *handler = HandlerOf(data);
 	const char *next = calldata_get_string(params, "next_file");
 	// The slot hears of the file that was just finished.
-	Post(handler, "RecordingFileChanged", Q_ARG(QString, QString::fromStdString(handler->lastRecordingPath)));
-	handler->lastRecordingPath = next ? next : "";
+	const std::string done = handler->ExchangeLastRecordingPath(next ? next : "");
+	Post(handler, "RecordingFileChanged", Q_ARG(QString, QString::fromStdString(done)));
 }
 
 void OnReplayBufferStart(void *data, calldata_t *)
@@ -187,6 +187,25 @@ signal_handler_t *SignalsOf(vyn_output_t *output)
 }
 
 } // namespace
+
+std::string BasicOutputHandler::LastRecordingPath() const
+{
+	std::lock_guard lock(recordingPathMutex);
+	return lastRecordingPath;
+}
+
+void BasicOutputHandler::SetLastRecordingPath(std::string path)
+{
+	std::lock_guard lock(recordingPathMutex);
+	lastRecordingPath = std::move(path);
+}
+
+std::string BasicOutputHandler::ExchangeLastRecordingPath(std::string path)
+{
+	std::lock_guard lock(recordingPathMutex);
+	std::swap(lastRecordingPath, path);
+	return path;
+}
 
 BasicOutputHandler::BasicOutputHandler(VYNBasic *main) : main(main)
 {

@@ -3,6 +3,7 @@
 #include "shell/vyn-refs.hpp"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 class VYNBasic;
@@ -81,7 +82,12 @@ public:
 
 	std::string streamOutputType;
 	std::string lastStreamError;
-	std::string lastRecordingPath;
+	// The file being recorded (the part being written, when split). Set on the UI thread at
+	// start and on the output's thread when a split moves on.
+	std::string LastRecordingPath() const;
+	void SetLastRecordingPath(std::string path);
+	// Sets the path and gives the one before.
+	std::string ExchangeLastRecordingPath(std::string path);
 
 	VYNSignal recordStartSignal;
 	VYNSignal recordStopSignal;
@@ -111,6 +117,10 @@ protected:
 
 	bool VirtualCamEnabled() const;
 	int VirtualCamType() const;
+
+private:
+	mutable std::mutex recordingPathMutex;
+	std::string lastRecordingPath;
 };
 
 // The stream output type for a service's protocol; null when none is registered.

@@ -224,8 +224,9 @@ void VYNBasic::RecordingStop(int code, QString lastError)
 	switch (code) {
 	case VYN_OUTPUT_SUCCESS:
 		if (outputHandler)
-			ui->statusbar->ShowMessage(LocaleText("Basic.StatusBar.RecordingSavedTo")
-						       .arg(QString::fromStdString(outputHandler->lastRecordingPath)));
+			ui->statusbar->ShowMessage(
+			    LocaleText("Basic.StatusBar.RecordingSavedTo")
+				.arg(QString::fromStdString(outputHandler->LastRecordingPath())));
 		break;
 	case VYN_OUTPUT_ENCODE_ERROR:
 		blog(LOG_ERROR, "Recording stopped with an encoder error: %s", lastError.toUtf8().constData());
@@ -271,7 +272,7 @@ void VYNBasic::RecordingStop(int code, QString lastError)
 	if (diskSpaceTimer && diskSpaceTimer->isActive())
 		diskSpaceTimer->stop();
 	if (outputHandler)
-		AutoRemux(QString::fromStdString(outputHandler->lastRecordingPath));
+		AutoRemux(QString::fromStdString(outputHandler->LastRecordingPath()));
 	OnDeactivate();
 	UpdatePause(false);
 }

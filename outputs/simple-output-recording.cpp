@@ -188,8 +188,10 @@ void SimpleOutput::ConfigureRecording(bool replayBuffer)
 		if (!losslessOutput && container == "mp4" && config_get_bool(profile, "Video", "AutoRemux"))
 			container = "mkv";
 		const std::string name = BuildFilenameFormat(filenameFormat, nullptr, nullptr);
-		lastRecordingPath = MakeOutputFilePath(folder, container.c_str(), noSpace, overwrite, name.c_str());
-		vyn_data_set_string(settings, losslessOutput ? "url" : "path", lastRecordingPath.c_str());
+		const std::string path =
+		    MakeOutputFilePath(folder, container.c_str(), noSpace, overwrite, name.c_str());
+		SetLastRecordingPath(path);
+		vyn_data_set_string(settings, losslessOutput ? "url" : "path", path.c_str());
 		if (losslessOutput)
 			vyn_output_set_mixers(recordOutput,
 					      size_t(config_get_int(profile, "SimpleOutput", "RecTracks")));

@@ -519,7 +519,8 @@ void VYNBasicStatusBar::showEvent(QShowEvent *event)
 
 void VYNBasicStatusBar::UpdateIcons()
 {
-	for (StatusPicture themed : {pixDisconnected, pixNetInactive, pixStreamInactive, pixRecInactive, pixRecPauseInactive})
+	for (StatusPicture themed :
+	     {pixDisconnected, pixNetInactive, pixStreamInactive, pixRecInactive, pixRecPauseInactive})
 		pictures[themed] = QPixmap();
 	if (!iconsShown)
 		return;

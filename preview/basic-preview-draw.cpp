@@ -72,11 +72,14 @@ void VYNBasic::DrawMainPreview(void *data, uint32_t, uint32_t)
 	if (!vyn_get_video_info(&ovi))
 		return;
 
+	// One frame draws with one geometry, whatever the UI thread sets meanwhile.
 	const float scale = window->previewPixelScale;
-	window->previewCanvasWidth = int32_t(scale * float(ovi.base_width));
-	window->previewCanvasHeight = int32_t(scale * float(ovi.base_height));
-	const int32_t canvasCX = window->previewCanvasWidth;
-	const int32_t canvasCY = window->previewCanvasHeight;
+	const int32_t offsetX = window->previewOffsetX;
+	const int32_t offsetY = window->previewOffsetY;
+	const int32_t canvasCX = int32_t(scale * float(ovi.base_width));
+	const int32_t canvasCY = int32_t(scale * float(ovi.base_height));
+	window->previewCanvasWidth = canvasCX;
+	window->previewCanvasHeight = canvasCY;
 
 	gs_viewport_push();
 	gs_projection_push();
@@ -85,8 +88,8 @@ void VYNBasic::DrawMainPreview(void *data, uint32_t, uint32_t)
 	uint32_t displayCX = 0, displayCY = 0;
 	vyn_display_size(preview->GetDisplay(), &displayCX, &displayCY);
 	// One unit is one device pixel, the canvas's top-left at the origin.
-	const float left = -float(window->previewOffsetX);
-	const float top = -float(window->previewOffsetY);
+	const float left = -float(offsetX);
+	const float top = -float(offsetY);
 	const float right = float(displayCX) + left;
 	const float bottom = float(displayCY) + top;
 	gs_ortho(left, right, top, bottom, -100.0f, 100.0f);
@@ -95,7 +98,7 @@ void VYNBasic::DrawMainPreview(void *data, uint32_t, uint32_t)
 	preview->DrawOverflow(window);
 
 	gs_ortho(0.0f, float(ovi.base_width), 0.0f, float(ovi.base_height), -100.0f, 100.0f);
-	gs_set_viewport(window->previewOffsetX, window->previewOffsetY, canvasCX, canvasCY);
+	gs_set_viewport(offsetX, offsetY, canvasCX, canvasCY);
 
 	// In studio mode the preview shows the scene being edited, not what is on air.
 	if (window->IsPreviewProgramMode()) {

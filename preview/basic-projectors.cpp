@@ -53,7 +53,7 @@ QStringList GetMonitorDisplayNames()
 
 VYNSource VYNBasic::GetProgramSource()
 {
-	return GetStrongRef(programScene);
+	return programScene.Strong();
 }
 
 void VYNBasic::AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot)

@@ -153,7 +153,7 @@ void VYNBasic::SetPreviewProgramMode(bool enabled)
 				projector->ReleasePreviewSource();
 
 		// What was on program becomes the scene being edited, on program at once.
-		VYNSource onAir = GetStrongRef(programScene);
+		VYNSource onAir = programScene.Strong();
 		if (onAir)
 			SetCurrentScene(onAir, true);
 		else
@@ -208,7 +208,7 @@ void VYNBasic::UpdatePreviewProgramLabels()
 		return;
 
 	VYNSource preview = GetCurrentSceneSource();
-	VYNSource onAir = GetStrongRef(programScene);
+	VYNSource onAir = programScene.Strong();
 	const QString previewName = preview ? QString::fromUtf8(vyn_source_get_name(preview)) : QString();
 	const QString programName = onAir ? QString::fromUtf8(vyn_source_get_name(onAir)) : QString();
 	const QString previewText = LocaleText("StudioMode.PreviewSceneName").arg(previewName);

@@ -117,7 +117,7 @@ void VYNBasic::ShowStudioOptionsMenu()
 
 	// The program scene goes on program again, duplicated or not as now chosen.
 	auto reapply = [this] {
-		if (VYNSource scene = GetStrongRef(programScene))
+		if (VYNSource scene = programScene.Strong())
 			TransitionToScene(scene, true);
 	};
 

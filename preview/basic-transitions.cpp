@@ -243,7 +243,7 @@ void VYNBasic::TransitionToScene(VYNSource source, bool force, bool quickTransit
 	// The duplicate lives until the transition holds it.
 	VYNScene duplicate;
 	if (studio) {
-		VYNWeakSource previousProgram = tBarActive ? lastProgramScene : programScene;
+		VYNWeakSource previousProgram = tBarActive ? lastProgramScene : programScene.Weak();
 		if (!force && !black) {
 			VYNSource previous = GetStrongRef(previousProgram);
 			if (!sceneDuplicationMode && previous == source)

@@ -21,7 +21,7 @@ void VYNBasic::on_previewDisabledWidget_customContextMenuRequested()
 	    popup.addAction(LocaleText("Basic.Main.PreviewConextMenu.Enable"), this, &VYNBasic::TogglePreview);
 	enable->setCheckable(true);
 	vyn_display_t *display = ui->preview->GetDisplay();
-	enable->setChecked(display ? vyn_display_enabled(display) : previewDisplayOn);
+	enable->setChecked(display ? vyn_display_enabled(display) : previewDisplayOn.load());
 
 	previewProjectorMenu = new QMenu(LocaleText("PreviewProjector"), &popup);
 	AddProjectorMenuMonitors(previewProjectorMenu, this, SLOT(OpenPreviewProjector()));

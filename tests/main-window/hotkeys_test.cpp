@@ -266,9 +266,9 @@ TEST_F(HotkeysTest, HotkeysActOnlyOnPressesWhoseConditionHolds)
 	    {"stop replay buffer without one", [](HotkeyBasic &) {}, "VYNBasic.StopReplayBuffer", true, nullptr,
 	     always},
 	    {"enable preview while it is on", [](HotkeyBasic &) {}, "VYNBasic.EnablePreview", true, nullptr,
-	     [](HotkeyBasic &m) { return m.previewDisplayOn; }},
+	     [](HotkeyBasic &m) { return m.previewDisplayOn.load(); }},
 	    {"disable preview on release", [](HotkeyBasic &) {}, "VYNBasic.DisablePreview", false, nullptr,
-	     [](HotkeyBasic &m) { return m.previewDisplayOn; }},
+	     [](HotkeyBasic &m) { return m.previewDisplayOn.load(); }},
 	    {"enable preview in studio mode logs but changes nothing",
 	     [](HotkeyBasic &m) {
 		     m.previewDisplayOn = false;

@@ -310,18 +310,18 @@ TEST_F(AdvancedOutputTest, SplitRecordingOnTwoTracksWritesFilesWithBothAudioStre
 	EXPECT_EQ(AudioTrackNames(handler->recordOutput), (std::vector<std::string>{"Track1", "Track2"}));
 
 	// A split by hand: the file_changed signal moves the recording path on.
-	const std::string first = handler->lastRecordingPath;
+	const std::string first = handler->LastRecordingPath();
 	QTest::qWait(100);
 	calldata_t cd;
 	calldata_init(&cd);
 	proc_handler_call(vyn_output_get_proc_handler(handler->recordOutput), "split_file", &cd);
 	calldata_free(&cd);
-	ASSERT_EVENTUALLY(Drained() && handler->lastRecordingPath != first, 10000);
+	ASSERT_EVENTUALLY(Drained() && handler->LastRecordingPath() != first, 10000);
 	QTest::qWait(100);
 	main.StopRecording();
 	ASSERT_EVENTUALLY(Drained() && !handler->recordingActive, 10000);
 
-	for (const std::string &path : {first, handler->lastRecordingPath}) {
+	for (const std::string &path : {first, handler->LastRecordingPath()}) {
 		SCOPED_TRACE(path);
 		const QFileInfo file(QString::fromStdString(path));
 		EXPECT_EQ(file.absolutePath(), QDir(recordings).absolutePath());

@@ -65,7 +65,7 @@ TEST_F(OutputSignalsTest, RecordingTimeRunsStandsStillWhilePausedAndNamesTheFile
 {
 	EnglishLocale english(root.userPath("locale"));
 	main.outputHandler->recordingActive = true;
-	main.outputHandler->lastRecordingPath = "/tmp/a.mkv";
+	main.outputHandler->SetLastRecordingPath("/tmp/a.mkv");
 	main.RecordingStart();
 	EXPECT_EQ(main.ui->recordButton->text(), "Stop Recording");
 	EXPECT_TRUE(main.diskSpaceTimer->isActive());

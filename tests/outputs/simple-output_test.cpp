@@ -116,7 +116,7 @@ TEST_F(SimpleOutputTest, StartRecordingWritesAFileInTheRecordingFolderAndStopEnd
 	EXPECT_FALSE(recordingActiveFlag);
 	EXPECT_FALSE(main.ui->recordButton->isChecked());
 
-	const QFileInfo file(QString::fromStdString(Handler()->lastRecordingPath));
+	const QFileInfo file(QString::fromStdString(Handler()->LastRecordingPath()));
 	EXPECT_EQ(file.absolutePath(), QDir(recordings).absolutePath());
 	EXPECT_EQ(file.suffix(), "mkv");
 	EXPECT_GT(file.size(), 0);

@@ -263,7 +263,7 @@ TEST_F(StudioTest, ARequestWhileATransitionIsPartWayChangesNothing)
 		standin_transition_set_time(fade, time);
 		main->TransitionToScene(Source(0));
 		EXPECT_EQ(standin_transition_call_count(fade), calls) << time;
-		EXPECT_EQ(GetStrongRef(main->programScene), Source(1)) << time;
+		EXPECT_EQ(main->programScene.Strong(), Source(1)) << time;
 	}
 	// At 1 the request is carried out; the swap goes to the scene that was on program then.
 	standin_transition_set_time(fade, 1.0f);
@@ -271,7 +271,7 @@ TEST_F(StudioTest, ARequestWhileATransitionIsPartWayChangesNothing)
 	main->SetCurrentScene(Source(0));
 	main->TransitionClicked();
 	EXPECT_EQ(LastCall(fade).kind, STANDIN_TRANSITION_START);
-	EXPECT_EQ(GetStrongRef(main->programScene), Source(0));
+	EXPECT_EQ(main->programScene.Strong(), Source(0));
 	Run(fade);
 	EXPECT_EQ(main->GetCurrentSceneSource(), Source(1));
 }
@@ -375,7 +375,7 @@ TEST_F(StudioTest, TheTBarFinishesOrCancelsNearItsEnds)
 			main->TransitionToScene(Source(0), true);
 			main->SetCurrentScene(Source(1));
 		}
-		EXPECT_EQ(GetStrongRef(main->programScene), Source(0)) << c.release;
+		EXPECT_EQ(main->programScene.Strong(), Source(0)) << c.release;
 	}
 
 	events.clear();

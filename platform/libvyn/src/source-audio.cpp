@@ -21,6 +21,15 @@ void setValue(vyn_source_t *source, T vyn_source::*field, T value, const char *s
 	emitSource(source, signal, [&](calldata_t *cd) { fill(cd, value); });
 }
 
+// Writers hold graphLock(); readers on other threads (audio, meters) take it too.
+template <typename T> T getValue(const vyn_source_t *source, T vyn_source::*field, T fallback)
+{
+	if (!source)
+		return fallback;
+	Guard guard(graphLock());
+	return source->*field;
+}
+
 void record(vyn_source_t *source, standin_interaction_call call, const char *text = nullptr)
 {
 	if (!source)
@@ -35,7 +44,7 @@ extern "C" {
 
 float vyn_source_get_volume(const vyn_source_t *source)
 {
-	return source ? source->volume : 0.0f;
+	return getValue(source, &vyn_source::volume, 0.0f);
 }
 
 void vyn_source_set_volume(vyn_source_t *source, float volume)
@@ -46,7 +55,7 @@ void vyn_source_set_volume(vyn_source_t *source, float volume)
 
 bool vyn_source_muted(const vyn_source_t *source)
 {
-	return source && source->muted;
+	return getValue(source, &vyn_source::muted, false);
 }
 
 void vyn_source_set_muted(vyn_source_t *source, bool muted)
@@ -57,7 +66,7 @@ void vyn_source_set_muted(vyn_source_t *source, bool muted)
 
 uint32_t vyn_source_get_flags(const vyn_source_t *source)
 {
-	return source ? source->flags : 0;
+	return getValue(source, &vyn_source::flags, uint32_t(0));
 }
 
 void vyn_source_set_flags(vyn_source_t *source, uint32_t flags)
@@ -68,7 +77,7 @@ void vyn_source_set_flags(vyn_source_t *source, uint32_t flags)
 
 float vyn_source_get_balance_value(const vyn_source_t *source)
 {
-	return source ? source->balance : 0.5f;
+	return getValue(source, &vyn_source::balance, 0.5f);
 }
 
 void vyn_source_set_balance_value(vyn_source_t *source, float balance)
@@ -79,7 +88,7 @@ void vyn_source_set_balance_value(vyn_source_t *source, float balance)
 
 int64_t vyn_source_get_sync_offset(const vyn_source_t *source)
 {
-	return source ? source->syncOffset : 0;
+	return getValue(source, &vyn_source::syncOffset, int64_t(0));
 }
 
 void vyn_source_set_sync_offset(vyn_source_t *source, int64_t offset)
@@ -90,7 +99,7 @@ void vyn_source_set_sync_offset(vyn_source_t *source, int64_t offset)
 
 enum vyn_monitoring_type vyn_source_get_monitoring_type(const vyn_source_t *source)
 {
-	return source ? vyn_monitoring_type(source->monitoring) : VYN_MONITORING_TYPE_NONE;
+	return vyn_monitoring_type(getValue(source, &vyn_source::monitoring, int(VYN_MONITORING_TYPE_NONE)));
 }
 
 void vyn_source_set_monitoring_type(vyn_source_t *source, enum vyn_monitoring_type type)
@@ -101,7 +110,7 @@ void vyn_source_set_monitoring_type(vyn_source_t *source, enum vyn_monitoring_ty
 
 uint32_t vyn_source_get_audio_mixers(const vyn_source_t *source)
 {
-	return source ? source->mixers : 0;
+	return getValue(source, &vyn_source::mixers, uint32_t(0));
 }
 
 void vyn_source_set_audio_mixers(vyn_source_t *source, uint32_t mixers)
@@ -117,7 +126,7 @@ int vyn_source_get_speaker_layout(vyn_source_t *source)
 
 bool vyn_source_push_to_mute_enabled(vyn_source_t *source)
 {
-	return source && source->pushToMute;
+	return getValue(source, &vyn_source::pushToMute, false);
 }
 
 void vyn_source_enable_push_to_mute(vyn_source_t *source, bool enabled)
@@ -128,7 +137,7 @@ void vyn_source_enable_push_to_mute(vyn_source_t *source, bool enabled)
 
 uint64_t vyn_source_get_push_to_mute_delay(vyn_source_t *source)
 {
-	return source ? source->pushToMuteDelay : 0;
+	return getValue(source, &vyn_source::pushToMuteDelay, uint64_t(0));
 }
 
 void vyn_source_set_push_to_mute_delay(vyn_source_t *source, uint64_t delay)
@@ -139,7 +148,7 @@ void vyn_source_set_push_to_mute_delay(vyn_source_t *source, uint64_t delay)
 
 bool vyn_source_push_to_talk_enabled(vyn_source_t *source)
 {
-	return source && source->pushToTalk;
+	return getValue(source, &vyn_source::pushToTalk, false);
 }
 
 void vyn_source_enable_push_to_talk(vyn_source_t *source, bool enabled)
@@ -150,7 +159,7 @@ void vyn_source_enable_push_to_talk(vyn_source_t *source, bool enabled)
 
 uint64_t vyn_source_get_push_to_talk_delay(vyn_source_t *source)
 {
-	return source ? source->pushToTalkDelay : 0;
+	return getValue(source, &vyn_source::pushToTalkDelay, uint64_t(0));
 }
 
 void vyn_source_set_push_to_talk_delay(vyn_source_t *source, uint64_t delay)

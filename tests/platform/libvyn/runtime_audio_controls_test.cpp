@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -172,4 +173,44 @@ TEST_F(RuntimeAudioControlsTest, MonitoringDevices)
 	ASSERT_TRUE(standin_last_monitoring_device(&name, &id));
 	EXPECT_STREQ(name, "Headphones");
 	EXPECT_STREQ(id, "hp-2");
+}
+
+// The audio thread reads a source's controls while the UI thread changes them; a run under the
+// thread sanitiser reports any read that does not take the writers' lock.
+TEST_F(RuntimeAudioControlsTest, ControlsReadOnAnotherThreadWhileTheyChangeSeeEachValueWhole)
+{
+	source = vyn_source_create("coreaudio_input_capture", "Mic/Aux", nullptr, nullptr);
+	std::atomic<bool> done{false};
+	std::atomic<bool> torn{false};
+	std::thread reader([&] {
+		while (!done) {
+			(void)vyn_source_muted(source);
+			const float volume = vyn_source_get_volume(source);
+			if (volume != 1.0f && volume != 0.25f)
+				torn = true;
+			(void)vyn_source_get_balance_value(source);
+			(void)vyn_source_get_audio_mixers(source);
+			(void)vyn_source_get_sync_offset(source);
+			(void)vyn_source_get_monitoring_type(source);
+			(void)vyn_source_push_to_mute_enabled(source);
+			(void)vyn_source_push_to_talk_enabled(source);
+		}
+	});
+	for (int i = 0; i < 2000; i++) {
+		const bool on = i % 2 == 0;
+		vyn_source_set_muted(source, on);
+		vyn_source_set_volume(source, on ? 0.25f : 1.0f);
+		vyn_source_set_balance_value(source, on ? 0.2f : 0.5f);
+		vyn_source_set_audio_mixers(source, on ? 0x1 : 0x3F);
+		vyn_source_set_sync_offset(source, on ? 1000 : 0);
+		vyn_source_set_monitoring_type(source,
+					       on ? VYN_MONITORING_TYPE_MONITOR_ONLY : VYN_MONITORING_TYPE_NONE);
+		vyn_source_enable_push_to_mute(source, on);
+		vyn_source_enable_push_to_talk(source, on);
+	}
+	done = true;
+	reader.join();
+	EXPECT_FALSE(torn);
+	EXPECT_FALSE(vyn_source_muted(source));
+	EXPECT_FLOAT_EQ(vyn_source_get_volume(source), 1.0f);
 }

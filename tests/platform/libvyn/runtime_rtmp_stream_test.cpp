@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -374,4 +375,56 @@ TEST_F(RtmpStreamTest, AForcedStopDuringTheDelayDropsWhatIsHeld)
 	const int dropped = vyn_output_get_frames_dropped(out);
 	EXPECT_GT(dropped, 0);
 	EXPECT_LE(dropped, vyn_output_get_total_frames(out));
+}
+
+// The status bar reads the counters, the delay and the reconnecting flag every second on the UI
+// thread while the output's own threads reconnect and stop it; a run under the thread sanitiser
+// reports any of these reads that does not take the writers' lock or that reaches a sender that
+// is being destroyed.
+TEST_F(RtmpStreamTest, CountersAndStateReadFromAnotherThreadWhileTheStreamReconnectsAndStops)
+{
+	Make(server.url(), 3, 1);
+	vyn_output_set_delay(out, 1, 0);
+	std::atomic<uint64_t> reads{0};
+	// Stopped and joined also when a check below ends the test early.
+	struct Reader {
+		std::atomic<bool> done{false};
+		std::thread thread;
+		~Reader()
+		{
+			done = true;
+			if (thread.joinable())
+				thread.join();
+		}
+	} reader;
+	reader.thread = std::thread([&] {
+		while (!reader.done) {
+			(void)vyn_output_get_total_bytes(out);
+			(void)vyn_output_get_frames_dropped(out);
+			(void)vyn_output_get_total_frames(out);
+			(void)vyn_output_get_active_delay(out);
+			(void)vyn_output_reconnecting(out);
+			(void)vyn_output_get_connect_time_ms(out);
+			(void)vyn_output_get_congestion(out);
+			reads++;
+			std::this_thread::yield();
+		}
+	});
+	ASSERT_TRUE(vyn_output_start(out));
+	ASSERT_TRUE(heard->waitFor("start", 4000ms));
+	server.kill();
+	ASSERT_TRUE(heard->waitFor("reconnect"));
+	QString why;
+	ASSERT_TRUE(server.start(&why)) << why.toStdString();
+	ASSERT_TRUE(heard->waitFor("reconnect_success", 4000ms));
+	vyn_output_stop(out);
+	ASSERT_TRUE(heard->waitFor("stopping"));
+	vyn_output_force_stop(out);
+	ASSERT_TRUE(heard->waitFor("stop", 2000ms));
+	reader.done = true;
+	reader.thread.join();
+	EXPECT_GT(reads.load(), 0u);
+	EXPECT_FALSE(vyn_output_reconnecting(out));
+	EXPECT_EQ(vyn_output_get_active_delay(out), 0u);
+	EXPECT_GT(vyn_output_get_total_frames(out), 0);
 }
