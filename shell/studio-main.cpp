@@ -9,6 +9,7 @@
 #include "shell/platform.hpp"
 #include "shell/profile-upgrades.hpp"
 #include "shell/profiler-data.hpp"
+#include "shell/vyn-app-sigint.hpp"
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-permissions.hpp"
 #include "shell/volume-accessible-factory.hpp"
@@ -36,6 +37,8 @@ bool InstallSignalHandlers()
 	// Over a file-size limit a write fails with EFBIG and the safe write keeps the old file.
 	signal(SIGXFSZ, SIG_IGN);
 
+	// A stop that comes before the application object exists waits in the socket for its loop.
+	OpenSigIntSockets();
 	struct sigaction action = {};
 	action.sa_handler = HandleSigInt;
 	sigemptyset(&action.sa_mask);

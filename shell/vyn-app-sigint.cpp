@@ -33,6 +33,8 @@ void HandleSigInt(int)
 
 int OpenSigIntSockets()
 {
+	if (const int open = readSocket.load(); open >= 0)
+		return open;
 	int sockets[2];
 	if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
 		return -1;

@@ -29,6 +29,22 @@ TEST(VYNAppSigIntTest, SignalBecomesOneByteOnTheOpenPair)
 	CloseSigIntSockets();
 }
 
+// The program opens the pair before its handlers; the application object, made later, gets the
+// same pair, with a stop that came in between still on it.
+TEST(VYNAppSigIntTest, AStopBeforeTheApplicationObjectWaitsOnThePairItGets)
+{
+	const int early = OpenSigIntSockets();
+	ASSERT_GE(early, 0);
+	HandleSigInt(SIGTERM);
+	EXPECT_EQ(OpenSigIntSockets(), early);
+	EXPECT_TRUE(Readable(early));
+	ReadSigIntByte();
+	EXPECT_FALSE(Readable(early));
+	CloseSigIntSockets();
+	EXPECT_NE(OpenSigIntSockets(), -1) << "a closed pair is opened anew";
+	CloseSigIntSockets();
+}
+
 TEST(VYNAppSigIntTest, SignalAfterThePairIsClosedWritesNowhere)
 {
 	const int watched = OpenSigIntSockets();
