@@ -184,6 +184,9 @@ TEST_F(AuthListenerTest, SilentHugeAndSurplusConnectionsAreDroppedWithoutAVerdic
 
 TEST_F(AuthListenerTest, AFailedStartIsReportedAfterConstruction)
 {
+	// The sanitiser's type check needs descriptors of its own the first time it meets a type, so
+	// one listener is made while there are some.
+	std::make_unique<AuthListener>().reset();
 	// No descriptor left for the server's socket.
 	rlimit saved{};
 	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
