@@ -1,6 +1,7 @@
 // A recording killed at any moment, or cut short by a failing write, leaves a file that plays up
 // to about that moment.
 #include "harness/eventually.hpp"
+#include "recording-test-support.hpp"
 
 #include <callback/signal.h>
 #include <standin-control.h>
@@ -336,36 +337,11 @@ void onStop(void *data, calldata_t *cd)
 TEST(RecordingCrashTest, AFailingWriteStopsTheRecordingAndKeepsWhatReachedTheFile)
 {
 	standin_reset();
-	vyn_video_info ovi{};
-	ovi.fps_num = 30;
-	ovi.fps_den = 1;
-	ovi.base_width = ovi.output_width = 320;
-	ovi.base_height = ovi.output_height = 180;
-	ovi.output_format = VIDEO_FORMAT_NV12;
-	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
-	vyn_scene_t *scene = vyn_scene_create("Program");
-	vyn_data_t *colour = vyn_data_create();
-	vyn_data_set_int(colour, "color", 0xFF00FF00);
-	vyn_data_set_int(colour, "width", 320);
-	vyn_data_set_int(colour, "height", 180);
-	vyn_source_t *green = vyn_source_create("color_source", "Green", colour, nullptr);
-	vyn_data_release(colour);
-	vyn_scene_add(scene, green);
-	vyn_set_output_source(0, vyn_scene_get_source(scene));
-
 	QTemporaryDir dir;
 	const std::string path = dir.filePath("cut-short.mkv").toStdString();
-	vyn_data_t *encoderSettings = vyn_data_create();
-	vyn_data_set_int(encoderSettings, "bitrate", 500);
-	vyn_data_set_string(encoderSettings, "rate_control", "CBR");
-	vyn_encoder_t *video = vyn_video_encoder_create("vyn_x264", "video", encoderSettings, nullptr);
-	vyn_data_release(encoderSettings);
-	vyn_encoder_set_video(video, vyn_get_video());
-	vyn_data_t *settings = vyn_data_create();
-	vyn_data_set_string(settings, "path", path.c_str());
-	vyn_output_t *out = vyn_output_create("ffmpeg_muxer", "file", settings, nullptr);
-	vyn_data_release(settings);
-	vyn_output_set_video_encoder(out, video);
+	ColourRecording recording;
+	ASSERT_TRUE(recording.make("Green", 0xFF00FF00, path));
+	vyn_output_t *out = recording.out;
 	Stopped stopped;
 	signal_handler_connect(vyn_output_get_signal_handler(out), "stop", onStop, &stopped);
 
@@ -399,9 +375,6 @@ TEST(RecordingCrashTest, AFailingWriteStopsTheRecordingAndKeepsWhatReachedTheFil
 	EXPECT_EQ(p.frames, p.packets);
 	// Everything up to the last whole cluster before the limit.
 	EXPECT_GE(p.lastPts, 1.0);
-	vyn_output_release(out);
-	vyn_encoder_release(video);
-	vyn_source_release(green);
-	vyn_scene_release(scene);
+	recording.release();
 	standin_reset();
 }

@@ -1,6 +1,7 @@
 // Recordings take their frames from the engine's clock: every rendered frame once, in order, on
 // the frame grid, and whatever was not encoded is counted.
 #include "harness/eventually.hpp"
+#include "recording-test-support.hpp"
 #include "harness/log-capture.hpp"
 
 #include <standin-control.h>
@@ -80,38 +81,11 @@ Recorded readBack(const std::string &path, double fps)
 TEST(RecordingFramesTest, ARecordingHoldsEveryClockFrameOnceOnTheFrameGrid)
 {
 	standin_reset();
-	vyn_video_info ovi{};
-	ovi.fps_num = 30;
-	ovi.fps_den = 1;
-	ovi.base_width = ovi.output_width = 320;
-	ovi.base_height = ovi.output_height = 180;
-	ovi.output_format = VIDEO_FORMAT_NV12;
-	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
-
-	// The program: a red canvas.
-	vyn_scene_t *scene = vyn_scene_create("Program");
-	vyn_data_t *colour = vyn_data_create();
-	vyn_data_set_int(colour, "color", 0xFF0000FF);
-	vyn_data_set_int(colour, "width", 320);
-	vyn_data_set_int(colour, "height", 180);
-	vyn_source_t *red = vyn_source_create("color_source", "Red", colour, nullptr);
-	vyn_data_release(colour);
-	vyn_scene_add(scene, red);
-	vyn_set_output_source(0, vyn_scene_get_source(scene));
-
 	QTemporaryDir dir;
 	const std::string path = dir.filePath("every-frame.mkv").toStdString();
-	vyn_data_t *encoderSettings = vyn_data_create();
-	vyn_data_set_int(encoderSettings, "bitrate", 500);
-	vyn_data_set_string(encoderSettings, "rate_control", "CBR");
-	vyn_encoder_t *video = vyn_video_encoder_create("vyn_x264", "video", encoderSettings, nullptr);
-	vyn_data_release(encoderSettings);
-	vyn_encoder_set_video(video, vyn_get_video());
-	vyn_data_t *settings = vyn_data_create();
-	vyn_data_set_string(settings, "path", path.c_str());
-	vyn_output_t *out = vyn_output_create("ffmpeg_muxer", "file", settings, nullptr);
-	vyn_data_release(settings);
-	vyn_output_set_video_encoder(out, video);
+	ColourRecording recording;
+	ASSERT_TRUE(recording.make("Red", 0xFF0000FF, path));
+	vyn_output_t *out = recording.out;
 
 	LogCapture log;
 	ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
@@ -153,10 +127,6 @@ TEST(RecordingFramesTest, ARecordingHoldsEveryClockFrameOnceOnTheFrameGrid)
 	EXPECT_NEAR(file.centreY, 63, 4);
 	EXPECT_NEAR(file.centreCr, 240, 4);
 
-	vyn_output_release(out);
-	vyn_encoder_release(video);
-	vyn_set_output_source(0, nullptr);
-	vyn_source_release(red);
-	vyn_scene_release(scene);
+	recording.release();
 	standin_reset();
 }

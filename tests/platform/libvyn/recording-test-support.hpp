@@ -1,0 +1,61 @@
+#pragma once
+
+// Shared by the recording tests: a 320x180, 30 fps program of one colour, recorded to a file at
+// 500 kb/s constant rate by the x264 encoder.
+
+#include <vyn.h>
+
+#include <cstdint>
+#include <string>
+
+struct ColourRecording {
+	vyn_scene_t *scene = nullptr;
+	vyn_source_t *colour = nullptr;
+	vyn_encoder_t *video = nullptr;
+	vyn_output_t *out = nullptr;
+
+	// False when the video could not be reset.
+	bool make(const char *name, uint32_t rgba, const std::string &path)
+	{
+		vyn_video_info ovi{};
+		ovi.fps_num = 30;
+		ovi.fps_den = 1;
+		ovi.base_width = ovi.output_width = 320;
+		ovi.base_height = ovi.output_height = 180;
+		ovi.output_format = VIDEO_FORMAT_NV12;
+		if (vyn_reset_video(&ovi) != VYN_VIDEO_SUCCESS)
+			return false;
+		scene = vyn_scene_create("Program");
+		vyn_data_t *settings = vyn_data_create();
+		vyn_data_set_int(settings, "color", rgba);
+		vyn_data_set_int(settings, "width", 320);
+		vyn_data_set_int(settings, "height", 180);
+		colour = vyn_source_create("color_source", name, settings, nullptr);
+		vyn_data_release(settings);
+		vyn_scene_add(scene, colour);
+		vyn_set_output_source(0, vyn_scene_get_source(scene));
+
+		vyn_data_t *encoderSettings = vyn_data_create();
+		vyn_data_set_int(encoderSettings, "bitrate", 500);
+		vyn_data_set_string(encoderSettings, "rate_control", "CBR");
+		video = vyn_video_encoder_create("vyn_x264", "video", encoderSettings, nullptr);
+		vyn_data_release(encoderSettings);
+		vyn_encoder_set_video(video, vyn_get_video());
+		vyn_data_t *outSettings = vyn_data_create();
+		vyn_data_set_string(outSettings, "path", path.c_str());
+		out = vyn_output_create("ffmpeg_muxer", "file", outSettings, nullptr);
+		vyn_data_release(outSettings);
+		vyn_output_set_video_encoder(out, video);
+		return true;
+	}
+
+	void release()
+	{
+		vyn_output_release(out);
+		vyn_encoder_release(video);
+		vyn_set_output_source(0, nullptr);
+		vyn_source_release(colour);
+		vyn_scene_release(scene);
+		*this = {};
+	}
+};
