@@ -395,8 +395,9 @@ TEST_F(YouTubeApiTest, BodiesCarryTheFieldsTheServiceReads)
 
 TEST_F(YouTubeApiTest, AListThreadAndAnActionThreadKeepTheFieldsConsistent)
 {
-	// The list always fails with one error, the action always with another; each result must see
-	// its own error whole, never a mix, and a refresh on one thread must not tear the token.
+	// The list always fails with one error, the action always with another; each field read must
+	// be one of them whole, and a refresh on one thread must not tear the token. The two fields
+	// are read by separate calls, so another thread may set its error between them.
 	Answer(kBroadcasts, Error("listReason", "list message"), 400);
 	Answer(kStreams, Error("actionReason", "action message"), 400);
 	Answer(kRefresh, R"({"access_token":"T-fresh"})");
@@ -410,8 +411,9 @@ TEST_F(YouTubeApiTest, AListThreadAndAnActionThreadKeepTheFieldsConsistent)
 				api->FindStream("S1", reply);
 			const QString reason = api->LastErrorReason();
 			const QString message = api->LastErrorMessage();
-			if (!(reason == "listReason" && message == "list message") &&
-			    !(reason == "actionReason" && message == "action message") && !reason.isEmpty())
+			if (reason != "listReason" && reason != "actionReason" && !reason.isEmpty())
+				torn++;
+			if (message != "list message" && message != "action message" && !message.isEmpty())
 				torn++;
 			if (i % 10 == 0)
 				api->RefreshAccessToken();
