@@ -10,7 +10,7 @@ void EndOwnedThread(QThread *thread);
 
 // Holds a thread the way the reference types hold engine handles: the thread is stopped,
 // waited for and deleted when the holder goes or takes another thread.
-template<typename T = QThread> class OwnedThread {
+template <typename T = QThread> class OwnedThread {
 public:
 	OwnedThread() = default;
 	explicit OwnedThread(T *thread) : thread(thread) {}
