@@ -15,7 +15,11 @@ protected:
 	{
 		standin_reset();
 		standin_frame_clock_manual(true);
+		// The clock starts here, on the default rate; its first frame is rendered before a test
+		// counts.
 		vyn_add_tick_callback(countTick, &ticks);
+		standin_frame_clock_advance(0);
+		standin_wait_async();
 	}
 
 	void TearDown() override
