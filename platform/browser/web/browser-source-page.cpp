@@ -12,6 +12,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWebChannel>
 
 #include <algorithm>
 
@@ -76,7 +77,8 @@ BrowserSourcePage::~BrowserSourcePage()
 
 void BrowserSourcePage::Apply(const BrowserSourceSettings &next)
 {
-	const bool reopen = !applied || next.url != settings.url || next.css != settings.css;
+	const bool reopen = !applied || next.url != settings.url || next.css != settings.css ||
+			    next.controlLevel != settings.controlLevel;
 	settings = next;
 	applied = true;
 	if (view && !reopen) {
@@ -146,6 +148,19 @@ void BrowserSourcePage::Open()
 		css.setInjectionPoint(QWebEngineScript::DocumentReady);
 		css.setWorldId(QWebEngineScript::ApplicationWorld);
 		page->scripts().insert(css);
+	}
+	if (const QString api = BrowserSourceApi::PageScript(settings.controlLevel); !api.isEmpty()) {
+		auto *channel = new QWebChannel(page);
+		channel->registerObject(QStringLiteral("vynstudio"),
+					new BrowserSourceApi(settings.controlLevel, channel));
+		page->setWebChannel(channel, QWebEngineScript::MainWorld);
+		QWebEngineScript script;
+		script.setName(QStringLiteral("vyn-source-api"));
+		script.setSourceCode(api);
+		script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+		script.setWorldId(QWebEngineScript::MainWorld);
+		script.setRunsOnSubFrames(false);
+		page->scripts().insert(script);
 	}
 	view->setPage(page);
 	view->resize(settings.width, settings.height);
