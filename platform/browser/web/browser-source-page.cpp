@@ -20,6 +20,9 @@ namespace {
 
 const char *const kCssScriptName = "vyn-source-css";
 
+// Left of and above every screen, even for the largest page (window coordinates are 16 bits).
+constexpr int kOffScreen = -16384;
+
 // A page that nothing draws for this long is shut down, when its source asks for that.
 constexpr int kHiddenAfterMs = 1000;
 
@@ -128,8 +131,12 @@ void BrowserSourcePage::Open()
 	if (view)
 		return;
 	view = new QWebEngineView();
-	// Drawn for the source only, never shown on a screen.
-	view->setAttribute(Qt::WA_DontShowOnScreen);
+	/* Drawn for the source only. The web engine maps its window whatever the widget's attributes
+	 * say, and draws only while it is mapped: the window is kept where no screen is, out of the
+	 * window manager's hands, never focused and blind to the pointer. */
+	view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+			     Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+	view->move(kOffScreen, kOffScreen);
 	auto *page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), view);
 	page->setBackgroundColor(Qt::transparent);
 	page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
