@@ -63,7 +63,7 @@ void VYNStudioAPI::vyn_frontend_set_current_scene_collection(const char *collect
 	if (!main)
 		return;
 	const QString name = QString::fromUtf8(collection ? collection : "");
-	RunOnUiThread(main, [this, name] { TriggerMenuEntry(main->ui->sceneCollectionMenu, name); });
+	RunOnUiThread(main, [this, name] { TriggerMenuEntry(main->SceneCollectionMenu(), name); });
 }
 
 bool VYNStudioAPI::vyn_frontend_add_scene_collection(const char *name)
@@ -103,7 +103,7 @@ void VYNStudioAPI::vyn_frontend_set_current_profile(const char *profile)
 	if (!main)
 		return;
 	const QString name = QString::fromUtf8(profile ? profile : "");
-	RunOnUiThread(main, [this, name] { TriggerMenuEntry(main->ui->profileMenu, name); });
+	RunOnUiThread(main, [this, name] { TriggerMenuEntry(main->ProfileMenu(), name); });
 }
 
 void VYNStudioAPI::vyn_frontend_create_profile(const char *name)

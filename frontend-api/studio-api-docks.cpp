@@ -51,8 +51,8 @@ void *VYNStudioAPI::vyn_frontend_add_tools_menu_qaction(const char *name)
 	QAction *action = nullptr;
 	const QString text = QString::fromUtf8(name);
 	RunOnUiThread(main, [this, text, &action] {
-		main->ui->menuTools->setEnabled(true);
-		action = main->ui->menuTools->addAction(text);
+		main->ToolsMenu()->setEnabled(true);
+		action = main->ToolsMenu()->addAction(text);
 	});
 	return action;
 }
@@ -63,8 +63,8 @@ void VYNStudioAPI::vyn_frontend_add_tools_menu_item(const char *name, vyn_fronte
 		return;
 	const QString text = QString::fromUtf8(name);
 	RunOnUiThread(main, [this, text, callback, private_data] {
-		main->ui->menuTools->setEnabled(true);
-		QAction *action = main->ui->menuTools->addAction(text);
+		main->ToolsMenu()->setEnabled(true);
+		QAction *action = main->ToolsMenu()->addAction(text);
 		QObject::connect(
 		    action, &QAction::triggered, action, [callback, private_data] { callback(private_data); },
 		    Qt::DirectConnection);

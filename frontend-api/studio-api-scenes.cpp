@@ -61,8 +61,7 @@ void VYNStudioAPI::vyn_frontend_get_scenes(struct vyn_frontend_source_list *sour
 	if (!main || !sources)
 		return;
 	OnUiThread(main, [this, sources] {
-		for (int row = 0; row < main->ui->scenes->count(); row++) {
-			VYNScene scene = main->ui->scenes->item(row)->data(Qt::UserRole).value<VYNScene>();
+		for (const VYNScene &scene : main->ListedScenes()) {
 			vyn_source_t *source = vyn_source_get_ref(vyn_scene_get_source(scene));
 			if (source)
 				Append(sources, source);
@@ -101,9 +100,8 @@ void VYNStudioAPI::vyn_frontend_get_transitions(struct vyn_frontend_source_list 
 	if (!main || !sources)
 		return;
 	OnUiThread(main, [this, sources] {
-		for (int i = 0; i < main->ui->transitions->count(); i++) {
-			// Items without a transition (separators, placeholders) are skipped.
-			VYNSource transition = main->ui->transitions->itemData(i).value<VYNSource>();
+		// Items without a transition (separators, placeholders) are skipped.
+		for (const VYNSource &transition : main->ListedTransitions()) {
 			if (vyn_source_t *source = vyn_source_get_ref(transition))
 				Append(sources, source);
 		}
@@ -130,14 +128,14 @@ int VYNStudioAPI::vyn_frontend_get_transition_duration()
 {
 	int duration = 0;
 	if (main)
-		OnUiThread(main, [this, &duration] { duration = main->ui->transitionDuration->value(); });
+		OnUiThread(main, [this, &duration] { duration = main->GetTransitionDuration(); });
 	return duration;
 }
 
 void VYNStudioAPI::vyn_frontend_set_transition_duration(int duration)
 {
 	if (main)
-		QMetaObject::invokeMethod(main->ui->transitionDuration, "setValue", Q_ARG(int, duration));
+		QMetaObject::invokeMethod(main, [main = main, duration] { main->SetTransitionDuration(duration); });
 }
 
 void VYNStudioAPI::vyn_frontend_release_tbar()

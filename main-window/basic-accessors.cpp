@@ -25,14 +25,13 @@ config_t *VYNBasic::Config() const
 }
 
 namespace {
-// What Get() and GlobalConfig() answer while no application object runs (tests).
-QPointer<VYNBasic> standaloneMain;
+// What GlobalConfig() answers while no application object runs (tests).
 config_t *standaloneGlobal = nullptr;
 } // namespace
 
 void VYNBasic::SetStandaloneInstance(VYNBasic *main, config_t *global)
 {
-	standaloneMain = main;
+	VYNMainWindow::SetStandalone(main);
 	standaloneGlobal = global;
 }
 
@@ -89,8 +88,7 @@ void VYNBasic::SetDisplayAffinity(QWindow *window)
 
 VYNBasic *VYNBasic::Get()
 {
-	VYNApp *app = App();
-	return app ? qobject_cast<VYNBasic *>(app->GetMainWindow()) : standaloneMain.data();
+	return qobject_cast<VYNBasic *>(VYNMainWindow::Current());
 }
 
 int VYNBasic::GetProfilePath(char *path, size_t size, const char *file) const
@@ -193,4 +191,49 @@ void VYNBasic::on_autoConfigure_triggered()
 	wizard->show();
 	wizard->exec();
 	delete wizard.data();
+}
+
+VYNBasicPreview *VYNBasic::Preview() const
+{
+	return ui->preview;
+}
+
+std::vector<VYNScene> VYNBasic::ListedScenes() const
+{
+	std::vector<VYNScene> scenes;
+	scenes.reserve(size_t(ui->scenes->count()));
+	for (int row = 0; row < ui->scenes->count(); row++)
+		scenes.push_back(ui->scenes->item(row)->data(Qt::UserRole).value<VYNScene>());
+	return scenes;
+}
+
+std::vector<VYNSource> VYNBasic::ListedTransitions() const
+{
+	std::vector<VYNSource> transitions;
+	for (int i = 0; i < ui->transitions->count(); i++) {
+		VYNSource transition = ui->transitions->itemData(i).value<VYNSource>();
+		if (transition)
+			transitions.push_back(std::move(transition));
+	}
+	return transitions;
+}
+
+void VYNBasic::SetTransitionDuration(int duration)
+{
+	ui->transitionDuration->setValue(duration);
+}
+
+QMenu *VYNBasic::ToolsMenu() const
+{
+	return ui->menuTools;
+}
+
+QMenu *VYNBasic::SceneCollectionMenu() const
+{
+	return ui->sceneCollectionMenu;
+}
+
+QMenu *VYNBasic::ProfileMenu() const
+{
+	return ui->profileMenu;
 }

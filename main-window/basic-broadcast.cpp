@@ -6,6 +6,7 @@
 #include "shell/vyn-refs.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
+#include "outputs/basic-output-handler.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>

@@ -383,8 +383,6 @@ void VYNBasic::LoadData(vyn_data_t *file, const char *path)
 	if (virtualCamAvailable && outputHandler)
 		outputHandler->UpdateVirtualCamSource();
 
-	if (frontendApi) {
-		frontendApi->on_event(VYN_FRONTEND_EVENT_SCENE_CHANGED);
-		frontendApi->on_event(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
-	}
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_SCENE_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
 }

@@ -1,4 +1,4 @@
-#include "main-window/owner-only-file.hpp"
+#include "shell/owner-only-file.hpp"
 #include "main-window/profile-cookie-id.hpp"
 #include "main-window/vyn-basic.hpp"
 

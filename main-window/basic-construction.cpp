@@ -18,6 +18,8 @@
 #include "shell/vyn-event-filter.hpp"
 #include "ui_VYNBasic.h"
 #include "widgets/scene-rename-delegate.hpp"
+#include "preview/saved-projector-info.hpp"
+#include "outputs/basic-output-handler.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -293,4 +295,9 @@ void VYNBasic::UpdatePreviewOverflowSettings()
 	ui->preview->overflowHidden = config_get_bool(global, "BasicWindow", "OverflowHidden");
 	ui->preview->overflowSelectionHidden = config_get_bool(global, "BasicWindow", "OverflowSelectionHidden");
 	ui->preview->overflowAlwaysVisible = config_get_bool(global, "BasicWindow", "OverflowAlwaysVisible");
+}
+
+VYNMainWindow *CreateMainWindow()
+{
+	return new VYNBasic();
 }

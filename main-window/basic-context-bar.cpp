@@ -182,6 +182,5 @@ void VYNBasic::ThemeChanged()
 
 	UpdateContextBar(true);
 
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_THEME_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_THEME_CHANGED);
 }

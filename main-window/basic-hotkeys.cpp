@@ -5,6 +5,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/vyn-app.hpp"
 #include "ui_VYNBasic.h"
+#include "outputs/basic-output-handler.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>

@@ -412,8 +412,7 @@ void VYNBasic::on_stats_triggered()
 
 void VYNBasic::OnFirstLoad()
 {
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_FINISHED_LOADING);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_FINISHED_LOADING);
 
 	if (browserPanelInterface)
 		StartWhatsNewFetch(browserPanelInterface);

@@ -7,7 +7,7 @@
 #include "shell/message-boxes.hpp"
 #include "shell/remote-text-thread.hpp"
 #include "shell/service-address.hpp"
-#include "shell/vyn-about.hpp"
+#include "main-window/vyn-about.hpp"
 #include "shell/vyn-log-reply.hpp"
 #include "shell/web-addresses.hpp"
 #include "ui_VYNBasic.h"

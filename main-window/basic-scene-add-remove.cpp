@@ -253,7 +253,7 @@ void VYNBasic::RemoveSelectedScene()
 
 	vyn_source_remove(source);
 	PruneScenes();
-	NotifyFrontend(VYN_FRONTEND_EVENT_SCENE_LIST_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_SCENE_LIST_CHANGED);
 }
 
 void VYNBasic::on_actionRemoveScene_triggered()

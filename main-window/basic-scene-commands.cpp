@@ -67,12 +67,6 @@ bool SourceNameTaken(const QString &name)
 
 } // namespace
 
-void VYNBasic::NotifyFrontend(int event)
-{
-	if (frontendApi)
-		frontendApi->on_event(vyn_frontend_event(event));
-}
-
 void VYNBasic::AddScene(VYNSource source)
 {
 	vyn_scene_t *scene = vyn_scene_from_source(source);
@@ -109,7 +103,7 @@ void VYNBasic::AddScene(VYNSource source)
 		blog(LOG_INFO, "User added scene '%s'", name);
 		VYNProjector::UpdateMultiviewProjectors();
 	}
-	NotifyFrontend(VYN_FRONTEND_EVENT_SCENE_LIST_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_SCENE_LIST_CHANGED);
 }
 
 void VYNBasic::RemoveScene(VYNSource source)
@@ -130,7 +124,7 @@ void VYNBasic::RemoveScene(VYNSource source)
 		blog(LOG_INFO, "User Removed scene '%s'", vyn_source_get_name(source));
 		VYNProjector::UpdateMultiviewProjectors();
 	}
-	NotifyFrontend(VYN_FRONTEND_EVENT_SCENE_LIST_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_SCENE_LIST_CHANGED);
 }
 
 void VYNBasic::on_scenes_currentItemChanged(QListWidgetItem *current, QListWidgetItem *)
@@ -140,7 +134,7 @@ void VYNBasic::on_scenes_currentItemChanged(QListWidgetItem *current, QListWidge
 	SetCurrentScene(VYNSource(vyn_scene_get_source(scene)), false);
 	if (virtualCamAvailable && vcamConfig.type == PreviewOutput && outputHandler)
 		outputHandler->UpdateVirtualCamSource();
-	NotifyFrontend(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
 	UpdateContextBar(false);
 }
 
@@ -194,7 +188,7 @@ void VYNBasic::SceneNameEdited(QWidget *editor)
 	}
 
 	ui->scenesDock->addAction(renameSceneAction);
-	NotifyFrontend(VYN_FRONTEND_EVENT_SCENE_LIST_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_SCENE_LIST_CHANGED);
 }
 
 void VYNBasic::RenameSources(VYNSource source, QString newName, QString prevName)

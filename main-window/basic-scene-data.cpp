@@ -103,8 +103,7 @@ void VYNBasic::ClearSceneData()
 	vyn_enum_scenes(removeSource, nullptr);
 	vyn_enum_sources(removeSource, nullptr);
 
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP);
 
 	undo_s.clear();
 

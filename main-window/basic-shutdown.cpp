@@ -26,6 +26,7 @@
 #include "source-dialogs/vyn-basic-transform.hpp"
 #include "ui_VYNBasic.h"
 #include "shell/config-save.hpp"
+#include "outputs/basic-output-handler.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -161,15 +162,13 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 		SaveExtraBrowserDocks();
 	ClearExtraBrowserDocks();
 
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_SHUTTING_DOWN);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_SHUTTING_DOWN);
 
 	// From here on nothing is saved; plug-ins still get the cleanup and exit events.
 	++saveHoldCount;
 	ClearSceneData();
 
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_EXIT);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_EXIT);
 
 	vyn_frontend_set_callbacks_internal(nullptr);
 	frontendApi = nullptr;

@@ -135,33 +135,33 @@ QIcon VYNBasic::GetSourceIcon(const char *id) const
 {
 	switch (vyn_source_get_icon_type(id)) {
 	case VYN_ICON_TYPE_IMAGE:
-		return imageIcon;
+		return themeIcons.imageIcon;
 	case VYN_ICON_TYPE_COLOR:
-		return colorIcon;
+		return themeIcons.colorIcon;
 	case VYN_ICON_TYPE_SLIDESHOW:
-		return slideshowIcon;
+		return themeIcons.slideshowIcon;
 	case VYN_ICON_TYPE_AUDIO_INPUT:
-		return audioInputIcon;
+		return themeIcons.audioInputIcon;
 	case VYN_ICON_TYPE_AUDIO_OUTPUT:
-		return audioOutputIcon;
+		return themeIcons.audioOutputIcon;
 	case VYN_ICON_TYPE_DESKTOP_CAPTURE:
-		return desktopCapIcon;
+		return themeIcons.desktopCapIcon;
 	case VYN_ICON_TYPE_WINDOW_CAPTURE:
-		return windowCapIcon;
+		return themeIcons.windowCapIcon;
 	case VYN_ICON_TYPE_GAME_CAPTURE:
-		return gameCapIcon;
+		return themeIcons.gameCapIcon;
 	case VYN_ICON_TYPE_CAMERA:
-		return cameraIcon;
+		return themeIcons.cameraIcon;
 	case VYN_ICON_TYPE_TEXT:
-		return textIcon;
+		return themeIcons.textIcon;
 	case VYN_ICON_TYPE_MEDIA:
-		return mediaIcon;
+		return themeIcons.mediaIcon;
 	case VYN_ICON_TYPE_BROWSER:
-		return browserIcon;
+		return themeIcons.browserIcon;
 	case VYN_ICON_TYPE_PROCESS_AUDIO_OUTPUT:
-		return audioProcessOutputIcon;
+		return themeIcons.audioProcessOutputIcon;
 	default:
-		return defaultIcon;
+		return themeIcons.defaultIcon;
 	}
 }
 
@@ -368,80 +368,80 @@ void VYNBasic::on_actionInteract_triggered()
 
 void VYNBasic::SetImageIcon(const QIcon &icon)
 {
-	imageIcon = icon;
+	themeIcons.imageIcon = icon;
 }
 
 void VYNBasic::SetColorIcon(const QIcon &icon)
 {
-	colorIcon = icon;
+	themeIcons.colorIcon = icon;
 }
 
 void VYNBasic::SetSlideshowIcon(const QIcon &icon)
 {
-	slideshowIcon = icon;
+	themeIcons.slideshowIcon = icon;
 }
 
 void VYNBasic::SetAudioInputIcon(const QIcon &icon)
 {
-	audioInputIcon = icon;
+	themeIcons.audioInputIcon = icon;
 }
 
 void VYNBasic::SetAudioOutputIcon(const QIcon &icon)
 {
-	audioOutputIcon = icon;
+	themeIcons.audioOutputIcon = icon;
 }
 
 void VYNBasic::SetDesktopCapIcon(const QIcon &icon)
 {
-	desktopCapIcon = icon;
+	themeIcons.desktopCapIcon = icon;
 }
 
 void VYNBasic::SetWindowCapIcon(const QIcon &icon)
 {
-	windowCapIcon = icon;
+	themeIcons.windowCapIcon = icon;
 }
 
 void VYNBasic::SetGameCapIcon(const QIcon &icon)
 {
-	gameCapIcon = icon;
+	themeIcons.gameCapIcon = icon;
 }
 
 void VYNBasic::SetCameraIcon(const QIcon &icon)
 {
-	cameraIcon = icon;
+	themeIcons.cameraIcon = icon;
 }
 
 void VYNBasic::SetTextIcon(const QIcon &icon)
 {
-	textIcon = icon;
+	themeIcons.textIcon = icon;
 }
 
 void VYNBasic::SetMediaIcon(const QIcon &icon)
 {
-	mediaIcon = icon;
+	themeIcons.mediaIcon = icon;
 }
 
 void VYNBasic::SetBrowserIcon(const QIcon &icon)
 {
-	browserIcon = icon;
+	themeIcons.browserIcon = icon;
 }
 
 void VYNBasic::SetGroupIcon(const QIcon &icon)
 {
-	groupIcon = icon;
+	themeIcons.groupIcon = icon;
 }
 
 void VYNBasic::SetSceneIcon(const QIcon &icon)
 {
-	sceneIcon = icon;
+	themeIcons.sceneIcon = icon;
 }
 
 void VYNBasic::SetDefaultIcon(const QIcon &icon)
 {
-	defaultIcon = icon;
+	themeIcons.defaultIcon = icon;
 }
 
 void VYNBasic::SetAudioProcessOutputIcon(const QIcon &icon)
 {
-	audioProcessOutputIcon = icon;
+	themeIcons.audioProcessOutputIcon = icon;
 }

@@ -44,8 +44,7 @@ ScreenshotObj::~ScreenshotObj()
 	}
 	main->ShowStatusBarMessage(LocaleText("Basic.StatusBar.ScreenshotSavedTo").arg(QString::fromStdString(path)));
 	main->lastScreenshotPath = path;
-	if (main->frontendApi)
-		main->frontendApi->on_event(VYN_FRONTEND_EVENT_SCREENSHOT_TAKEN);
+	main->EmitFrontendEvent(VYN_FRONTEND_EVENT_SCREENSHOT_TAKEN);
 }
 
 void ScreenshotObj::Tick(void *param, float)

@@ -2,13 +2,12 @@
 
 #include "main-window/shared-weak-source.hpp"
 #include "main-window/source-copy-info.hpp"
-#include "main-window/vyn-main-window.hpp"
-#include "outputs/basic-output-handler.hpp"
+#include "main-window/theme-icons.hpp"
 #include "outputs/vcam-config.hpp"
 #include "preview/quick-transition.hpp"
-#include "preview/saved-projector-info.hpp"
 #include "shell/owned-thread.hpp"
 #include "shell/undo-stack.hpp"
+#include "shell/vyn-main-window.hpp"
 #include "shell/vyn-refs.hpp"
 
 #include <graphics/graphics.h>
@@ -34,6 +33,8 @@
 #include <vector>
 
 class Auth;
+class BasicOutputHandler;
+struct SavedProjectorInfo;
 class ColorSelect;
 class ControlsSplitButton;
 class SourceTreeItem;
@@ -61,6 +62,7 @@ class VYNRemux;
 class VYNBasicFilters;
 class VYNBasicProperties;
 class VYNBasicInteraction;
+class VYNBasicPreview;
 class VYNBasicTransform;
 class QDialog;
 class QMessageBox;
@@ -107,7 +109,7 @@ public:
 	void UpdateProjectorHideCursor();
 	void UpdateProjectorAlwaysOnTop(bool top);
 	// Windows cannot be hidden from screen capture on this platform.
-	void SetDisplayAffinity(QWindow *window);
+	void SetDisplayAffinity(QWindow *window) override;
 
 	// The window title: studio mode, the version, safe and portable mode, then the profile and
 	// scene collection that the global configuration names.
@@ -125,6 +127,20 @@ public:
 	static PreviewColors ReadPreviewColors(config_t *global);
 
 	VYNStudioAPI *frontendApi = nullptr;
+	// Passes a front-end event on while the front-end API object exists.
+	void EmitFrontendEvent(int event);
+
+	// What other windows and the front-end API use of the main window's own widgets.
+	VYNBasicPreview *Preview() const;
+	// The scenes in the scene list's order.
+	std::vector<VYNScene> ListedScenes() const;
+	// The transitions in the transitions list's order; entries without one are left out.
+	std::vector<VYNSource> ListedTransitions() const;
+	// Sets the transitions dock's duration in milliseconds.
+	void SetTransitionDuration(int duration);
+	QMenu *ToolsMenu() const;
+	QMenu *SceneCollectionMenu() const;
+	QMenu *ProfileMenu() const;
 	std::shared_ptr<Auth> account;
 	std::vector<VolControl *> mixerStrips;
 	// The source whose filters were copied last; gone when that source is.
@@ -388,22 +404,22 @@ private:
 
 public:
 	// Source-type icons, set by the theme's style sheet; empty until then.
-	QIcon GetImageIcon() const { return imageIcon; }
-	QIcon GetColorIcon() const { return colorIcon; }
-	QIcon GetSlideshowIcon() const { return slideshowIcon; }
-	QIcon GetAudioInputIcon() const { return audioInputIcon; }
-	QIcon GetAudioOutputIcon() const { return audioOutputIcon; }
-	QIcon GetDesktopCapIcon() const { return desktopCapIcon; }
-	QIcon GetWindowCapIcon() const { return windowCapIcon; }
-	QIcon GetGameCapIcon() const { return gameCapIcon; }
-	QIcon GetCameraIcon() const { return cameraIcon; }
-	QIcon GetTextIcon() const { return textIcon; }
-	QIcon GetMediaIcon() const { return mediaIcon; }
-	QIcon GetBrowserIcon() const { return browserIcon; }
-	QIcon GetGroupIcon() const { return groupIcon; }
-	QIcon GetSceneIcon() const { return sceneIcon; }
-	QIcon GetDefaultIcon() const { return defaultIcon; }
-	QIcon GetAudioProcessOutputIcon() const { return audioProcessOutputIcon; }
+	QIcon GetImageIcon() const { return themeIcons.imageIcon; }
+	QIcon GetColorIcon() const { return themeIcons.colorIcon; }
+	QIcon GetSlideshowIcon() const { return themeIcons.slideshowIcon; }
+	QIcon GetAudioInputIcon() const { return themeIcons.audioInputIcon; }
+	QIcon GetAudioOutputIcon() const { return themeIcons.audioOutputIcon; }
+	QIcon GetDesktopCapIcon() const { return themeIcons.desktopCapIcon; }
+	QIcon GetWindowCapIcon() const { return themeIcons.windowCapIcon; }
+	QIcon GetGameCapIcon() const { return themeIcons.gameCapIcon; }
+	QIcon GetCameraIcon() const { return themeIcons.cameraIcon; }
+	QIcon GetTextIcon() const { return themeIcons.textIcon; }
+	QIcon GetMediaIcon() const { return themeIcons.mediaIcon; }
+	QIcon GetBrowserIcon() const { return themeIcons.browserIcon; }
+	QIcon GetGroupIcon() const { return themeIcons.groupIcon; }
+	QIcon GetSceneIcon() const { return themeIcons.sceneIcon; }
+	QIcon GetDefaultIcon() const { return themeIcons.defaultIcon; }
+	QIcon GetAudioProcessOutputIcon() const { return themeIcons.audioProcessOutputIcon; }
 	// The theme's icon for the engine's icon type of a source type.
 	QIcon GetSourceIcon(const char *id) const;
 	// Row of the first selected source, -1 when none is selected.
@@ -560,7 +576,6 @@ private slots:
 	void on_vMixerScrollArea_customContextMenuRequested();
 
 private:
-	void NotifyFrontend(int event);
 	// The one restore behind both undo and redo of snapshot steps.
 	void RestoreSceneBackup(const std::string &json);
 	// Brings back a removed scene from its removal record.
@@ -568,22 +583,7 @@ private:
 	// A strip for the source when it is active, audible and shown, in the given orientation.
 	void InsertMixerStrip(VYNSource source, bool vertical);
 
-	QIcon sceneIcon;
-	QIcon groupIcon;
-	QIcon imageIcon;
-	QIcon colorIcon;
-	QIcon slideshowIcon;
-	QIcon audioInputIcon;
-	QIcon audioOutputIcon;
-	QIcon desktopCapIcon;
-	QIcon windowCapIcon;
-	QIcon gameCapIcon;
-	QIcon cameraIcon;
-	QIcon textIcon;
-	QIcon mediaIcon;
-	QIcon browserIcon;
-	QIcon defaultIcon;
-	QIcon audioProcessOutputIcon;
+	ThemeIcons themeIcons;
 	QPointer<class VYNBasicAdvAudio> advAudioWindow;
 	// End of scene and source commands, lists and mixer.
 	// Transitions, projectors, outputs, browser docks (preview/basic-transitions.cpp,
@@ -1053,8 +1053,6 @@ private:
 	bool MakeProfile(const char *name, bool createNew, bool wizard, bool rename);
 	// Asks for a restart after a switch whose audio format differs; listed names the settings.
 	void PromptRestartForProfile(const QString &listed);
-	// Passes a front-end event on while the front-end API object exists.
-	void EmitFrontendEvent(int event);
 	// ---- end of section 6.
 
 	// ---- Context bar, broadcast button, interface toggles and preview scaling (basic-context-bar.cpp,

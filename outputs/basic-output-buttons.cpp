@@ -7,6 +7,7 @@
 #include "shell/output-confirmations.hpp"
 #include "shell/vyn-app.hpp"
 #include "ui_VYNBasic.h"
+#include "outputs/basic-output-handler.hpp"
 
 #include <util/config-file.h>
 #include <vyn.h>

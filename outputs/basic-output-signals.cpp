@@ -7,6 +7,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
+#include "outputs/basic-output-handler.hpp"
 
 #include <util/base.h>
 #include <vyn-output.h>
@@ -20,12 +21,6 @@
 // front-end events. They arrive on the UI thread, queued by the output handler.
 
 namespace {
-
-void SendEvent(VYNStudioAPI *api, vyn_frontend_event event)
-{
-	if (api)
-		api->on_event(event);
-}
 
 void SetButton(QPushButton *button, const QString &text, bool checked)
 {
@@ -123,7 +118,7 @@ void VYNBasic::StreamDelayStopping(int seconds)
 	ui->streamButton->setMenu(startStreamMenu);
 
 	ui->statusbar->StreamDelayStopping(seconds);
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_STREAMING_STOPPING);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_STREAMING_STOPPING);
 }
 
 void VYNBasic::StreamStopping()
@@ -132,7 +127,7 @@ void VYNBasic::StreamStopping()
 	if (sysTrayStream)
 		sysTrayStream->setText(ui->streamButton->text());
 	streamingStopping = true;
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_STREAMING_STOPPING);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_STREAMING_STOPPING);
 }
 
 void VYNBasic::StreamingStart()
@@ -141,7 +136,7 @@ void VYNBasic::StreamingStart()
 	ui->statusbar->StreamStarted(outputHandler ? outputHandler->streamOutput.Get() : nullptr);
 	SetAction(sysTrayStream, ui->streamButton->text(), true);
 
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_STREAMING_STARTED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_STREAMING_STARTED);
 	OnActivate();
 	blog(LOG_INFO, "==== Streaming Start ===============================================");
 }
@@ -156,7 +151,7 @@ void VYNBasic::StreamingStop(int code, QString lastError)
 	SetAction(sysTrayStream, ui->streamButton->text(), true);
 	streamingStopping = false;
 
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_STREAMING_STOPPED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_STREAMING_STOPPED);
 	OnDeactivate();
 	blog(LOG_INFO, "==== Streaming Stop ================================================");
 
@@ -192,7 +187,7 @@ void VYNBasic::RecordingStart()
 		sysTrayRecord->setText(ui->recordButton->text());
 
 	recordingStopping = false;
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_STARTED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_RECORDING_STARTED);
 	if (diskSpaceTimer && !diskSpaceTimer->isActive())
 		diskSpaceTimer->start(1000);
 
@@ -207,7 +202,7 @@ void VYNBasic::RecordStopping()
 	if (sysTrayRecord)
 		sysTrayRecord->setText(ui->recordButton->text());
 	recordingStopping = true;
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_STOPPING);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_RECORDING_STOPPING);
 }
 
 void VYNBasic::RecordingStop(int code, QString lastError)
@@ -268,7 +263,7 @@ void VYNBasic::RecordingStop(int code, QString lastError)
 	}
 	}
 
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_STOPPED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_RECORDING_STOPPED);
 	if (diskSpaceTimer && diskSpaceTimer->isActive())
 		diskSpaceTimer->stop();
 	if (outputHandler)

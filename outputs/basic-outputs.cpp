@@ -35,12 +35,6 @@ namespace {
 // Below this much free space a recording is refused or stopped.
 constexpr uint64_t MinimumFreeDiskSpace = 52428800;
 
-void SendEvent(VYNStudioAPI *api, vyn_frontend_event event)
-{
-	if (api)
-		api->on_event(event);
-}
-
 } // namespace
 
 bool VYNBasic::Active() const
@@ -178,7 +172,7 @@ void VYNBasic::StartStreaming()
 		return;
 	}
 
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_STREAMING_STARTING);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_STREAMING_STARTING);
 	SaveProject();
 
 	ui->streamButton->setEnabled(false);
@@ -368,7 +362,7 @@ void VYNBasic::StartRecording()
 		return;
 	}
 
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_STARTING);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_RECORDING_STARTING);
 	SaveProject();
 
 	if (!outputHandler->StartRecording())

@@ -7,6 +7,7 @@
 #include "shell/controls-split-button.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
+#include "outputs/basic-output-handler.hpp"
 
 #include <util/bmem.h>
 #include <util/config-file.h>
@@ -21,12 +22,6 @@
 // Pausing a recording and remuxing finished recordings.
 
 namespace {
-
-void SendEvent(VYNStudioAPI *api, vyn_frontend_event event)
-{
-	if (api)
-		api->on_event(event);
-}
 
 void SetPauseButtonText(QPushButton *button, const QString &text, bool checked)
 {
@@ -116,7 +111,7 @@ void VYNBasic::PauseRecording()
 	// The save icon exists only while the replay buffer runs.
 	if (QPushButton *icon = replayBufferButton ? replayBufferButton->iconButton() : nullptr)
 		icon->setEnabled(false);
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_PAUSED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_RECORDING_PAUSED);
 	blog(LOG_INFO, "Recording paused");
 	if (replayBufferActiveFlag.load())
 		ShowReplayBufferPauseWarning();
@@ -137,7 +132,7 @@ void VYNBasic::UnpauseRecording()
 	// The save icon exists only while the replay buffer runs.
 	if (QPushButton *icon = replayBufferButton ? replayBufferButton->iconButton() : nullptr)
 		icon->setEnabled(true);
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_RECORDING_UNPAUSED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_RECORDING_UNPAUSED);
 	blog(LOG_INFO, "Recording unpaused");
 }
 

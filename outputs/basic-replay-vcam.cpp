@@ -9,6 +9,7 @@
 #include "shell/vyn-app.hpp"
 #include "ui_VYNBasic.h"
 #include "shell/config-save.hpp"
+#include "outputs/basic-output-handler.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>
@@ -23,12 +24,6 @@
 // their split buttons in the controls dock.
 
 namespace {
-
-void SendEvent(VYNStudioAPI *api, vyn_frontend_event event)
-{
-	if (api)
-		api->on_event(event);
-}
 
 void SetMainButton(QPushButton *button, const QString &text, bool checked)
 {
@@ -75,7 +70,7 @@ void VYNBasic::StartReplayBuffer()
 		} else if (LowDiskSpace()) {
 			DiskSpaceMessage();
 		} else {
-			SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_STARTING);
+			EmitFrontendEvent(VYN_FRONTEND_EVENT_REPLAY_BUFFER_STARTING);
 			SaveProject();
 			if (outputHandler->StartReplayBuffer()) {
 				if (recordingPausedFlag.load())
@@ -121,7 +116,7 @@ void VYNBasic::ReplayBufferSaved()
 
 	ShowStatusBarMessage(LocaleText("Basic.StatusBar.ReplayBufferSavedTo").arg(file));
 	lastReplay = file.toStdString();
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_SAVED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_REPLAY_BUFFER_SAVED);
 }
 
 void VYNBasic::UpdateReplayBuffer(bool activate)
@@ -149,7 +144,7 @@ void VYNBasic::ReplayBufferStart()
 		SetTrayText(sysTrayReplayBuffer, LocaleText("Basic.Main.StopReplayBuffer"));
 	}
 	replayBufferStopping = false;
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_STARTED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_REPLAY_BUFFER_STARTED);
 	OnActivate();
 	UpdateReplayBuffer(true);
 	blog(LOG_INFO, "==== Replay Buffer Start ===========================================");
@@ -164,7 +159,7 @@ void VYNBasic::ReplayBufferStopping()
 		replayBufferButton->mainButton()->setText(text);
 	SetTrayText(sysTrayReplayBuffer, text);
 	replayBufferStopping = true;
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_STOPPING);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_REPLAY_BUFFER_STOPPING);
 }
 
 void VYNBasic::ReplayBufferStop(int code)
@@ -198,7 +193,7 @@ void VYNBasic::ReplayBufferStop(int code)
 			CriticalBox(this, title, text);
 	}
 
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_REPLAY_BUFFER_STOPPED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_REPLAY_BUFFER_STOPPED);
 	OnDeactivate();
 	if (replayBufferButton)
 		replayBufferButton->removeIcon();
@@ -288,7 +283,7 @@ void VYNBasic::OnVirtualCamStart()
 	if (vcamButton)
 		SetMainButton(vcamButton->mainButton(), text, true);
 	SetTrayText(sysTrayVirtualCam, text);
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_VIRTUALCAM_STARTED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_VIRTUALCAM_STARTED);
 	OnActivate();
 	blog(LOG_INFO, "==== Virtual Camera Start ==========================================");
 }
@@ -301,7 +296,7 @@ void VYNBasic::OnVirtualCamStop(int)
 	if (vcamButton)
 		SetMainButton(vcamButton->mainButton(), text, false);
 	SetTrayText(sysTrayVirtualCam, text);
-	SendEvent(frontendApi, VYN_FRONTEND_EVENT_VIRTUALCAM_STOPPED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_VIRTUALCAM_STOPPED);
 	blog(LOG_INFO, "==== Virtual Camera Stop ===========================================");
 	OnDeactivate();
 	if (restartingVCam)

@@ -3,6 +3,7 @@
 #include "shell/controls-split-button.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
+#include "outputs/basic-output-handler.hpp"
 
 #include <QMenu>
 #include <QPushButton>

@@ -5,6 +5,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/vyn-app.hpp"
 #include "ui_StatusBarWidget.h"
+#include "outputs/basic-output-handler.hpp"
 
 #include <callback/signal.h>
 #include <util/platform.h>

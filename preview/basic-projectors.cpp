@@ -4,6 +4,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/output-file-naming.hpp"
 #include "ui_VYNBasic.h"
+#include "preview/saved-projector-info.hpp"
 
 #include <util/base.h>
 #include <util/config-file.h>

@@ -6,6 +6,7 @@
 #include "shell/slider-ignore-click.hpp"
 #include "shell/vyn-qt-display.hpp"
 #include "ui_VYNBasic.h"
+#include "outputs/basic-output-handler.hpp"
 
 #include <graphics/graphics.h>
 #include <util/base.h>
@@ -61,8 +62,7 @@ void VYNBasic::SetCurrentScene(VYNSource scene, bool force)
 			}
 			if (virtualCamAvailable && outputHandler && vcamConfig.type == PreviewOutput)
 				outputHandler->UpdateVirtualCamSource();
-			if (frontendApi)
-				frontendApi->on_event(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
+			EmitFrontendEvent(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
 			break;
 		}
 	}
@@ -138,8 +138,7 @@ void VYNBasic::SetPreviewProgramMode(bool enabled)
 		ui->previewLayout->setStretchFactor(ui->previewTextLayout, 1);
 		ui->previewLayout->setStretchFactor(programWidget, 1);
 
-		if (frontendApi)
-			frontendApi->on_event(VYN_FRONTEND_EVENT_STUDIO_MODE_ENABLED);
+		EmitFrontendEvent(VYN_FRONTEND_EVENT_STUDIO_MODE_ENABLED);
 		blog(LOG_INFO, "Switched to Preview/Program mode");
 		blog(LOG_INFO, "%s", StudioModeRule);
 	} else {
@@ -181,8 +180,7 @@ void VYNBasic::SetPreviewProgramMode(bool enabled)
 		ui->transitions->setEnabled(true);
 		tBarActive = false;
 
-		if (frontendApi)
-			frontendApi->on_event(VYN_FRONTEND_EVENT_STUDIO_MODE_DISABLED);
+		EmitFrontendEvent(VYN_FRONTEND_EVENT_STUDIO_MODE_DISABLED);
 		blog(LOG_INFO, "Switched to regular Preview mode");
 		blog(LOG_INFO, "%s", StudioModeRule);
 	}

@@ -188,8 +188,7 @@ void VYNBasic::TBarChanged(int value)
 	}
 
 	vyn_transition_set_manual_time(transition, float(value) * (1.0f / 1024.0f));
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_TBAR_VALUE_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_TBAR_VALUE_CHANGED);
 }
 
 void VYNBasic::TBarReleased()

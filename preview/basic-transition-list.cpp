@@ -100,8 +100,7 @@ void VYNBasic::AddTransition(const char *id)
 	ui->transitions->setCurrentIndex(ui->transitions->count() - 1);
 
 	CreatePropertiesWindow(transition);
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_TRANSITION_LIST_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_TRANSITION_LIST_CHANGED);
 	RebuildQuickTransitionButtons();
 }
 
@@ -118,8 +117,7 @@ void VYNBasic::RenameTransition(VYNSource transition)
 	if (index < 0)
 		return;
 	ui->transitions->setItemText(index, QString::fromStdString(name));
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_TRANSITION_LIST_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_TRANSITION_LIST_CHANGED);
 	RebuildQuickTransitionButtons();
 }
 
@@ -145,8 +143,7 @@ void VYNBasic::on_transitionRemove_clicked()
 	}
 
 	ui->transitions->removeItem(index);
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_TRANSITION_LIST_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_TRANSITION_LIST_CHANGED);
 	RebuildQuickTransitionButtons();
 }
 

@@ -155,8 +155,7 @@ void VYNBasic::SetTransition(VYNSource transition)
 	ui->transitionRemove->setEnabled(transition && vyn_source_configurable(transition));
 	ui->transitionProps->setEnabled(transition && vyn_source_configurable(transition));
 
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_TRANSITION_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_TRANSITION_CHANGED);
 }
 
 void VYNBasic::on_transitions_currentIndexChanged(int index)
@@ -168,8 +167,7 @@ void VYNBasic::on_transitions_currentIndexChanged(int index)
 
 void VYNBasic::on_transitionDuration_valueChanged(int)
 {
-	if (frontendApi)
-		frontendApi->on_event(VYN_FRONTEND_EVENT_TRANSITION_DURATION_CHANGED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_TRANSITION_DURATION_CHANGED);
 }
 
 void VYNBasic::OverrideTransition(VYNSource transition)
@@ -282,8 +280,7 @@ void VYNBasic::TransitionToScene(VYNSource source, bool force, bool quickTransit
 		// The program label follows at once: no stop signal comes for a forced change.
 		if (studio)
 			UpdatePreviewProgramLabels();
-		if (frontendApi)
-			frontendApi->on_event(VYN_FRONTEND_EVENT_SCENE_CHANGED);
+		EmitFrontendEvent(VYN_FRONTEND_EVENT_SCENE_CHANGED);
 		return;
 	}
 
@@ -337,10 +334,8 @@ void VYNBasic::TransitionStopped()
 	}
 	EnableTransitionWidgets(true);
 	UpdatePreviewProgramLabels();
-	if (frontendApi) {
-		frontendApi->on_event(VYN_FRONTEND_EVENT_TRANSITION_STOPPED);
-		frontendApi->on_event(VYN_FRONTEND_EVENT_SCENE_CHANGED);
-	}
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_TRANSITION_STOPPED);
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_SCENE_CHANGED);
 	swapScene = nullptr;
 }
 

@@ -45,7 +45,7 @@ VYNBasicPreview::~VYNBasicPreview()
 VYNBasicPreview *VYNBasicPreview::Get()
 {
 	VYNBasic *main = VYNBasic::Get();
-	return main ? main->ui->preview : nullptr;
+	return main ? main->Preview() : nullptr;
 }
 
 void VYNBasicPreview::SetScalingLevel(int32_t level)

@@ -5,7 +5,7 @@
 #include "shell/vyn-refs.hpp"
 #include "shell/output-file-naming.hpp"
 #include "shell/config-save.hpp"
-#include "main-window/owner-only-file.hpp"
+#include "shell/owner-only-file.hpp"
 
 #include <vyn.h>
 

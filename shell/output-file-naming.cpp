@@ -1,6 +1,6 @@
 #include "output-file-naming.hpp"
 
-#include "main-window/vyn-basic.hpp"
+#include "shell/vyn-main-window.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 
@@ -30,7 +30,7 @@ WarningTarget &warningTarget()
 void WarnBadOutputPath()
 {
 	const WarningTarget &target = warningTarget();
-	QWidget *window = target.window ? target.window.data() : VYNBasic::Get();
+	QWidget *window = target.window ? target.window.data() : VYNMainWindow::Current();
 	const QString text = LocaleText("Output.BadPath.Text");
 
 	if (window && window->isVisible())

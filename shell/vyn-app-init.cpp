@@ -5,7 +5,6 @@
 #include "shell/locale-text.hpp"
 #include "shell/platform.hpp"
 #include "shell/vyn-refs.hpp"
-#include "main-window/vyn-basic.hpp"
 
 #include <vyn.h>
 
@@ -76,7 +75,7 @@ bool VYNApp::VYNInit()
 
 	setQuitOnLastWindowClosed(false);
 
-	VYNBasic *window = new VYNBasic();
+	VYNMainWindow *window = CreateMainWindow();
 	currentMainWindow = window;
 	window->setAttribute(Qt::WA_DeleteOnClose, true);
 	connect(window, &QObject::destroyed, this, &QCoreApplication::quit);

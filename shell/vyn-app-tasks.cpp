@@ -1,6 +1,5 @@
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-app-sigint.hpp"
-#include "main-window/vyn-basic.hpp"
 
 #include <util/profiler.h>
 
@@ -109,7 +108,7 @@ bool VYNApp::notify(QObject *receiver, QEvent *event)
 	if (event->type() == QEvent::Show && receiver->isWidgetType()) {
 		auto *widget = static_cast<QWidget *>(receiver);
 		QWindow *window = widget->isWindow() ? widget->windowHandle() : nullptr;
-		auto *main = qobject_cast<VYNBasic *>(currentMainWindow.data());
+		VYNMainWindow *main = currentMainWindow.data();
 		if (window && main) {
 			const Qt::WindowType type = window->type();
 			if (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool)

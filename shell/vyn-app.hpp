@@ -2,7 +2,7 @@
 
 #include "shell/app-locale.hpp"
 #include "shell/global-config.hpp"
-#include "main-window/vyn-main-window.hpp"
+#include "shell/vyn-main-window.hpp"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #include "property-values.hpp"
 
-#include "main-window/vyn-main-window.hpp"
+#include "shell/vyn-main-window.hpp"
 #include "shell/vyn-app.hpp"
 
 #include <QLabel>

@@ -231,9 +231,7 @@ void VYNBasicSourceSelect::FillSourceList()
 		ui->sourceName->setEnabled(false);
 		ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
 		VYNSource current = main ? main->GetCurrentSceneSource() : VYNSource();
-		auto *scenes = main ? main->findChild<QListWidget *>(QStringLiteral("scenes")) : nullptr;
-		for (int row = 0; scenes && row < scenes->count(); row++) {
-			VYNScene scene = scenes->item(row)->data(Qt::UserRole).value<VYNScene>();
+		for (const VYNScene &scene : main ? main->ListedScenes() : std::vector<VYNScene>()) {
 			vyn_source_t *sceneSource = vyn_scene_get_source(scene);
 			if (!sceneSource || sceneSource == current.Get())
 				continue;

@@ -6,7 +6,7 @@
 #include "harness/url-catcher.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "shell/signed-update-file.hpp"
-#include "shell/vyn-about.hpp"
+#include "main-window/vyn-about.hpp"
 #include "shell/web-addresses.hpp"
 #include "ui_VYNBasic.h"
 

@@ -10,6 +10,7 @@
 #include "shell/launch-state.hpp"
 #include "shell/remote-text-thread.hpp"
 #include "ui_VYNBasic.h"
+#include "outputs/basic-output-handler.hpp"
 
 #include <util/config-file.h>
 #include <vyn-frontend-api.h>

@@ -4,6 +4,7 @@
 #include "preview/vyn-projector.hpp"
 #include "shell/app-locale.hpp"
 #include "ui_VYNBasic.h"
+#include "preview/saved-projector-info.hpp"
 
 #include <standin-control.h>
 #include <standin/platform-control.h>

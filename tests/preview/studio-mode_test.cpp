@@ -7,6 +7,7 @@
 #include "shell/slider-ignore-click.hpp"
 #include "shell/vyn-qt-display.hpp"
 #include "ui_VYNBasic.h"
+#include "preview/saved-projector-info.hpp"
 
 #include <standin-control.h>
 #include <standin/platform-control.h>

@@ -1,4 +1,4 @@
-#include "shell/vyn-about.hpp"
+#include "main-window/vyn-about.hpp"
 
 #include "main-window/vyn-basic.hpp"
 #include "shell/launch-state.hpp"

@@ -1,4 +1,4 @@
-#include "main-window/owner-only-file.hpp"
+#include "shell/owner-only-file.hpp"
 
 #include <fcntl.h>
 #include <ftw.h>

@@ -5,7 +5,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/remote-text-thread.hpp"
-#include "shell/vyn-about.hpp"
+#include "main-window/vyn-about.hpp"
 #include "shell/web-addresses.hpp"
 #include "ui_VYNAbout.h"
 
