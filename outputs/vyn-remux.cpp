@@ -65,12 +65,12 @@ VYNRemux::VYNRemux(const char *recPath, QWidget *parent, bool autoRemux)
 	connect(button(QDialogButtonBox::Close), &QAbstractButton::clicked, this, &VYNRemux::close);
 
 	// Connected before the thread starts, which then sees the connections complete.
-	worker->moveToThread(&workerThread);
+	worker->moveToThread(workerThread.get());
 	connect(worker, &RemuxWorker::updateProgress, this, &VYNRemux::updateProgress);
 	connect(worker, &RemuxWorker::remuxFinished, this, &VYNRemux::remuxFinished);
-	connect(&workerThread, &QThread::finished, worker, &QObject::deleteLater);
+	connect(workerThread.get(), &QThread::finished, worker, &QObject::deleteLater);
 	connect(this, &VYNRemux::remux, worker, &RemuxWorker::remux);
-	workerThread.start(QThread::InheritPriority);
+	workerThread->start(QThread::InheritPriority);
 	connect(entryModel, &QAbstractItemModel::rowsInserted, this, &VYNRemux::rowCountChanged);
 	connect(entryModel, &QAbstractItemModel::rowsRemoved, this, &VYNRemux::rowCountChanged);
 
@@ -90,12 +90,10 @@ VYNRemux::~VYNRemux()
 	// for a whole file: it stops at its next progress report.
 	if (worker)
 		worker->cancel();
-	workerThread.quit();
-	workerThread.wait();
+	workerThread.reset();
 	if (dropWalker) {
 		dropCancelled->store(true);
-		dropWalker->wait();
-		delete dropWalker;
+		dropWalker.reset();
 	}
 }
 
