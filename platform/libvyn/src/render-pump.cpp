@@ -1,6 +1,7 @@
 // The graphics lock, tick and main render callbacks, the main frame and the frame pump that
 // drives them on the graphics thread.
 #include "graphics-internal.hpp"
+#include "media-frames.hpp"
 #include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
@@ -168,6 +169,7 @@ private:
 	static void runFrame(float seconds, uint64_t timeNs)
 	{
 		const uint64_t start = standin::steadyNs();
+		scenegraph::setFrameTimeNs(timeNs);
 		scenegraph::advanceTransitions(seconds);
 		FrameScope scope;
 		runTickCallbacks(seconds);
@@ -180,6 +182,7 @@ private:
 			renderMain(0, 0);
 		renderAllDisplays();
 		deliverFrame(timeNs);
+		scenegraph::setFrameTimeNs(0);
 		const uint64_t end = standin::steadyNs();
 		countVideoFrame(end, end - start, false);
 	}

@@ -351,19 +351,24 @@ TEST_F(AudioMixTest, ThreeMinuteRecordingKeepsSoundAndPictureTogether)
 		std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	StopRecording();
 
-	const std::vector<double> bright = brightFrames(path);
+	std::vector<double> frames;
+	const std::vector<double> bright = brightFrames(path, &frames);
 	const Sound sound = readSound(path, 0);
 	ASSERT_GT(sound.left.size(), size_t(170 * 48000));
 	ASSERT_FALSE(bright.empty());
 	ASSERT_GT(bright.back(), 170.0);
 	// Each flash's first bright frame against the sound's onset nearest to it; a frame shows
-	// what was due up to one frame before it. A busy machine may not keep a flash's first frame,
-	// which makes that flash look late, so the medians of the first and the last half minute are
+	// what was due up to one frame before it. A busy machine may leave out frames it could not
+	// draw in time; a flash whose frame before was left out may have begun in the gap, so only
+	// flashes with that frame kept count. The medians of the first and the last half minute are
 	// compared: sound and picture must not drift apart over the three minutes.
 	const double frame = 1.0 / 60.0;
 	std::vector<double> early, late;
 	for (size_t i = 1; i < bright.size(); i++) {
 		if (bright[i] - bright[i - 1] < 0.5 || (bright[i] > 40.0 && bright[i] < 150.0) || bright[i] < 5.0)
+			continue;
+		const auto at = std::lower_bound(frames.begin(), frames.end(), bright[i]);
+		if (at == frames.begin() || bright[i] - *(at - 1) > frame * 1.5)
 			continue;
 		const double onset = soundOnset(sound, sound.left, bright[i] - sound.startSeconds - 0.3);
 		ASSERT_GT(onset, 0.0);
