@@ -329,6 +329,57 @@ TEST_F(AudioMixTest, StreamAndSavedReplayCarryTheTone)
 	StopRecording();
 }
 
+// Frames the clock draws late, after a slow one, still show the pictures of their own time: a
+// flash never shows before its sound starts.
+TEST_F(AudioMixTest, FramesDrawnLateShowThePicturesOfTheirOwnTime)
+{
+	const std::string clip = dir.filePath("beep.mkv").toStdString();
+	ASSERT_TRUE(makeToneFile(clip, 1.0, 0.5));
+	const std::string path = dir.filePath("late.mkv").toStdString();
+	StartRecording(path, {0});
+	vyn_source_t *media = Add(MediaSource("Beep", clip, true), 1);
+	// Shortly before each flash one frame takes four frames' time, so that the next ones are
+	// drawn behind the clock, when the flash is already due.
+	struct Slow {
+		vyn_source_t *media;
+		int slowed = 0;
+		int64_t lastLoop = -1;
+	} slow{media};
+	auto tick = [](void *param, float) {
+		auto *s = static_cast<Slow *>(param);
+		const int64_t ms = vyn_source_media_get_time(s->media);
+		const int64_t loop = ms / 1000, into = ms % 1000;
+		if (into >= 400 && into < 433 && loop != s->lastLoop) {
+			s->lastLoop = loop;
+			s->slowed++;
+			std::this_thread::sleep_for(std::chrono::milliseconds(120));
+		}
+	};
+	vyn_add_tick_callback(tick, &slow);
+	QElapsedTimer recorded;
+	recorded.start();
+	while (recorded.elapsed() < 8000)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	vyn_remove_tick_callback(tick, &slow);
+	StopRecording();
+
+	ASSERT_GE(slow.slowed, 3);
+	const std::vector<double> bright = brightFrames(path);
+	const Sound sound = readSound(path, 0);
+	ASSERT_FALSE(bright.empty());
+	const double block = double(standin_audio_block_frames()) / 48000.0;
+	int flashes = 0;
+	for (size_t i = 1; i < bright.size(); i++) {
+		if (bright[i] - bright[i - 1] < 0.5)
+			continue;
+		const double onset = soundOnset(sound, sound.left, bright[i] - sound.startSeconds - 0.3);
+		ASSERT_GT(onset, 0.0);
+		flashes++;
+		EXPECT_GE(bright[i] - onset, -block - 0.005) << "a flash at " << bright[i] << " s before its sound";
+	}
+	EXPECT_GE(flashes, 4);
+}
+
 // Three minutes in real time: the clip flashes and beeps once a second.
 TEST_F(AudioMixTest, ThreeMinuteRecordingKeepsSoundAndPictureTogether)
 {
