@@ -1,8 +1,9 @@
 #include "outputs/ffmpeg-formats.hpp"
 
+#include "vyn-media-formats.h"
+
+// Only the device categories' values: FFmpeg itself is the engine's to load.
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -31,21 +32,21 @@ const std::unordered_map<std::string, CodecSet> codec_compat = {
 [[maybe_unused]] const bool metaTypesRegistered =
     (qRegisterMetaType<FFmpegFormat>("FFmpegFormat"), qRegisterMetaType<FFmpegCodec>("FFmpegCodec"), true);
 
-FFmpegCodecType CodecType(AVMediaType type)
+FFmpegCodecType CodecType(vyn_media_codec_type type)
 {
 	switch (type) {
-	case AVMEDIA_TYPE_VIDEO:
+	case VYN_MEDIA_CODEC_VIDEO:
 		return FFmpegCodecType::VIDEO;
-	case AVMEDIA_TYPE_AUDIO:
+	case VYN_MEDIA_CODEC_AUDIO:
 		return FFmpegCodecType::AUDIO;
 	default:
 		return FFmpegCodecType::UNKNOWN;
 	}
 }
 
-FFmpegCodec CodecOf(const AVCodec *codec)
+FFmpegCodec CodecOf(const vyn_media_codec &codec)
 {
-	return {codec->name, codec->long_name, int32_t(codec->id), CodecType(codec->type)};
+	return {codec.name, codec.long_name, codec.id, CodecType(codec.type)};
 }
 
 } // namespace
@@ -59,26 +60,21 @@ bool IsDeviceOutputCategory(int category)
 std::vector<FFmpegFormat> GetMuxerFormats()
 {
 	std::vector<FFmpegFormat> formats;
-	void *cursor = nullptr;
-	while (const AVOutputFormat *muxer = av_muxer_iterate(&cursor)) {
-		if (muxer->priv_class && IsDeviceOutputCategory(muxer->priv_class->category))
-			continue;
-		formats.push_back({muxer->name, muxer->long_name, muxer->mime_type, muxer->extensions,
-				   int32_t(muxer->audio_codec), int32_t(muxer->video_codec), muxer->codec_tag});
-	}
+	vyn_media_muxer muxer{};
+	for (size_t i = 0; vyn_enum_media_muxers(i, &muxer); i++)
+		formats.push_back({muxer.name, muxer.long_name, muxer.mime_type, muxer.extensions, muxer.audio_codec,
+				   muxer.video_codec, static_cast<const AVCodecTag *const *>(muxer.codec_tags)});
 	return formats;
 }
 
 std::vector<FFmpegCodec> GetFormatEncoders(const FFmpegFormat &format, bool ignore_compatibility)
 {
 	std::vector<FFmpegCodec> codecs;
-	void *cursor = nullptr;
-	while (const AVCodec *codec = av_codec_iterate(&cursor)) {
-		if (!av_codec_is_encoder(codec))
-			continue;
+	vyn_media_codec codec{};
+	for (size_t i = 0; vyn_enum_media_encoders(i, &codec); i++) {
 		// Without tag tables FFmpeg cannot vouch for any codec in the format.
 		if (!ignore_compatibility &&
-		    (!format.codec_tags || av_codec_get_tag(format.codec_tags, codec->id) == 0))
+		    (!format.codec_tags || !vyn_media_codec_tagged(format.codec_tags, codec.id)))
 			continue;
 		codecs.push_back(CodecOf(codec));
 	}
@@ -94,20 +90,15 @@ FFmpegCodec GetDefaultFormatEncoder(const FFmpegFormat &format, FFmpegCodecType 
 		id = format.audio_codec;
 	if (id == 0)
 		return {};
-	if (const AVCodec *codec = avcodec_find_encoder(AVCodecID(id)))
+	vyn_media_codec codec{};
+	if (vyn_media_find_encoder(id, &codec))
 		return CodecOf(codec);
 	return {format.name, nullptr, id, type};
 }
 
 bool IsCodecCompatibleWithFormat(const char *codec, const char *format)
 {
-	if (!codec || !format)
-		return false;
-	const AVOutputFormat *muxer = av_guess_format(format, nullptr, nullptr);
-	const AVCodecDescriptor *descriptor = avcodec_descriptor_get_by_name(codec);
-	if (!muxer || !descriptor)
-		return false;
-	return avformat_query_codec(muxer, descriptor->id, FF_COMPLIANCE_NORMAL) == 1;
+	return codec && format && vyn_media_muxer_stores(format, codec);
 }
 
 bool IsBuiltinCodec(const char *codec)

@@ -330,6 +330,8 @@ private:
 		}
 		if (!state.pushed)
 			state.pushed = pushedAudioOf(state.source, true);
+		if (!state.pushed)
+			return false;
 		const int64_t delay = p.syncOffset > 0 ? p.syncOffset * int64_t(format.rate) / 1000000000 : 0;
 		return pullPushed(*state.pushed, planes, frames, format, delay);
 	}

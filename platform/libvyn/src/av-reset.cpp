@@ -208,14 +208,17 @@ void countEncoderSkips(uint32_t frames)
 	stats.skippedFrames += frames;
 }
 
-void countVideoFrame(uint64_t now_ns, uint64_t render_ns, bool lagged)
+void countVideoTick(bool lagged)
 {
 	std::lock_guard lock(avMutex);
 	stats.totalFrames++;
-	if (lagged) {
+	if (lagged)
 		stats.laggedFrames++;
-		return;
-	}
+}
+
+void countVideoFrame(uint64_t now_ns, uint64_t render_ns)
+{
+	std::lock_guard lock(avMutex);
 	// Encoders take every rendered frame while an output uses video.
 	if (activeVideoOutputs > 0)
 		stats.videoTotalFrames++;

@@ -30,19 +30,20 @@ bool writesCamera(const std::string &outputType);
 // a camera showing a view draws instead of the program. Kept by the views.
 vyn_source *addedViewSource();
 
+// Made and run by the media module; the engine reaches its members through the vtable.
 class CameraWriter {
 public:
 	// Opens the settings' "device" (a loopback device found by itself when empty) and sets
 	// its format; null with error set when there is none or it refuses.
 	static std::unique_ptr<CameraWriter> open(vyn_data *settings, std::string &error);
-	~CameraWriter();
+	virtual ~CameraWriter();
 
 	CameraWriter(const CameraWriter &) = delete;
 	CameraWriter &operator=(const CameraWriter &) = delete;
 
 	// Frames go out from start until stop.
-	void start();
-	void stop();
+	virtual void start();
+	virtual void stop();
 
 	int framesWritten() const { return written.load(); }
 

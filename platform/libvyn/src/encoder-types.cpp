@@ -201,16 +201,17 @@ void put(standin::EncoderType t)
 	types.push_back(std::move(t));
 }
 
+bool ffmpegTypesIn = false; // guarded by typesMutex
+
 void registerDefaults()
 {
 	{
 		std::lock_guard lock(typesMutex);
 		types.clear();
+		ffmpegTypesIn = false;
 	}
 	for (const char *id : {"vyn_x264", "ffmpeg_aac", "ffmpeg_opus"})
 		put(fromRow(*knownRow(id)));
-	for (const auto &t : standin::ffmpegEncoderTypes())
-		put(t);
 }
 
 [[maybe_unused]] const bool registered = (standin::addResetHook(registerDefaults), registerDefaults(), true);
@@ -225,12 +226,50 @@ const standin::EncoderType *findLocked(const char *id)
 	return nullptr;
 }
 
+// FFmpeg's encoders are probed on the first question the engine's own rows cannot answer, so
+// that a start which uses only those never opens FFmpeg. A type registered by then keeps its id.
+void needFfmpegTypes(const char *id = nullptr)
+{
+	{
+		std::lock_guard lock(typesMutex);
+		if (ffmpegTypesIn || (id && findLocked(id)))
+			return;
+	}
+	const auto &found = standin::ffmpegEncoderTypes();
+	std::lock_guard lock(typesMutex);
+	if (ffmpegTypesIn)
+		return;
+	ffmpegTypesIn = true;
+	for (const auto &t : found)
+		if (!findLocked(t.id.c_str()))
+			types.push_back(t);
+}
+
 } // namespace
 
 namespace standin {
 
+bool rateControlChanged(void *, vyn_properties_t *props, vyn_property_t *, vyn_data_t *settings)
+{
+	const char *mode = vyn_data_get_string(settings, "rate_control");
+	const std::string rc = mode ? mode : "";
+	const bool quality = rc == "CRF" || rc == "CQP" || rc == "ICQ";
+	if (vyn_property_t *p = vyn_properties_get(props, "bitrate"))
+		vyn_property_set_visible(p, !quality);
+	if (vyn_property_t *p = vyn_properties_get(props, "use_bufsize"))
+		vyn_property_set_visible(p, !quality);
+	if (vyn_property_t *p = vyn_properties_get(props, "crf"))
+		vyn_property_set_visible(p, rc == "CRF");
+	if (vyn_property_t *p = vyn_properties_get(props, "cqp"))
+		vyn_property_set_visible(p, rc == "CQP");
+	if (vyn_property_t *p = vyn_properties_get(props, "icq_quality"))
+		vyn_property_set_visible(p, rc == "ICQ");
+	return true;
+}
+
 std::optional<EncoderType> findEncoderType(const std::string &id)
 {
+	needFfmpegTypes(id.c_str());
 	std::lock_guard lock(typesMutex);
 	const EncoderType *t = findLocked(id.c_str());
 	return t ? std::optional<EncoderType>(*t) : std::nullopt;
@@ -267,6 +306,7 @@ extern "C" {
 
 bool vyn_enum_encoder_types(size_t idx, const char **id)
 {
+	needFfmpegTypes();
 	std::lock_guard lock(typesMutex);
 	if (idx >= types.size())
 		return false;
@@ -277,6 +317,7 @@ bool vyn_enum_encoder_types(size_t idx, const char **id)
 
 const char *vyn_get_encoder_codec(const char *id)
 {
+	needFfmpegTypes(id);
 	std::lock_guard lock(typesMutex);
 	const auto *t = findLocked(id);
 	return t ? t->codec.c_str() : nullptr;
@@ -284,6 +325,7 @@ const char *vyn_get_encoder_codec(const char *id)
 
 enum vyn_encoder_type vyn_get_encoder_type(const char *id)
 {
+	needFfmpegTypes(id);
 	std::lock_guard lock(typesMutex);
 	const auto *t = findLocked(id);
 	return t ? vyn_encoder_type(t->type) : VYN_ENCODER_AUDIO;
@@ -291,6 +333,7 @@ enum vyn_encoder_type vyn_get_encoder_type(const char *id)
 
 uint32_t vyn_get_encoder_caps(const char *id)
 {
+	needFfmpegTypes(id);
 	std::lock_guard lock(typesMutex);
 	const auto *t = findLocked(id);
 	return t ? t->caps : 0;
@@ -298,6 +341,7 @@ uint32_t vyn_get_encoder_caps(const char *id)
 
 const char *vyn_encoder_get_display_name(const char *id)
 {
+	needFfmpegTypes(id);
 	std::lock_guard lock(typesMutex);
 	const auto *t = findLocked(id);
 	return t ? t->displayName.c_str() : nullptr;
@@ -351,6 +395,8 @@ void standin_unregister_encoder_type(const char *id)
 {
 	if (!id)
 		return;
+	// Probed later, an FFmpeg type would come back.
+	needFfmpegTypes(id);
 	std::lock_guard lock(typesMutex);
 	std::erase_if(types, [id](const auto &t) { return t.id == id; });
 }

@@ -31,6 +31,13 @@ MediaSound mediaSound(vyn_source_t *source, uint64_t steadyNs);
 
 } // namespace scenegraph
 
+namespace standin {
+
+// A local file's length and picture size; false when FFmpeg cannot read it.
+bool probeMediaFile(const std::string &path, int64_t &durationMs, int &width, int &height);
+
+} // namespace standin
+
 namespace standin::graphics {
 
 // Draws the media source's current frame over (0, 0)-(cx, cy); under the graphics lock.

@@ -6,10 +6,6 @@
 
 #include "standin/scene-control.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <atomic>
 #include <chrono>
 
@@ -75,18 +71,8 @@ struct FileInfo {
 FileInfo readFile(const std::string &path)
 {
 	FileInfo info;
-	AVFormatContext *format = nullptr;
-	if (path.empty() || avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-		return info;
-	if (avformat_find_stream_info(format, nullptr) >= 0) {
-		info.durationMs = format->duration != AV_NOPTS_VALUE ? format->duration / (AV_TIME_BASE / 1000) : 0;
-		const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-		if (video >= 0) {
-			info.width = format->streams[video]->codecpar->width;
-			info.height = format->streams[video]->codecpar->height;
-		}
-	}
-	avformat_close_input(&format);
+	if (!path.empty() && !standin::probeMediaFile(path, info.durationMs, info.width, info.height))
+		info = FileInfo{};
 	return info;
 }
 

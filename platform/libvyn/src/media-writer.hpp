@@ -54,37 +54,38 @@ struct MediaWriterConfig {
 // Encoded packets copied out of a running replay buffer.
 struct ReplaySnapshot;
 
+// Made and run by the media module; the engine reaches its members through the vtable.
 class MediaWriter {
 public:
 	// Opens the encoders and the file and writes its header; null with error set on failure.
 	static std::unique_ptr<MediaWriter> open(const MediaWriterConfig &config, std::string &error);
-	~MediaWriter();
+	virtual ~MediaWriter();
 
 	MediaWriter(const MediaWriter &) = delete;
 	MediaWriter &operator=(const MediaWriter &) = delete;
 
 	// Capturing runs from start until stop; stop flushes the encoders and finishes the file.
-	void start();
-	void stop();
-	void setPaused(bool paused);
+	virtual void start();
+	virtual void stop();
+	virtual void setPaused(bool paused);
 	// Called once on the writer's thread when the file cannot be written any further, with the
 	// output's stop code (no space, or a general error) and the cause.
-	void onFailure(std::function<void(int64_t code, const std::string &error)> handler);
+	virtual void onFailure(std::function<void(int64_t code, const std::string &error)> handler);
 
 	// Copies the kept packets, from the first video key frame on; null when not buffering.
-	std::shared_ptr<ReplaySnapshot> snapshot() const;
+	virtual std::shared_ptr<ReplaySnapshot> snapshot() const;
 	// Writes a snapshot into a new file at path; false with error set on failure.
 	static bool saveReplay(const ReplaySnapshot &snapshot, const std::string &path, std::string &error);
 
 	// The encoded streams' parameters, for a muxer of their own.
-	std::unique_ptr<StreamLayout> layout() const;
+	virtual std::unique_ptr<StreamLayout> layout() const;
 
-	uint64_t bytes() const;
+	virtual uint64_t bytes() const;
 	// Frames encoded; frames dropped because the encoder lagged behind; frame times of the
 	// clock that had no frame because the renderer lagged.
-	int frames() const;
-	int framesDropped() const;
-	int framesSkipped() const;
+	virtual int frames() const;
+	virtual int framesDropped() const;
+	virtual int framesSkipped() const;
 
 	struct Impl;
 

@@ -56,7 +56,12 @@ std::atomic<void *(*)(void *, const char *)> dlsymResolver{nullptr};
 std::atomic<uint64_t> dlsymCount{0};
 
 std::mutex videoMutex;
-std::function<standin::VideoNameInfo()> videoProvider;
+// Set while other files' globals are made: it must exist before the first of them asks.
+std::function<standin::VideoNameInfo()> &videoProvider()
+{
+	static std::function<standin::VideoNameInfo()> provider;
+	return provider;
+}
 
 bool underPrefix(const std::string &path, const std::string &prefix)
 {
@@ -135,7 +140,7 @@ void resetPlatform()
 void setVideoNameInfoProvider(std::function<VideoNameInfo()> provider)
 {
 	std::lock_guard lock(videoMutex);
-	videoProvider = std::move(provider);
+	videoProvider() = std::move(provider);
 }
 
 void setDlsymResolver(void *(*resolver)(void *module, const char *name))
@@ -151,7 +156,7 @@ uint64_t dlsymLookups()
 VideoNameInfo currentVideoNameInfo()
 {
 	std::lock_guard lock(videoMutex);
-	return videoProvider ? videoProvider() : VideoNameInfo{};
+	return videoProvider() ? videoProvider()() : VideoNameInfo{};
 }
 
 bool wallTime(time_t &t, int &offset)

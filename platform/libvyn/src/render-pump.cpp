@@ -84,8 +84,11 @@ void renderMain(uint32_t cx, uint32_t cy)
 }
 
 // Posts one frame to the graphics thread per video frame; a frame still queued is not doubled.
+// A test may run it on a time of its own, moved on by hand.
 class FrameClock {
 public:
+	using clock = std::chrono::steady_clock;
+
 	~FrameClock() { stop(); }
 
 	void start()
@@ -114,56 +117,93 @@ public:
 		return thread.joinable() && !stopping;
 	}
 
+	void setManual(bool on)
+	{
+		{
+			std::lock_guard guard(mutex);
+			if (manual == on)
+				return;
+			manual = on;
+			manualNow = clock::now();
+			// The grid starts again on the new time.
+			fps = 0;
+		}
+		wake.notify_all();
+	}
+
+	// Moves the manual time on and returns once the clock has handled every frame due by then.
+	void advance(uint64_t ns)
+	{
+		std::unique_lock guard(mutex);
+		if (!manual)
+			return;
+		manualNow += std::chrono::nanoseconds(ns);
+		const uint64_t request = ++advances;
+		wake.notify_all();
+		caughtUp.wait(guard, [this, request] { return stopping || !thread.joinable() || handled >= request; });
+	}
+
 private:
+	clock::time_point now() const { return manual ? manualNow : clock::now(); }
+
+	clock::time_point due(int64_t n) const
+	{
+		return epoch +
+		       std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(double(n) / fps));
+	}
+
 	// Frame n of the clock is due at epoch + n periods. A clock woken late, or a renderer that
 	// took long, catches up on a few frames back to back with their own times; frames further
 	// behind are counted as lagged and their times left out, so that frame times stay on the grid.
+	// Every frame due is counted when it is due; the render counts its time when it is done.
 	void loop()
 	{
-		using clock = std::chrono::steady_clock;
 		std::unique_lock guard(mutex);
-		double fps = 0;
-		clock::time_point epoch;
-		uint64_t epochNs = 0;
-		int64_t index = 0;
-		auto last = clock::now();
+		auto last = now();
 		while (!stopping) {
 			const VideoNameInfo video = currentVideoNameInfo();
 			const double wanted = video.fpsDen && video.fpsNum ? double(video.fpsNum) / video.fpsDen : 30.0;
 			if (wanted != fps) {
 				// A new rate starts a new grid where the old one stopped.
 				fps = wanted;
-				epoch = clock::now();
+				epoch = now();
 				epochNs = standin::steadyNs();
 				index = 0;
+				last = epoch;
 			}
 			const double period = 1.0 / fps;
-			auto due = [&](int64_t n) {
-				return epoch + std::chrono::duration_cast<clock::duration>(
-						   std::chrono::duration<double>(period * double(n)));
-			};
-			if (wake.wait_until(guard, due(index), [this] { return stopping; }))
-				break;
-			const auto now = clock::now();
+			if (manual) {
+				if (due(index) > manualNow) {
+					handled = advances;
+					caughtUp.notify_all();
+					wake.wait(guard);
+					continue;
+				}
+			} else if (wake.wait_until(guard, due(index), [this] { return stopping || manual; })) {
+				continue;
+			}
+			const auto at = now();
 			const auto late =
-			    int64_t(std::chrono::duration<double>(now - due(index)).count() / period) - catchUpFrames;
+			    int64_t(std::chrono::duration<double>(at - due(index)).count() / period) - catchUpFrames;
 			for (int64_t i = 0; i < late; i++)
-				countVideoFrame(standin::steadyNs(), 0, true);
+				countVideoTick(true);
 			index += std::max<int64_t>(late, 0);
 			const uint64_t timeNs = epochNs + uint64_t(double(index) * period * 1e9);
 			index++;
 			if (framesPending.fetch_add(1) >= catchUpFrames) {
 				framesPending--;
-				countVideoFrame(standin::steadyNs(), 0, true);
+				countVideoTick(true);
 				continue;
 			}
-			const float seconds = std::chrono::duration<float>(now - last).count();
-			last = now;
+			countVideoTick(false);
+			const float seconds = std::chrono::duration<float>(at - last).count();
+			last = at;
 			runOn(STANDIN_GRAPHICS | STANDIN_ASYNC, [this, seconds, timeNs] {
 				runFrame(seconds, timeNs);
 				framesPending--;
 			});
 		}
+		caughtUp.notify_all();
 	}
 
 	static void runFrame(float seconds, uint64_t timeNs)
@@ -184,12 +224,23 @@ private:
 		deliverFrame(timeNs);
 		scenegraph::setFrameTimeNs(0);
 		const uint64_t end = standin::steadyNs();
-		countVideoFrame(end, end - start, false);
+		countVideoFrame(end, end - start);
 	}
 
 	std::mutex mutex;
 	std::condition_variable wake;
+	std::condition_variable caughtUp;
 	bool stopping = false;
+	bool manual = false;
+	clock::time_point manualNow;
+	// Moves of the manual time asked for, and the last one the clock has caught up with (its
+	// rate looked at again).
+	uint64_t advances = 0, handled = 0;
+	// The grid (clock thread, under mutex).
+	double fps = 0;
+	clock::time_point epoch;
+	uint64_t epochNs = 0;
+	int64_t index = 0;
 	// Frames posted and not rendered yet; at most this many, also behind the clock.
 	static constexpr int64_t catchUpFrames = 3;
 	std::atomic<int64_t> framesPending{0};
@@ -218,6 +269,7 @@ bool pumpWanted()
 void resetPump()
 {
 	frameClock().stop();
+	frameClock().setManual(false);
 	pumpMode = -1;
 	onGraphicsThread([] {});
 	Guard guard(lock());
@@ -367,6 +419,16 @@ void standin_set_frame_pump(int mode)
 		frameClock().start();
 	else
 		frameClock().stop();
+}
+
+void standin_frame_clock_manual(bool on)
+{
+	frameClock().setManual(on);
+}
+
+void standin_frame_clock_advance(uint64_t ns)
+{
+	frameClock().advance(ns);
 }
 
 bool standin_frame_pump_running(void)

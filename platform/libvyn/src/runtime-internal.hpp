@@ -46,9 +46,10 @@ void videoOutputActivated(bool active);
 // Counts running null outputs: their video skips frames beyond the scripted capacity.
 void nullOutputRunning(bool running);
 
-// The frame pump's figures: one call per video frame, lagged when the previous frame was still
-// being rendered; now_ns is a monotonic time.
-void countVideoFrame(uint64_t now_ns, uint64_t render_ns, bool lagged);
+// The frame pump's figures: every frame of the clock when it is due, lagged when it will not be
+// rendered; then each rendered frame with its render time.
+void countVideoTick(bool lagged);
+void countVideoFrame(uint64_t now_ns, uint64_t render_ns);
 // Frames an encoder could not take in time (the video's skipped frames).
 void countEncoderSkips(uint32_t frames);
 

@@ -47,20 +47,21 @@ struct StreamSenderConfig {
 	std::function<void(int64_t code, const std::string &error)> failed; // the stream is over
 };
 
+// Made and run by the media module; the engine reaches its members through the vtable.
 class StreamSender {
 public:
 	explicit StreamSender(StreamSenderConfig config);
-	~StreamSender();
+	virtual ~StreamSender();
 	StreamSender(const StreamSender &) = delete;
 	StreamSender &operator=(const StreamSender &) = delete;
 
 	// The streams to announce; set before start.
-	void setLayout(std::unique_ptr<StreamLayout> layout);
-	void start();
+	virtual void setLayout(std::unique_ptr<StreamLayout> layout);
+	virtual void start();
 	// Takes a copy of an encoded packet; it goes out once the delay has passed.
-	void push(const AVPacket *packet);
+	virtual void push(const AVPacket *packet);
 	// Ends the stream: drain sends what is held (as soon as it is due) before closing.
-	void finish(bool drain);
+	virtual void finish(bool drain);
 
 	uint64_t bytes() const { return sentBytes.load(); }
 	// Every video frame of the stream, sent or dropped, so that the dropped share stays a share.

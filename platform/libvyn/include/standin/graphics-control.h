@@ -27,6 +27,12 @@ EXPORT void standin_tick(float seconds);
  * standin_reset stops it and goes back to the automatic choice. */
 EXPORT void standin_set_frame_pump(int mode);
 EXPORT bool standin_frame_pump_running(void);
+/* The frame pump's clock on a time of the test's own (on) or the steady clock (off, also after
+ * standin_reset). Switching starts a new frame grid at the current time. */
+EXPORT void standin_frame_clock_manual(bool on);
+/* Moves the manual time on by ns and returns once the running pump has posted, or counted as
+ * lagged, every frame due by then (at once when the clock is not manual or the pump is off). */
+EXPORT void standin_frame_clock_advance(uint64_t ns);
 
 /* Copies the last frame of a display (RGBA, 8 bits each, straight alpha) into data when it is
  * large enough (linesize bytes per row) and gives its size; false when it has none. */

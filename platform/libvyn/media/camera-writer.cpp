@@ -33,8 +33,6 @@ namespace standin {
 
 namespace {
 
-constexpr char loopbackDriver[] = "v4l2loopback";
-
 const sigset_t *pipeSignal()
 {
 	static const sigset_t set = [] {
@@ -44,14 +42,6 @@ const sigset_t *pipeSignal()
 		return s;
 	}();
 	return &set;
-}
-
-bool isLoopback(int fd)
-{
-	v4l2_capability caps{};
-	if (ioctl(fd, VIDIOC_QUERYCAP, &caps) != 0)
-		return false;
-	return std::strncmp(reinterpret_cast<const char *>(caps.driver), loopbackDriver, sizeof(caps.driver)) == 0;
 }
 
 // A device takes the canvas as YUYV frames; anything else (a file or pipe standing in for it)
@@ -90,35 +80,6 @@ bool setFormat(int fd, int width, int height, uint32_t fpsNum, uint32_t fpsDen, 
 }
 
 } // namespace
-
-std::string findLoopbackDevice()
-{
-	std::vector<std::pair<int, std::string>> found;
-	std::error_code ec;
-	for (const auto &entry : std::filesystem::directory_iterator("/dev", ec)) {
-		const std::string name = entry.path().filename().string();
-		if (name.rfind("video", 0) != 0 || name.size() == 5 ||
-		    !std::all_of(name.begin() + 5, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-			continue;
-		found.emplace_back(std::atoi(name.c_str() + 5), entry.path().string());
-	}
-	std::sort(found.begin(), found.end());
-	for (const auto &[number, path] : found) {
-		const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-		if (fd < 0)
-			continue;
-		const bool loopback = isLoopback(fd);
-		::close(fd);
-		if (loopback)
-			return path;
-	}
-	return {};
-}
-
-bool writesCamera(const std::string &outputType)
-{
-	return outputType == "virtualcam_output";
-}
 
 std::unique_ptr<CameraWriter> CameraWriter::open(vyn_data *settings, std::string &error)
 {

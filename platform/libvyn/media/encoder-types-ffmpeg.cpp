@@ -163,23 +163,6 @@ void append(std::string &options, const std::string &key, const std::string &val
 
 namespace standin {
 
-bool rateControlChanged(void *, vyn_properties_t *props, vyn_property_t *, vyn_data_t *settings)
-{
-	const std::string rc = text(settings, "rate_control");
-	const bool quality = rc == "CRF" || rc == "CQP" || rc == "ICQ";
-	if (vyn_property_t *p = vyn_properties_get(props, "bitrate"))
-		vyn_property_set_visible(p, !quality);
-	if (vyn_property_t *p = vyn_properties_get(props, "use_bufsize"))
-		vyn_property_set_visible(p, !quality);
-	if (vyn_property_t *p = vyn_properties_get(props, "crf"))
-		vyn_property_set_visible(p, rc == "CRF");
-	if (vyn_property_t *p = vyn_properties_get(props, "cqp"))
-		vyn_property_set_visible(p, rc == "CQP");
-	if (vyn_property_t *p = vyn_properties_get(props, "icq_quality"))
-		vyn_property_set_visible(p, rc == "ICQ");
-	return true;
-}
-
 const std::vector<EncoderType> &ffmpegEncoderTypes()
 {
 	// Probing devices is slow; what this machine has does not change while it runs.

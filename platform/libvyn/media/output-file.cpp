@@ -97,35 +97,6 @@ void splitting(MediaWriterConfig &config, vyn_data_t *settings)
 
 } // namespace
 
-std::string nameInsideFolder(const std::string &name)
-{
-	std::string result;
-	size_t start = 0;
-	while (start <= name.size()) {
-		size_t end = name.find_first_of("/\\", start);
-		if (end == std::string::npos)
-			end = name.size();
-		const std::string part = name.substr(start, end - start);
-		if (!part.empty() && part != "." && part != "..") {
-			if (!result.empty())
-				result += '/';
-			result += part;
-		}
-		start = end + 1;
-	}
-	return result.empty() ? std::string("_") : result;
-}
-
-bool sendsStream(const std::string &outputType)
-{
-	return outputType == "rtmp_output";
-}
-
-bool writesFiles(const std::string &outputType)
-{
-	return outputType == "ffmpeg_muxer" || outputType == "ffmpeg_output" || outputType == "replay_buffer";
-}
-
 std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_data *settings,
 					    vyn_encoder *videoEncoder, vyn_encoder *const *audioEncoders,
 					    size_t audioCount, size_t mixers,
