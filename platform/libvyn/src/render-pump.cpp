@@ -198,18 +198,20 @@ private:
 			countVideoTick(false);
 			const float seconds = std::chrono::duration<float>(at - last).count();
 			last = at;
-			runOn(STANDIN_GRAPHICS | STANDIN_ASYNC, [this, seconds, timeNs] {
-				runFrame(seconds, timeNs);
+			// On the manual time the frame's time is not the media clock's.
+			const uint64_t pictureNs = manual ? 0 : timeNs;
+			runOn(STANDIN_GRAPHICS | STANDIN_ASYNC, [this, seconds, timeNs, pictureNs] {
+				runFrame(seconds, timeNs, pictureNs);
 				framesPending--;
 			});
 		}
 		caughtUp.notify_all();
 	}
 
-	static void runFrame(float seconds, uint64_t timeNs)
+	static void runFrame(float seconds, uint64_t timeNs, uint64_t pictureNs)
 	{
 		const uint64_t start = standin::steadyNs();
-		scenegraph::setFrameTimeNs(timeNs);
+		scenegraph::setFrameTimeNs(pictureNs);
 		scenegraph::advanceTransitions(seconds);
 		FrameScope scope;
 		runTickCallbacks(seconds);

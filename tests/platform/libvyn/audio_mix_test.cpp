@@ -343,14 +343,17 @@ TEST_F(AudioMixTest, FramesDrawnLateShowThePicturesOfTheirOwnTime)
 	struct Slow {
 		vyn_source_t *media;
 		int slowed = 0;
-		int64_t lastLoop = -1;
+		int64_t lastMs = 0, loops = 0, slowedLoop = -1;
 	} slow{media};
 	auto tick = [](void *param, float) {
 		auto *s = static_cast<Slow *>(param);
+		// The time of a looping clip starts again at each loop.
 		const int64_t ms = vyn_source_media_get_time(s->media);
-		const int64_t loop = ms / 1000, into = ms % 1000;
-		if (into >= 400 && into < 433 && loop != s->lastLoop) {
-			s->lastLoop = loop;
+		if (ms < s->lastMs)
+			s->loops++;
+		s->lastMs = ms;
+		if (ms >= 400 && ms < 433 && s->loops != s->slowedLoop) {
+			s->slowedLoop = s->loops;
 			s->slowed++;
 			std::this_thread::sleep_for(std::chrono::milliseconds(120));
 		}
@@ -409,21 +412,22 @@ TEST_F(AudioMixTest, ThreeMinuteRecordingKeepsSoundAndPictureTogether)
 	ASSERT_FALSE(bright.empty());
 	ASSERT_GT(bright.back(), 170.0);
 	// Each flash's first bright frame against the sound's onset nearest to it; a frame shows
-	// what was due up to one frame before it. A busy machine may leave out frames it could not
-	// draw in time; a flash whose frame before was left out may have begun in the gap, so only
-	// flashes with that frame kept count. The medians of the first and the last half minute are
-	// compared: sound and picture must not drift apart over the three minutes.
+	// what was due since the frame before it. A busy machine leaves out frames it could not draw
+	// in time, so the flash began somewhere after the last frame kept before it: the middle of
+	// that gap is taken, and flashes after a long gap are left out. The medians of the first and
+	// the last half minute are compared: sound and picture must not drift apart over the three
+	// minutes.
 	const double frame = 1.0 / 60.0;
 	std::vector<double> early, late;
 	for (size_t i = 1; i < bright.size(); i++) {
 		if (bright[i] - bright[i - 1] < 0.5 || (bright[i] > 40.0 && bright[i] < 150.0) || bright[i] < 5.0)
 			continue;
 		const auto at = std::lower_bound(frames.begin(), frames.end(), bright[i]);
-		if (at == frames.begin() || bright[i] - *(at - 1) > frame * 1.5)
+		if (at == frames.begin() || bright[i] - *(at - 1) > frame * 4.5)
 			continue;
 		const double onset = soundOnset(sound, sound.left, bright[i] - sound.startSeconds - 0.3);
 		ASSERT_GT(onset, 0.0);
-		(bright[i] < 100.0 ? early : late).push_back(onset - (bright[i] - frame / 2));
+		(bright[i] < 100.0 ? early : late).push_back(onset - (bright[i] + *(at - 1)) / 2);
 	}
 	const auto median = [](std::vector<double> v) {
 		std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
