@@ -23,7 +23,7 @@ QWidget *ImporterEntryPathItemDelegate::createEditor(QWidget *parent, const QSty
 		? index.model()->index(index.row(), int(ImporterColumn::Path)).data(ImporterModel::EmptyRole).toBool()
 		: true;
 
-	const PathItemEditor editor = CreatePathItemEditor(parent, !empty);
+	const PathItemEditor editor = CreatePathItemEditor(parent, !empty, index);
 	QWidget *container = editor.container;
 	connect(editor.text, &QLineEdit::editingFinished, this, &ImporterEntryPathItemDelegate::updateText);
 	connect(editor.browseButton, &QToolButton::clicked, this, [this, container]() { browse(container); });
@@ -62,7 +62,7 @@ void ImporterEntryPathItemDelegate::paint(QPainter *painter, const QStyleOptionV
 void ImporterEntryPathItemDelegate::updateText()
 {
 	auto *text = qobject_cast<QLineEdit *>(sender());
-	if (text && text->parentWidget())
+	if (PathItemEditorCommits(text))
 		emit commitData(text->parentWidget());
 }
 

@@ -28,7 +28,7 @@ QWidget *RemuxEntryPathItemDelegate::createEditor(QWidget *parent, const QStyleO
 	if (!forTarget && state == Done)
 		return nullptr;
 
-	const PathItemEditor editor = CreatePathItemEditor(parent, !forTarget && state != Empty);
+	const PathItemEditor editor = CreatePathItemEditor(parent, !forTarget && state != Empty, index);
 	QWidget *container = editor.container;
 	connect(editor.text, &QLineEdit::editingFinished, this, &RemuxEntryPathItemDelegate::updateText);
 	connect(editor.browseButton, &QToolButton::clicked, this, [this, container]() { browse(container); });
@@ -63,7 +63,7 @@ void RemuxEntryPathItemDelegate::setModelData(QWidget *editor, QAbstractItemMode
 void RemuxEntryPathItemDelegate::updateText()
 {
 	auto *text = qobject_cast<QLineEdit *>(sender());
-	if (text && text->parentWidget())
+	if (PathItemEditorCommits(text))
 		emit commitData(text->parentWidget());
 }
 

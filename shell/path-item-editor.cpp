@@ -1,12 +1,21 @@
 #include "shell/path-item-editor.hpp"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
 
-PathItemEditor CreatePathItemEditor(QWidget *parent, bool withClearButton)
+namespace {
+
+const char *const editedIndexProperty = "editedIndex";
+const char *const returnPressedProperty = "returnPressed";
+
+} // namespace
+
+PathItemEditor CreatePathItemEditor(QWidget *parent, bool withClearButton, const QModelIndex &index)
 {
 	PathItemEditor editor{new QWidget(parent), nullptr, nullptr, nullptr};
+	editor.container->setProperty(editedIndexProperty, QVariant::fromValue(QPersistentModelIndex(index)));
 	auto *layout = new QHBoxLayout(editor.container);
 	layout->setContentsMargins(0, 0, 0, 0);
 	layout->setSpacing(0);
@@ -30,5 +39,26 @@ PathItemEditor CreatePathItemEditor(QWidget *parent, bool withClearButton)
 	if (withClearButton)
 		editor.clearButton = addButton(QStringLiteral("X"));
 	editor.container->setFocusProxy(editor.text);
+	QLineEdit *text = editor.text;
+	// Return finishes the edit right after this signal.
+	QObject::connect(text, &QLineEdit::returnPressed, text,
+			 [text]() { text->setProperty(returnPressedProperty, true); });
 	return editor;
+}
+
+bool PathItemEditorCommits(QLineEdit *text)
+{
+	if (!text)
+		return false;
+	if (text->property(returnPressedProperty).toBool()) {
+		text->setProperty(returnPressedProperty, QVariant());
+		return false;
+	}
+	// The editor sits in the view's viewport.
+	const QWidget *container = text->parentWidget();
+	const QWidget *viewport = container ? container->parentWidget() : nullptr;
+	auto *view = qobject_cast<const QAbstractItemView *>(viewport ? viewport->parentWidget() : nullptr);
+	const auto index = container ? container->property(editedIndexProperty).value<QPersistentModelIndex>()
+				     : QPersistentModelIndex();
+	return view && index.isValid() && view->indexWidget(index) == container;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QModelIndex>
+
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -13,4 +15,11 @@ struct PathItemEditor {
 	QToolButton *clearButton; // null without one
 };
 
-PathItemEditor CreatePathItemEditor(QWidget *parent, bool withClearButton);
+// The editor remembers the cell it edits, for PathItemEditorCommits.
+PathItemEditor CreatePathItemEditor(QWidget *parent, bool withClearButton, const QModelIndex &index = {});
+
+// Whether a finished edit of the editor's line edit is the delegate's to commit. Not after
+// Return: the view commits and closes the editor for that key itself, and a second commit from
+// inside the first one (which may read a file under an event loop) would see the editor closed.
+// Nor when the line edit loses its focus as the view closes the editor: it is no longer the view's.
+bool PathItemEditorCommits(QLineEdit *text);

@@ -1,14 +1,14 @@
 #include "widgets/source-tree-delegate.hpp"
 
-#include <QAbstractItemView>
+#include "widgets/source-tree.hpp"
 
 SourceTreeDelegate::SourceTreeDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QSize SourceTreeDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-	auto *view = qobject_cast<QAbstractItemView *>(parent());
-	QWidget *row = view ? view->indexWidget(index) : nullptr;
-	if (!row)
+	auto *view = qobject_cast<SourceTree *>(parent());
+	if (!view)
 		return QSize(0, 0);
-	return QSize(option.widget ? option.widget->minimumWidth() : 0, row->height());
+	QWidget *row = view->indexWidget(index);
+	return QSize(option.widget ? option.widget->minimumWidth() : 0, row ? row->height() : view->DefaultRowHeight());
 }

@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-// Rows are as tall as their widgets; a row without one takes no room.
+// Rows are as tall as their widgets; a row whose widget is not made yet as tall as a usual row.
 class SourceTreeDelegate : public QStyledItemDelegate {
 	Q_OBJECT
 

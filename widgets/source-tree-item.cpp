@@ -65,7 +65,6 @@ void SourceTreeItem::UpdateIcon()
 SourceTreeItem::SourceTreeItem(SourceTree *tree_, VYNSceneItem item)
     : QFrame(tree_->viewport()), tree(tree_), sceneitem(std::move(item))
 {
-	watched.store(sceneitem.Get(), std::memory_order_release);
 	setAttribute(Qt::WA_TranslucentBackground);
 	setMouseTracking(true);
 
@@ -126,10 +125,7 @@ SourceTreeItem::SourceTreeItem(SourceTree *tree_, VYNSceneItem item)
 	    lock, &QAbstractButton::clicked, lock, [this](bool locked) { SetLocked(locked); }, Qt::DirectConnection);
 }
 
-SourceTreeItem::~SourceTreeItem()
-{
-	DisconnectItemSignals();
-}
+SourceTreeItem::~SourceTreeItem() = default;
 
 void SourceTreeItem::ApplyStoredColor()
 {
@@ -179,7 +175,6 @@ void SourceTreeItem::ApplyRowKind(bool force)
 	if (!force && newKind == kind)
 		return;
 
-	ConnectItemSignals();
 	if (spacer) {
 		boxLayout->removeItem(spacer);
 		delete spacer;
@@ -214,14 +209,7 @@ void SourceTreeItem::ApplyRowKind(bool force)
 
 void SourceTreeItem::Clear()
 {
-	DisconnectItemSignals();
 	sceneitem = nullptr;
-}
-
-void SourceTreeItem::SourceRemoved()
-{
-	Clear();
-	QMetaObject::invokeMethod(tree, "RefreshItems");
 }
 
 void SourceTreeItem::VisibilityChanged(bool visible)
@@ -235,12 +223,8 @@ void SourceTreeItem::VisibilityChanged(bool visible)
 
 void SourceTreeItem::LockedChanged(bool locked)
 {
-	{
-		QSignalBlocker block(lock);
-		lock->setChecked(locked);
-	}
-	if (VYNBasic *main = MainOf(tree))
-		main->UpdateEditMenu();
+	QSignalBlocker block(lock);
+	lock->setChecked(locked);
 }
 
 void SourceTreeItem::Renamed(QString name)
@@ -261,24 +245,6 @@ void SourceTreeItem::ExpandClicked(bool checked)
 		tree->GetStm()->HideGroupMembers(item);
 	else
 		tree->GetStm()->ShowGroupMembers(item);
-}
-
-void SourceTreeItem::Select()
-{
-	tree->SetItemSelected(sceneitem, true);
-	if (VYNBasic *main = MainOf(tree)) {
-		main->UpdateContextBarDeferred(false);
-		main->UpdateEditMenu();
-	}
-}
-
-void SourceTreeItem::Deselect()
-{
-	tree->SetItemSelected(sceneitem, false);
-	if (VYNBasic *main = MainOf(tree)) {
-		main->UpdateContextBarDeferred(false);
-		main->UpdateEditMenu();
-	}
 }
 
 void SourceTreeItem::SetVisible(bool visible)

@@ -7,6 +7,7 @@
 #include "widgets/source-tree-delegate.hpp"
 #include "widgets/source-tree-item.hpp"
 #include "widgets/source-tree-model.hpp"
+#include "widgets/source-tree-row-watch.hpp"
 
 #include <util/base.h>
 
@@ -45,12 +46,27 @@ SourceTreeModel *SourceTree::GetStm() const
 	return qobject_cast<SourceTreeModel *>(model());
 }
 
-SourceTreeItem *SourceTree::GetItemWidget(int row) const
+SourceTreeItem *SourceTree::ExistingItemWidget(int row) const
 {
 	SourceTreeModel *stm = GetStm();
 	if (!stm || row < 0 || row >= stm->rowCount())
 		return nullptr;
 	return qobject_cast<SourceTreeItem *>(indexWidget(stm->index(row, 0)));
+}
+
+SourceTreeItem *SourceTree::GetItemWidget(int row)
+{
+	SourceTreeItem *widget = ExistingItemWidget(row);
+	if (!widget && row >= 0 && row < GetStm()->rowCount())
+		widget = MakeRowWidget(row);
+	return widget;
+}
+
+int SourceTree::DefaultRowHeight() const
+{
+	if (rowHeight > 0)
+		return rowHeight;
+	return editorHeight > 0 ? editorHeight : QLineEdit().sizeHint().height();
 }
 
 void SourceTree::SetIconsVisible(bool visible)
@@ -64,23 +80,79 @@ void SourceTree::UpdateIcons()
 	// The rows stay; a large scene is not built again for its icons.
 	SourceTreeModel *stm = GetStm();
 	for (int row = 0; row < stm->rowCount(); row++) {
-		if (SourceTreeItem *widget = GetItemWidget(row))
+		if (SourceTreeItem *widget = ExistingItemWidget(row))
 			widget->UpdateIcon();
 	}
 }
 
-void SourceTree::CreateRowWidget(int row, VYNSceneItem item)
+SourceTreeItem *SourceTree::MakeRowWidget(int row)
 {
 	// The row and its parts are made in their places in the view: each widget given a new parent
 	// later is styled with the theme again.
-	auto *widget = new SourceTreeItem(this, std::move(item));
+	auto *widget = new SourceTreeItem(this, GetStm()->Get(row));
 	// The view sizes rows after their widgets, so the widget starts at the height it needs,
 	// tall enough for its name editor.
 	if (editorHeight < 0)
 		editorHeight = QLineEdit().sizeHint().height();
 	widget->setMinimumHeight(editorHeight);
 	widget->resize(widget->sizeHint().expandedTo(QSize(0, editorHeight)));
+	if (widget->Kind() != SourceTreeItem::Group)
+		rowHeight = widget->height();
 	setIndexWidget(GetStm()->index(row, 0), widget);
+	return widget;
+}
+
+void SourceTree::WatchRow(const VYNSceneItem &item)
+{
+	SourceTreeRowWatch *&watch = watches[item.Get()];
+	if (watch)
+		watch->Follow();
+	else
+		watch = new SourceTreeRowWatch(this, item);
+}
+
+void SourceTree::FillVisibleRows()
+{
+	SourceTreeModel *stm = GetStm();
+	if (filling || !isVisible() || !stm || stm->rowCount() == 0)
+		return;
+	filling = true;
+	const QModelIndex top = indexAt(QPoint(0, 0));
+	const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+	const int first = top.isValid() ? top.row() : 0;
+	const int last = bottom.isValid() ? bottom.row() : stm->rowCount() - 1;
+	bool made = false;
+	for (int row = first; row <= last; row++) {
+		if (!ExistingItemWidget(row)) {
+			MakeRowWidget(row);
+			made = true;
+		}
+	}
+	filling = false;
+	if (made)
+		updateEditorGeometries();
+}
+
+void SourceTree::updateGeometries()
+{
+	QListView::updateGeometries();
+	FillVisibleRows();
+}
+
+void SourceTree::scrollContentsBy(int dx, int dy)
+{
+	QListView::scrollContentsBy(dx, dy);
+	FillVisibleRows();
+}
+
+void SourceTree::CreateRowWidget(int row, VYNSceneItem item)
+{
+	WatchRow(item);
+	if (isVisible()) {
+		const QRect rect = visualRect(GetStm()->index(row, 0));
+		if (rect.isValid() && rect.intersects(viewport()->rect()))
+			MakeRowWidget(row);
+	}
 }
 
 void SourceTree::ResetRowWidgets()
@@ -89,26 +161,33 @@ void SourceTree::ResetRowWidgets()
 	stm->UpdateHasGroups();
 	// A new theme may size editors differently.
 	editorHeight = -1;
+	rowHeight = -1;
 	for (int row = 0; row < stm->rowCount(); row++)
-		CreateRowWidget(row, stm->Get(row));
+		WatchRow(stm->Get(row));
+	FillVisibleRows();
 }
 
 void SourceTree::RefreshRowWidgets(bool force)
 {
 	SourceTreeModel *stm = GetStm();
 	for (int row = 0; row < stm->rowCount(); row++) {
-		if (SourceTreeItem *widget = GetItemWidget(row))
+		WatchRow(stm->Get(row));
+		if (SourceTreeItem *widget = ExistingItemWidget(row))
 			widget->ApplyRowKind(force);
-		else
-			CreateRowWidget(row, stm->Get(row));
 	}
+	FillVisibleRows();
 }
 
 void SourceTree::ReleaseRowWidgets(int first, int last)
 {
+	SourceTreeModel *stm = GetStm();
 	for (int row = first; row <= last; row++) {
-		if (SourceTreeItem *widget = GetItemWidget(row))
+		if (SourceTreeItem *widget = ExistingItemWidget(row))
 			widget->Clear();
+		if (SourceTreeRowWatch *watch = watches.take(stm->Get(row).Get())) {
+			watch->Clear();
+			watch->deleteLater();
+		}
 	}
 }
 
@@ -140,8 +219,8 @@ void SourceTree::Remove(VYNSceneItem item)
 	// Once out of its scene the item no longer names it; its row still does.
 	VYNSource sceneSource = vyn_scene_get_source(vyn_sceneitem_get_scene(item));
 	if (!sceneSource) {
-		if (SourceTreeItem *row = GetItemWidget(GetStm()->RowOf(item)))
-			sceneSource = row->SceneSource();
+		if (SourceTreeRowWatch *watch = watches.value(item.Get()))
+			sceneSource = watch->SceneSource();
 	}
 	GetStm()->RemoveItem(item);
 

@@ -2,6 +2,7 @@
 
 #include "shell/vyn-refs.hpp"
 
+#include <QHash>
 #include <QListView>
 #include <QStaticText>
 
@@ -9,8 +10,11 @@ class QSvgRenderer;
 
 class SourceTreeItem;
 class SourceTreeModel;
+class SourceTreeRowWatch;
 
-// The list of the current scene's items, one SourceTreeItem widget per row.
+// The list of the current scene's items. Every row follows its item's notices; a row gets its
+// SourceTreeItem widget once it is scrolled into view or asked for, so that a scene of many
+// items costs widgets only for the rows that are seen.
 class SourceTree : public QListView {
 	Q_OBJECT
 
@@ -18,8 +22,12 @@ public:
 	explicit SourceTree(QWidget *parent = nullptr);
 
 	SourceTreeModel *GetStm() const;
-	// The widget of a row; null for a row without one.
-	SourceTreeItem *GetItemWidget(int row) const;
+	// The widget of a row, made now when it has none yet; null for a row out of range.
+	SourceTreeItem *GetItemWidget(int row);
+	// The widget of a row if it has one.
+	SourceTreeItem *ExistingItemWidget(int row) const;
+	// The height of a row whose widget is not made yet.
+	int DefaultRowHeight() const;
 
 	void SetIconsVisible(bool visible);
 	bool IconsVisible() const { return iconsVisible; }
@@ -29,7 +37,7 @@ public:
 	// Set while the tree itself reorders the scene, whose reorder notices it then ignores.
 	bool IgnoreReorder() const { return ignoreReorder; }
 
-	// Row-widget upkeep, driven by the model.
+	// Row upkeep, driven by the model: a new row is followed at once, its widget made when seen.
 	void CreateRowWidget(int row, VYNSceneItem item);
 	void ResetRowWidgets();
 	void RefreshRowWidgets(bool force);
@@ -75,11 +83,21 @@ protected:
 	void paintEvent(QPaintEvent *event) override;
 	// Rows dragged within the tree, also into and out of groups, as one undo step per drop.
 	void dropEvent(QDropEvent *event) override;
+	// Rows coming into view get their widgets.
+	void updateGeometries() override;
+	void scrollContentsBy(int dx, int dy) override;
 
 private:
+	SourceTreeItem *MakeRowWidget(int row);
+	void WatchRow(const VYNSceneItem &item);
+	void FillVisibleRows();
+
 	bool iconsVisible = true;
 	bool ignoreReorder = false;
 	int editorHeight = -1;
+	int rowHeight = -1;
+	bool filling = false;
+	QHash<vyn_sceneitem_t *, SourceTreeRowWatch *> watches;
 	bool textPrepared = false;
 	QStaticText noSourcesText;
 	QSvgRenderer *noSourcesPicture = nullptr;

@@ -1,3 +1,5 @@
+#include "harness/eventually.hpp"
+#include "harness/qt-warnings.hpp"
 #include "importers/import-fixtures.hpp"
 #include "importers/importer-model.hpp"
 #include "importers/importer-registry.hpp"
@@ -17,8 +19,11 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -351,4 +356,36 @@ TEST_F(ImporterDialogTest, AddingAndImportingReadTheFileOffTheUiThreadWithTheBus
 	EXPECT_EQ(busyWhenTimed, (std::vector<bool>{true, true})) << "imported";
 	EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 	EXPECT_EQ(SceneFiles(), std::vector<std::string>{"Linux_Desk.json"});
+}
+
+TEST_F(ImporterDialogTest, APathTypedInTheEmptyRowIsAddedOnReturnAndOnLeavingTheCell)
+{
+	const QString show = Fixture("studio-linux.json", "show.json");
+	const QString other = Fixture("studio-linux.json", "other.json");
+	VYNImporter dialog(main.get());
+	dialog.show();
+	auto *table = dialog.findChild<QTableView *>("tableView");
+	ASSERT_NE(table, nullptr);
+	ImporterModel *model = dialog.model();
+
+	QtWarnings warnings;
+	// The view opens its editor as the cell becomes current.
+	table->setCurrentIndex(model->index(0, kPath));
+	QPointer<QLineEdit> text = table->viewport()->findChild<QLineEdit *>("text");
+	ASSERT_NE(text, nullptr);
+	text->setFocus();
+	text->setText(show);
+	QTest::keyClick(text, Qt::Key_Return);
+	ASSERT_EVENTUALLY(Paths(dialog) == QStringList{show}, 20000);
+	ASSERT_EVENTUALLY(text.isNull() || !text->isVisible(), 20000);
+
+	// Leaving the cell for another commits what was typed as well.
+	table->setCurrentIndex(model->index(1, kPath));
+	text = table->viewport()->findChild<QLineEdit *>("text");
+	ASSERT_NE(text, nullptr);
+	text->setFocus();
+	text->setText(other);
+	Button(dialog, QDialogButtonBox::Close)->setFocus();
+	ASSERT_EVENTUALLY(Paths(dialog) == (QStringList{show, other}), 20000);
+	EXPECT_FALSE(warnings.text().contains("commitData")) << warnings.text().toStdString();
 }

@@ -10,6 +10,7 @@
 #include "widgets/source-tree-item.hpp"
 #include "widgets/source-tree-model.hpp"
 #include "widgets/source-tree-sub-item-check-box.hpp"
+#include "widgets/source-tree.hpp"
 
 #include <standin-control.h>
 #include <vyn-frontend-api.h>
@@ -249,4 +250,50 @@ TEST_F(SourceRowsTest, IconRefreshKeepsTheRowsAndTheSelectionComesInOneChange)
 	EXPECT_EQ(selected, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 100}));
 	for (int row = 0; row < 200; row++)
 		EXPECT_EQ(vyn_sceneitem_selected(stm()->Get(row)), row < 10 || row == 100) << row;
+}
+
+TEST_F(SourceRowsTest, ABigSceneMakesWidgetsForTheRowsInViewAndEveryRowFollowsItsItem)
+{
+	VYNScene scene = CurrentScene("Big");
+	std::vector<VYNSource> sources;
+	for (int i = 0; i < 300; i++)
+		sources.push_back(AddSource(scene, ("Colour " + std::to_string(i)).c_str()));
+	main->resize(900, 700);
+	main->show();
+	main->on_resetDocks_triggered(true);
+	stm()->Reload();
+	ASSERT_EQ(stm()->rowCount(), 300);
+	SourceTree *tree = ui().sources;
+	ASSERT_EVENTUALLY(tree->isVisible() && tree->viewport()->height() > 50, 10000);
+	auto widgets = [tree, this] {
+		int made = 0;
+		for (int row = 0; row < stm()->rowCount(); row++)
+			made += tree->ExistingItemWidget(row) ? 1 : 0;
+		return made;
+	};
+	ASSERT_EVENTUALLY(tree->ExistingItemWidget(0) != nullptr, 10000);
+	EXPECT_LT(widgets(), 100);
+	// Rows without their widget yet take the room of a row.
+	EXPECT_EQ(tree->visualRect(stm()->index(250, 0)).height(), tree->visualRect(stm()->index(0, 0)).height());
+	EXPECT_EQ(tree->visualRect(stm()->index(250, 0)).top() - tree->visualRect(stm()->index(0, 0)).top(),
+		  250 * tree->visualRect(stm()->index(0, 0)).height());
+
+	// A row out of view still follows its item: the engine selects it, then takes it out.
+	VYNSceneItem far = stm()->Get(250);
+	ASSERT_EQ(tree->ExistingItemWidget(250), nullptr);
+	std::thread([&] { vyn_sceneitem_select(far, true); }).join();
+	ASSERT_EVENTUALLY(tree->selectionModel()->isSelected(stm()->index(250, 0)), 10000);
+	std::thread([&] { vyn_sceneitem_remove(far); }).join();
+	ASSERT_EVENTUALLY(stm()->rowCount() == 299, 10000);
+	EXPECT_EQ(stm()->RowOf(far), -1);
+	EXPECT_FALSE(Rows().contains("Colour 49"));
+
+	// Scrolled into view, the last row gets its widget with its name.
+	tree->scrollToBottom();
+	ASSERT_EVENTUALLY(tree->ExistingItemWidget(298) != nullptr, 10000);
+	QStringList labels;
+	for (QLabel *label : tree->ExistingItemWidget(298)->findChildren<QLabel *>())
+		labels << label->text();
+	EXPECT_TRUE(labels.contains("Colour 0"));
+	EXPECT_LT(widgets(), 200);
 }

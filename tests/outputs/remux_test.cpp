@@ -1,5 +1,6 @@
 #include "harness/eventually.hpp"
 #include "harness/modal-answerer.hpp"
+#include "harness/qt-warnings.hpp"
 #include "outputs/remux-queue-model.hpp"
 #include "outputs/remux-worker.hpp"
 #include "outputs/vyn-remux.hpp"
@@ -7,8 +8,11 @@
 
 #include <standin/graphics-control.h>
 
-#include <QPushButton>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -267,4 +271,34 @@ TEST(RemuxDialog, DroppedFoldersAddEveryRecordingBelowThem)
 	ASSERT_EQ(answers.seen().size(), 1);
 	EXPECT_EQ(answers.seen()[0].title, LocaleText("Remux.NoFilesAddedTitle"));
 	EXPECT_EQ(model->entryCount(), 3);
+}
+
+TEST(RemuxDialog, ReturnInAPathCellCommitsOnceWithoutAWarning)
+{
+	QTemporaryDir dir;
+	ASSERT_TRUE(MakeRecording(dir.filePath("a.mkv")));
+	VYNRemux remux(dir.path().toUtf8().constData(), nullptr, false);
+	remux.show();
+	auto *table = remux.findChild<QTableView *>("tableView");
+	ASSERT_NE(table, nullptr);
+	RemuxQueueModel *model = remux.queueModel();
+
+	QtWarnings warnings;
+	for (int column : {RemuxQueueModel::SourceColumn, RemuxQueueModel::TargetColumn}) {
+		const QModelIndex cell = model->index(0, column);
+		// The view opens its editor as the cell becomes current.
+		table->setCurrentIndex(cell);
+		QPointer<QLineEdit> text = table->viewport()->findChild<QLineEdit *>("text");
+		ASSERT_NE(text, nullptr) << column;
+		text->setFocus();
+		const QString path = dir.filePath(column == RemuxQueueModel::SourceColumn ? "a.mkv" : "b.mp4");
+		text->setText(Native(path));
+		QTest::keyClick(text, Qt::Key_Return);
+		// The editor closes on the view's own commit, which follows the key.
+		ASSERT_EVENTUALLY(text.isNull() || !text->isVisible(), 10000);
+		QCoreApplication::processEvents();
+		EXPECT_EQ(cell.data().toString(), Native(path)) << column;
+	}
+	EXPECT_EQ(model->entryCount(), 1);
+	EXPECT_FALSE(warnings.text().contains("commitData")) << warnings.text().toStdString();
 }

@@ -229,6 +229,36 @@ TEST_F(GraphicsDisplay, FramesAreShownInTheDisplaysNativeWindow)
 	QCoreApplication::processEvents();
 }
 
+TEST_F(GraphicsDisplay, AFrameLikeTheOneShownIsShownAgainOnlyWhenTheWindowNeedsIt)
+{
+	QWindow window;
+	window.resize(40, 30);
+	window.create();
+	window.show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+	vyn_display_t *display = makeDisplay(40, 30, 0xFF0000FF, reinterpret_cast<void *>(window.winId()));
+	standin_render_frame(display, 0, 0);
+	QCoreApplication::processEvents();
+	ASSERT_EQ(standin_display_presented(display), 1u);
+
+	standin_render_frame(display, 0, 0);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(standin_display_presented(display), 1u) << "the window shows that picture already";
+
+	vyn_display_set_background_color(display, 0xFF00FF00);
+	standin_render_frame(display, 0, 0);
+	QCoreApplication::processEvents();
+	EXPECT_EQ(standin_display_presented(display), 2u) << "a new picture is shown";
+	EXPECT_EQ(displayFrame(display).rgba(5, 5), 0x00FF00FFu);
+
+	window.resize(50, 40);
+	ASSERT_EVENTUALLY(standin_display_presented(display) >= 3u, 10000)
+	    << "a resized window shows its picture again";
+
+	vyn_display_destroy(display);
+	QCoreApplication::processEvents();
+}
+
 // Frames reach outputs, screenshots and transitions in a run without a window system too.
 TEST_F(GraphicsDisplay, PumpRunsWithoutAWindowSystemUnlessSwitchedOff)
 {
