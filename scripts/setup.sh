@@ -18,7 +18,7 @@ fi
 steps="${VYN_SETUP:-all}"
 
 packages=(cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-webengine-dev qt6-webchannel-dev libgl-dev
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libpulse-dev libspeexdsp-dev pulseaudio pulseaudio-utils ffmpeg
   nlohmann-json3-dev libb2-dev libssl-dev libgtest-dev libgmock-dev zlib1g-dev

@@ -87,6 +87,8 @@ void VYNBasic::AddExtraBrowserDock(const QString &title, const QString &url, con
 
 	if (firstCreate) {
 		dock->setFloating(true);
+		// Placed in the dock area first, the dock took that area's width; floating, it opens at its own size.
+		dock->resize(460, 600);
 		auto half = [](int size) { return int(std::lround(size / 2.0)); };
 		const QPoint centre = pos() + QPoint(half(width()), half(height()));
 		dock->move(centre - QPoint(half(dock->width()), half(dock->height())));

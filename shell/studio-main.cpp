@@ -200,8 +200,6 @@ int StudioMain(int argc, char *argv[])
 		exitCode = -1;
 	} else {
 		qputenv("QT_NO_SUBTRACTOPAQUESIBLINGS", "1");
-		// Browser pages, which start later, share the application's GL contexts.
-		QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
 		auto app = std::make_unique<VYNApp>(argc, argv, nameStore.store);
 		std::unique_ptr<VYNTranslator> translator;

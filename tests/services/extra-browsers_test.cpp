@@ -142,6 +142,8 @@ TEST_F(ExtraBrowsersTest, ApplyRenamesAddsAndRemovesHighestFirst)
 	QDockWidget *added = main->extraBrowserDocks[2].get();
 	EXPECT_TRUE(added->isFloating());
 	EXPECT_FALSE(added->isHidden());
+	EXPECT_EQ(added->size(), QSize(460, 600))
+	    << "a new dock opens at a usable size, not as narrow as the dock area made it";
 	auto half = [](int v) { return int(std::lround(v / 2.0)); };
 	EXPECT_EQ(added->pos(), main->pos() + QPoint(half(main->width()), half(main->height())) -
 				    QPoint(half(added->width()), half(added->height())));

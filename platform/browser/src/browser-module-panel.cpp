@@ -6,10 +6,16 @@
 #include <util/base.h>
 #include <util/bmem.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 
 #include <dlfcn.h>
+
+// Qt's own setter of the context that every GL context of the application shares with.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 
@@ -29,10 +35,29 @@ QString WebLibraryPath()
 	return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() + "/" + kWebLibrary;
 }
 
+/* The web engine wants one GL context that the widgets' and its own contexts share. Made when
+ * the engine is first opened rather than with the application, so that a run without pages
+ * never loads the GL drivers. It lives as long as the engine does, until the process ends. */
+void ShareGlContexts()
+{
+	if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || QOpenGLContext::globalShareContext())
+		return;
+	auto *context = new QOpenGLContext();
+	if (!context->create()) {
+		blog(LOG_INFO, "[browser] No GL context could be made; pages are drawn without one");
+		delete context;
+		return;
+	}
+	if (context->thread() != qApp->thread())
+		context->moveToThread(qApp->thread());
+	qt_gl_set_global_share_context(context);
+}
+
 // Opened once, on first use, and kept until the process ends; null when it cannot be opened.
 void *WebLibrary()
 {
 	static void *const lib = [] {
+		ShareGlContexts();
 		const QByteArray path = QFile::encodeName(WebLibraryPath());
 		void *opened = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
 		if (!opened) {

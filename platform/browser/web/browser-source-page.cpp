@@ -12,12 +12,16 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWebChannel>
 
 #include <algorithm>
 
 namespace {
 
 const char *const kCssScriptName = "vyn-source-css";
+
+// Left of and above every screen, even for the largest page (window coordinates are 16 bits).
+constexpr int kOffScreen = -16384;
 
 // A page that nothing draws for this long is shut down, when its source asks for that.
 constexpr int kHiddenAfterMs = 1000;
@@ -76,7 +80,8 @@ BrowserSourcePage::~BrowserSourcePage()
 
 void BrowserSourcePage::Apply(const BrowserSourceSettings &next)
 {
-	const bool reopen = !applied || next.url != settings.url || next.css != settings.css;
+	const bool reopen = !applied || next.url != settings.url || next.css != settings.css ||
+			    next.controlLevel != settings.controlLevel;
 	settings = next;
 	applied = true;
 	if (view && !reopen) {
@@ -126,8 +131,12 @@ void BrowserSourcePage::Open()
 	if (view)
 		return;
 	view = new QWebEngineView();
-	// Drawn for the source only, never shown on a screen.
-	view->setAttribute(Qt::WA_DontShowOnScreen);
+	/* Drawn for the source only. The web engine maps its window whatever the widget's attributes
+	 * say, and draws only while it is mapped: the window is kept where no screen is, out of the
+	 * window manager's hands, never focused and blind to the pointer. */
+	view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+			     Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+	view->move(kOffScreen, kOffScreen);
 	auto *page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), view);
 	page->setBackgroundColor(Qt::transparent);
 	page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
@@ -146,6 +155,19 @@ void BrowserSourcePage::Open()
 		css.setInjectionPoint(QWebEngineScript::DocumentReady);
 		css.setWorldId(QWebEngineScript::ApplicationWorld);
 		page->scripts().insert(css);
+	}
+	if (const QString api = BrowserSourceApi::PageScript(settings.controlLevel); !api.isEmpty()) {
+		auto *channel = new QWebChannel(page);
+		channel->registerObject(QStringLiteral("vynstudio"),
+					new BrowserSourceApi(settings.controlLevel, channel));
+		page->setWebChannel(channel, QWebEngineScript::MainWorld);
+		QWebEngineScript script;
+		script.setName(QStringLiteral("vyn-source-api"));
+		script.setSourceCode(api);
+		script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+		script.setWorldId(QWebEngineScript::MainWorld);
+		script.setRunsOnSubFrames(false);
+		page->scripts().insert(script);
 	}
 	view->setPage(page);
 	view->resize(settings.width, settings.height);

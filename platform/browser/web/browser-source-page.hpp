@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser-source-api.hpp"
+
 #include <QImage>
 #include <QObject>
 #include <QTimer>
@@ -20,6 +22,7 @@ struct BrowserSourceSettings {
 	QString css;
 	bool shutdownWhenHidden = false;
 	bool refreshWhenActive = false;
+	PageControlLevel controlLevel = PageControlLevel::ReadStatus;
 };
 
 // The latest picture of a page, handed from the UI thread to the graphics thread.

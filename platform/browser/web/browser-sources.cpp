@@ -64,6 +64,7 @@ BrowserSourceSettings Read(vyn_data_t *settings)
 	read.css = QString::fromUtf8(vyn_data_get_string(settings, "css"));
 	read.shutdownWhenHidden = vyn_data_get_bool(settings, "shutdown");
 	read.refreshWhenActive = vyn_data_get_bool(settings, "restart_when_active");
+	read.controlLevel = PageControlLevelFrom(vyn_data_get_int(settings, "webpage_control_level"));
 	return read;
 }
 

@@ -107,6 +107,17 @@ vyn_properties_t *browser(void *, vyn_data_t *)
 	vyn_properties_add_text(props, "css", "Custom CSS", VYN_TEXT_MULTILINE);
 	vyn_properties_add_bool(props, "shutdown", "Shutdown source when not visible");
 	vyn_properties_add_bool(props, "restart_when_active", "Refresh browser when scene becomes active");
+	vyn_property_t *level = vyn_properties_add_list(props, "webpage_control_level", "Page permissions",
+							VYN_COMBO_TYPE_LIST, VYN_COMBO_FORMAT_INT);
+	vyn_property_list_add_int(level, "No access to the studio", 0);
+	vyn_property_list_add_int(level, "Read access to the studio's status", 1);
+	vyn_property_list_add_int(level, "Read access to user information (scenes, transitions, scene collection)", 2);
+	vyn_property_list_add_int(level, "Basic access (save the replay buffer)", 3);
+	vyn_property_list_add_int(level,
+				  "Advanced access (change scenes and transitions, start and stop the replay "
+				  "buffer and the virtual camera)",
+				  4);
+	vyn_property_list_add_int(level, "Full access (start and stop streaming and recording)", 5);
 	vyn_properties_add_button(props, "refreshnocache", "Refresh cache of current page", refreshClicked);
 	return props;
 }

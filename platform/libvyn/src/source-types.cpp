@@ -83,6 +83,8 @@ void browserDefaults(vyn_data_t *settings)
 	vyn_data_set_default_string(settings, "css", "");
 	vyn_data_set_default_bool(settings, "shutdown", false);
 	vyn_data_set_default_bool(settings, "restart_when_active", false);
+	// Pages may read the studio's status, nothing more, until the user allows it.
+	vyn_data_set_default_int(settings, "webpage_control_level", 1);
 }
 
 // The page itself comes from the browser module.
