@@ -4,6 +4,7 @@
 #include "services/youtube-app-dock.hpp"
 #include "services/youtube-broadcast-worker.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/owned-thread.hpp"
 #include "shell/quick-thread.hpp"
 #include "ui_VYNYoutubeActions.h"
 
@@ -157,7 +158,7 @@ void VYNYoutubeActions::RunAction(bool ready)
 	bool success = false;
 	QString error;
 	QMessageBox *box = &progress;
-	std::unique_ptr<QuickThread> task(CreateQuickThread([&, box] {
+	OwnedThread<QuickThread> task(CreateQuickThread([&, box] {
 		success = input.chooseExisting ? UseChosenBroadcast(input, stream) : CreateNewBroadcast(input, stream);
 		// The error is the task thread's own.
 		if (!success)
@@ -166,7 +167,6 @@ void VYNYoutubeActions::RunAction(bool ready)
 	}));
 	task->start(QThread::InheritPriority);
 	progress.exec();
-	task->wait();
 	task.reset();
 
 	if (!success) {
