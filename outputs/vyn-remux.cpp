@@ -64,12 +64,13 @@ VYNRemux::VYNRemux(const char *recPath, QWidget *parent, bool autoRemux)
 	connect(button(QDialogButtonBox::RestoreDefaults), &QAbstractButton::clicked, this, &VYNRemux::clearAll);
 	connect(button(QDialogButtonBox::Close), &QAbstractButton::clicked, this, &VYNRemux::close);
 
+	// Connected before the thread starts, which then sees the connections complete.
 	worker->moveToThread(workerThread.get());
-	workerThread->start(QThread::InheritPriority);
 	connect(worker, &RemuxWorker::updateProgress, this, &VYNRemux::updateProgress);
 	connect(worker, &RemuxWorker::remuxFinished, this, &VYNRemux::remuxFinished);
 	connect(workerThread.get(), &QThread::finished, worker, &QObject::deleteLater);
 	connect(this, &VYNRemux::remux, worker, &RemuxWorker::remux);
+	workerThread->start(QThread::InheritPriority);
 	connect(entryModel, &QAbstractItemModel::rowsInserted, this, &VYNRemux::rowCountChanged);
 	connect(entryModel, &QAbstractItemModel::rowsRemoved, this, &VYNRemux::rowCountChanged);
 

@@ -85,6 +85,9 @@ TEST_F(PreviewDrawTest, SelectedItemHalfOffTheCanvasShowsFrameHandlesHatchingAnd
 {
 	VYNSceneItem item = AddColor("Box", 400, 300, -200.0f, 100.0f);
 	SelectOnly({item});
+	// The first frame makes the lasting buffers: the frame's temporary ones, freed before
+	// them, could share their address in the commands of that frame.
+	Render();
 	Render();
 	const VYNBasic::PreviewColors colors = VYNBasic::ReadPreviewColors(global);
 

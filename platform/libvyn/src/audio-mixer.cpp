@@ -3,6 +3,7 @@
 // monitoring bus. Blocks are due on the steady clock that the video runs on.
 #include "audio-internal.hpp"
 #include "media-frames.hpp"
+#include "data-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 
@@ -359,13 +360,15 @@ private:
 				continue;
 			const float *const *side = nullptr;
 			vyn_source_t *sideSource = nullptr;
-			if (const char *name = vyn_data_get_string(filter->settings, "sidechain_source");
+			// The main thread changes filter->settings at any time; this copy stays.
+			vyndata::ObjRef settings(scenegraph::audioSettingsOf(filter), true);
+			if (const char *name = vyn_data_get_string(settings.get(), "sidechain_source");
 			    name && *name && std::strcmp(name, "none") != 0) {
 				sideSource = vyn_get_source_by_name(name);
 				if (sideSource && sideSource != state.source)
 					sideChain(sideSource, &side);
 			}
-			f->process(filter->settings, planes, frames, format, side);
+			f->process(settings.get(), planes, frames, format, side);
 			vyn_source_release(sideSource);
 		}
 	}

@@ -240,6 +240,8 @@ std::string toJson(const vyn_data_t *data, int indent);
 vyn_data_t *fromJson(const char *text);
 vyn_data_t *fromJson(std::string_view text);
 Value deepCopy(const Value &v);
+// A copy with the default and automatic values too, for reading on another thread.
+vyn_data_t *snapshot(vyn_data_t *data);
 // vyn_data_apply without the named top-level values, which are neither copied nor replaced.
 void applyExcept(vyn_data_t *target, vyn_data_t *source, std::initializer_list<std::string_view> skipped);
 

@@ -188,6 +188,16 @@ Value deepCopy(const Value &v)
 	return v;
 }
 
+vyn_data_t *snapshot(vyn_data_t *data)
+{
+	vyn_data_t *copy = vyn_data_create();
+	if (data)
+		for (const auto &e : data->entries)
+			copy->entries.emplace_back(e.name, deepCopy(e.user), deepCopy(e.def()),
+						   deepCopy(e.autoselect()));
+	return copy;
+}
+
 void applyExcept(vyn_data_t *target, vyn_data_t *source, std::initializer_list<std::string_view> skipped)
 {
 	if (!target || !source || target == source)

@@ -3,15 +3,14 @@
 // video is asynchronous, as their frames are what those filters see.
 #include "filters/video-filter.hpp"
 #include "graphics-internal.hpp"
+#include "row-pool.hpp"
 #include "scene-internal.hpp"
 #include "util/platform.h"
 
 #include <QThread>
-#include <QThreadPool>
 
 #include <array>
 #include <cmath>
-#include <latch>
 #include <unordered_set>
 
 namespace standin::graphics {
@@ -86,23 +85,15 @@ const VideoFilterKind *kindOf(vyn_source_t *filter)
 
 void parallelRows(int rows, const std::function<void(int, int)> &fn)
 {
-	static QThreadPool pool;
 	static const int cores = std::max(1, QThread::idealThreadCount());
+	static RowPool pool(cores - 1);
 	const int bands = std::min(cores, rows / 32);
 	if (bands <= 1) {
 		fn(0, rows);
 		return;
 	}
-	pool.setMaxThreadCount(cores);
-	std::latch done(bands - 1);
 	auto band = [rows, bands](int i) { return int(int64_t(rows) * i / bands); };
-	for (int i = 1; i < bands; i++)
-		pool.start([&, i] {
-			fn(band(i), band(i + 1));
-			done.count_down();
-		});
-	fn(0, band(1));
-	done.wait();
+	pool.run(bands, [&](int i) { fn(band(i), band(i + 1)); });
 }
 
 QImage &sized(QImage &buffer, int cx, int cy)

@@ -91,7 +91,7 @@ vyn_source_t *duplicateFilter(vyn_source_t *filter, const char *name)
 	vyn_source_t *copy = createSource(filter->typeId.c_str(), name, filter->settings, nullptr, true, nullptr);
 	if (!copy)
 		return nullptr;
-	copy->enabled = filter->enabled;
+	copy->enabled = filter->enabled.load();
 	vyn_data_apply(copy->privateSettings, filter->privateSettings);
 	publishSource(copy);
 	return copy;
@@ -352,7 +352,7 @@ vyn_source_t *vyn_source_duplicate(vyn_source_t *source, const char *new_name, b
 	copy->mixers = source->mixers;
 	copy->syncOffset = source->syncOffset;
 	copy->monitoring = source->monitoring;
-	copy->enabled = source->enabled;
+	copy->enabled = source->enabled.load();
 	copy->deinterlaceMode = source->deinterlaceMode;
 	copy->deinterlaceFieldOrder = source->deinterlaceFieldOrder;
 	{

@@ -3,6 +3,7 @@
 #include "util/bmem.h"
 #include "standin-internal.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -100,8 +101,9 @@ struct os_dirent *os_readdir(os_dir_t *dir)
 	while (dirent *entry = ::readdir(dir->dir)) {
 		if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, ".."))
 			continue;
-		std::strncpy(dir->entry.d_name, entry->d_name, sizeof(dir->entry.d_name) - 1);
-		dir->entry.d_name[sizeof(dir->entry.d_name) - 1] = 0;
+		const size_t length = std::min(std::strlen(entry->d_name), sizeof(dir->entry.d_name) - 1);
+		std::memcpy(dir->entry.d_name, entry->d_name, length);
+		dir->entry.d_name[length] = 0;
 		dir->entry.directory = entry->d_type == DT_DIR;
 		if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)
 			dir->entry.directory = isDirectory(dir->path + "/" + entry->d_name);

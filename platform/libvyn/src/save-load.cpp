@@ -60,6 +60,12 @@ void readBool(vyn_data_t *data, const char *name, bool &out)
 		out = vyn_data_get_bool(data, name);
 }
 
+void readBool(vyn_data_t *data, const char *name, std::atomic<bool> &out)
+{
+	if (has(data, name))
+		out = vyn_data_get_bool(data, name);
+}
+
 void readFloat(vyn_data_t *data, const char *name, float &out)
 {
 	if (has(data, name))

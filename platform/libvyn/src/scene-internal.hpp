@@ -139,6 +139,8 @@ void declareSourceSignals(signal_handler_t *handler);
 void registerAudioHotkeys(vyn_source_t *source);
 // A media source's settings changed: a new local file is opened and played.
 void mediaSettingsUpdated(vyn_source_t *source);
+// An audio filter's settings as of its last update, with a reference for the caller.
+vyn_data_t *audioSettingsOf(vyn_source_t *filter);
 // Emits name with {"source": s} plus fill's values on the source's handler.
 void emitSource(vyn_source_t *source, const char *name, const std::function<void(calldata_t *)> &fill = {});
 void emitGlobal(const char *name, const std::function<void(calldata_t *)> &fill);
@@ -181,13 +183,16 @@ struct vyn_source : vyn_object {
 	std::string name;
 	std::string uuid;
 	vyn_data_t *settings = nullptr;
+	// Audio filters: a copy of settings taken at each update, for the audio thread.
+	std::mutex audioSettingsMutex;
+	vyn_data_t *audioSettings = nullptr;
 	vyn_data_t *privateSettings = nullptr;
 	vyn_data_t *hotkeys = nullptr;
 	signal_handler_t *signals = nullptr;
 	proc_handler_t *procs = nullptr;
 
 	std::atomic<bool> removed{false};
-	bool enabled = true;
+	std::atomic<bool> enabled{true}; // read by the render and audio threads
 	bool hidden = false;
 	std::atomic<int> activeCount{0}; // changed under graphLock()
 	bool filterActiveHeld = false;   // filters: holds one activation of itself for its parent
@@ -252,7 +257,7 @@ struct vyn_sceneitem {
 	vyn_scene *parent = nullptr;  // null once removed
 	vyn_source *source = nullptr; // holds a reference
 	int64_t id = 0;
-	bool visible = true;
+	std::atomic<bool> visible{true}; // changed under graphLock(), read by the render thread
 	bool locked = false;
 	bool selected = false;
 	vyn_transform_info info{};

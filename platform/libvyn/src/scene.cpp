@@ -59,7 +59,7 @@ vyn_source_t *duplicateItemSource(vyn_source_t *source, bool isPrivate)
 void copyItemState(vyn_sceneitem_t *to, const vyn_sceneitem_t *from)
 {
 	to->id = from->id;
-	to->visible = from->visible;
+	to->visible = from->visible.load();
 	to->locked = from->locked;
 	to->info = from->info;
 	to->crop = from->crop;

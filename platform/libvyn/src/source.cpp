@@ -1,4 +1,5 @@
 #include "runtime-internal.hpp"
+#include "data-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 
@@ -113,6 +114,7 @@ vyn_source::~vyn_source()
 		destroyTransitionState(transition);
 	vyn_data_release(hotkeys);
 	vyn_data_release(settings);
+	vyn_data_release(audioSettings);
 	vyn_data_release(privateSettings);
 	signal_handler_destroy(signals);
 	proc_handler_destroy(procs);
@@ -249,6 +251,21 @@ void runUpdateHook(vyn_source_t *source)
 	mediaSettingsUpdated(source);
 	if (source->type && source->type->def.update)
 		source->type->def.update(source->type->def.type_data, source, source->settings);
+	if (source->sourceKind == VYN_SOURCE_TYPE_FILTER && (source->outputFlags & VYN_SOURCE_AUDIO)) {
+		vyn_data_t *copy = vyndata::snapshot(source->settings);
+		{
+			std::lock_guard lock(source->audioSettingsMutex);
+			std::swap(copy, source->audioSettings);
+		}
+		vyn_data_release(copy);
+	}
+}
+
+vyn_data_t *audioSettingsOf(vyn_source_t *filter)
+{
+	std::lock_guard lock(filter->audioSettingsMutex);
+	vyn_data_addref(filter->audioSettings);
+	return filter->audioSettings;
 }
 
 void sourceSize(vyn_source_t *source, uint32_t &cx, uint32_t &cy)

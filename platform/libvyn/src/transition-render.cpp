@@ -1,6 +1,7 @@
 // Pictures of transitions: both scenes drawn at the transition's time and blended by its type.
 #include "graphics-internal.hpp"
 #include "media-frames.hpp"
+#include "row-pool.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 #include "transition-internal.hpp"
@@ -9,12 +10,11 @@
 
 #include <QFileInfo>
 #include <QPainter>
-#include <QThreadPool>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <latch>
 #include <string>
 #include <unordered_map>
 
@@ -116,16 +116,9 @@ QPoint offset(QPoint unit, double fraction, uint32_t cx, uint32_t cy)
 // waits for work queued behind itself.
 void parallelRows(int rows, const std::function<void(int, int)> &work)
 {
-	static QThreadPool pool;
-	const int parts = std::clamp(rows / 64, 1, std::max(pool.maxThreadCount(), 1));
-	std::latch done(parts - 1);
-	for (int i = 1; i < parts; i++)
-		pool.start([&, i] {
-			work(rows * i / parts, rows * (i + 1) / parts);
-			done.count_down();
-		});
-	work(0, rows / parts);
-	done.wait();
+	static RowPool pool(std::max(QThread::idealThreadCount(), 1) - 1);
+	const int parts = std::clamp(rows / 64, 1, pool.threads() + 1);
+	pool.run(parts, [&](int i) { work(rows * i / parts, rows * (i + 1) / parts); });
 }
 
 const QImage *lumaImage(Scratch &scratch, vyn_data_t *settings, uint32_t cx, uint32_t cy)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,12 @@ struct AudioMonitoringTest : ::testing::Test {
 	{
 		vyn_audio_info2 ai{48000, SPEAKERS_STEREO, 0, false};
 		ASSERT_TRUE(vyn_reset_audio2(&ai));
+	}
+	// The microphone's thread reads PULSE_SERVER: it is set before, and put back only once
+	// TearDown has stopped the engine's threads (the environment must not change while
+	// another thread reads it).
+	void StartMic()
+	{
 		mic = vyn_source_create("coreaudio_input_capture", "Mic", nullptr, nullptr);
 		standin_source_set_tone(mic, 440.0, -12.0f);
 		// The program's track 1 is listened to, so that the mix runs.
@@ -56,12 +63,20 @@ struct AudioMonitoringTest : ::testing::Test {
 	}
 	void TearDown() override
 	{
-		vyn_set_output_source(1, nullptr);
-		vyn_source_release(mic);
-		standin_listen_track(0, nullptr, nullptr);
+		if (mic) {
+			vyn_set_output_source(1, nullptr);
+			vyn_source_release(mic);
+			standin_listen_track(0, nullptr, nullptr);
+		}
 		standin_reset();
+		if (sound)
+			sound->stop();
+		if (noServer)
+			qunsetenv("PULSE_SERVER");
 	}
 
+	std::optional<SoundServer> sound;
+	bool noServer = false;
 	vyn_source_t *mic = nullptr;
 	std::atomic<float> trackPeak{-1.0f};
 };
@@ -72,10 +87,11 @@ TEST_F(AudioMonitoringTest, MonitoredSourcesPlayToTheChosenDeviceOfTheSoundServe
 {
 	if (!SoundServer::missing().isEmpty())
 		GTEST_SKIP() << SoundServer::missing().toStdString();
-	SoundServer server;
+	SoundServer &server = sound.emplace();
 	QString why;
 	ASSERT_TRUE(server.start(&why)) << why.toStdString();
 	ASSERT_TRUE(server.addNullSink(QStringLiteral("vyn_other_sink"), QStringLiteral("Other")));
+	StartMic();
 
 	const auto devices = Devices();
 	EXPECT_EQ(devices.front(), (std::pair<std::string, std::string>{"Default", "default"}));
@@ -103,12 +119,13 @@ TEST_F(AudioMonitoringTest, MonitoredSourcesPlayToTheChosenDeviceOfTheSoundServe
 TEST_F(AudioMonitoringTest, WithoutSoundServerMonitoringIsOffWithOneLogLine)
 {
 	qputenv("PULSE_SERVER", "unix:/nonexistent/vyn-no-server");
+	noServer = true;
 	LogCapture log;
+	StartMic();
 	vyn_source_set_monitoring_type(mic, VYN_MONITORING_TYPE_MONITOR_AND_OUTPUT);
 	EXPECT_EVENTUALLY(std::fabs(trackPeak.load() - 0.2512f) < 0.01f, 5000) << "the outputs still hear it";
 	EXPECT_EVENTUALLY(log.count("audio monitoring is off") == 1, 5000);
 	EXPECT_EQ(Devices(), (std::vector<std::pair<std::string, std::string>>{{"Default", "default"}}));
 	EXPECT_TRUE(vyn_audio_monitoring_available());
-	qunsetenv("PULSE_SERVER");
 	EXPECT_EQ(log.count("audio monitoring is off"), 1u);
 }
