@@ -4,6 +4,7 @@
 #include "main-window/vyn-basic.hpp"
 #include "services/auth.hpp"
 #include "services/youtube-app-dock.hpp"
+#include "settings/encoder-compat.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
@@ -185,19 +186,14 @@ void VYNBasic::FallBackSimpleEncoders()
 	    {"apple_hevc", "com.apple.videotoolbox.videoencoder.ave.hevc"},
 	};
 
-	std::set<std::string> available;
-	const char *id = nullptr;
-	for (size_t i = 0; vyn_enum_encoder_types(i, &id); i++)
-		if (id)
-			available.insert(id);
-
 	bool changed = false;
 	for (const char *key : {"StreamEncoder", "RecEncoder"}) {
 		const char *value = config_get_string(basicConfig, "SimpleOutput", key);
 		if (!value)
 			continue;
 		for (const auto &entry : kHardware) {
-			if (strcmp(value, entry.value) == 0 && !available.count(entry.encoder)) {
+			// Asked by id: listing every type would open the engine's FFmpeg encoders at start.
+			if (strcmp(value, entry.value) == 0 && !EncoderAvailable(entry.encoder)) {
 				config_set_string(basicConfig, "SimpleOutput", key, "x264");
 				changed = true;
 				break;

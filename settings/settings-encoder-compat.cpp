@@ -14,13 +14,8 @@
 
 bool EncoderAvailable(const char *encoder)
 {
-	if (!encoder)
-		return false;
-	const char *id = nullptr;
-	for (size_t i = 0; vyn_enum_encoder_types(i, &id); i++)
-		if (id && strcmp(id, encoder) == 0)
-			return true;
-	return false;
+	// Asked by id: listing every type would open the engine's FFmpeg encoders at each start.
+	return encoder && vyn_get_encoder_codec(encoder) != nullptr;
 }
 
 const char *DefaultAacEncoder()

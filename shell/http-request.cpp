@@ -3,8 +3,9 @@
 
 #include <curl/curl.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
-#include <mutex>
 
 namespace {
 
@@ -35,23 +36,72 @@ size_t CollectHeaderLine(char *data, size_t size, size_t count, void *param)
 	return total;
 }
 
-std::string ErrorText(const char *errorBuffer, CURLcode code)
+// libcurl, and what it brings along (TLS, HTTP/2, Kerberos, LDAP, ...), is opened with the first
+// request instead of at every start.
+struct CurlApi {
+	CURLcode (*global_init)(long flags);
+	CURL *(*easy_init)();
+	CURLcode (*easy_setopt)(CURL *curl, CURLoption option, ...);
+	CURLcode (*easy_perform)(CURL *curl);
+	CURLcode (*easy_getinfo)(CURL *curl, CURLINFO info, ...);
+	void (*easy_cleanup)(CURL *curl);
+	const char *(*easy_strerror)(CURLcode code);
+	curl_slist *(*slist_append)(curl_slist *list, const char *line);
+	void (*slist_free_all)(curl_slist *list);
+};
+
+template <typename Function> bool Resolve(void *library, const char *name, Function &function)
 {
-	return errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+	function = reinterpret_cast<Function>(dlsym(library, name));
+	return function != nullptr;
+}
+
+// Opened and set up once for the whole process; null with why set when libcurl is missing.
+const CurlApi *Curl(std::string &why)
+{
+	static std::string failure;
+	static const CurlApi *api = []() -> const CurlApi * {
+		static CurlApi table{};
+		void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+		if (!library || !(Resolve(library, "curl_global_init", table.global_init) &&
+				  Resolve(library, "curl_easy_init", table.easy_init) &&
+				  Resolve(library, "curl_easy_setopt", table.easy_setopt) &&
+				  Resolve(library, "curl_easy_perform", table.easy_perform) &&
+				  Resolve(library, "curl_easy_getinfo", table.easy_getinfo) &&
+				  Resolve(library, "curl_easy_cleanup", table.easy_cleanup) &&
+				  Resolve(library, "curl_easy_strerror", table.easy_strerror) &&
+				  Resolve(library, "curl_slist_append", table.slist_append) &&
+				  Resolve(library, "curl_slist_free_all", table.slist_free_all))) {
+			const char *cause = dlerror();
+			failure =
+			    std::string("libcurl could not be opened: ") + (cause ? cause : "a function is missing");
+			return nullptr;
+		}
+		table.global_init(CURL_GLOBAL_ALL);
+		return &table;
+	}();
+	if (!api)
+		why = failure;
+	return api;
+}
+
+std::string ErrorText(const CurlApi &curl, const char *errorBuffer, CURLcode code)
+{
+	return errorBuffer[0] ? std::string(errorBuffer) : std::string(curl.easy_strerror(code));
 }
 
 struct HeaderList {
+	const CurlApi &curl;
 	curl_slist *list = nullptr;
-	~HeaderList() { curl_slist_free_all(list); }
-	void add(const std::string &line) { list = curl_slist_append(list, line.c_str()); }
+	~HeaderList() { curl.slist_free_all(list); }
+	void add(const std::string &line) { list = curl.slist_append(list, line.c_str()); }
 };
 
 } // namespace
 
 void InitHttpGlobal()
 {
-	static std::once_flag once;
-	std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+	// Nothing to do before the first request, which sets libcurl up once for every thread.
 }
 
 std::string HttpUserAgentLine()
@@ -92,11 +142,14 @@ bool SendHttpRequest(const char *url, std::string &body, std::string &error, int
 		return false;
 	}
 
-	CURL *curl = curl_easy_init();
+	const CurlApi *api = Curl(error);
+	if (!api)
+		return false;
+	CURL *curl = api->easy_init();
 	if (!curl)
 		return false;
 
-	HeaderList headers;
+	HeaderList headers{*api};
 	for (const std::string &line : lines)
 		headers.add(line);
 
@@ -111,49 +164,49 @@ bool SendHttpRequest(const char *url, std::string &body, std::string &error, int
 	char errorBuffer[CURL_ERROR_SIZE] = {};
 	std::vector<std::string> responseHeaders;
 
-	curl_easy_setopt(curl, CURLOPT_URL, url);
-	curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-	curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
-	curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+	api->easy_setopt(curl, CURLOPT_URL, url);
+	api->easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+	api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+	api->easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 	if (failOnError)
-		curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-	curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-	curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+		api->easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+	api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+	api->easy_setopt(curl, CURLOPT_WRITEDATA, &body);
 	if (signature) {
-		curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectHeaderLine);
-		curl_easy_setopt(curl, CURLOPT_HEADERDATA, &responseHeaders);
+		api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectHeaderLine);
+		api->easy_setopt(curl, CURLOPT_HEADERDATA, &responseHeaders);
 	}
-	curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutSec * timeoutUnitMs.load()));
+	api->easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutSec * timeoutUnitMs.load()));
 	if (abortFlag) {
-		curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbort);
-		curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(abortFlag));
-		curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+		api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+		api->easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(abortFlag));
+		api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 	}
 
 	if (!requestType.empty() && requestType != "GET")
-		curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, requestType.c_str());
+		api->easy_setopt(curl, CURLOPT_CUSTOMREQUEST, requestType.c_str());
 
 	if (post) {
-		curl_easy_setopt(curl, CURLOPT_POST, 1L);
+		api->easy_setopt(curl, CURLOPT_POST, 1L);
 		if (postData && postDataSize >= 1)
-			curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(postDataSize));
-		curl_easy_setopt(curl, CURLOPT_POSTFIELDS, sentBody);
+			api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(postDataSize));
+		api->easy_setopt(curl, CURLOPT_POSTFIELDS, sentBody);
 	} else if (postData) {
 		if (postDataSize >= 1)
-			curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(postDataSize));
-		curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postData);
+			api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(postDataSize));
+		api->easy_setopt(curl, CURLOPT_POSTFIELDS, postData);
 	}
 
-	const CURLcode code = curl_easy_perform(curl);
+	const CURLcode code = api->easy_perform(curl);
 
 	if (responseCode) {
 		long status = 0;
-		curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+		api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 		*responseCode = status;
 	}
 
 	if (code != CURLE_OK) {
-		error = ErrorText(errorBuffer, code);
+		error = ErrorText(*api, errorBuffer, code);
 	} else if (signature) {
 		for (const std::string &line : responseHeaders) {
 			if (line.compare(0, 13, "X-Signature: ") == 0 || line.compare(0, 13, "x-signature: ") == 0) {
@@ -163,6 +216,6 @@ bool SendHttpRequest(const char *url, std::string &body, std::string &error, int
 		}
 	}
 
-	curl_easy_cleanup(curl);
+	api->easy_cleanup(curl);
 	return code == CURLE_OK;
 }

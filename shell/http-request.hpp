@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// libcurl's process-wide set-up (all global features). Start-up calls it once before any thread
-// makes a request; later calls do nothing.
+// Start-up calls it once; libcurl itself is opened and set up (all global features) by the first
+// request, once for every thread.
 void InitHttpGlobal();
 
 // Performs one request on the calling thread and blocks it for the whole transfer; safe to call

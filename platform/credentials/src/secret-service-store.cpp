@@ -5,6 +5,8 @@
 
 #include <libsecret/secret.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -12,6 +14,87 @@
 #include <vector>
 
 namespace {
+
+// libsecret and the GLib object and I/O libraries below it are opened with the first call to the
+// secret service, not at every start.
+struct SecretApi {
+	GHashTable *(*hash_table_new)(GHashFunc hash, GEqualFunc equal);
+	guint (*str_hash)(gconstpointer v);
+	gboolean (*str_equal)(gconstpointer a, gconstpointer b);
+	void (*hash_table_unref)(GHashTable *table);
+	gboolean (*hash_table_insert)(GHashTable *table, gpointer key, gpointer value);
+	gpointer (*hash_table_lookup)(GHashTable *table, gconstpointer key);
+	GCancellable *(*cancellable_new)();
+	void (*cancellable_cancel)(GCancellable *cancellable);
+	void (*object_unref)(gpointer object);
+	void (*error_free)(GError *error);
+	void (*list_free_full)(GList *list, GDestroyNotify free);
+	gboolean (*password_storev_sync)(const SecretSchema *schema, GHashTable *attributes, const gchar *collection,
+					 const gchar *label, const gchar *password, GCancellable *cancellable,
+					 GError **error);
+	gboolean (*password_clearv_sync)(const SecretSchema *schema, GHashTable *attributes, GCancellable *cancellable,
+					 GError **error);
+	GList *(*password_searchv_sync)(const SecretSchema *schema, GHashTable *attributes, SecretSearchFlags flags,
+					GCancellable *cancellable, GError **error);
+	gchar *(*password_lookupv_sync)(const SecretSchema *schema, GHashTable *attributes, GCancellable *cancellable,
+					GError **error);
+	void (*password_free)(gchar *password);
+	GHashTable *(*retrievable_get_attributes)(SecretRetrievable *self);
+	SecretValue *(*retrievable_retrieve_secret_sync)(SecretRetrievable *self, GCancellable *cancellable,
+							 GError **error);
+	const gchar *(*value_get_text)(SecretValue *value);
+	void (*value_unref)(gpointer value);
+	SecretService *(*service_get_sync)(SecretServiceFlags flags, GCancellable *cancellable, GError **error);
+};
+
+template <typename Function> bool Resolve(void *library, const char *name, Function &function)
+{
+	function = reinterpret_cast<Function>(dlsym(library, name));
+	return function != nullptr;
+}
+
+std::string openFailure;
+
+// Null, with openFailure set, when libsecret cannot be opened.
+const SecretApi *OpenSecret()
+{
+	static const SecretApi *api = []() -> const SecretApi * {
+		static SecretApi t{};
+		void *l = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+		if (!l ||
+		    !(Resolve(l, "g_hash_table_new", t.hash_table_new) && Resolve(l, "g_str_hash", t.str_hash) &&
+		      Resolve(l, "g_str_equal", t.str_equal) && Resolve(l, "g_hash_table_unref", t.hash_table_unref) &&
+		      Resolve(l, "g_hash_table_insert", t.hash_table_insert) &&
+		      Resolve(l, "g_hash_table_lookup", t.hash_table_lookup) &&
+		      Resolve(l, "g_cancellable_new", t.cancellable_new) &&
+		      Resolve(l, "g_cancellable_cancel", t.cancellable_cancel) &&
+		      Resolve(l, "g_object_unref", t.object_unref) && Resolve(l, "g_error_free", t.error_free) &&
+		      Resolve(l, "g_list_free_full", t.list_free_full) &&
+		      Resolve(l, "secret_password_storev_sync", t.password_storev_sync) &&
+		      Resolve(l, "secret_password_clearv_sync", t.password_clearv_sync) &&
+		      Resolve(l, "secret_password_searchv_sync", t.password_searchv_sync) &&
+		      Resolve(l, "secret_password_lookupv_sync", t.password_lookupv_sync) &&
+		      Resolve(l, "secret_password_free", t.password_free) &&
+		      Resolve(l, "secret_retrievable_get_attributes", t.retrievable_get_attributes) &&
+		      Resolve(l, "secret_retrievable_retrieve_secret_sync", t.retrievable_retrieve_secret_sync) &&
+		      Resolve(l, "secret_value_get_text", t.value_get_text) &&
+		      Resolve(l, "secret_value_unref", t.value_unref) &&
+		      Resolve(l, "secret_service_get_sync", t.service_get_sync))) {
+			const char *cause = dlerror();
+			openFailure =
+			    std::string("libsecret could not be opened: ") + (cause ? cause : "a function is missing");
+			return nullptr;
+		}
+		return &t;
+	}();
+	return api;
+}
+
+// Only reached once OpenSecret succeeded (every call goes through Run).
+const SecretApi &Lib()
+{
+	return *OpenSecret();
+}
 
 const SecretSchema *Schema()
 {
@@ -26,7 +109,7 @@ const SecretSchema *Schema()
 
 // Attributes of the lookup; the texts are the caller's and must outlive the table.
 struct Attributes {
-	GHashTable *table = g_hash_table_new(g_str_hash, g_str_equal);
+	GHashTable *table = Lib().hash_table_new(Lib().str_hash, Lib().str_equal);
 
 	explicit Attributes(const std::string &profile) { Add("profile", profile); }
 	Attributes(const std::string &profile, const std::string &section, const std::string &key)
@@ -37,10 +120,10 @@ struct Attributes {
 	}
 	Attributes(const Attributes &) = delete;
 	Attributes &operator=(const Attributes &) = delete;
-	~Attributes() { g_hash_table_unref(table); }
+	~Attributes() { Lib().hash_table_unref(table); }
 	void Add(const char *name, const std::string &value)
 	{
-		g_hash_table_insert(table, const_cast<char *>(name), const_cast<char *>(value.c_str()));
+		Lib().hash_table_insert(table, const_cast<char *>(name), const_cast<char *>(value.c_str()));
 	}
 };
 
@@ -48,8 +131,8 @@ template <typename T> struct CallState {
 	std::atomic<bool> done{false};
 	T result{};
 	std::string error;
-	GCancellable *cancellable = g_cancellable_new();
-	~CallState() { g_object_unref(cancellable); }
+	GCancellable *cancellable = Lib().cancellable_new();
+	~CallState() { Lib().object_unref(cancellable); }
 };
 
 // Runs the call on a thread of its own; none when it failed or did not finish in time (then it
@@ -57,19 +140,23 @@ template <typename T> struct CallState {
 template <typename T>
 std::optional<T> Run(const char *what, int timeoutMs, std::function<T(GCancellable *, GError **)> call)
 {
+	if (!OpenSecret()) {
+		blog(LOG_WARNING, "Secret service: %s failed: %s", what, openFailure.c_str());
+		return std::nullopt;
+	}
 	auto state = std::make_shared<CallState<T>>();
 	std::thread([state, call = std::move(call)] {
 		GError *error = nullptr;
 		T result = call(state->cancellable, &error);
 		if (error) {
 			state->error = error->message ? error->message : "unknown error";
-			g_error_free(error);
+			Lib().error_free(error);
 		}
 		state->result = std::move(result);
 		state->done = true;
 	}).detach();
 	if (!WaitResponsive([&state] { return state->done.load(); }, timeoutMs)) {
-		g_cancellable_cancel(state->cancellable);
+		Lib().cancellable_cancel(state->cancellable);
 		blog(LOG_WARNING, "Secret service: %s gave no answer within %d ms", what, timeoutMs);
 		return std::nullopt;
 	}
@@ -89,14 +176,14 @@ bool Store(const std::string &profile, const std::string &section, const std::st
 	   GCancellable *cancellable, GError **error)
 {
 	Attributes attributes(profile, section, key);
-	return secret_password_storev_sync(Schema(), attributes.table, SECRET_COLLECTION_DEFAULT,
-					   Label(profile, section, key).c_str(), value.c_str(), cancellable, error);
+	return Lib().password_storev_sync(Schema(), attributes.table, SECRET_COLLECTION_DEFAULT,
+					  Label(profile, section, key).c_str(), value.c_str(), cancellable, error);
 }
 
 // Clearing nothing is no failure: only an error is.
 bool Clear(GHashTable *attributes, GCancellable *cancellable, GError **error)
 {
-	secret_password_clearv_sync(Schema(), attributes, cancellable, error);
+	Lib().password_clearv_sync(Schema(), attributes, cancellable, error);
 	return !*error;
 }
 
@@ -108,26 +195,26 @@ std::vector<Entry> EntriesOf(const std::string &profile, GCancellable *cancellab
 {
 	std::vector<Entry> entries;
 	Attributes attributes(profile);
-	GList *items = secret_password_searchv_sync(
+	GList *items = Lib().password_searchv_sync(
 	    Schema(), attributes.table,
 	    SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), cancellable,
 	    error);
 	for (GList *at = items; at && !*error; at = at->next) {
 		auto *item = static_cast<SecretRetrievable *>(at->data);
-		GHashTable *found = secret_retrievable_get_attributes(item);
-		SecretValue *secret = secret_retrievable_retrieve_secret_sync(item, cancellable, error);
+		GHashTable *found = Lib().retrievable_get_attributes(item);
+		SecretValue *secret = Lib().retrievable_retrieve_secret_sync(item, cancellable, error);
 		const char *section =
-		    found ? static_cast<const char *>(g_hash_table_lookup(found, "section")) : nullptr;
-		const char *key = found ? static_cast<const char *>(g_hash_table_lookup(found, "key")) : nullptr;
-		const char *text = secret ? secret_value_get_text(secret) : nullptr;
+		    found ? static_cast<const char *>(Lib().hash_table_lookup(found, "section")) : nullptr;
+		const char *key = found ? static_cast<const char *>(Lib().hash_table_lookup(found, "key")) : nullptr;
+		const char *text = secret ? Lib().value_get_text(secret) : nullptr;
 		if (section && key && text)
 			entries.push_back({section, key, text});
 		if (secret)
-			secret_value_unref(secret);
+			Lib().value_unref(secret);
 		if (found)
-			g_hash_table_unref(found);
+			Lib().hash_table_unref(found);
 	}
-	g_list_free_full(items, g_object_unref);
+	Lib().list_free_full(items, Lib().object_unref);
 	return entries;
 }
 
@@ -137,10 +224,10 @@ bool SecretServiceStore::Available(int timeoutMs)
 {
 	const std::optional<bool> answered =
 	    Run<bool>("opening a session", timeoutMs, [](GCancellable *cancellable, GError **error) {
-		    SecretService *service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, error);
+		    SecretService *service = Lib().service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, error);
 		    if (!service)
 			    return false;
-		    g_object_unref(service);
+		    Lib().object_unref(service);
 		    return true;
 	    });
 	return answered.value_or(false);
@@ -155,11 +242,11 @@ std::optional<std::string> SecretServiceStore::Get(const std::string &profile, c
 	std::optional<Found> found = Run<Found>(
 	    "reading a token", timeoutMs, [profile, section, key](GCancellable *cancellable, GError **error) {
 		    Attributes attributes(profile, section, key);
-		    gchar *text = secret_password_lookupv_sync(Schema(), attributes.table, cancellable, error);
+		    gchar *text = Lib().password_lookupv_sync(Schema(), attributes.table, cancellable, error);
 		    if (!text)
 			    return Found();
 		    Found value(text);
-		    secret_password_free(text);
+		    Lib().password_free(text);
 		    return value;
 	    });
 	return found ? *found : std::nullopt;

@@ -122,6 +122,7 @@ const char *const aomDefaults = R"({"bitrate":2500,"rate_control":"VBR","crf":35
 const char *const nvencDefaults = R"({"bitrate":2500,"rate_control":"CBR","cqp":20,"keyint_sec":0,)"
 				  R"("preset2":"p5","tune":"hq","ffmpeg_opts":""})";
 
+// The engine asks the module only for these ids (its moduleCandidates, encoder-types.cpp).
 const Row rows[] = {
     {"vyn_x265", 1, "hevc", "libx265", "Software HEVC (x265)", x265Defaults, x265Properties, AV_HWDEVICE_TYPE_NONE},
     {"ffmpeg_svt_av1", 1, "av1", "libsvtav1", "Software AV1 (SVT-AV1)", svtDefaults, svtAv1Properties,

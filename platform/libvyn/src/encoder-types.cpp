@@ -6,6 +6,7 @@
 #include "vyn-encoder.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <nlohmann/json.hpp>
 #include <deque>
 #include <mutex>
@@ -226,13 +227,46 @@ const standin::EncoderType *findLocked(const char *id)
 	return nullptr;
 }
 
-// FFmpeg's encoders are probed on the first question the engine's own rows cannot answer, so
-// that a start which uses only those never opens FFmpeg. A type registered by then keeps its id.
+// The types the media module may offer (its table of FFmpeg encoders), and whether one needs
+// NVIDIA's driver: without the driver its device never opens, so FFmpeg need not be asked.
+struct ModuleCandidate {
+	const char *id;
+	bool cuda;
+};
+constexpr ModuleCandidate moduleCandidates[] = {
+    {"vyn_x265", false},         {"ffmpeg_svt_av1", false},   {"ffmpeg_aom_av1", false}, {"ffmpeg_nvenc", true},
+    {"ffmpeg_hevc_nvenc", true}, {"ffmpeg_flac", false},      {"ffmpeg_alac", false},    {"ffmpeg_pcm_s16le", false},
+    {"ffmpeg_pcm_s24le", false}, {"ffmpeg_pcm_f32le", false},
+};
+
+bool cudaDriverPresent()
+{
+	static const bool present = [] {
+		void *driver = dlopen("libcuda.so.1", RTLD_LAZY | RTLD_LOCAL);
+		if (driver)
+			dlclose(driver);
+		return driver != nullptr;
+	}();
+	return present;
+}
+
+// Whether the media module might answer for id.
+bool mayOffer(const char *id)
+{
+	for (const ModuleCandidate &c : moduleCandidates)
+		if (std::strcmp(c.id, id) == 0)
+			return !c.cuda || cudaDriverPresent();
+	return false;
+}
+
+// FFmpeg's encoders are probed on the first question that the engine's own rows cannot answer and
+// the media module might, so that a start which uses only those never opens FFmpeg. A type
+// registered by then keeps its id.
 void needFfmpegTypes(const char *id = nullptr)
 {
 	{
 		std::lock_guard lock(typesMutex);
-		if (ffmpegTypesIn || (id && findLocked(id)))
+		if (ffmpegTypesIn || (id && (findLocked(id) || !mayOffer(id))))
 			return;
 	}
 	const auto &found = standin::ffmpegEncoderTypes();

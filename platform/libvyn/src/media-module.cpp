@@ -2,6 +2,8 @@
 // there.
 #include "media-module.hpp"
 
+#include "engine-module.hpp"
+
 #include "camera-writer.hpp"
 #include "media-frames.hpp"
 #include "media-writer.hpp"
@@ -28,7 +30,7 @@ std::mutex openMutex;
 std::string moduleDirectory()
 {
 	Dl_info info{};
-	if (!dladdr(reinterpret_cast<void *>(&mediaModule), &info) || !info.dli_fname)
+	if (!dladdr(reinterpret_cast<void *>(&openEngineModule), &info) || !info.dli_fname)
 		return {};
 	const std::string self = info.dli_fname;
 	const size_t slash = self.rfind('/');
@@ -36,6 +38,25 @@ std::string moduleDirectory()
 }
 
 } // namespace
+
+const void *openEngineModule(const char *file, const char *entry, const char *tag, const char *what)
+{
+	const auto began = std::chrono::steady_clock::now();
+	const std::string path = moduleDirectory() + file;
+	// Its own symbols stay its own: the engine's entry points of the same names are not its.
+	void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	using Entry = const void *(*)();
+	const auto function = handle ? reinterpret_cast<Entry>(dlsym(handle, entry)) : nullptr;
+	const void *table = function ? function() : nullptr;
+	if (!table) {
+		const char *why = dlerror();
+		blog(LOG_ERROR, "[%s] Failed to open '%s': %s", tag, path.c_str(), why ? why : "no module table");
+		std::abort();
+	}
+	const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+	blog(LOG_INFO, "[%s] %s loaded in %.1f ms", tag, what, ms);
+	return table;
+}
 
 const MediaModule *openedMediaModule()
 {
@@ -49,20 +70,8 @@ const MediaModule &mediaModule()
 	std::lock_guard lock(openMutex);
 	if (const MediaModule *m = openedMediaModule())
 		return *m;
-	const auto began = std::chrono::steady_clock::now();
-	const std::string path = moduleDirectory() + "libvyn-media.so";
-	// Its own symbols stay its own: the engine's entry points of the same names are not its.
-	void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-	using Entry = const MediaModule *(*)();
-	const auto entry = handle ? reinterpret_cast<Entry>(dlsym(handle, "vyn_media_module")) : nullptr;
-	const MediaModule *table = entry ? entry() : nullptr;
-	if (!table) {
-		const char *why = dlerror();
-		blog(LOG_ERROR, "[media] Failed to open '%s': %s", path.c_str(), why ? why : "no module table");
-		std::abort();
-	}
-	const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-	blog(LOG_INFO, "[media] FFmpeg module loaded in %.1f ms", ms);
+	const auto *table = static_cast<const MediaModule *>(
+	    openEngineModule("libvyn-media.so", "vyn_media_module", "media", "FFmpeg module"));
 	opened.store(table, std::memory_order_release);
 	return *table;
 }

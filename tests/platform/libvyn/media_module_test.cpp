@@ -81,6 +81,7 @@ TEST(MediaModuleTest, AColourStartMapsNoFFmpegAndTheFirstMediaSourceOpensItAndPl
 
 	const Probe probe = runProbe(clip);
 	ASSERT_EQ(probe.status, 0);
+	EXPECT_TRUE(probe.has("asked 0 0"));
 	EXPECT_TRUE(probe.has("before 0"));
 	int state = -1;
 	long long duration = 0;
@@ -94,6 +95,9 @@ TEST(MediaModuleTest, AColourStartMapsNoFFmpegAndTheFirstMediaSourceOpensItAndPl
 	EXPECT_TRUE(probe.has("muxer mp4"));
 	EXPECT_TRUE(probe.has("muxer matroska"));
 	EXPECT_NE(probe.starting("encoders "), "0");
+	// Listing the encoder types opens FFmpeg's own beside the engine's.
+	EXPECT_TRUE(probe.has("type vyn_x264"));
+	EXPECT_TRUE(probe.has("type ffmpeg_flac"));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 //   vyn-media-load-probe MEDIA_FILE
 // Lines on standard output: "before N" (FFmpeg libraries mapped after the colour start), then
 // "state S duration D" of the media source right after it was made, "after N", "muxer NAME"
-// for the file formats, "encoders N", and every log line of the media module as "log TEXT".
+// for the file formats, "encoders N", "type ID" for the engine's encoder types, and every log
+// line of the media module as "log TEXT".
 #include <vyn.h>
 #include <vyn-media-formats.h>
 
@@ -71,6 +72,12 @@ int main(int argc, char **argv)
 	if (!vyn_reset_audio2(&ai))
 		return 3;
 
+	// What a start asks of the encoders: its own ones, and ones the media module has not.
+	vyn_encoder_t *video = vyn_video_encoder_create("vyn_x264", "video", nullptr, nullptr);
+	vyn_encoder_t *audio = vyn_audio_encoder_create("ffmpeg_aac", "audio", nullptr, 0, nullptr);
+	std::printf("asked %d %d\n", vyn_get_encoder_codec("CoreAudio_AAC") != nullptr,
+		    vyn_get_encoder_codec("libfdk_aac") != nullptr);
+
 	vyn_data_t *colour = vyn_data_create();
 	vyn_data_set_int(colour, "color", 0xFF2040C0);
 	vyn_source_t *background = vyn_source_create("color_source", "Background", colour, nullptr);
@@ -98,6 +105,12 @@ int main(int argc, char **argv)
 	while (vyn_enum_media_encoders(encoders, nullptr))
 		encoders++;
 	std::printf("encoders %zu\n", encoders);
+	const char *type = nullptr;
+	for (size_t i = 0; vyn_enum_encoder_types(i, &type); i++)
+		std::printf("type %s\n", type);
+
+	vyn_encoder_release(audio);
+	vyn_encoder_release(video);
 
 	vyn_source_release(media);
 	vyn_set_output_source(0, nullptr);
