@@ -158,17 +158,20 @@ private:
 	void loop()
 	{
 		std::unique_lock guard(mutex);
+		// A started clock, like one switched to another time, starts a grid of its own.
+		fps = 0;
 		auto last = now();
 		while (!stopping) {
 			const VideoNameInfo video = currentVideoNameInfo();
 			const double wanted = video.fpsDen && video.fpsNum ? double(video.fpsNum) / video.fpsDen : 30.0;
 			if (wanted != fps) {
+				if (fps == 0)
+					last = now();
 				// A new rate starts a new grid where the old one stopped.
 				fps = wanted;
 				epoch = now();
 				epochNs = standin::steadyNs();
 				index = 0;
-				last = epoch;
 			}
 			const double period = 1.0 / fps;
 			if (manual) {

@@ -100,4 +100,19 @@ TEST_F(FrameClockTest, FramesTheRendererCannotTakeAreCountedAsLagged)
 	EXPECT_GE(vyn_get_lagged_frames() - laggedBefore, 50u);
 }
 
+TEST_F(FrameClockTest, AClockStartedAgainStartsAGridOfItsOwn)
+{
+	startVideo(60);
+	standin_set_frame_pump(0);
+	// Ten seconds go by while the clock is stopped: none of their frames was due.
+	standin_frame_clock_advance(10000000000ULL);
+	const uint32_t total = vyn_get_total_frames(), lagged = vyn_get_lagged_frames(), rendered = ticks;
+	standin_set_frame_pump(1);
+	standin_frame_clock_advance(0);
+	standin_wait_async();
+	EXPECT_EQ(vyn_get_total_frames() - total, 1u);
+	EXPECT_EQ(vyn_get_lagged_frames() - lagged, 0u);
+	EXPECT_EQ(ticks - rendered, 1u);
+}
+
 } // namespace
