@@ -45,12 +45,10 @@ QIcon SourceIcon(const QString &name)
 	VYNBasic *main = VYNBasic::Get();
 	if (!main)
 		return QIcon();
-	vyn_source_t *source = vyn_get_source_by_name(name.toUtf8().constData());
+	VYNSource source = Adopt(vyn_get_source_by_name(name.toUtf8().constData()));
 	if (!source)
 		return QIcon();
-	QIcon icon = main->GetSourceIcon(vyn_source_get_id(source));
-	vyn_source_release(source);
-	return icon;
+	return main->GetSourceIcon(vyn_source_get_id(source));
 }
 
 } // namespace

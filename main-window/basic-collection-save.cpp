@@ -44,12 +44,6 @@ bool SaveGroupSource(void *, vyn_source_t *source)
 	return vyn_source_is_group(source);
 }
 
-void SetArray(vyn_data_t *data, const char *name, vyn_data_array_t *array)
-{
-	vyn_data_set_array(data, name, array);
-	vyn_data_array_release(array);
-}
-
 } // namespace
 
 vyn_data_array_t *VYNBasic::SaveSceneListOrder()
@@ -94,10 +88,10 @@ void VYNBasic::Save(const char *file)
 	if (!programSource)
 		programSource = sceneSource;
 
-	vyn_data_array_t *sceneOrder = SaveSceneListOrder();
-	vyn_data_array_t *transitions = SaveTransitions();
-	vyn_data_array_t *quickTransitions = SaveQuickTransitions();
-	vyn_data_array_t *projectors = SaveProjectors();
+	VYNDataArray sceneOrder = Adopt(SaveSceneListOrder());
+	VYNDataArray transitions = Adopt(SaveTransitions());
+	VYNDataArray quickTransitions = Adopt(SaveQuickTransitions());
+	VYNDataArray projectors = Adopt(SaveProjectors());
 	const int duration = ui->transitionDuration->value();
 
 	VYNData data = Adopt(vyn_data_create());
@@ -105,8 +99,8 @@ void VYNBasic::Save(const char *file)
 	for (const CollectionChannel &channel : CollectionChannels)
 		SaveAudioDevice(channel.key, channel.channel, data, channelSources);
 
-	vyn_data_array_t *sources = vyn_save_sources_filtered(SaveNonGroupSource, &channelSources);
-	vyn_data_array_t *groups = vyn_save_sources_filtered(SaveGroupSource, nullptr);
+	VYNDataArray sources = Adopt(vyn_save_sources_filtered(SaveNonGroupSource, &channelSources));
+	VYNDataArray groups = Adopt(vyn_save_sources_filtered(SaveGroupSource, nullptr));
 
 	VYNSource transition = Adopt(vyn_get_output_source(0));
 	config_t *global = CollectionGlobalConfig();
@@ -115,13 +109,13 @@ void VYNBasic::Save(const char *file)
 	// Without a current scene the names are empty, so the rest of the collection is still kept.
 	vyn_data_set_string(data, "current_scene", sceneSource ? vyn_source_get_name(sceneSource) : "");
 	vyn_data_set_string(data, "current_program_scene", programSource ? vyn_source_get_name(programSource) : "");
-	SetArray(data, "scene_order", sceneOrder);
+	vyn_data_set_array(data, "scene_order", sceneOrder);
 	vyn_data_set_string(data, "name", collectionName ? collectionName : "");
-	SetArray(data, "sources", sources);
-	SetArray(data, "groups", groups);
-	SetArray(data, "quick_transitions", quickTransitions);
-	SetArray(data, "transitions", transitions);
-	SetArray(data, "saved_projectors", projectors);
+	vyn_data_set_array(data, "sources", sources);
+	vyn_data_set_array(data, "groups", groups);
+	vyn_data_set_array(data, "quick_transitions", quickTransitions);
+	vyn_data_set_array(data, "transitions", transitions);
+	vyn_data_set_array(data, "saved_projectors", projectors);
 	vyn_data_set_string(data, "current_transition", transition ? vyn_source_get_name(transition) : "");
 	vyn_data_set_int(data, "transition_duration", duration);
 	channelSources.clear();

@@ -12,6 +12,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/output-file-naming.hpp"
 #include "shell/proxy-styles.hpp"
+#include "shell/remote-text-thread.hpp"
 #include "shell/shortcut-filter.hpp"
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-event-filter.hpp"

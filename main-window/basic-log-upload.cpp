@@ -23,24 +23,6 @@
 
 namespace {
 
-// A request thread the main window owns: it is waited for and deleted at the latest when the
-// window goes, so a running request never outlives the window unnoticed.
-void Adopt(VYNBasic *main, QPointer<RemoteTextThread> &slot, RemoteTextThread *thread)
-{
-	if (slot) {
-		slot->wait();
-		delete slot.data();
-	}
-	slot = thread;
-	QPointer<RemoteTextThread> guard(thread);
-	QObject::connect(main, &QObject::destroyed, [guard] {
-		if (guard) {
-			guard->wait();
-			delete guard.data();
-		}
-	});
-}
-
 // Our sentence first; the transfer's own text only as its reason.
 void ShowUploadError(QWidget *parent, const QString &error)
 {
@@ -49,19 +31,11 @@ void ShowUploadError(QWidget *parent, const QString &error)
 		    LocaleText("LogReturnDialog.ErrorUploadingLog.Text").arg(reason));
 }
 
-void EndRequest(QPointer<RemoteTextThread> &slot)
-{
-	if (!slot)
-		return;
-	slot->wait();
-	delete slot.data();
-}
-
 } // namespace
 
 void VYNBasic::SetPatronJsonThread(RemoteTextThread *thread)
 {
-	Adopt(this, patronJsonThread, thread);
+	patronJsonThread.reset(thread);
 }
 
 void VYNBasic::UpdatePatronJson(const QString &text, const QString &error)
@@ -73,8 +47,8 @@ void VYNBasic::UpdatePatronJson(const QString &text, const QString &error)
 
 void VYNBasic::WaitForHelpRequests()
 {
-	EndRequest(patronJsonThread);
-	EndRequest(logUploadThread);
+	patronJsonThread.reset();
+	logUploadThread.reset();
 }
 
 void VYNBasic::on_actionShowAbout_triggered()
@@ -118,7 +92,7 @@ void VYNBasic::SendLogFile(const char *subdir, const char *file, bool crash)
 	body += log;
 
 	auto *thread = new RemoteTextThread(WebSiteAddress("/logs/upload").toStdString(), "text/plain", body, 0);
-	Adopt(this, logUploadThread, thread);
+	logUploadThread.reset(thread);
 	if (crash)
 		connect(thread, &RemoteTextThread::Result, this, &VYNBasic::crashUploadFinished);
 	else
@@ -147,10 +121,8 @@ void VYNBasic::crashUploadFinished(const QString &text, const QString &error)
 void VYNBasic::openLogDialog(const QString &text, bool crash)
 {
 	QString url;
-	if (vyn_data_t *reply = vyn_data_create_from_json(text.toUtf8().constData())) {
+	if (VYNData reply = Adopt(vyn_data_create_from_json(text.toUtf8().constData())))
 		url = QString::fromUtf8(vyn_data_get_string(reply, "url"));
-		vyn_data_release(reply);
-	}
 	VYNLogReply dialog(this, url, crash);
 	dialog.exec();
 }

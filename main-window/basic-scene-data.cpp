@@ -150,13 +150,12 @@ void VYNBasic::CreateDefaultScene(bool firstStart)
 	ui->transitionDuration->setValue(300);
 	SetTransition(fadeTransition);
 
-	vyn_scene_t *scene = vyn_scene_create(LocaleText("Basic.Scene").toUtf8().constData());
+	VYNScene scene = Adopt(vyn_scene_create(LocaleText("Basic.Scene").toUtf8().constData()));
 
 	if (firstStart)
 		CreateFirstRunSources();
 
 	SetCurrentScene(VYNSource(vyn_scene_get_source(scene)), true);
-	vyn_scene_release(scene);
 	saveHoldCount--;
 }
 

@@ -16,6 +16,7 @@
 #include "shell/launch-state.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
+#include "shell/remote-text-thread.hpp"
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-log-viewer.hpp"
 #include "shell/vyn-qt-display.hpp"

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 
 // Lives until the program ends.
@@ -39,7 +41,7 @@ void UpdateChecker::CheckForUpdates(bool manual)
 	if (stopped || (thread && thread->isRunning()))
 		return;
 
-	auto next = std::make_unique<MacUpdateThread>(manual, global, branches, mainWindow.data());
+	OwnedThread<MacUpdateThread> next(new MacUpdateThread(manual, global, branches, mainWindow.data()));
 	connect(next.get(), &MacUpdateThread::Result, this, &UpdateChecker::OnUpdateBranchResolved,
 		Qt::QueuedConnection);
 	thread = std::move(next);

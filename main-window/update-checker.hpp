@@ -1,10 +1,10 @@
 #pragma once
 
+#include "shell/owned-thread.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <memory>
 
 class MacUpdateThread;
 class QAction;
@@ -42,6 +42,6 @@ private:
 	QPointer<QAction> checkForUpdatesAction;
 	config_t *global;
 	UpdateBranchCache &branches;
-	std::unique_ptr<MacUpdateThread> thread;
+	OwnedThread<MacUpdateThread> thread;
 	bool stopped = false;
 };

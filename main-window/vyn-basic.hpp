@@ -7,6 +7,7 @@
 #include "outputs/vcam-config.hpp"
 #include "preview/quick-transition.hpp"
 #include "preview/saved-projector-info.hpp"
+#include "shell/owned-thread.hpp"
 #include "shell/undo-stack.hpp"
 #include "shell/vyn-refs.hpp"
 
@@ -1114,7 +1115,7 @@ public:
 	// The contributors list the about window shows; empty until a fetch succeeded.
 	QByteArray patronJson;
 	// The run's one contributors request; it stays after it ended, so the list is asked for once.
-	QPointer<RemoteTextThread> patronJsonThread;
+	OwnedThread<RemoteTextThread> patronJsonThread;
 	void SetPatronJsonThread(RemoteTextThread *thread);
 	// Reads a log file below the user configuration folder and uploads it on its own thread.
 	void SendLogFile(const char *subdir, const char *file, bool crash);
@@ -1150,7 +1151,7 @@ private:
 	// Greys the Help entries whose web service the build names no address for, with the reason.
 	void ApplyHelpEntryAddresses();
 	QPointer<VYNAbout> about;
-	QPointer<RemoteTextThread> logUploadThread;
+	OwnedThread<RemoteTextThread> logUploadThread;
 	// ---- end of section 8.
 
 	// ---- Transition list editing, per-scene and show/hide transitions, the source context menu

@@ -167,7 +167,7 @@ void WhatsNewNotice::StartFetch()
 {
 	if (stopped)
 		return;
-	fetchThread = std::make_unique<WhatsNewInfoThread>(global);
+	fetchThread.reset(new WhatsNewInfoThread(global));
 	connect(fetchThread.get(), &WhatsNewInfoThread::Result, this, &WhatsNewNotice::HandleWhatsNewData,
 		Qt::QueuedConnection);
 	fetchThread->start(QThread::InheritPriority);
@@ -217,7 +217,7 @@ void WhatsNewNotice::HandleWhatsNewData(const QString &text)
 		previous->setParent(this);
 		connect(previous, &QThread::finished, previous, &QObject::deleteLater);
 	}
-	initThread = std::make_unique<WhatsNewBrowserInitThread>(browser, *url);
+	initThread.reset(new WhatsNewBrowserInitThread(browser, *url));
 	connect(initThread.get(), &WhatsNewBrowserInitThread::Result, this, &WhatsNewNotice::ShowWhatsNewDialog,
 		Qt::QueuedConnection);
 	initThread->start(QThread::InheritPriority);

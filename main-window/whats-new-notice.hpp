@@ -1,11 +1,12 @@
 #pragma once
 
+#include "shell/owned-thread.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,7 +84,7 @@ private:
 	config_t *global;
 	std::function<BrowserPanel *()> panel;
 	std::function<bool()> closing;
-	std::unique_ptr<WhatsNewInfoThread> fetchThread;
-	std::unique_ptr<WhatsNewBrowserInitThread> initThread;
+	OwnedThread<WhatsNewInfoThread> fetchThread;
+	OwnedThread<WhatsNewBrowserInitThread> initThread;
 	bool stopped = false;
 };

@@ -40,7 +40,7 @@ void PopulateEncoderBitrates(const char *id, std::vector<int> &bitrates)
 
 	// The bitrates on offer may depend on the sample rate the encoder will see.
 	if (vyn_property_t *samplerate = vyn_properties_get(props, "samplerate")) {
-		vyn_data_t *defaults = vyn_encoder_defaults(id);
+		VYNData defaults = Adopt(vyn_encoder_defaults(id));
 		if (!defaults) {
 			blog(LOG_ERROR, "Failed to get defaults for encoder '%s' (%s) while populating bitrate map",
 			     DisplayName(id), id);
@@ -51,7 +51,6 @@ void PopulateEncoderBitrates(const char *id, std::vector<int> &bitrates)
 		} else {
 			blog(LOG_ERROR, "Failed to get main window while populating bitrate map");
 		}
-		vyn_data_release(defaults);
 	}
 
 	vyn_property_t *bitrate = vyn_properties_get(props, "bitrate");

@@ -46,10 +46,8 @@ bool ServiceSetting(vyn_service_t *service, const char *name)
 {
 	if (!service)
 		return false;
-	vyn_data_t *settings = vyn_service_get_settings(service);
-	const bool value = vyn_data_get_bool(settings, name);
-	vyn_data_release(settings);
-	return value;
+	VYNData settings = Adopt(vyn_service_get_settings(service));
+	return vyn_data_get_bool(settings, name);
 }
 
 } // namespace

@@ -277,7 +277,7 @@ bool BasicOutputHandler::StartVirtualCam()
 		return false;
 	const int type = VirtualCamType();
 	if (!virtualCamView && type != ProgramView)
-		virtualCamView = vyn_view_create();
+		virtualCamView = Adopt(vyn_view_create());
 
 	UpdateVirtualCamSource();
 
@@ -330,7 +330,7 @@ void BasicOutputHandler::UpdateVirtualCamSource()
 	case SourceOutput: {
 		VYNSource target = Adopt(vyn_get_source_by_name(main->vcamConfig.source.c_str()));
 		if (!virtualCamScene)
-			virtualCamScene = vyn_scene_create_private("vcam_source");
+			virtualCamScene = Adopt(vyn_scene_create_private("vcam_source"));
 		if (virtualCamSceneItem && vyn_sceneitem_get_source(virtualCamSceneItem) != target.Get()) {
 			vyn_sceneitem_remove(virtualCamSceneItem);
 			virtualCamSceneItem = nullptr;
@@ -369,7 +369,6 @@ void BasicOutputHandler::DestroyVirtualCamView()
 	vyn_view_remove(virtualCamView);
 	vyn_view_set_source(virtualCamView, 0, nullptr);
 	virtualCamVideo = nullptr;
-	vyn_view_destroy(virtualCamView);
 	virtualCamView = nullptr;
 	ReleaseVirtualCamScene();
 }
@@ -378,8 +377,7 @@ void BasicOutputHandler::ReleaseVirtualCamScene()
 {
 	if (!virtualCamScene)
 		return;
-	vyn_scene_release(virtualCamScene);
-	virtualCamScene = nullptr;
+	virtualCamScene = VYNScene();
 	virtualCamSceneItem = nullptr;
 }
 

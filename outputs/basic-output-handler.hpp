@@ -75,9 +75,9 @@ public:
 
 	VYNBasic *main;
 
-	vyn_view_t *virtualCamView = nullptr;
+	VYNView virtualCamView;
 	video_t *virtualCamVideo = nullptr;
-	vyn_scene_t *virtualCamScene = nullptr;
+	VYNScene virtualCamScene;
 	vyn_sceneitem_t *virtualCamSceneItem = nullptr;
 
 	std::string streamOutputType;

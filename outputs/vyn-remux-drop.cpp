@@ -54,23 +54,19 @@ void VYNRemux::addDroppedPaths(const QStringList &localPaths)
 	auto cancelled = std::make_shared<std::atomic<bool>>(false);
 	dropCancelled = cancelled;
 	// The destructor waits for the walk, so the dialog outlives every call posted from it.
-	dropWalker = QThread::create([this, localPaths, cancelled]() {
+	dropWalker.reset(QThread::create([this, localPaths, cancelled]() {
 		QStringList files = WalkDroppedPaths(localPaths, *cancelled);
 		if (cancelled->load())
 			return;
 		QMetaObject::invokeMethod(
 		    this, [this, files]() { droppedFilesFound(files); }, Qt::QueuedConnection);
-	});
+	}));
 	dropWalker->start();
 }
 
 void VYNRemux::droppedFilesFound(const QStringList &files)
 {
-	if (dropWalker) {
-		dropWalker->wait();
-		delete dropWalker;
-		dropWalker = nullptr;
-	}
+	dropWalker.reset();
 	if (files.isEmpty()) {
 		QMessageBox box(QMessageBox::Information, LocaleText("Remux.NoFilesAddedTitle"),
 				LocaleText("Remux.NoFilesAdded"), QMessageBox::Ok);

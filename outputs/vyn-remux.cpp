@@ -64,11 +64,11 @@ VYNRemux::VYNRemux(const char *recPath, QWidget *parent, bool autoRemux)
 	connect(button(QDialogButtonBox::RestoreDefaults), &QAbstractButton::clicked, this, &VYNRemux::clearAll);
 	connect(button(QDialogButtonBox::Close), &QAbstractButton::clicked, this, &VYNRemux::close);
 
-	worker->moveToThread(&workerThread);
-	workerThread.start(QThread::InheritPriority);
+	worker->moveToThread(workerThread.get());
+	workerThread->start(QThread::InheritPriority);
 	connect(worker, &RemuxWorker::updateProgress, this, &VYNRemux::updateProgress);
 	connect(worker, &RemuxWorker::remuxFinished, this, &VYNRemux::remuxFinished);
-	connect(&workerThread, &QThread::finished, worker, &QObject::deleteLater);
+	connect(workerThread.get(), &QThread::finished, worker, &QObject::deleteLater);
 	connect(this, &VYNRemux::remux, worker, &RemuxWorker::remux);
 	connect(entryModel, &QAbstractItemModel::rowsInserted, this, &VYNRemux::rowCountChanged);
 	connect(entryModel, &QAbstractItemModel::rowsRemoved, this, &VYNRemux::rowCountChanged);
@@ -89,12 +89,10 @@ VYNRemux::~VYNRemux()
 	// for a whole file: it stops at its next progress report.
 	if (worker)
 		worker->cancel();
-	workerThread.quit();
-	workerThread.wait();
+	workerThread.reset();
 	if (dropWalker) {
 		dropCancelled->store(true);
-		dropWalker->wait();
-		delete dropWalker;
+		dropWalker.reset();
 	}
 }
 

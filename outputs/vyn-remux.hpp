@@ -1,10 +1,10 @@
 #pragma once
 
 #include "outputs/remux-queue-model.hpp"
+#include "shell/owned-thread.hpp"
 
 #include <QDialog>
 #include <QPointer>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -29,7 +29,7 @@ public:
 
 	RemuxQueueModel *queueModel() const { return entryModel; }
 	// Folders below a dropped folder are walked off the UI thread; true while that runs.
-	bool walkingDrop() const { return dropWalker != nullptr; }
+	bool walkingDrop() const { return bool(dropWalker); }
 	// Adds dropped files or folders as a drop on the window would.
 	void addDroppedPaths(const QStringList &localPaths);
 
@@ -58,12 +58,12 @@ private:
 	QAbstractButton *button(int which) const;
 
 	QPointer<RemuxQueueModel> entryModel;
-	QThread workerThread;
+	OwnedThread<> workerThread{new QThread};
 	QPointer<RemuxWorker> worker;
 	std::unique_ptr<Ui::VYNRemux> ui;
 	bool automaticMode;
 	QString automaticTarget;
 
-	QThread *dropWalker = nullptr;
+	OwnedThread<> dropWalker;
 	std::shared_ptr<std::atomic<bool>> dropCancelled;
 };

@@ -5,6 +5,7 @@
 #include "services/client-credentials.hpp"
 #include "services/youtube-api-wrappers.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/owned-thread.hpp"
 #include "shell/quick-thread.hpp"
 #include "shell/config-save.hpp"
 
@@ -32,16 +33,6 @@ QString NewState()
 	}
 	return state;
 }
-
-// Waits for the thread it holds, so that the browser is never opened after the sign-in is over.
-struct ThreadJoiner {
-	QuickThread *thread;
-	~ThreadJoiner()
-	{
-		thread->wait();
-		delete thread;
-	}
-};
 
 } // namespace
 
@@ -91,9 +82,10 @@ std::shared_ptr<Auth> YoutubeAuth::Login(QWidget *parent, const std::string &ser
 	});
 	connect(&server, &AuthListener::fail, &dlg, &QDialog::reject);
 
-	ThreadJoiner open{CreateQuickThread(
-	    [url] { QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode)); })};
-	open.thread->start(QThread::InheritPriority);
+	// Waited for on every way out, so that the browser is never opened after the sign-in is over.
+	OwnedThread<QuickThread> open(CreateQuickThread(
+	    [url] { QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode)); }));
+	open->start(QThread::InheritPriority);
 
 	const bool nativeDialogs = QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
 	QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);

@@ -4,6 +4,7 @@
 #include "services/youtube-app-dock.hpp"
 #include "services/youtube-broadcast-worker.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/owned-thread.hpp"
 #include "shell/quick-thread.hpp"
 #include "ui_VYNYoutubeActions.h"
 
@@ -156,13 +157,12 @@ void VYNYoutubeActions::RunAction(bool ready)
 	StreamDescription stream;
 	bool success = false;
 	QMessageBox *box = &progress;
-	std::unique_ptr<QuickThread> task(CreateQuickThread([&, box] {
+	OwnedThread<QuickThread> task(CreateQuickThread([&, box] {
 		success = input.chooseExisting ? UseChosenBroadcast(input, stream) : CreateNewBroadcast(input, stream);
 		QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
 	}));
 	task->start(QThread::InheritPriority);
 	progress.exec();
-	task->wait();
 	task.reset();
 
 	if (!success) {

@@ -41,7 +41,7 @@ void Restyle(QWidget *widget, const char *selected)
 
 VYNYoutubeActions::VYNYoutubeActions(QWidget *parent, Auth *account, bool broadcastAlreadySet)
     : QDialog(parent), ui(std::make_unique<Ui_VYNYoutubeActions>()), api(dynamic_cast<YoutubeApiWrappers *>(account)),
-      listWorker(std::make_unique<WorkerThread>(api)), broadcastAlreadySet(broadcastAlreadySet)
+      listWorker(new WorkerThread(api)), broadcastAlreadySet(broadcastAlreadySet)
 {
 	setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 	ui->setupUi(this);
@@ -142,7 +142,7 @@ VYNYoutubeActions::~VYNYoutubeActions()
 {
 	// Cuts a request under way short, so closing waits for nothing longer.
 	listWorker->Stop();
-	listWorker->wait();
+	listWorker.reset();
 }
 
 void VYNYoutubeActions::StopListWorker()

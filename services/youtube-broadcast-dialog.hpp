@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/youtube-api-wrappers.hpp"
+#include "shell/owned-thread.hpp"
 
 #include <QDateTime>
 #include <QDialog>
@@ -82,7 +83,7 @@ private:
 	bool resultAutoStop = false;
 	bool usable = false;
 	YoutubeApiWrappers *api = nullptr;
-	std::unique_ptr<WorkerThread> listWorker;
+	OwnedThread<WorkerThread> listWorker;
 	bool broadcastAlreadySet = false;
 	QString thumbnailPath;
 	QIcon thumbPlaceholder;

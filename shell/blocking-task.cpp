@@ -1,11 +1,10 @@
 #include "shell/blocking-task.hpp"
 
+#include "shell/owned-thread.hpp"
 #include "shell/quick-thread.hpp"
 
 #include <QEventLoop>
 #include <QMessageBox>
-
-#include <memory>
 
 std::atomic<int64_t> BlockingWaitCount{0};
 
@@ -33,14 +32,14 @@ void ExecuteFuncSafeBlock(std::function<void()> func)
 	QEventLoop loop;
 	BlockingWaitCount.fetch_add(1);
 
-	std::unique_ptr<QuickThread> thread(CreateQuickThread([&] {
+	OwnedThread<QuickThread> thread(CreateQuickThread([&] {
 		func();
 		// Queued, so a worker that ends before exec() starts leaves the quit waiting for it.
 		QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
 	}));
 	thread->start();
 	loop.exec();
-	thread->wait();
+	thread.reset();
 
 	BlockingWaitCount.fetch_sub(1);
 }
@@ -55,7 +54,7 @@ void ExecuteFuncSafeBlockMsgBox(std::function<void()> func, const QString &title
 
 	BlockingWaitCount.fetch_add(1);
 
-	std::unique_ptr<QuickThread> thread(CreateQuickThread([&] {
+	OwnedThread<QuickThread> thread(CreateQuickThread([&] {
 		func();
 		QMetaObject::invokeMethod(&box, "accept", Qt::QueuedConnection);
 	}));
@@ -65,6 +64,7 @@ void ExecuteFuncSafeBlockMsgBox(std::function<void()> func, const QString &title
 	// The box may also have been closed another way (a key press, the window system) before the
 	// worker ended.
 	WaitForWorker(thread.get());
+	thread.reset();
 
 	BlockingWaitCount.fetch_sub(1);
 }

@@ -2,6 +2,7 @@
 
 #include "shell/launch-state.hpp"
 #include "shell/message-boxes.hpp"
+#include "shell/vyn-refs.hpp"
 #include "shell/output-file-naming.hpp"
 #include "shell/config-save.hpp"
 #include "main-window/owner-only-file.hpp"
@@ -58,12 +59,11 @@ void MatchStartCollection(config_t *config, bool &changed)
 		std::string name = BaseName(path.substr(0, path.size() - 5));
 		if (!IsSafeConfigPathName(name.c_str()))
 			continue;
-		vyn_data_t *data = vyn_data_create_from_json_file_safe(entry.path, "bak");
+		VYNData data = Adopt(vyn_data_create_from_json_file_safe(entry.path, "bak"));
 		if (!data)
 			continue;
 		if (astrcmpi(vyn_data_get_string(data, "name"), wanted.c_str()) == 0)
 			file = name;
-		vyn_data_release(data);
 	}
 	os_globfree(glob);
 

@@ -2,6 +2,7 @@
 
 #include "shell/global-config.hpp"
 #include "shell/config-save.hpp"
+#include "shell/vyn-refs.hpp"
 
 #include <vyn.h>
 
@@ -166,7 +167,7 @@ void UpgradeEncoderSettingsFile(const char *encoderId, const char *path)
 	if (!h264 && !hevc)
 		return;
 
-	vyn_data_t *settings = vyn_data_create_from_json_file_safe(path, "bak");
+	VYNData settings = Adopt(vyn_data_create_from_json_file_safe(path, "bak"));
 	if (!settings)
 		return;
 
@@ -176,7 +177,6 @@ void UpgradeEncoderSettingsFile(const char *encoderId, const char *path)
 		if (vyn_data_has_user_value(settings, "preset2"))
 			vyn_data_save_json_safe(settings, path, "tmp", "bak");
 	}
-	vyn_data_release(settings);
 }
 
 bool MigrateSimpleNVENCPreset(config_t *config)
@@ -185,14 +185,13 @@ bool MigrateSimpleNVENCPreset(config_t *config)
 	    !config_has_user_value(config, "SimpleOutput", "NVENCPreset"))
 		return false;
 
-	vyn_data_t *settings = vyn_data_create();
+	VYNData settings = Adopt(vyn_data_create());
 	vyn_data_set_string(settings, "preset", config_get_string(config, "SimpleOutput", "NVENCPreset"));
 
 	const char *encoder = config_get_string(config, "SimpleOutput", "StreamEncoder");
 	UpgradeNVENCPreset(settings, astrcmpi(encoder, "nvenc_hevc") == 0);
 
 	config_set_string(config, "SimpleOutput", "NVENCPreset2", vyn_data_get_string(settings, "preset2"));
-	vyn_data_release(settings);
 	return true;
 }
 

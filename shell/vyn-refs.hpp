@@ -10,6 +10,7 @@
 #include <vyn-output.h>
 #include <vyn-scene.h>
 #include <vyn-service.h>
+#include <vyn-view.h>
 #include <callback/signal.h>
 #include <util/config-file.h>
 
@@ -153,6 +154,7 @@ using VYNWeakSource = VYNRef<vyn_weak_source_t *, vyn_weak_source_addref, vyn_we
 using VYNWeakObject = VYNAdoptedRef<vyn_weak_object_t *, vyn_weak_object_release>;
 using VYNData = VYNRef<vyn_data_t *, vyn_data_addref, vyn_data_release>;
 using VYNDataArray = VYNAdoptedRef<vyn_data_array_t *, vyn_data_array_release>;
+using VYNView = VYNAdoptedRef<vyn_view_t *, vyn_view_destroy>;
 
 // Queued slot calls carry these; each queued copy holds its own reference.
 Q_DECLARE_METATYPE(VYNSource)

@@ -11,9 +11,7 @@ namespace {
 
 bool SourceNameTaken(const char *name)
 {
-	vyn_source_t *source = vyn_get_source_by_name(name);
-	vyn_source_release(source);
-	return source != nullptr;
+	return bool(VYNSource(Adopt(vyn_get_source_by_name(name))));
 }
 
 } // namespace
@@ -330,13 +328,12 @@ void VYNBasicSourceSelect::CreateNew(bool visible)
 	VYNBasic *main = VYNBasic::Get();
 	const std::string sceneName = SceneName(main);
 	VYNScene scene = main ? main->GetCurrentScene() : VYNScene();
-	vyn_sceneitem_t *item = vyn_scene_sceneitem_from_source(scene, createdSource);
+	VYNSceneItem item = Adopt(vyn_scene_sceneitem_from_source(scene, createdSource));
 	VYNData redoData = Adopt(vyn_data_create());
 	vyn_data_set_string(redoData, "id", sourceTypeId);
 	vyn_data_set_int(redoData, "item_id", item ? vyn_sceneitem_get_id(item) : 0);
 	vyn_data_set_string(redoData, "name", name.c_str());
 	vyn_data_set_bool(redoData, "visible", visible);
-	vyn_sceneitem_release(item);
 
 	// Found by UUID, so undo works after a rename; a redo makes a new source with a new UUID.
 	const char *uuidText = vyn_source_get_uuid(createdSource);
@@ -358,10 +355,8 @@ void VYNBasicSourceSelect::CreateNew(bool visible)
 		const char *newUuid = vyn_source_get_uuid(source);
 		*uuid = newUuid ? newUuid : "";
 		VYNScene current = main->GetCurrentScene();
-		if (vyn_sceneitem_t *newItem = vyn_scene_sceneitem_from_source(current, source)) {
+		if (VYNSceneItem newItem = Adopt(vyn_scene_sceneitem_from_source(current, source)))
 			vyn_sceneitem_set_id(newItem, vyn_data_get_int(data, "item_id"));
-			vyn_sceneitem_release(newItem);
-		}
 	};
 	const char *json = vyn_data_get_json(redoData);
 	undo_s.add_action(LocaleText("Undo.Add").arg(QString::fromStdString(name)), undo, redo, *uuid, json ? json : "",

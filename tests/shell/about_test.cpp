@@ -175,7 +175,7 @@ TEST_F(AboutTest, ARunningRequestIsWaitedForWhenTheMainWindowGoes)
 	server.respond("/patreon/about-box.json",
 		       HttpTestServer::Response{200, {}, "[]", std::chrono::milliseconds(300)});
 	new VYNAbout(main.get());
-	QPointer<RemoteTextThread> thread = main->patronJsonThread;
+	QPointer<RemoteTextThread> thread = main->patronJsonThread.get();
 	ASSERT_TRUE(thread);
 	EXPECT_TRUE(thread->isRunning());
 	main.reset();
