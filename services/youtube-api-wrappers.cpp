@@ -92,13 +92,15 @@ std::string YoutubeApiWrappers::AccessToken() const
 QString YoutubeApiWrappers::LastErrorMessage() const
 {
 	std::lock_guard lock(memberMutex);
-	return lastErrorMessage;
+	const auto found = lastErrors.find(std::this_thread::get_id());
+	return found == lastErrors.end() ? QString() : found->second.message;
 }
 
 QString YoutubeApiWrappers::LastErrorReason() const
 {
 	std::lock_guard lock(memberMutex);
-	return lastErrorReason;
+	const auto found = lastErrors.find(std::this_thread::get_id());
+	return found == lastErrors.end() ? QString() : found->second.reason;
 }
 
 void YoutubeApiWrappers::ClearLastError()
@@ -109,8 +111,10 @@ void YoutubeApiWrappers::ClearLastError()
 void YoutubeApiWrappers::SetLastError(const QString &message, const QString &reason)
 {
 	std::lock_guard lock(memberMutex);
-	lastErrorMessage = message;
-	lastErrorReason = reason;
+	if (message.isEmpty() && reason.isEmpty())
+		lastErrors.erase(std::this_thread::get_id());
+	else
+		lastErrors[std::this_thread::get_id()] = {message, reason};
 }
 
 bool YoutubeApiWrappers::TrySendRequest(const char *url, const char *contentType, const std::string &verb,
@@ -187,7 +191,12 @@ bool YoutubeApiWrappers::SendRequest(const char *url, const char *contentType, c
 
 bool YoutubeApiWrappers::GetTranslatedError(QString &message)
 {
-	const std::string key = "YouTube.Errors." + LastErrorReason().toStdString();
+	return GetTranslatedError(LastErrorReason(), message);
+}
+
+bool YoutubeApiWrappers::GetTranslatedError(const QString &reason, QString &message)
+{
+	const std::string key = "YouTube.Errors." + reason.toStdString();
 	const QString translated = LocaleText(key.c_str());
 	if (translated.startsWith("YouTube.Errors."))
 		return false;

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <thread>
 
 struct ChannelDescription {
 	QString id;
@@ -65,6 +67,7 @@ public:
 			 json &reply, int dataSize = 0);
 	// Replaces the message by the translation of the last error reason when there is one.
 	bool GetTranslatedError(QString &message);
+	static bool GetTranslatedError(const QString &reason, QString &message);
 
 	bool GetChannelDescription(ChannelDescription &channel);
 	bool InsertBroadcast(BroadcastDescription &broadcast);
@@ -86,7 +89,8 @@ public:
 	bool FindStream(const QString &id, json &reply);
 	bool SendChatMessage(const std::string &chatId, const QString &message);
 
-	// Copies taken under the lock; the fields stay public to read as the callers always did.
+	// The last error of a request made on the calling thread: the broadcast list runs on a
+	// thread of its own while the dialog's actions run on others.
 	QString LastErrorMessage() const;
 	QString LastErrorReason() const;
 
@@ -97,10 +101,12 @@ public:
 	// The time-out of a request with a body of this size.
 	static int TimeoutSeconds(int dataSize);
 
-	QString lastErrorMessage;
-	QString lastErrorReason;
-
 private:
+	struct LastError {
+		QString message, reason;
+	};
+	std::map<std::thread::id, LastError> lastErrors;
+
 	void ClearLastError();
 	void SetLastError(const QString &message, const QString &reason);
 	bool Transition(const QString &id, const char *status);

@@ -156,9 +156,13 @@ void VYNYoutubeActions::RunAction(bool ready)
 
 	StreamDescription stream;
 	bool success = false;
+	QString error;
 	QMessageBox *box = &progress;
 	OwnedThread<QuickThread> task(CreateQuickThread([&, box] {
 		success = input.chooseExisting ? UseChosenBroadcast(input, stream) : CreateNewBroadcast(input, stream);
+		// The error is the task thread's own.
+		if (!success)
+			error = ErrorText("YouTube.Actions.Error.NoBroadcastCreated");
 		QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
 	}));
 	task->start(QThread::InheritPriority);
@@ -166,7 +170,7 @@ void VYNYoutubeActions::RunAction(bool ready)
 	task.reset();
 
 	if (!success) {
-		ShowActionError(this, ErrorText("YouTube.Actions.Error.NoBroadcastCreated"));
+		ShowActionError(this, error);
 		return;
 	}
 

@@ -274,9 +274,9 @@ void VYNYoutubeActions::AddListItem(const QString &title, const QString &dateTim
 		emit label->clicked();
 }
 
-void VYNYoutubeActions::ListFailed()
+void VYNYoutubeActions::ListFailed(const QString &message, const QString &reason)
 {
-	ShowActionError(this, ErrorText("YouTube.Actions.Error.Text"));
+	ShowActionError(this, ErrorText("YouTube.Actions.Error.Text", message, reason));
 	reject();
 }
 
@@ -316,11 +316,15 @@ QString VYNYoutubeActions::GeneralErrorText() const
 
 QString VYNYoutubeActions::ErrorText(const char *wrapper) const
 {
-	QString message = api->LastErrorMessage();
+	return ErrorText(wrapper, api->LastErrorMessage(), api->LastErrorReason());
+}
+
+QString VYNYoutubeActions::ErrorText(const char *wrapper, QString message, const QString &reason)
+{
 	if (message.isEmpty())
 		message = LocaleText("YouTube.Actions.Error.YouTubeApi");
 	// The service's message goes into our markup as plain text; our own translations are markup.
-	if (api->GetTranslatedError(message))
+	if (YoutubeApiWrappers::GetTranslatedError(reason, message))
 		return message;
 	return LocaleText(wrapper).arg(message.toHtmlEscaped());
 }

@@ -66,7 +66,7 @@ private:
 	void ShowPlaceholder();
 	void AddListItem(const QString &title, const QString &dateTimeString, const QString &broadcast,
 			 const QString &status, bool astart, bool astop);
-	void ListFailed();
+	void ListFailed(const QString &message, const QString &reason);
 	void StopListWorker();
 
 	void RunAction(bool ready);
@@ -75,6 +75,7 @@ private:
 	bool UseChosenBroadcast(const ActionInput &input, StreamDescription &stream);
 
 	QString ErrorText(const char *wrapper) const;
+	static QString ErrorText(const char *wrapper, QString message, const QString &reason);
 	QString GeneralErrorText() const;
 
 	std::unique_ptr<Ui_VYNYoutubeActions> ui;

@@ -83,7 +83,7 @@ void WorkerThread::run()
 	if (end == GroupEnd::Done)
 		emit ready();
 	else if (end == GroupEnd::Failed)
-		emit failed();
+		emit failed(api->LastErrorMessage(), api->LastErrorReason());
 }
 
 WorkerThread::GroupEnd WorkerThread::ListGroup(const QString &group)

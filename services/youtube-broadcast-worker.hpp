@@ -33,7 +33,8 @@ signals:
 	void ready();
 	void new_item(const QString &title, const QString &dateTimeString, const QString &broadcast,
 		      const QString &status, bool astart, bool astop);
-	void failed();
+	// The error of the failed request, as the client had it on this thread.
+	void failed(const QString &message, const QString &reason);
 
 private:
 	enum class GroupEnd { Done, Stopped, Failed };

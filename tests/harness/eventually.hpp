@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -19,12 +22,26 @@ struct WaitResult {
 	qint64 waitedMs;
 };
 
+// The condition is checked every few milliseconds however busy the event loop is: a loop that
+// always has events (a web page, a frame clock) never ends a wait that lets it run to the
+// time-out, and a condition that draws (to keep a page alive) must be called often.
 inline WaitResult WaitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
 	QElapsedTimer clock;
 	clock.start();
-	const bool held = QTest::qWaitFor(condition, timeoutMs);
-	return {held, clock.elapsed()};
+	for (;;) {
+		if (condition())
+			return {true, clock.elapsed()};
+		if (clock.elapsed() >= timeoutMs)
+			return {false, clock.elapsed()};
+		QElapsedTimer turn;
+		turn.start();
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+		// Nothing to do: give the other threads the processor for a moment.
+		if (turn.elapsed() < 2)
+			QThread::msleep(2);
+	}
 }
 
 } // namespace vyn_test

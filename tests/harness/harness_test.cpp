@@ -190,3 +190,28 @@ TEST(EventuallyTest, RunsTheEventLoopUntilTheConditionHolds)
 	EXPECT_EVENTUALLY(fired, 5000);
 	EXPECT_TRUE(fired);
 }
+
+// A loop that always has events (as with a web page or a frame clock) still gets the condition
+// checked often: here it holds only while it is asked at least once between two watchdog ticks.
+TEST(EventuallyTest, ChecksTheConditionOftenWhileTheEventLoopIsNeverIdle)
+{
+	QTimer busy;
+	busy.setInterval(0);
+	busy.start();
+	int asked = 0;
+	bool askedSinceTick = true, lapsed = false;
+	QTimer watchdog;
+	watchdog.setInterval(2000);
+	QObject::connect(&watchdog, &QTimer::timeout, [&] {
+		lapsed = lapsed || !askedSinceTick;
+		askedSinceTick = false;
+	});
+	watchdog.start();
+	auto keptAlive = [&] {
+		++asked;
+		askedSinceTick = true;
+		return !lapsed && asked >= 20 && watchdog.remainingTime() < 1000;
+	};
+	EXPECT_EVENTUALLY(keptAlive(), 30000) << asked << " checks";
+	EXPECT_FALSE(lapsed);
+}

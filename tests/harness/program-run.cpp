@@ -4,7 +4,12 @@
 #include <util/config-file.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -23,7 +28,35 @@ void MarkPermissionsDialogSeen(const QString &configRoot)
 	config_close(config);
 }
 
+// The signals the process catches, from the SigCgt line of its status.
+bool CatchesSignal(qint64 pid, int signal)
+{
+	QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+	if (!status.open(QIODevice::ReadOnly))
+		return false;
+	for (const QByteArray &line : status.readAll().split('\n')) {
+		if (!line.startsWith("SigCgt:"))
+			continue;
+		bool ok = false;
+		const qulonglong caught = line.mid(7).trimmed().toULongLong(&ok, 16);
+		return ok && (caught >> (signal - 1)) & 1;
+	}
+	return false;
+}
+
 } // namespace
+
+bool WaitForSignalHandler(qint64 pid, int signal, int timeoutMs)
+{
+	QElapsedTimer waited;
+	waited.start();
+	while (!CatchesSignal(pid, signal)) {
+		if (waited.elapsed() > timeoutMs || !QFile::exists(QStringLiteral("/proc/%1").arg(pid)))
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return true;
+}
 
 ProgramResult RunProgram(const ProgramRun &run)
 {

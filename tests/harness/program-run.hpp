@@ -30,5 +30,8 @@ struct ProgramRun {
 };
 
 ProgramResult RunProgram(const ProgramRun &run);
+// Waits until the running process catches the signal with a handler of its own (as its status in
+// /proc says); false when it has not after timeoutMs or has ended.
+bool WaitForSignalHandler(qint64 pid, int signal, int timeoutMs = 60000);
 // The studio binary inside the built bundle.
 QString StudioBinary();

@@ -106,7 +106,10 @@ void StreamReceiver::relay(int client)
 		return;
 	}
 	const auto began = Clock::now();
-	uint64_t read = 0;
+	auto last = began;
+	// Bytes the rate allows now. Time in which the sender had nothing to send (the handshake, a
+	// slow start) is not saved up for a burst later: at most a tenth of a second's worth waits.
+	double credit = 0.0;
 	char buffer[4096];
 	while (!stopping) {
 		const auto now = Clock::now();
@@ -117,9 +120,12 @@ void StreamReceiver::relay(int client)
 		const int kbps = readKbps;
 		size_t allowed = sizeof(buffer);
 		if (kbps > 0) {
-			const double due = seconds * kbps * 125.0 - double(read);
-			allowed = due > 0 ? std::min(sizeof(buffer), size_t(due)) : 0;
+			const double perSecond = kbps * 125.0;
+			credit = std::min(credit + std::chrono::duration<double>(now - last).count() * perSecond,
+					  std::max(perSecond / 10.0, double(sizeof(buffer))));
+			allowed = credit >= 1.0 ? std::min(sizeof(buffer), size_t(credit)) : 0;
 		}
+		last = now;
 		pollfd fds[2] = {{client, short(allowed ? POLLIN : 0), 0}, {server, POLLIN, 0}};
 		if (poll(fds, 2, allowed ? 20 : 2) < 0)
 			break;
@@ -127,7 +133,7 @@ void StreamReceiver::relay(int client)
 			const ssize_t n = ::recv(client, buffer, allowed, 0);
 			if (n <= 0 || !writeAll(server, buffer, n))
 				break;
-			read += uint64_t(n);
+			credit -= double(n);
 			taken += uint64_t(n);
 		}
 		if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {

@@ -4,7 +4,22 @@
 #include <standin/runtime-control.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <gtest/gtest.h>
+
+namespace {
+
+// A test that loads a language sets Qt's default locale, which orders and formats what later
+// tests see; each test starts from the one the binary started with.
+class DefaultLocaleKeeper : public ::testing::EmptyTestEventListener {
+public:
+	void OnTestEnd(const ::testing::TestInfo &) override { QLocale::setDefault(initial); }
+
+private:
+	const QLocale initial;
+};
+
+} // namespace
 
 // Every test binary gets one application object, so widget tests and event loops work.
 int main(int argc, char *argv[])
@@ -23,5 +38,6 @@ int main(int argc, char *argv[])
 	QApplication app(argc, argv);
 	::testing::InitGoogleTest(&argc, argv);
 	InstallModalGuard();
+	::testing::UnitTest::GetInstance()->listeners().Append(new DefaultLocaleKeeper);
 	return RUN_ALL_TESTS();
 }

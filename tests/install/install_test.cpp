@@ -1,3 +1,4 @@
+#include "harness/child-process.hpp"
 #include "harness/program-run.hpp"
 #include "harness/temp-root.hpp"
 
@@ -29,6 +30,7 @@ CommandResult Command(const QString &program, const QStringList &args)
 {
 	QProcess process;
 	process.setProcessChannelMode(QProcess::MergedChannels);
+	EndWithTestProcess(process);
 	process.start(program, args);
 	CommandResult run;
 	if (!process.waitForStarted(10000)) {

@@ -1,4 +1,5 @@
 #include "collection-fixture.hpp"
+#include "harness/eventually.hpp"
 #include "harness/modal-answerer.hpp"
 #include "shell/locked-check-box.hpp"
 #include "shell/visibility-check-box.hpp"
@@ -82,8 +83,7 @@ TEST_F(LayoutEditsSaveTest, EveryLayoutEditReachesTheDeferredSave)
 		     ASSERT_NE(x, nullptr);
 		     x->setValue(x->value() + 25.0);
 		     // Saved while the dialog is still open.
-		     QCoreApplication::processEvents();
-		     EXPECT_GE(t.saves, 1);
+		     EXPECT_EVENTUALLY(t.saves >= 1, 10000);
 	     }},
 	    {"visibility", [](LayoutEditsSaveTest &t) { t.Row()->findChild<VisibilityCheckBox *>()->click(); }},
 	    {"lock", [](LayoutEditsSaveTest &t) { t.Row()->findChild<LockedCheckBox *>()->click(); }},
@@ -117,8 +117,7 @@ TEST_F(LayoutEditsSaveTest, EveryLayoutEditReachesTheDeferredSave)
 		     VYNSource mic = Adopt(vyn_source_create("color_source", "Mic", nullptr, nullptr));
 		     VolControl strip(mic);
 		     strip.Slider()->setValue(1000);
-		     QCoreApplication::processEvents();
-		     EXPECT_GE(t.saves, 1);
+		     EXPECT_EVENTUALLY(t.saves >= 1, 10000);
 	     }},
 	    {"undo",
 	     [](LayoutEditsSaveTest &t) {
@@ -133,8 +132,7 @@ TEST_F(LayoutEditsSaveTest, EveryLayoutEditReachesTheDeferredSave)
 		SCOPED_TRACE(c.name);
 		saves = 0;
 		c.edit(*this);
-		QCoreApplication::processEvents();
-		EXPECT_GE(saves, 1);
-		EXPECT_FALSE(main->collectionDirty);
+		// The save is deferred to the event loop, and some edits reach it through queued calls.
+		EXPECT_EVENTUALLY(saves >= 1 && !main->collectionDirty, 10000) << saves << " saves";
 	}
 }

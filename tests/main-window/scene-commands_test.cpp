@@ -257,10 +257,10 @@ TEST_F(SceneCommandsTest, RenamesReachTheListsStripsAndVirtualCameraChoice)
 
 	main->vcamConfig.type = SourceOutput;
 	main->vcamConfig.source = "Mic";
-	main->RenameSources(mic, "Voice", "Mic");
+	main->RenameSources(mic, "Ambience", "Mic");
 	// Case matters: the strip of "mic" keeps its label.
-	EXPECT_EQ(StripNames(), (QStringList{"Voice", "mic"}));
-	EXPECT_EQ(main->vcamConfig.source, "Voice");
+	EXPECT_EQ(StripNames(), (QStringList{"Ambience", "mic"}));
+	EXPECT_EQ(main->vcamConfig.source, "Ambience");
 }
 
 TEST_F(SceneCommandsTest, MixerStripsForActiveAudibleShownSourcesInReadingOrder)

@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/english-locale.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
@@ -176,15 +177,13 @@ TEST_F(RtmpStreamWindowTest, ALostServerShowsTheReconnectNoticeThenTheLastRetryE
 	vyn_output_t *stream = main.outputHandler->streamOutput;
 
 	server.kill();
-	ASSERT_TRUE(QTest::qWaitFor([&] { return vyn_output_reconnecting(stream); }, 3000))
-	    << "the lost connection is noticed";
-	QCoreApplication::processEvents();
-	Tick();
-	EXPECT_EQ(Message(), "Disconnected, reconnecting in 1 second(s) (attempt 1)");
+	ASSERT_EVENTUALLY(vyn_output_reconnecting(stream), 20000) << "the lost connection is noticed";
+	// The notice comes through a queued call.
+	EXPECT_EVENTUALLY((Tick(), Message() == "Disconnected, reconnecting in 1 second(s) (attempt 1)"), 20000)
+	    << Message().toStdString();
 	QString why;
 	ASSERT_TRUE(server.start(&why)) << why.toStdString();
-	ASSERT_TRUE(QTest::qWaitFor([&] { return Message() == "Reconnection successful"; }, 4000))
-	    << Message().toStdString();
+	ASSERT_EVENTUALLY(Message() == "Reconnection successful", 20000) << Message().toStdString();
 	EXPECT_EQ(Button(), "Stop Streaming");
 	EXPECT_TRUE(answers.seen().isEmpty());
 

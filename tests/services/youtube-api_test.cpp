@@ -393,11 +393,10 @@ TEST_F(YouTubeApiTest, BodiesCarryTheFieldsTheServiceReads)
 			      R"("textMessageDetails":{"messageText":"hi & bye"}}})"));
 }
 
-TEST_F(YouTubeApiTest, AListThreadAndAnActionThreadKeepTheFieldsConsistent)
+TEST_F(YouTubeApiTest, AListThreadAndAnActionThreadEachReadTheirOwnErrorAndAWholeToken)
 {
-	// The list always fails with one error, the action always with another; each field read must
-	// be one of them whole, and a refresh on one thread must not tear the token. The two fields
-	// are read by separate calls, so another thread may set its error between them.
+	// The list always fails with one error, the action always with another; each thread reads
+	// its own, and a refresh on one thread must not tear the token.
 	Answer(kBroadcasts, Error("listReason", "list message"), 400);
 	Answer(kStreams, Error("actionReason", "action message"), 400);
 	Answer(kRefresh, R"({"access_token":"T-fresh"})");
@@ -409,11 +408,9 @@ TEST_F(YouTubeApiTest, AListThreadAndAnActionThreadKeepTheFieldsConsistent)
 				api->GetBroadcastsList(reply, "", "");
 			else
 				api->FindStream("S1", reply);
-			const QString reason = api->LastErrorReason();
-			const QString message = api->LastErrorMessage();
-			if (reason != "listReason" && reason != "actionReason" && !reason.isEmpty())
+			if (api->LastErrorReason() != (list ? "listReason" : "actionReason"))
 				torn++;
-			if (message != "list message" && message != "action message" && !message.isEmpty())
+			if (api->LastErrorMessage() != (list ? "list message" : "action message"))
 				torn++;
 			if (i % 10 == 0)
 				api->RefreshAccessToken();
@@ -433,4 +430,16 @@ TEST_F(YouTubeApiTest, AListThreadAndAnActionThreadKeepTheFieldsConsistent)
 				    request.header("Authorization") == "Bearer T-fresh");
 		}
 	}
+
+	// A request that succeeds on another thread leaves this thread's error alone.
+	Answer(kBroadcasts, R"({"items":[]})");
+	json reply;
+	EXPECT_FALSE(api->FindStream("S1", reply));
+	std::thread([this] {
+		json list;
+		EXPECT_TRUE(api->GetBroadcastsList(list, "", ""));
+		EXPECT_TRUE(api->LastErrorMessage().isEmpty());
+	}).join();
+	EXPECT_EQ(api->LastErrorMessage(), "action message");
+	EXPECT_EQ(api->LastErrorReason(), "actionReason");
 }

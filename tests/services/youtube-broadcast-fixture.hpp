@@ -56,6 +56,8 @@ struct BroadcastDialogTest : YouTubeTest {
 			if (request.method == "POST")
 				return Fail("insert") ? Error() : Json({{"id", "B-new"}});
 			if (query.hasQueryItem("broadcastStatus")) {
+				if (Fail("list"))
+					return Error();
 				json items = json::array();
 				if (query.queryItemValue("broadcastStatus") == "upcoming")
 					items = listed;

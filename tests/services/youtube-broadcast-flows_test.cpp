@@ -324,6 +324,21 @@ TEST_F(BroadcastFlowTest, AFailedStepShowsTheErrorAndTheDialogStaysForASecondTry
 	EXPECT_EQ(oks[0], (Ok{"B-new", "S-new", "KEY-new", true, true, true}));
 }
 
+// The list runs on a thread of its own; its box shows the list's own error.
+TEST_F(BroadcastFlowTest, AFailedListShowsItsErrorAndClosesTheDialog)
+{
+	SetFailing("list");
+	answerer.press(QMessageBox::Ok);
+	auto dialog = Open();
+	dialog->show();
+	ASSERT_EVENTUALLY(answerer.seen().size() == 1, 30000);
+	EXPECT_EQ(answerer.seen()[0].title, "Live broadcast creation error");
+	EXPECT_TRUE(answerer.seen()[0].text.startsWith("YouTube access error '&lt;b&gt;Quota&lt;/b&gt; exceeded'"))
+	    << answerer.seen()[0].text.toStdString();
+	EXPECT_EVENTUALLY(!dialog->isVisible(), 10000);
+	EXPECT_TRUE(oks.empty());
+}
+
 namespace {
 
 // Streams as far as the main window can tell.

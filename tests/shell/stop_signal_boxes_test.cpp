@@ -97,14 +97,17 @@ TEST_F(StopSignalBoxesTest, StopDuringAStartupErrorBoxEndsTheRunCleanly)
 			const QString planted = root.userPath(c.path);
 			ASSERT_TRUE(c.folder ? QDir().mkpath(planted) : TempRoot::writeFile(planted, "x"));
 			ProgramRun run = Run();
+			bool handled = false;
 			run.whileRunning = [&](qint64 pid) {
 				// A signal before the box opens waits for the box's loop; one while it is up is
-				// the usual case.
+				// the usual case. One before the program's handler is in place would just kill it.
+				handled = WaitForSignalHandler(pid, stop);
 				std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 				kill(pid_t(pid), stop);
 			};
 			const ProgramResult result = RunProgram(run);
 			ASSERT_FALSE(result.timedOut) << result.err.toStdString();
+			EXPECT_TRUE(handled) << "the program never caught the signal";
 			EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
 		}
 	}

@@ -15,8 +15,11 @@ struct MediaPicture {
 	int64_t timeMs = 0;
 	bool shown = false; // playing, paused, or ended without clearing
 };
-// What a media source shows now (media-playback.cpp).
+// What a media source shows now (media-playback.cpp), or at the time of the frame being drawn.
 MediaPicture mediaPicture(vyn_source_t *source);
+// The steady time of the clock's frame drawn on this thread, 0 when none: a frame drawn late
+// shows the pictures due at its own time, as its sound is.
+void setFrameTimeNs(uint64_t steadyNs);
 
 struct MediaSound {
 	std::string path;

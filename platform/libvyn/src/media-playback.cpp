@@ -14,6 +14,7 @@ using namespace scenegraph;
 namespace {
 
 std::atomic<int64_t> clockOffsetMs{0};
+thread_local uint64_t frameTimeNs = 0;
 
 int64_t mediaClock()
 {
@@ -120,9 +121,25 @@ MediaPicture mediaPicture(vyn_source_t *source)
 	picture.path = source->mediaFile;
 	picture.serial = source->serial;
 	picture.timeMs = source->mediaTime;
+	if (frameTimeNs && source->mediaState == VYN_MEDIA_STATE_PLAYING) {
+		const int64_t behindMs = mediaClock() - (int64_t(frameTimeNs / 1000000) + clockOffsetMs.load());
+		if (behindMs > 0) {
+			int64_t at = source->mediaTime - behindMs;
+			if (at < 0)
+				at = source->mediaDuration > 0 && looping(source)
+					 ? (at % source->mediaDuration + source->mediaDuration) % source->mediaDuration
+					 : 0;
+			picture.timeMs = at;
+		}
+	}
 	// Stopped and ended sources clear their picture.
 	picture.shown = source->mediaState == VYN_MEDIA_STATE_PLAYING || source->mediaState == VYN_MEDIA_STATE_PAUSED;
 	return picture;
+}
+
+void setFrameTimeNs(uint64_t steadyNs)
+{
+	frameTimeNs = steadyNs;
 }
 
 MediaSound mediaSound(vyn_source_t *source, uint64_t steadyNs)

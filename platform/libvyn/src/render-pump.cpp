@@ -1,6 +1,7 @@
 // The graphics lock, tick and main render callbacks, the main frame and the frame pump that
 // drives them on the graphics thread.
 #include "graphics-internal.hpp"
+#include "media-frames.hpp"
 #include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
@@ -200,17 +201,20 @@ private:
 			countVideoTick(false);
 			const float seconds = std::chrono::duration<float>(at - last).count();
 			last = at;
-			runOn(STANDIN_GRAPHICS | STANDIN_ASYNC, [this, seconds, timeNs] {
-				runFrame(seconds, timeNs);
+			// On the manual time the frame's time is not the media clock's.
+			const uint64_t pictureNs = manual ? 0 : timeNs;
+			runOn(STANDIN_GRAPHICS | STANDIN_ASYNC, [this, seconds, timeNs, pictureNs] {
+				runFrame(seconds, timeNs, pictureNs);
 				framesPending--;
 			});
 		}
 		caughtUp.notify_all();
 	}
 
-	static void runFrame(float seconds, uint64_t timeNs)
+	static void runFrame(float seconds, uint64_t timeNs, uint64_t pictureNs)
 	{
 		const uint64_t start = standin::steadyNs();
+		scenegraph::setFrameTimeNs(pictureNs);
 		scenegraph::advanceTransitions(seconds);
 		FrameScope scope;
 		runTickCallbacks(seconds);
@@ -223,6 +227,7 @@ private:
 			renderMain(0, 0);
 		renderAllDisplays();
 		deliverFrame(timeNs);
+		scenegraph::setFrameTimeNs(0);
 		const uint64_t end = standin::steadyNs();
 		countVideoFrame(end, end - start);
 	}

@@ -24,11 +24,12 @@ namespace {
 
 /* Asks the studio through its object and posts what it was told to /answers; then calls every
  * method straight over the channel, past the object, and posts /bypassed once all are answered;
- * the studio's events go to /event. */
+ * the studio's events go to /event, one after the other so that they arrive in order. */
 const char *const kAskingPage = R"HTML(<html><body><script>
 const post = (path, value) => fetch(path, {method: 'POST', body: JSON.stringify(value)});
+let events = Promise.resolve();
 for (const name of ['vynSceneChanged', 'vynStreamingStarted'])
-	addEventListener(name, e => post('/event', {name: e.type, detail: e.detail}));
+	addEventListener(name, e => events = events.then(() => post('/event', {name: e.type, detail: e.detail})));
 const ask = name => new Promise(done => window.vynstudio[name](done));
 async function run() {
 	const studio = window.vynstudio;

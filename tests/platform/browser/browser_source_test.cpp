@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include <vector>
 
@@ -215,6 +216,16 @@ TEST_F(BrowserSourceTest, PagesShutDownWhileHiddenAndReloadWhenShownActivatedOrR
 	vyn_source_t *source = vyn_sceneitem_get_source(item);
 	ASSERT_EVENTUALLY(Near(Program(10, 10), QColor(255, 0, 0)) && Hits("/ready") == 1, 30000) << Hits("/ready");
 	ASSERT_EQ(RunningPages(), 1u);
+	// The page's window is mapped for the web engine to draw, but lies on no screen and takes no
+	// pointer or focus.
+	for (QWidget *widget : QApplication::topLevelWidgets()) {
+		if (std::string(widget->metaObject()->className()) != "QWebEngineView")
+			continue;
+		for (const QScreen *screen : QGuiApplication::screens())
+			EXPECT_FALSE(screen->virtualGeometry().intersects(widget->frameGeometry()));
+		EXPECT_TRUE(widget->windowFlags().testFlags(
+		    Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint));
+	}
 
 	// Hidden, nothing draws it: the page goes; shown again, it loads again.
 	vyn_sceneitem_set_visible(item, false);

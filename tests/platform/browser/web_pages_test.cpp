@@ -10,6 +10,8 @@
 #include <vyn.h>
 
 #include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QThread>
@@ -138,6 +140,10 @@ TEST_F(WebPagesTest, CookiesSurviveARestartOfTheStoreAndGoWhenDeleted)
 {
 	std::unique_ptr<BrowserCookieStore> store(panel->CreateCookieStore("vyn_profile_cookies/TEST", false));
 	ASSERT_TRUE(store);
+	char *folder = panel->GetCookieStorePath("vyn_profile_cookies/TEST");
+	const QString database = QString::fromUtf8(folder) + "/Cookies";
+	bfree(folder);
+	QDateTime beforeSet;
 	{
 		auto widget = Open("/set", store.get());
 		QSignalSpy titles(widget.get(), &BrowserWidget::titleChanged);
@@ -167,9 +173,13 @@ TEST_F(WebPagesTest, CookiesSurviveARestartOfTheStoreAndGoWhenDeleted)
 		ASSERT_EVENTUALLY(answer != -1, 30000);
 		EXPECT_EQ(answer, 0);
 
+		beforeSet = QFileInfo(database).lastModified();
 		widget->SetUrl(server.url("/set"));
 		ASSERT_EVENTUALLY(titles.last().at(0).toString() == "/set:flavour=mint", 30000);
 	}
+	// The engine writes its cookie database on a schedule of its own, and a profile that goes
+	// drops what it has not written yet: the store closes once the cookie set last is written.
+	ASSERT_EVENTUALLY(QFileInfo(database).lastModified() > beforeSet, 60000) << database.toStdString();
 	store->FlushStore();
 	store.reset();
 

@@ -1,3 +1,4 @@
+#include "harness/child-process.hpp"
 #include "harness/temp-root.hpp"
 #include "hung-secret-service.hpp"
 
@@ -14,9 +15,6 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-#include <sys/prctl.h>
-#include <csignal>
 
 // The secret service checks run in a child process of this test binary, so that the child's only
 // session bus is the one its parent test started (a process keeps the first bus it connects to).
@@ -42,11 +40,6 @@ std::string StorePath()
 	return (ChildFolder() + "/credentials.json").toStdString();
 }
 
-void DiesWithTheTest(QProcess &process)
-{
-	process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
 struct SecretServiceTest : ::testing::Test {
 	QTemporaryDir dir;
 	QProcess bus;
@@ -66,7 +59,7 @@ struct SecretServiceTest : ::testing::Test {
 	void StartBus()
 	{
 		ASSERT_TRUE(dir.isValid());
-		DiesWithTheTest(bus);
+		EndWithTestProcess(bus);
 		// A bus of the test's own that starts nothing by itself: no service files to activate.
 		const QString config = dir.filePath("bus.conf");
 		QFile file(config);
@@ -106,7 +99,7 @@ struct SecretServiceTest : ::testing::Test {
 		ASSERT_TRUE(QDir().mkpath(dir.filePath("run")));
 		ASSERT_TRUE(
 		    QFile::setPermissions(dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-		DiesWithTheTest(keyring);
+		EndWithTestProcess(keyring);
 		keyring.setProcessEnvironment(Environment());
 		keyring.setProcessChannelMode(QProcess::MergedChannels);
 		keyring.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
@@ -120,6 +113,7 @@ struct SecretServiceTest : ::testing::Test {
 		waited.start();
 		for (;;) {
 			QProcess ask;
+			EndWithTestProcess(ask);
 			ask.start("dbus-send", {"--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
 						"/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
 						"string:org.freedesktop.secrets"});
@@ -139,7 +133,7 @@ struct SecretServiceTest : ::testing::Test {
 	void RunChild(const char *name)
 	{
 		QProcess child;
-		DiesWithTheTest(child);
+		EndWithTestProcess(child);
 		QProcessEnvironment env = Environment();
 		env.insert(kChildVariable, "1");
 		env.insert("VYN_TEST_SESSION_BUS", address);

@@ -2,6 +2,8 @@
 
 // Shared by the audio tests: tone files made with the ffmpeg tool, and what a listener or
 // viewer finds in a recording (levels, the loudest frequency, where sound and flashes begin).
+#include <harness/child-process.hpp>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -66,6 +68,7 @@ inline bool makeToneFile(const std::string &path, double seconds, double onset =
 	if (onset <= 0.0) {
 		args[6] = QStringLiteral("color=black:s=64x48:r=30:d=%1").arg(seconds);
 	}
+	EndWithTestProcess(p);
 	p.start(ffmpeg, args);
 	return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

@@ -329,6 +329,60 @@ TEST_F(AudioMixTest, StreamAndSavedReplayCarryTheTone)
 	StopRecording();
 }
 
+// Frames the clock draws late, after a slow one, still show the pictures of their own time: a
+// flash never shows before its sound starts.
+TEST_F(AudioMixTest, FramesDrawnLateShowThePicturesOfTheirOwnTime)
+{
+	const std::string clip = dir.filePath("beep.mkv").toStdString();
+	ASSERT_TRUE(makeToneFile(clip, 1.0, 0.5));
+	const std::string path = dir.filePath("late.mkv").toStdString();
+	StartRecording(path, {0});
+	vyn_source_t *media = Add(MediaSource("Beep", clip, true), 1);
+	// Shortly before each flash one frame takes four frames' time, so that the next ones are
+	// drawn behind the clock, when the flash is already due.
+	struct Slow {
+		vyn_source_t *media;
+		int slowed = 0;
+		int64_t lastMs = 0, loops = 0, slowedLoop = -1;
+	} slow{media};
+	auto tick = [](void *param, float) {
+		auto *s = static_cast<Slow *>(param);
+		// The time of a looping clip starts again at each loop.
+		const int64_t ms = vyn_source_media_get_time(s->media);
+		if (ms < s->lastMs)
+			s->loops++;
+		s->lastMs = ms;
+		if (ms >= 400 && ms < 433 && s->loops != s->slowedLoop) {
+			s->slowedLoop = s->loops;
+			s->slowed++;
+			std::this_thread::sleep_for(std::chrono::milliseconds(120));
+		}
+	};
+	vyn_add_tick_callback(tick, &slow);
+	QElapsedTimer recorded;
+	recorded.start();
+	while (recorded.elapsed() < 8000)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	vyn_remove_tick_callback(tick, &slow);
+	StopRecording();
+
+	ASSERT_GE(slow.slowed, 3);
+	const std::vector<double> bright = brightFrames(path);
+	const Sound sound = readSound(path, 0);
+	ASSERT_FALSE(bright.empty());
+	const double block = double(standin_audio_block_frames()) / 48000.0;
+	int flashes = 0;
+	for (size_t i = 1; i < bright.size(); i++) {
+		if (bright[i] - bright[i - 1] < 0.5)
+			continue;
+		const double onset = soundOnset(sound, sound.left, bright[i] - sound.startSeconds - 0.3);
+		ASSERT_GT(onset, 0.0);
+		flashes++;
+		EXPECT_GE(bright[i] - onset, -block - 0.005) << "a flash at " << bright[i] << " s before its sound";
+	}
+	EXPECT_GE(flashes, 4);
+}
+
 // Three minutes in real time: the clip flashes and beeps once a second.
 TEST_F(AudioMixTest, ThreeMinuteRecordingKeepsSoundAndPictureTogether)
 {
@@ -351,23 +405,29 @@ TEST_F(AudioMixTest, ThreeMinuteRecordingKeepsSoundAndPictureTogether)
 		std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	StopRecording();
 
-	const std::vector<double> bright = brightFrames(path);
+	std::vector<double> frames;
+	const std::vector<double> bright = brightFrames(path, &frames);
 	const Sound sound = readSound(path, 0);
 	ASSERT_GT(sound.left.size(), size_t(170 * 48000));
 	ASSERT_FALSE(bright.empty());
 	ASSERT_GT(bright.back(), 170.0);
 	// Each flash's first bright frame against the sound's onset nearest to it; a frame shows
-	// what was due up to one frame before it. A busy machine may not keep a flash's first frame,
-	// which makes that flash look late, so the medians of the first and the last half minute are
-	// compared: sound and picture must not drift apart over the three minutes.
+	// what was due since the frame before it. A busy machine leaves out frames it could not draw
+	// in time, so the flash began somewhere after the last frame kept before it: the middle of
+	// that gap is taken, and flashes after a long gap are left out. The medians of the first and
+	// the last half minute are compared: sound and picture must not drift apart over the three
+	// minutes.
 	const double frame = 1.0 / 60.0;
 	std::vector<double> early, late;
 	for (size_t i = 1; i < bright.size(); i++) {
 		if (bright[i] - bright[i - 1] < 0.5 || (bright[i] > 40.0 && bright[i] < 150.0) || bright[i] < 5.0)
 			continue;
+		const auto at = std::lower_bound(frames.begin(), frames.end(), bright[i]);
+		if (at == frames.begin() || bright[i] - *(at - 1) > frame * 4.5)
+			continue;
 		const double onset = soundOnset(sound, sound.left, bright[i] - sound.startSeconds - 0.3);
 		ASSERT_GT(onset, 0.0);
-		(bright[i] < 100.0 ? early : late).push_back(onset - (bright[i] - frame / 2));
+		(bright[i] < 100.0 ? early : late).push_back(onset - (bright[i] + *(at - 1)) / 2);
 	}
 	const auto median = [](std::vector<double> v) {
 		std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
