@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QWidget>
 
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -74,6 +75,12 @@ struct LevelCase {
 	std::set<std::string> offered;     // functions of the page's object
 	std::set<std::string> studioCalls; // actions the studio was asked to do, by either way
 };
+
+// Keeps the test's listed name short.
+void PrintTo(const LevelCase &c, std::ostream *os)
+{
+	*os << "level " << c.level;
+}
 
 std::set<std::string> Union(std::initializer_list<std::set<std::string>> sets)
 {
