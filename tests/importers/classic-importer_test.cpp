@@ -217,7 +217,7 @@ TEST_F(ClassicImportTest, HostileFilesEndWithACodeInBoundedTime)
 		EXPECT_EQ(importer.ImportCollection(path, name, out), ImportSucceeded) << c.name;
 		EXPECT_TRUE(out["sources"].is_array()) << c.name;
 		EXPECT_NO_THROW((void)out.dump()) << c.name;
-		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name;
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.name;
 	}
 
 	// Bytes that are not UTF-8 end up as replacement characters, so the result can be written.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <string>
@@ -210,19 +211,35 @@ TEST(ConvertSLCollection, ReadsWhatTheFileLacksAsEmpty)
 }
 
 // Per source and item the conversion looks names and ids up in hash maps: a collection of
-// thousands of sources of one name, each shown in a scene, converts at once.
+// thousands of sources of one name, each shown in a scene, converts in time linear in its size.
+// Ten times the sources must take well under the hundred times a quadratic lookup would take; each
+// size's best of a few runs is compared, so a busy machine slows both alike.
 TEST(ConvertSLCollection, ScalesToLargeCollections)
 {
-	constexpr int kCount = 20000;
-	json sources = json::array(), items = json::array();
-	for (int i = 0; i < kCount; i++) {
-		sources.push_back({{"id", "s" + std::to_string(i)}, {"name", "Same"}});
-		items.push_back({{"sourceId", "s" + std::to_string(i)}});
-	}
-	json scenes = json::array({{{"id", "scene"}, {"name", "Same"}, {"sceneItems", {{"items", items}}}}});
-	const auto start = std::chrono::steady_clock::now();
-	const json out = Convert(Root(sources, scenes));
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+	const auto collection = [](int count) {
+		json sources = json::array(), items = json::array();
+		for (int i = 0; i < count; i++) {
+			sources.push_back({{"id", "s" + std::to_string(i)}, {"name", "Same"}});
+			items.push_back({{"sourceId", "s" + std::to_string(i)}});
+		}
+		json scenes = json::array({{{"id", "scene"}, {"name", "Same"}, {"sceneItems", {{"items", items}}}}});
+		return Root(sources, scenes);
+	};
+	const auto bestOf = [](int runs, const json &root, json &out) {
+		auto best = std::chrono::steady_clock::duration::max();
+		for (int i = 0; i < runs; i++) {
+			const auto start = std::chrono::steady_clock::now();
+			out = Convert(root);
+			best = std::min(best, std::chrono::steady_clock::now() - start);
+		}
+		return best;
+	};
+	constexpr int kCount = 10000;
+	json out;
+	const auto small = bestOf(5, collection(kCount / 10), out);
+	const auto large = bestOf(3, collection(kCount), out);
+	EXPECT_LT(large, small * 40) << "10x the sources took " << double(large.count()) / double(small.count())
+				     << "x the time";
 	ASSERT_EQ(out["sources"].size(), size_t(kCount + 1));
 	EXPECT_EQ(out["sources"][kCount - 1]["name"], "Same(" + std::to_string(kCount - 1) + ")");
 	EXPECT_EQ(out["sources"][kCount]["name"], "Same(" + std::to_string(kCount) + ")");

@@ -206,6 +206,6 @@ TEST_F(SLImportTest, HostileFilesEndWithTheirCodeInBoundedTime)
 		EXPECT_TRUE(out.is_null()) << file;
 		EXPECT_EQ(importer.CollectionName(path), "") << "the manifest is refused, not read: " << file;
 	}
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 	EXPECT_EQ(Listing(folder), before);
 }

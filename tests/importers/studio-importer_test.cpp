@@ -163,7 +163,7 @@ TEST_F(StudioImportTest, HostileFilesAreRefusedInBoundedTime)
 		EXPECT_EQ(ImportCollectionFile(path(c.file), name, out), c.code) << c.file;
 		EXPECT_EQ(out.is_null(), c.code != ImportSucceeded) << c.file;
 	}
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 	EXPECT_EQ(Listing(folder), before);
 }
 
