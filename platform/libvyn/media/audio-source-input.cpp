@@ -72,26 +72,6 @@ AVSampleFormat avFormat(audio_format f)
 	}
 }
 
-int channelsOf(speaker_layout layout)
-{
-	switch (layout) {
-	case SPEAKERS_MONO:
-		return 1;
-	case SPEAKERS_2POINT1:
-		return 3;
-	case SPEAKERS_4POINT0:
-		return 4;
-	case SPEAKERS_4POINT1:
-		return 5;
-	case SPEAKERS_5POINT1:
-		return 6;
-	case SPEAKERS_7POINT1:
-		return 8;
-	default:
-		return 2;
-	}
-}
-
 bool setUp(PushedAudio &p, int rate, int channels, AVSampleFormat format, const MixFormat &mix)
 {
 	if (p.swr && p.inRate == rate && p.inChannels == channels && p.inFormat == format &&
@@ -189,7 +169,7 @@ extern "C" void vyn_source_output_audio(vyn_source_t *source, const struct vyn_s
 	const AVSampleFormat format = avFormat(audio->format);
 	if (format == AV_SAMPLE_FMT_NONE)
 		return;
-	const int channels = channelsOf(audio->speakers);
+	const int channels = int(speakerChannels(audio->speakers));
 	const bool planar = av_sample_fmt_is_planar(format);
 	for (int c = 1; planar && c < channels; c++)
 		if (!audio->data[c])

@@ -16,6 +16,9 @@ struct vyn_data;
 
 namespace standin::audio {
 
+// Channels of a speaker layout; two for an unknown one.
+size_t speakerChannels(speaker_layout layout);
+
 constexpr size_t trackCount = 6;
 constexpr uint32_t blockFrames = 1024;
 constexpr int maxChannels = 8;

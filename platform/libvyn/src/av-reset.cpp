@@ -1,4 +1,5 @@
 // Audio and video reset, the main video and audio handles and their statistics.
+#include "audio-internal.hpp"
 #include "graphics-internal.hpp"
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
@@ -102,26 +103,6 @@ const char *formatName(video_format f)
 	}
 }
 
-size_t channelsOf(speaker_layout layout)
-{
-	switch (layout) {
-	case SPEAKERS_MONO:
-		return 1;
-	case SPEAKERS_2POINT1:
-		return 3;
-	case SPEAKERS_4POINT0:
-		return 4;
-	case SPEAKERS_4POINT1:
-		return 5;
-	case SPEAKERS_5POINT1:
-		return 6;
-	case SPEAKERS_7POINT1:
-		return 8;
-	default:
-		return 2;
-	}
-}
-
 // File-name specifiers read the video values of the current settings.
 standin::VideoNameInfo nameInfo()
 {
@@ -187,6 +168,30 @@ void settleNullSkips(uint64_t now)
     (standin::addResetHook(resetAv), standin::setVideoNameInfoProvider(nameInfo), true);
 
 } // namespace
+
+namespace standin::audio {
+
+size_t speakerChannels(speaker_layout layout)
+{
+	switch (layout) {
+	case SPEAKERS_MONO:
+		return 1;
+	case SPEAKERS_2POINT1:
+		return 3;
+	case SPEAKERS_4POINT0:
+		return 4;
+	case SPEAKERS_4POINT1:
+		return 5;
+	case SPEAKERS_5POINT1:
+		return 6;
+	case SPEAKERS_7POINT1:
+		return 8;
+	default:
+		return 2;
+	}
+}
+
+} // namespace standin::audio
 
 namespace standin {
 
@@ -348,7 +353,7 @@ size_t audio_output_get_channels(const audio_t *audio)
 	std::lock_guard lock(avMutex);
 	if (audioChannels)
 		return audioChannels;
-	return currentAudio ? channelsOf(currentAudio->speakers) : 2;
+	return currentAudio ? standin::audio::speakerChannels(currentAudio->speakers) : 2;
 }
 
 double vyn_get_active_fps(void)
