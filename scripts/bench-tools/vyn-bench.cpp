@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,6 +38,13 @@ int runs = 5;
 std::vector<int> sizes{1000, 4000, 16000, 64000};
 int idleSeconds = 10;
 bool keep = false;
+// Figure groups to run; empty runs them all.
+std::set<std::string> only;
+
+bool Want(const char *group)
+{
+	return only.empty() || only.count(group);
+}
 fs::path work;
 
 [[noreturn]] void Fail(const std::string &what)
@@ -600,9 +608,17 @@ int main(int argc, char **argv)
 			idleSeconds = std::max(1, std::atoi(next().c_str()));
 		} else if (arg == "--keep") {
 			keep = true;
+		} else if (arg == "--only") {
+			std::istringstream list(next());
+			std::string item;
+			while (std::getline(list, item, ','))
+				only.insert(item);
 		} else {
-			std::fprintf(stderr, "usage: vyn-bench [--runs N] [--sizes 1000,4000,16000,64000] "
-					     "[--idle-seconds S] [--keep]\n");
+			std::fprintf(
+			    stderr,
+			    "usage: vyn-bench [--runs N] [--sizes 1000,4000,16000,64000] "
+			    "[--idle-seconds S] [--keep]\n"
+			    "       [--only start,version,large,one-scene,sizes,idle,idle-30,record,busy,video]\n");
 			return 2;
 		}
 	}
@@ -631,7 +647,7 @@ int main(int argc, char **argv)
 	RunStudio(base, "start", work / "result");
 
 	std::vector<Row> rows;
-	{
+	if (Want("start")) {
 		std::vector<double> wall, peak, bareWall, barePeak;
 		for (int r = 0; r < runs; r++) {
 			const Exit studio = RunStudio(base, "start", work / "result");
@@ -647,7 +663,7 @@ int main(int argc, char **argv)
 		rows.push_back(
 		    {"start-up to loaded and exit, peak memory", Median(peak), Median(barePeak), 2.0, "MiB"});
 	}
-	{
+	if (Want("version")) {
 		std::vector<double> wall, bareWall;
 		for (int r = 0; r < runs; r++) {
 			wall.push_back(RunVersion(base).wallMs);
@@ -658,7 +674,7 @@ int main(int argc, char **argv)
 		}
 		rows.push_back({"--version, wall", Median(wall), Median(bareWall), 1.5, "ms"});
 	}
-	{
+	if (Want("large")) {
 		// A large collection from start to exit, against the bare window parsing the same file.
 		const fs::path home = work / "home-2000";
 		fs::copy(base, home, fs::copy_options::recursive);
@@ -680,7 +696,7 @@ int main(int argc, char **argv)
 			fs::remove_all(home);
 	}
 
-	{
+	if (Want("one-scene")) {
 		// One scene of 10,000 items from start to exit, against the same items in scenes of ten:
 		// the source list's work grows with the current scene's items, never with their square.
 		const fs::path home = work / "home-one-scene";
@@ -712,7 +728,7 @@ int main(int argc, char **argv)
 		std::vector<double> load, save, parse, dump;
 	};
 	std::vector<SizeRun> sizeRuns;
-	for (int size : sizes) {
+	for (int size : Want("sizes") ? sizes : std::vector<int>{}) {
 		SizeRun run;
 		run.size = size;
 		run.scenes = std::max(1, size / 10);
@@ -746,7 +762,7 @@ int main(int argc, char **argv)
 			fs::remove_all(run.home);
 	}
 
-	{
+	if (Want("idle")) {
 		const fs::path home = work / "home-idle";
 		fs::copy(base, home, fs::copy_options::recursive);
 		UseCollection(home, "Idle");
@@ -765,11 +781,13 @@ int main(int argc, char **argv)
 
 	// Pictures: a 1080p30 video and a picture, made by ffmpeg.
 	const fs::path video = work / "video-1080p30.mp4", picture = work / "picture.png";
-	Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "12", "-c:v", "libx264", "-preset",
-		"veryfast", "-pix_fmt", "yuv420p", video.string()});
-	Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=400x225", "-frames:v", "1", picture.string()});
+	if (Want("idle-30") || Want("record") || Want("busy") || Want("video")) {
+		Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "12", "-c:v", "libx264",
+			"-preset", "veryfast", "-pix_fmt", "yuv420p", video.string()});
+		Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=400x225", "-frames:v", "1", picture.string()});
+	}
 
-	{
+	if (Want("idle-30")) {
 		const fs::path home = work / "home-idle-30";
 		fs::copy(base, home, fs::copy_options::recursive);
 		UseCollection(home, "Plain");
@@ -785,7 +803,7 @@ int main(int argc, char **argv)
 		rows.push_back({"idle " + std::to_string(idleSeconds) + " s, preview of 30 sources, CPU of one core",
 				Median(share), std::nullopt, 5.0, "%"});
 	}
-	{
+	if (Want("record")) {
 		// 10 s at 1080p30 of a colour, a text and the video, against ffmpeg encoding its own test
 		// picture with the same encoder options.
 		const fs::path home = work / "home-record", recordings = work / "recordings";
@@ -836,7 +854,7 @@ int main(int argc, char **argv)
 		rows.push_back(
 		    {"record 10 s 1080p30, CPU per frame written", Median(perFrame), Median(floorPerFrame), 2.0, "ms"});
 	}
-	{
+	if (Want("busy")) {
 		const fs::path home = work / "home-busy";
 		fs::copy(base, home, fs::copy_options::recursive);
 		UseMediaProfile(home, work);
@@ -856,7 +874,7 @@ int main(int argc, char **argv)
 		rows.push_back({"preview, 30 sources + 10 filters at 1080p, frames a second", Median(fps), std::nullopt,
 				29.0, "", true});
 	}
-	{
+	if (Want("video")) {
 		const fs::path home = work / "home-video";
 		fs::copy(base, home, fs::copy_options::recursive);
 		UseMediaProfile(home, work);
