@@ -5,13 +5,19 @@
 
 #include <util/base.h>
 
-#include <QHostAddress>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,14 +76,120 @@ void AuthListener::SetReadTimeout(int ms)
 	readTimeoutMs = ms;
 }
 
+// One accepted connection: its descriptor, what it has sent and what is still to be sent to it.
+// Once answered it shuts its sending side and reads on until the peer closes, so that the peer
+// gets the whole answer rather than a reset.
+struct AuthListener::Connection : QObject {
+	Connection(int descriptor, QObject *parent)
+	    : QObject(parent), fd(descriptor), reading(new QSocketNotifier(descriptor, QSocketNotifier::Read, this)),
+	      writing(new QSocketNotifier(descriptor, QSocketNotifier::Write, this))
+	{
+		writing->setEnabled(false);
+	}
+	~Connection() override { Close(); }
+
+	void Close()
+	{
+		if (fd < 0)
+			return;
+		reading->setEnabled(false);
+		writing->setEnabled(false);
+		::close(fd);
+		fd = -1;
+	}
+
+	// Closes now and deletes once control is back in the event loop.
+	void Abort()
+	{
+		Close();
+		deleteLater();
+	}
+
+	// False once the connection is gone.
+	bool Send(const QByteArray &bytes)
+	{
+		out += bytes;
+		return Flush();
+	}
+
+	bool Flush()
+	{
+		while (fd >= 0 && !out.isEmpty()) {
+			const ssize_t sent = ::send(fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL);
+			if (sent > 0) {
+				out.remove(0, sent);
+			} else if (sent < 0 && errno == EINTR) {
+				continue;
+			} else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+				writing->setEnabled(true);
+				return true;
+			} else {
+				Abort();
+				return false;
+			}
+		}
+		if (fd < 0)
+			return false;
+		writing->setEnabled(false);
+		if (closing && !shut) {
+			::shutdown(fd, SHUT_WR);
+			shut = true;
+		}
+		return true;
+	}
+
+	// Reads what has come, at most up to the request cap; true when the peer has closed.
+	bool Receive()
+	{
+		char buffer[4096];
+		while (fd >= 0 && (closing || request.size() <= kMaxRequestBytes)) {
+			const size_t room =
+			    closing ? sizeof buffer
+				    : std::min(sizeof buffer, size_t(kMaxRequestBytes + 1 - request.size()));
+			const ssize_t got = ::recv(fd, buffer, room, 0);
+			if (got > 0) {
+				if (!closing)
+					request.append(buffer, got);
+			} else if (got < 0 && errno == EINTR) {
+				continue;
+			} else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+				return false;
+			} else {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	int fd;
+	QSocketNotifier *reading;
+	QSocketNotifier *writing;
+	QByteArray request;
+	QByteArray out;
+	bool headSent = false;
+	// Answered: what is still to go is sent, then the connection ends.
+	bool closing = false;
+	bool shut = false;
+};
+
 AuthListener::AuthListener(QObject *parent) : QObject(parent), readTimeout(readTimeoutMs.load())
 {
-	server = new QTcpServer(this);
-	connect(server, &QTcpServer::newConnection, this, &AuthListener::NewConnection);
-	if (server->listen(QHostAddress::LocalHost, 0)) {
-		blog(LOG_DEBUG, "Server started at port %d", int(server->serverPort()));
+	listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	address.sin_port = 0;
+	socklen_t length = sizeof address;
+	if (listenFd >= 0 && ::bind(listenFd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+	    ::listen(listenFd, 16) == 0 &&
+	    ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
+		port = ntohs(address.sin_port);
+		accepting = new QSocketNotifier(listenFd, QSocketNotifier::Read, this);
+		connect(accepting, &QSocketNotifier::activated, this, &AuthListener::NewConnections);
+		blog(LOG_DEBUG, "Server started at port %d", int(port));
 	} else {
-		blog(LOG_DEBUG, "Server could not start: %s", server->errorString().toUtf8().constData());
+		blog(LOG_DEBUG, "Server could not start: %s", strerror(errno));
+		StopListening();
 		// Reported once the caller, which connects after construction, can hear it.
 		QMetaObject::invokeMethod(
 		    this,
@@ -91,9 +203,24 @@ AuthListener::AuthListener(QObject *parent) : QObject(parent), readTimeout(readT
 	}
 }
 
+AuthListener::~AuthListener()
+{
+	StopListening();
+}
+
+void AuthListener::StopListening()
+{
+	if (accepting)
+		accepting->setEnabled(false);
+	if (listenFd >= 0)
+		::close(listenFd);
+	listenFd = -1;
+	port = 0;
+}
+
 quint16 AuthListener::GetPort() const
 {
-	return server && server->isListening() ? server->serverPort() : 0;
+	return port;
 }
 
 void AuthListener::SetState(const QString &value)
@@ -101,86 +228,89 @@ void AuthListener::SetState(const QString &value)
 	state = value;
 }
 
-void AuthListener::NewConnection()
+void AuthListener::NewConnections()
 {
-	QTcpSocket *socket = server->nextPendingConnection();
-	if (!socket) {
-		if (!decided) {
+	while (listenFd >= 0 && !decided) {
+		const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+		if (fd < 0) {
+			if (errno == EINTR || errno == ECONNABORTED)
+				continue;
+			if (errno == EAGAIN || errno == EWOULDBLOCK)
+				return;
+			// The listener can take no more connections: the sign-in cannot finish.
+			blog(LOG_DEBUG, "Server could not accept a connection: %s", strerror(errno));
 			Decide();
 			emit fail();
+			return;
 		}
-		return;
+		if (order.size() >= kMaxConnections)
+			Drop(order.front(), "too many connections");
+		auto *connection = new Connection(fd, this);
+		order.append(connection);
+		connect(connection->reading, &QSocketNotifier::activated, connection,
+			[this, connection] { ReadRequest(connection); });
+		connect(connection->writing, &QSocketNotifier::activated, connection,
+			[connection] { connection->Flush(); });
+		QTimer::singleShot(readTimeout, connection, [this, connection] {
+			if (order.contains(connection))
+				Drop(connection, "no request in time");
+			else
+				connection->Abort();
+		});
 	}
-	if (decided) {
-		socket->abort();
-		socket->deleteLater();
-		return;
-	}
-	if (order.size() >= kMaxConnections)
-		Drop(order.front(), "too many connections");
-	pending.insert(socket, Pending());
-	order.append(socket);
-	// Qt buffers no more of a request than the listener would take.
-	socket->setReadBufferSize(kMaxRequestBytes + 1);
-	connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-	connect(socket, &QObject::destroyed, this, [this, socket] {
-		pending.remove(socket);
-		order.removeOne(socket);
-	});
-	connect(socket, &QIODevice::readyRead, socket, [this, socket] { ReadRequest(socket); });
-	QTimer::singleShot(readTimeout, socket, [this, socket] {
-		if (pending.contains(socket))
-			Drop(socket, "no request in time");
-	});
 }
 
-void AuthListener::Drop(QTcpSocket *socket, const char *reason)
+void AuthListener::Drop(Connection *connection, const char *reason)
 {
 	// Once per reason: a flood of connections is no flood of log lines.
 	if (!droppedFor.contains(reason)) {
 		droppedFor.insert(reason);
 		blog(LOG_DEBUG, "redirect listener dropped a connection: %s", reason);
 	}
-	pending.remove(socket);
-	order.removeOne(socket);
-	socket->abort();
-	socket->deleteLater();
+	order.removeOne(connection);
+	connection->Abort();
 }
 
 // Stops listening and drops every connection but the one being answered.
 void AuthListener::Decide()
 {
 	decided = true;
-	server->close();
-	const QList<QTcpSocket *> others = order;
-	for (QTcpSocket *socket : others)
-		Drop(socket, "sign-in over");
+	StopListening();
+	const QList<Connection *> others = order;
+	for (Connection *connection : others)
+		Drop(connection, "sign-in over");
 }
 
-void AuthListener::ReadRequest(QTcpSocket *socket)
+void AuthListener::ReadRequest(Connection *connection)
 {
-	auto it = pending.find(socket);
-	if (it == pending.end())
+	const bool ended = connection->Receive();
+	if (connection->closing) {
+		if (ended)
+			connection->Abort();
 		return;
-	while (socket->bytesAvailable() > 0 && it->request.size() <= kMaxRequestBytes)
-		it->request += socket->read(kMaxRequestBytes + 1 - it->request.size());
-	if (!it->headSent) {
-		socket->write(AnswerHead().toUtf8());
-		it->headSent = true;
+	}
+	if (!order.contains(connection))
+		return;
+	if (!connection->headSent && !connection->request.isEmpty()) {
+		connection->headSent = true;
+		if (!connection->Send(AnswerHead().toUtf8()))
+			return;
 	}
 	// A request that came in several reads is judged once its head is whole.
-	if (!HeadComplete(it->request)) {
-		if (it->request.size() > kMaxRequestBytes)
-			Drop(socket, "request too large");
+	if (!HeadComplete(connection->request)) {
+		if (connection->request.size() > kMaxRequestBytes)
+			Drop(connection, "request too large");
+		else if (ended) {
+			order.removeOne(connection);
+			connection->Abort();
+		}
 		return;
 	}
-	const QByteArray request = it->request;
-	pending.erase(it);
-	order.removeOne(socket);
-	Judge(socket, request);
+	order.removeOne(connection);
+	Judge(connection, connection->request);
 }
 
-void AuthListener::Judge(QTcpSocket *socket, const QByteArray &bytes)
+void AuthListener::Judge(Connection *connection, const QByteArray &bytes)
 {
 	const QString request = QString::fromLatin1(bytes);
 	blog(LOG_DEBUG, "redirect: %s", Masked(request).toUtf8().constData());
@@ -202,10 +332,9 @@ void AuthListener::Judge(QTcpSocket *socket, const QByteArray &bytes)
 	const bool first = !decided;
 	if (first)
 		Decide();
-	socket->write(AnswerBody(LocaleText(code.isEmpty() ? "YouTube.Auth.NoCode" : "YouTube.Auth.Ok")).toUtf8());
-	socket->flush();
-	socket->close();
-	// Last: a receiver may delete the listener, and its sockets with it.
+	connection->closing = true;
+	connection->Send(AnswerBody(LocaleText(code.isEmpty() ? "YouTube.Auth.NoCode" : "YouTube.Auth.Ok")).toUtf8());
+	// Last: a receiver may delete the listener, and its connections with it.
 	if (!first)
 		return;
 	if (code.isEmpty())

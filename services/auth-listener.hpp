@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
-class QTcpServer;
-class QTcpSocket;
+class QSocketNotifier;
 
 // The loopback HTTP server that receives the system browser's sign-in redirect, checks its state
 // and hands on the authorisation code.
@@ -23,6 +21,7 @@ public:
 	static constexpr qsizetype kMaxRequestBytes = 8 * 1024;
 
 	explicit AuthListener(QObject *parent = nullptr);
+	~AuthListener() override;
 
 	quint16 GetPort() const;
 	void SetState(const QString &state);
@@ -40,23 +39,23 @@ signals:
 	void fail();
 
 private:
-	void NewConnection();
-	void ReadRequest(QTcpSocket *socket);
-	void Judge(QTcpSocket *socket, const QByteArray &request);
-	void Drop(QTcpSocket *socket, const char *reason);
-	void Decide();
+	struct Connection;
 
-	QTcpServer *server = nullptr;
+	void NewConnections();
+	void ReadRequest(Connection *connection);
+	void Judge(Connection *connection, const QByteArray &request);
+	void Drop(Connection *connection, const char *reason);
+	void Decide();
+	void StopListening();
+
+	int listenFd = -1;
+	quint16 port = 0;
+	QSocketNotifier *accepting = nullptr;
 	QString state;
 	int readTimeout;
 	// The first ok or fail stands; the listener closes with it.
 	bool decided = false;
-	struct Pending {
-		QByteArray request;
-		bool headSent = false;
-	};
-	QHash<QTcpSocket *, Pending> pending;
-	// The pending connections, oldest first.
-	QList<QTcpSocket *> order;
+	// The connections whose request is still awaited, oldest first.
+	QList<Connection *> order;
 	QSet<const char *> droppedFor;
 };
