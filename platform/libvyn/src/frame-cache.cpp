@@ -133,7 +133,13 @@ SharedFrame programFrame(uint64_t *generation)
 			// The program shown inside itself (a projector of it in a scene) draws nothing
 			// there.
 			programRendering = true;
-			std::shared_ptr<QImage> image = acquireFrame(int(cx), int(cy));
+			// The last program is drawn over when no output holds it any more.
+			std::shared_ptr<QImage> image;
+			if (program && program.use_count() == 1 && program->width() == int(cx) &&
+			    program->height() == int(cy))
+				image = std::move(program);
+			else
+				image = acquireFrame(int(cx), int(cy));
 			pushTarget(image.get());
 			renderProgram();
 			popTarget();
