@@ -213,6 +213,8 @@ void SimpleOutput::ConfigureRecording(bool replayBuffer)
 
 bool SimpleOutput::StartRecording()
 {
+	if (!AudioEncodersReady(nullptr, "Output.StartRecordingFailed"))
+		return false;
 	PrepareRecording();
 	ConfigureRecording(false);
 	if (vyn_output_start(recordOutput))
@@ -223,6 +225,8 @@ bool SimpleOutput::StartRecording()
 
 bool SimpleOutput::StartReplayBuffer()
 {
+	if (!AudioEncodersReady(nullptr, "Output.StartReplayFailed"))
+		return false;
 	PrepareRecording();
 	ConfigureRecording(true);
 	if (vyn_output_start(replayOutput))

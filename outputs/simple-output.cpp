@@ -5,6 +5,7 @@
 #include "outputs/audio-encoders.hpp"
 #include "services/auth.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/message-boxes.hpp"
 #include "settings/vyn-basic-settings.hpp"
 #include "shell/vyn-app.hpp"
 
@@ -87,13 +88,6 @@ SimpleOutput::SimpleOutput(VYNBasic *main) : BasicOutputHandler(main)
 	if (!streamVideoEncoder)
 		throw "Failed to create video streaming encoder (simple output)";
 
-	const bool opus = strcmp(Text(Profile(), "SimpleOutput", "StreamAudioEncoder"), "opus") == 0;
-	const int bitrate = SnappedAudioBitrate();
-	if (!CreateSimpleAudioEncoder(streamAudioEncoder, opus, bitrate, opus ? "simple_opus" : "simple_aac", 0))
-		throw "Failed to create audio streaming encoder (simple output)";
-	if (!CreateSimpleAudioEncoder(archiveAudioEncoder, opus, bitrate, "simple_archive_audio", 1))
-		throw "Failed to create audio archive encoder (simple output)";
-
 	LoadRecordingEncoders();
 
 	if (!losslessOutput) {
@@ -135,7 +129,6 @@ void SimpleOutput::LoadRecordingEncoders()
 
 	if (recordQuality == "Stream") {
 		recordVideoEncoder = streamVideoEncoder;
-		recordAudioEncoder = streamAudioEncoder;
 		ownRecordingEncoders = false;
 		return;
 	}
@@ -152,18 +145,54 @@ void SimpleOutput::LoadRecordingEncoders()
 	if (!recordVideoEncoder)
 		throw "Failed to create video recording encoder (simple output)";
 	ownRecordingEncoders = true;
+}
 
-	const bool opus = strcmp(Text(Profile(), "SimpleOutput", "RecAudioEncoder"), "opus") == 0;
-	if (!CreateSimpleAudioEncoder(recordAudioEncoder, opus, 192,
-				      opus ? "simple_opus_recording" : "simple_aac_recording", 0))
-		throw "Failed to create audio recording encoder (simple output)";
-
+void SimpleOutput::MakeAudioEncoders()
+{
+	const bool opus = strcmp(Text(Profile(), "SimpleOutput", "StreamAudioEncoder"), "opus") == 0;
 	const int bitrate = SnappedAudioBitrate();
+	if (!CreateSimpleAudioEncoder(streamAudioEncoder, opus, bitrate, opus ? "simple_opus" : "simple_aac", 0))
+		throw "Failed to create audio streaming encoder (simple output)";
+	if (!CreateSimpleAudioEncoder(archiveAudioEncoder, opus, bitrate, "simple_archive_audio", 1))
+		throw "Failed to create audio archive encoder (simple output)";
+
+	if (!ownRecordingEncoders) {
+		recordAudioEncoder = streamAudioEncoder;
+		return;
+	}
+	if (losslessOutput)
+		return;
+	const bool recordOpus = strcmp(Text(Profile(), "SimpleOutput", "RecAudioEncoder"), "opus") == 0;
+	const char *recordName = recordOpus ? "simple_opus_recording" : "simple_aac_recording";
+	if (!CreateSimpleAudioEncoder(recordAudioEncoder, recordOpus, 192, recordName, 0))
+		throw "Failed to create audio recording encoder (simple output)";
 	for (size_t i = 0; i < recordTrackEncoders.size(); i++) {
-		const std::string name =
-		    std::string(opus ? "simple_opus_recording" : "simple_aac_recording") + std::to_string(i);
-		if (!CreateSimpleAudioEncoder(recordTrackEncoders[i], opus, bitrate, name.c_str(), i))
+		const std::string name = recordName + std::to_string(i);
+		if (!CreateSimpleAudioEncoder(recordTrackEncoders[i], recordOpus, bitrate, name.c_str(), i))
 			throw "Failed to create multi-track audio recording encoder (simple output)";
+	}
+}
+
+bool SimpleOutput::AudioEncodersReady(std::string *error, const char *failureTitle)
+{
+	if (streamAudioEncoder)
+		return true;
+	try {
+		MakeAudioEncoders();
+		return true;
+	} catch (const char *text) {
+		// Tried again at the next start.
+		streamAudioEncoder = nullptr;
+		archiveAudioEncoder = nullptr;
+		recordAudioEncoder = nullptr;
+		for (VYNEncoder &track : recordTrackEncoders)
+			track = nullptr;
+		blog(LOG_ERROR, "%s", text);
+		if (error)
+			*error = text;
+		if (failureTitle)
+			CriticalBox(main, LocaleText(failureTitle), QString::fromUtf8(text));
+		return false;
 	}
 }
 
@@ -181,6 +210,7 @@ void SimpleOutput::CreateLosslessOutput()
 
 void SimpleOutput::Update()
 {
+	AudioEncodersReady();
 	config_t *profile = Profile();
 	const int64_t videoBitrate = ProfileNumber(profile, "SimpleOutput", "VBitrate", 200, 1000000, 2500);
 	const int audioBitrate = SnappedAudioBitrate();
@@ -258,6 +288,8 @@ void SimpleOutput::ConnectEncoders()
 
 bool SimpleOutput::PrepareStreaming(vyn_service_t *service)
 {
+	if (!AudioEncodersReady(&lastStreamError))
+		return false;
 	if (!Active())
 		ConnectEncoders();
 	if (main && main->account)

@@ -52,6 +52,11 @@ private:
 	config_t *Profile() const;
 	// The profile's audio bitrate snapped to what the stream's codec offers.
 	int SnappedAudioBitrate() const;
+	// The audio encoders take their ids from the bitrate tables, which list every encoder type
+	// (the media module's too), so they are made when an output first needs them, not at start.
+	// A failure is logged, given in error and, with a title, shown; the next start tries again.
+	bool AudioEncodersReady(std::string *error = nullptr, const char *failureTitle = nullptr);
+	void MakeAudioEncoders();
 	// The CRF of the quality preset for the output size.
 	int QualityValue(int crf) const;
 	void UpdateRecordingAudioSettings();

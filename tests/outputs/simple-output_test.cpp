@@ -132,7 +132,6 @@ TEST_F(SimpleOutputTest, ConstructionFailuresThrowTheirTextAndAreShownAtRunTime)
 		const char *text;
 	} cases[] = {
 	    {"vyn_x264", nullptr, false, "Stream", "Failed to create video streaming encoder (simple output)"},
-	    {"ffmpeg_aac", nullptr, false, "Stream", "Failed to create audio streaming encoder (simple output)"},
 	    {nullptr, "simple_file_output", false, "Stream", "Failed to create recording output (simple output)"},
 	    {nullptr, "replay_buffer", true, "Stream", "Failed to create replay buffer output (simple output)"},
 	    {nullptr, "simple_ffmpeg_output", false, "Lossless",
@@ -168,6 +167,50 @@ TEST_F(SimpleOutputTest, ConstructionFailuresThrowTheirTextAndAreShownAtRunTime)
 			standin_output_script(c.failingOutput, nullptr);
 	}
 	EXPECT_TRUE(main.ResetOutputsReported());
+}
+
+// The audio encoders wait for the first start (their bitrate tables open the media module); one
+// that cannot be made fails that start with its text, and the next start tries again.
+TEST_F(SimpleOutputTest, AudioEncodersAreMadeAtTheFirstStartAndTheirFailureIsShownThere)
+{
+	config_set_bool(main.profile, "SimpleOutput", "RecRB", true);
+	standin_encoder_fail_create("ffmpeg_aac");
+	EXPECT_TRUE(main.ResetOutputsReported());
+	ASSERT_NE(Handler(), nullptr);
+	EXPECT_EQ(Handler()->streamAudioEncoder.Get(), nullptr);
+
+	const char *text = "Failed to create audio streaming encoder (simple output)";
+	const struct {
+		const char *title;
+		std::function<bool()> start;
+	} cases[] = {
+	    {"Output.StartRecordingFailed", [&] { return Handler()->StartRecording(); }},
+	    {"Output.StartReplayFailed", [&] { return Handler()->StartReplayBuffer(); }},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.title);
+		LogCapture log;
+		ModalAnswerer answers;
+		answers.accept();
+		EXPECT_FALSE(c.start());
+		ASSERT_EQ(answers.seen().size(), 1);
+		EXPECT_EQ(answers.seen()[0].title, LocaleText(c.title));
+		EXPECT_EQ(answers.seen()[0].text, text);
+		EXPECT_TRUE(log.contains(text, LOG_ERROR));
+		EXPECT_FALSE(Handler()->RecordingActive());
+		EXPECT_FALSE(Handler()->ReplayBufferActive());
+	}
+	EXPECT_FALSE(Handler()->PrepareStreaming(nullptr));
+	EXPECT_EQ(Handler()->lastStreamError, text);
+
+	standin_encoder_fail_create(nullptr);
+	main.StartRecording();
+	ASSERT_EVENTUALLY(Drained() && Handler()->recordingActive, 10000);
+	EXPECT_EQ(EncoderName(Handler()->streamAudioEncoder), "simple_aac");
+	EXPECT_EQ(Handler()->recordAudioEncoder.Get(), Handler()->streamAudioEncoder.Get()) << "quality Stream shares";
+	EXPECT_EQ(vyn_output_get_audio_encoder(Handler()->recordOutput, 0), Handler()->streamAudioEncoder.Get());
+	main.StopRecording();
+	ASSERT_EVENTUALLY(Drained() && !Handler()->recordingActive, 10000);
 }
 
 TEST_F(SimpleOutputTest, ResetWhileActiveOnlyUpdatesAndTheReplayButtonFollowsTheProfile)

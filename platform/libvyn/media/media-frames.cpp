@@ -28,8 +28,23 @@ namespace standin::graphics {
 
 namespace {
 
+// A 1080p frame converts in under a millisecond on one core, and waking more threads for each
+// frame costs more CPU than they save; larger frames take a thread per 1080p of pixels.
+int convertThreads(int w, int h)
+{
+	const double frames = double(w) * double(h) / (1920.0 * 1080.0);
+	const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+	return int(std::clamp(std::ceil(frames - 0.05), 1.0, double(std::min(cores, 4))));
+}
+
+struct FrameFree {
+	void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
 // One open file of one source. A thread of its own decodes a few frames ahead of the picture
-// shown and converts them; the renderer takes the frame due at the source's media time.
+// shown; the renderer takes the frame due at the source's media time and converts only that one,
+// straight into the target where the picture would cover it.
 class Decoder {
 public:
 	Decoder(uint64_t serial, std::string path) : serial(serial), path(std::move(path)) {}
@@ -43,7 +58,6 @@ public:
 		if (thread.joinable())
 			thread.join();
 		av_frame_free(&target);
-		av_frame_free(&pending);
 		av_packet_free(&packet);
 		avcodec_free_context(&codec);
 		avformat_close_input(&format);
@@ -59,49 +73,31 @@ public:
 		return true;
 	}
 
-	// The frame due at ms into the file (the last one not after it); null before the first.
-	// Waits for the decoder when it is behind, briefly while playing on.
-	QImage frameAt(int64_t ms)
+	// Draws the frame due at ms into the file (the last one not after it) over (0, 0)-(cx, cy);
+	// nothing before the first.
+	void draw(int64_t ms, float cx, float cy)
 	{
-		std::unique_lock guard(mutex);
-		// Backwards, or far ahead: from the key frame before the time instead of decoding
-		// everything in between.
-		if ((shownMs >= 0 && ms < shownMs) || ms > shownMs + 2000) {
-			if (shownMs >= 0 || ms > 0) {
-				seekTo = ms;
-				dropAhead();
-				shownMs = -1;
-				wake.notify_all();
+		std::lock_guard drawing(drawMutex);
+		if (!advanceTo(ms))
+			return;
+		const AVFrame *frame = shown.get();
+		if (pictureId != shownId) {
+			// A frame drawn again (paused, or in a second view) is converted once more, into a
+			// picture of its own that later draws copy.
+			QImage *covered = nullptr;
+			if (straightId != shownId && frame->width == int(cx) && frame->height == int(cy) &&
+			    drawsOpaque(frame))
+				covered = coveredTarget(cx, cy);
+			if (covered) {
+				if (convert(frame, *covered, false))
+					straightId = shownId;
+				return;
 			}
+			if (!convert(frame, picture, true))
+				return;
+			pictureId = shownId;
 		}
-		const bool steady = shownMs >= 0 && ms >= shownMs && ms - shownMs <= 100;
-		bool waited = false;
-		for (;;) {
-			bool took = false;
-			while (!ahead.empty() && ahead.front().ms <= ms) {
-				if (!shown.isNull() && spares.size() < 4)
-					spares.push_back(std::move(shown));
-				shown = std::move(ahead.front().image);
-				shownMs = ahead.front().ms;
-				ahead.pop_front();
-				took = true;
-			}
-			if (took)
-				wake.notify_all();
-			if (!ahead.empty() || ended || stopping)
-				break;
-			// Playing on, a decoder that falls behind the clock costs the frame a moment at most
-			// and the last picture stays; a jump waits for its picture.
-			if (steady) {
-				if (waited)
-					break;
-				ready.wait_for(guard, std::chrono::milliseconds(5));
-				waited = true;
-				continue;
-			}
-			ready.wait(guard);
-		}
-		return shown;
+		drawImage(picture, cx, cy);
 	}
 
 	const uint64_t serial;
@@ -110,13 +106,14 @@ public:
 private:
 	struct Ahead {
 		int64_t ms;
-		QImage image;
+		FramePtr frame;
 	};
 	static constexpr size_t aheadFrames = 3;
+	static constexpr size_t keptSpares = 5;
 
 	bool open()
 	{
-		if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
+		if (!target || avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
 		    avformat_find_stream_info(format, nullptr) < 0)
 			return false;
 		const AVCodec *decoder = nullptr;
@@ -139,16 +136,77 @@ private:
 		const int64_t start = format->streams[stream]->start_time;
 		startPts = start == AV_NOPTS_VALUE ? 0 : start;
 		packet = av_packet_alloc();
-		pending = av_frame_alloc();
-		return packet && pending && target;
+		return packet;
+	}
+
+	// Takes the frames due at ms; false while there is none to show. Waits for the decoder when
+	// it is behind, briefly while playing on.
+	bool advanceTo(int64_t ms)
+	{
+		std::unique_lock guard(mutex);
+		// Backwards, or far ahead: from the key frame before the time instead of decoding
+		// everything in between.
+		if ((shownMs >= 0 && ms < shownMs) || ms > shownMs + 2000) {
+			if (shownMs >= 0 || ms > 0) {
+				seekTo = ms;
+				dropAhead();
+				shownMs = -1;
+				wake.notify_all();
+			}
+		}
+		const bool steady = shownMs >= 0 && ms >= shownMs && ms - shownMs <= 100;
+		bool waited = false;
+		for (;;) {
+			bool took = false;
+			while (!ahead.empty() && ahead.front().ms <= ms) {
+				if (shown)
+					giveSpare(std::move(shown));
+				shown = std::move(ahead.front().frame);
+				shownMs = ahead.front().ms;
+				shownId++;
+				ahead.pop_front();
+				took = true;
+			}
+			if (took)
+				wake.notify_all();
+			if (!ahead.empty() || ended || stopping)
+				break;
+			// Playing on, a decoder that falls behind the clock costs the frame a moment at most
+			// and the last picture stays; a jump waits for its picture.
+			if (steady) {
+				if (waited)
+					break;
+				ready.wait_for(guard, std::chrono::milliseconds(5));
+				waited = true;
+				continue;
+			}
+			ready.wait(guard);
+		}
+		return shown != nullptr;
+	}
+
+	// Under mutex.
+	void giveSpare(FramePtr frame)
+	{
+		av_frame_unref(frame.get());
+		if (spares.size() < keptSpares)
+			spares.push_back(std::move(frame));
+	}
+
+	FramePtr takeSpare()
+	{
+		if (spares.empty())
+			return FramePtr(av_frame_alloc());
+		FramePtr frame = std::move(spares.back());
+		spares.pop_back();
+		return frame;
 	}
 
 	// Under mutex: frames decoded before a seek are of no use after it.
 	void dropAhead()
 	{
 		for (Ahead &frame : ahead)
-			if (spares.size() < 4)
-				spares.push_back(std::move(frame.image));
+			giveSpare(std::move(frame.frame));
 		ahead.clear();
 		ended = false;
 		generation++;
@@ -170,24 +228,21 @@ private:
 				wake.wait(guard);
 				continue;
 			}
-			QImage image;
-			// The oldest spare: the newest may still be on its way to a view.
-			if (!spares.empty()) {
-				image = std::move(spares.front());
-				spares.erase(spares.begin());
-			}
+			FramePtr frame = takeSpare();
 			const uint64_t started = generation;
 			guard.unlock();
-			const bool got = decodeNext();
-			if (got)
-				convert(pending, image);
+			int64_t ms = 0;
+			const bool got = frame && decodeNext(frame.get(), ms);
 			guard.lock();
-			if (started != generation)
-				continue;
-			if (got && !image.isNull())
-				ahead.push_back({pendingMs, std::move(image)});
-			else if (!got)
+			if (started != generation || !got) {
+				if (frame)
+					giveSpare(std::move(frame));
+				if (started != generation)
+					continue;
 				ended = true;
+			} else {
+				ahead.push_back({ms, std::move(frame)});
+			}
 			ready.notify_all();
 		}
 		ready.notify_all();
@@ -195,21 +250,21 @@ private:
 
 	void seek(int64_t ms)
 	{
-		const int64_t target = startPts + av_rescale_q(ms, AVRational{1, 1000}, timeBase);
-		av_seek_frame(format, stream, target, AVSEEK_FLAG_BACKWARD);
+		const int64_t at = startPts + av_rescale_q(ms, AVRational{1, 1000}, timeBase);
+		av_seek_frame(format, stream, at, AVSEEK_FLAG_BACKWARD);
 		avcodec_flush_buffers(codec);
 		draining = false;
 	}
 
-	bool decodeNext()
+	bool decodeNext(AVFrame *frame, int64_t &ms)
 	{
 		while (true) {
-			const int got = avcodec_receive_frame(codec, pending);
+			const int got = avcodec_receive_frame(codec, frame);
 			if (got == 0) {
-				int64_t pts = pending->best_effort_timestamp;
+				int64_t pts = frame->best_effort_timestamp;
 				if (pts == AV_NOPTS_VALUE)
-					pts = pending->pts == AV_NOPTS_VALUE ? startPts : pending->pts;
-				pendingMs = av_rescale_q(pts - startPts, timeBase, AVRational{1, 1000});
+					pts = frame->pts == AV_NOPTS_VALUE ? startPts : frame->pts;
+				ms = av_rescale_q(pts - startPts, timeBase, AVRational{1, 1000});
 				return true;
 			}
 			if (got != AVERROR(EAGAIN) || draining)
@@ -226,65 +281,82 @@ private:
 		}
 	}
 
-	// Any pixel format (8 or more bits, YUV or RGB, with or without alpha) into the picture, in
-	// the frame's own matrix and range, through libswscale on the machine's cores.
-	void convert(const AVFrame *frame, QImage &image)
+	// Y'CbCr and grey pictures convert to opaque pixels; RGB ones may carry padding or a
+	// palette's alpha in the fourth byte.
+	static bool drawsOpaque(const AVFrame *frame)
+	{
+		const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+		return desc && !(desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_RGB));
+	}
+
+	// Any pixel format (8 or more bits, YUV or RGB, with or without alpha) into out, in the
+	// frame's own matrix and range, through libswscale on the machine's cores. A picture of its
+	// own (own) takes the frame's size and format; otherwise out is a target of that size.
+	bool convert(const AVFrame *frame, QImage &out, bool own)
 	{
 		const int w = frame->width, h = frame->height;
-		const auto format = AVPixelFormat(frame->format);
-		const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(format);
+		const auto pixels = AVPixelFormat(frame->format);
+		const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(pixels);
 		if (w <= 0 || h <= 0 || !desc)
-			return;
+			return false;
 		const bool alpha = desc->flags & AV_PIX_FMT_FLAG_ALPHA;
-		if (!converter.prepare(w, h, format, w, h, AV_PIX_FMT_RGB32))
-			return;
+		if (!converter.prepare(w, h, pixels, w, h, AV_PIX_FMT_RGB32, convertThreads(w, h)))
+			return false;
 		if (!(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
-			const bool full = frame->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
-					  format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+			const bool full = frame->color_range == AVCOL_RANGE_JPEG || pixels == AV_PIX_FMT_YUVJ420P ||
+					  pixels == AV_PIX_FMT_YUVJ422P || pixels == AV_PIX_FMT_YUVJ444P;
 			// Untagged HD video is BT.709, untagged SD BT.601.
 			int space = frame->colorspace;
 			if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED)
 				space = h >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
 			converter.setColours(space, full, SWS_CS_DEFAULT, true);
 		}
-		// Opaque pictures are written in place as RGB32, which draws as a copy instead of a
-		// blend; others are premultiplied after.
-		QImage &out = alpha ? straight : image;
-		const QImage::Format outFormat = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-		if (out.width() != w || out.height() != h || out.format() != outFormat)
-			out = QImage(w, h, outFormat);
+		if (own) {
+			// Opaque pictures are written as RGB32, which draws as a copy instead of a blend;
+			// others are premultiplied in place after.
+			const QImage::Format wanted = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+			if (out.width() != w || out.height() != h || out.depth() != 32)
+				out = QImage(w, h, wanted);
+			else if (out.format() != wanted)
+				out.reinterpretAsFormat(wanted);
+		}
+		if (out.width() != w || out.height() != h)
+			return false;
 		out.bits(); // a buffer of its own before it is written
 		const bool ok = wrapImage(target, out) && converter.convert(frame, target);
 		av_frame_unref(target);
-		if (!ok)
-			return;
-		if (alpha)
-			image = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+		if (ok && own && alpha)
+			out.convertTo(QImage::Format_ARGB32_Premultiplied);
+		return ok;
 	}
 
 	// Decoder thread.
 	AVFormatContext *format = nullptr;
 	AVCodecContext *codec = nullptr;
 	AVPacket *packet = nullptr;
-	AVFrame *pending = nullptr;
 	int stream = -1;
 	AVRational timeBase{1, 1000};
 	int64_t startPts = 0;
-	int64_t pendingMs = 0;
 	bool draining = false;
-	QImage straight;
+
+	// Renderer, under drawMutex.
+	std::mutex drawMutex;
 	PixelConverter converter;
-	AVFrame *target = av_frame_alloc(); // over the picture being converted into
+	AVFrame *target = av_frame_alloc(); // over the pixels being converted into
+	QImage picture;
+	uint64_t pictureId = 0;  // the shown frame the picture holds
+	uint64_t straightId = 0; // the shown frame last written straight into a target
 
 	std::mutex mutex;
 	std::condition_variable wake, ready;
-	std::deque<Ahead> ahead;    // decoded, not due yet; oldest first
-	std::vector<QImage> spares; // buffers to decode into
+	std::deque<Ahead> ahead;      // decoded, not due yet; oldest first
+	std::vector<FramePtr> spares; // unreferenced, to decode into
 	std::optional<int64_t> seekTo;
 	uint64_t generation = 0;
 	bool ended = false;
 	bool stopping = false;
-	QImage shown;
+	FramePtr shown; // the renderer's, taken under mutex
+	uint64_t shownId = 0;
 	int64_t shownMs = -1;
 	std::thread thread;
 };
@@ -336,9 +408,7 @@ void renderMedia(vyn_source_t *source, float cx, float cy)
 			old.swap(decoders);
 		decoders[source] = decoder;
 	}
-	const QImage image = decoder->frameAt(wanted.timeMs);
-	if (!image.isNull())
-		drawImage(image, cx, cy);
+	decoder->draw(wanted.timeMs, cx, cy);
 }
 
 } // namespace standin::graphics

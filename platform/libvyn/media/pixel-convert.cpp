@@ -16,13 +16,13 @@ PixelConverter::~PixelConverter()
 	sws_freeContext(context);
 }
 
-bool PixelConverter::prepare(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat)
+bool PixelConverter::prepare(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int threads)
 {
-	const int wanted[6] = {srcW, srcH, srcFormat, dstW, dstH, dstFormat};
-	if (context && std::equal(wanted, wanted + 6, shape))
+	const int wanted[7] = {srcW, srcH, srcFormat, dstW, dstH, dstFormat, threads};
+	if (context && std::equal(wanted, wanted + 7, shape))
 		return true;
 	sws_freeContext(context);
-	std::copy(wanted, wanted + 6, shape);
+	std::copy(wanted, wanted + 7, shape);
 	context = sws_alloc_context();
 	if (!context)
 		return false;
@@ -33,7 +33,7 @@ bool PixelConverter::prepare(int srcW, int srcH, int srcFormat, int dstW, int ds
 	av_opt_set_int(context, "dsth", dstH, 0);
 	av_opt_set_int(context, "dst_format", dstFormat, 0);
 	av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0);
-	av_opt_set_int(context, "threads", 0, 0);
+	av_opt_set_int(context, "threads", threads, 0);
 	if (sws_init_context(context, nullptr, nullptr) < 0) {
 		sws_freeContext(context);
 		context = nullptr;

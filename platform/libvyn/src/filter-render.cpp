@@ -88,7 +88,7 @@ void parallelRows(int rows, const std::function<void(int, int)> &fn)
 {
 	static const int cores = std::max(1, QThread::idealThreadCount());
 	static RowPool pool(cores - 1);
-	const int bands = std::min(cores, rows / 32);
+	const int bands = std::min(cores * 4, rows / 16);
 	if (bands <= 1) {
 		fn(0, rows);
 		return;

@@ -63,6 +63,9 @@ uint64_t newPictureGeneration();
 // Whether a picture of cx by cy drawn now would cover the whole target one to one: no
 // transform, clip or blend of its own.
 bool coversTarget(float cx, float cy);
+// The bound target when such a picture would cover it; null otherwise. Pixels written into it
+// straight are what a draw of the picture would have left there.
+QImage *coveredTarget(float cx, float cy);
 // Device pixels per local unit under the current matrix, projection and viewport.
 float deviceScale();
 

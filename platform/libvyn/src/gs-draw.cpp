@@ -176,6 +176,12 @@ bool coversTarget(float cx, float cy)
 	       near(t.dy(), 0) && near(t.m13(), 0) && near(t.m23(), 0);
 }
 
+QImage *coveredTarget(float cx, float cy)
+{
+	Guard guard(lock());
+	return coversTarget(cx, cy) ? context().target : nullptr;
+}
+
 void fillRect(float cx, float cy, const QColor &color)
 {
 	Guard guard(lock());

@@ -18,8 +18,8 @@ public:
 	PixelConverter &operator=(const PixelConverter &) = delete;
 
 	// Sets the conversion up again when a shape or format changed; false when libswscale
-	// refuses it. Formats are AVPixelFormat values.
-	bool prepare(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat);
+	// refuses it. Formats are AVPixelFormat values; threads 0 is one per core.
+	bool prepare(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int threads = 0);
 	// Y'CbCr matrices (AVColorSpace values) and ranges of source and destination.
 	void setColours(int srcSpace, bool srcFull, int dstSpace, bool dstFull);
 	// Both frames hold their buffers; dst is written.
@@ -27,7 +27,7 @@ public:
 
 private:
 	SwsContext *context = nullptr;
-	int shape[6] = {};
+	int shape[7] = {};
 };
 
 // Points frame at the image's pixels (native-endian ARGB, no copy); the frame is valid while

@@ -2,6 +2,7 @@
 #include "shell/vyn-qt-display.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -50,15 +51,17 @@ void drawProgram(void *, uint32_t cx, uint32_t cy)
 }
 
 // Renders one source into a texture render the way screenshots do and reads it back; a zoom
-// above 1 enlarges the source's cx x cy units to that many times the pixels.
-Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy, uint32_t zoom = 1)
+// above 1 enlarges the source's cx x cy units to that many times the pixels. Blended draws the
+// source with the standard blend, as a scene draws its items, instead of copying it.
+Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy, uint32_t zoom = 1, bool blended = false)
 {
 	Frame f;
 	struct Job {
 		vyn_source_t *source;
 		uint32_t cx, cy, zoom;
+		bool blended;
 		Frame *frame;
-	} job{source, cx * zoom, cy * zoom, zoom, &f};
+	} job{source, cx * zoom, cy * zoom, zoom, blended, &f};
 	auto tick = [](void *param, float) {
 		auto *j = static_cast<Job *>(param);
 		vyn_enter_graphics();
@@ -69,7 +72,8 @@ Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy, uint32_t zoom =
 			gs_clear(GS_CLEAR_COLOR, &clear, 0.0f, 0);
 			gs_ortho(0.0f, float(j->cx / j->zoom), 0.0f, float(j->cy / j->zoom), -100.0f, 100.0f);
 			gs_blend_state_push();
-			gs_blend_function(GS_BLEND_ONE, GS_BLEND_ZERO);
+			if (!j->blended)
+				gs_blend_function(GS_BLEND_ONE, GS_BLEND_ZERO);
 			vyn_source_video_render(j->source);
 			gs_blend_state_pop();
 			gs_texrender_end(tr);
@@ -95,9 +99,10 @@ Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy, uint32_t zoom =
 
 using GraphicsRender = GraphicsTest;
 
-// A one-second file of one colour in a pixel format of more than 8 bits (FFV1 keeps every sample
-// as written); values are per plane, in the format's own plane order.
-bool writeDeepFile(const std::string &path, AVPixelFormat pixelFormat, const int values[3])
+// A one-second FFV1 file (it keeps every sample as written) of w x h at 10 fps whose frames fill
+// writes, limited-range BT.601.
+bool writeFfv1File(const std::string &path, AVPixelFormat pixelFormat, int w, int h,
+		   const std::function<void(AVFrame *)> &fill)
 {
 	AVFormatContext *oc = nullptr;
 	if (avformat_alloc_output_context2(&oc, nullptr, "matroska", path.c_str()) < 0)
@@ -109,8 +114,8 @@ bool writeDeepFile(const std::string &path, AVPixelFormat pixelFormat, const int
 	AVPacket *packet = av_packet_alloc();
 	bool ok = c && frame && packet;
 	if (ok) {
-		c->width = 64;
-		c->height = 48;
+		c->width = w;
+		c->height = h;
 		c->time_base = {1, 10};
 		c->pix_fmt = pixelFormat;
 		c->color_range = AVCOL_RANGE_MPEG;
@@ -125,19 +130,10 @@ bool writeDeepFile(const std::string &path, AVPixelFormat pixelFormat, const int
 		frame->height = c->height;
 		ok = av_frame_get_buffer(frame, 0) >= 0;
 	}
-	const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(pixelFormat);
 	for (int n = 0; ok && n <= 10; n++) {
 		ok = av_frame_make_writable(frame) >= 0;
-		for (int plane = 0; ok && plane < 3; plane++) {
-			const bool chroma = plane > 0 && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
-			const int rows = chroma ? AV_CEIL_RSHIFT(c->height, desc->log2_chroma_h) : c->height;
-			const int columns = chroma ? AV_CEIL_RSHIFT(c->width, desc->log2_chroma_w) : c->width;
-			for (int y = 0; y < rows; y++) {
-				auto *row =
-				    reinterpret_cast<uint16_t *>(frame->data[plane] + y * frame->linesize[plane]);
-				std::fill(row, row + columns, uint16_t(values[plane]));
-			}
-		}
+		if (ok)
+			fill(frame);
 		frame->pts = n;
 		ok = ok && avcodec_send_frame(c, n < 10 ? frame : nullptr) >= 0;
 		while (ok && avcodec_receive_packet(c, packet) == 0) {
@@ -153,6 +149,55 @@ bool writeDeepFile(const std::string &path, AVPixelFormat pixelFormat, const int
 	avio_closep(&oc->pb);
 	avformat_free_context(oc);
 	return ok;
+}
+
+// 64 x 48 of one colour in a format of more than 8 bits; values are per plane, in the format's
+// own plane order.
+bool writeDeepFile(const std::string &path, AVPixelFormat pixelFormat, const int values[3])
+{
+	const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(pixelFormat);
+	return writeFfv1File(path, pixelFormat, 64, 48, [&](AVFrame *frame) {
+		for (int plane = 0; plane < 3; plane++) {
+			const bool chroma = plane > 0 && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+			const int rows = chroma ? AV_CEIL_RSHIFT(frame->height, desc->log2_chroma_h) : frame->height;
+			const int columns = chroma ? AV_CEIL_RSHIFT(frame->width, desc->log2_chroma_w) : frame->width;
+			for (int y = 0; y < rows; y++) {
+				auto *row =
+				    reinterpret_cast<uint16_t *>(frame->data[plane] + y * frame->linesize[plane]);
+				std::fill(row, row + columns, uint16_t(values[plane]));
+			}
+		}
+	});
+}
+
+// The 8-bit 4:2:0 pattern of an odd-sized video: luma jumps along both axes, so that a shifted,
+// torn or mirrored picture differs from it; chroma runs in small steps along both, so that the
+// converter may interpolate it.
+int patternLuma(int x, int y)
+{
+	return 16 + (x * 7 + y * 3) % 220;
+}
+int patternCb(int cx, int cy)
+{
+	return 40 + cx * 2 + cy;
+}
+int patternCr(int cx, int cy)
+{
+	return 200 - cx - cy * 3;
+}
+
+bool writePatternFile(const std::string &path, int w, int h)
+{
+	return writeFfv1File(path, AV_PIX_FMT_YUV420P, w, h, [](AVFrame *frame) {
+		for (int y = 0; y < frame->height; y++)
+			for (int x = 0; x < frame->width; x++)
+				frame->data[0][y * frame->linesize[0] + x] = uint8_t(patternLuma(x, y));
+		for (int y = 0; y < (frame->height + 1) / 2; y++)
+			for (int x = 0; x < (frame->width + 1) / 2; x++) {
+				frame->data[1][y * frame->linesize[1] + x] = uint8_t(patternCb(x, y));
+				frame->data[2][y * frame->linesize[2] + x] = uint8_t(patternCr(x, y));
+			}
+	});
 }
 
 } // namespace
@@ -406,4 +451,54 @@ TEST_F(GraphicsRender, MediaOfMoreThanEightBitsDrawsItsColours)
 		EXPECT_EQ(pixel & 0xFF, 0xFFu);
 		vyn_source_release(media);
 	}
+}
+
+TEST_F(GraphicsRender, AnOddSizedVideoShowsTheSamePixelsInEveryWayItIsDrawn)
+{
+	QTemporaryDir dir;
+	const std::string path = dir.filePath("pattern.mkv").toStdString();
+	const int w = 67, h = 37;
+	ASSERT_TRUE(writePatternFile(path, w, h));
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_bool(settings, "is_local_file", true);
+	vyn_data_set_string(settings, "local_file", path.c_str());
+	vyn_source_t *media = vyn_source_create("ffmpeg_source", "Pattern", settings, nullptr);
+	vyn_data_release(settings);
+	ASSERT_EQ(vyn_source_get_width(media), uint32_t(w));
+	ASSERT_EQ(vyn_source_get_height(media), uint32_t(h));
+	vyn_source_media_play_pause(media, true);
+	vyn_source_media_set_time(media, 300);
+
+	// Blended over a target it covers, the frame is written there at once; drawn again it comes
+	// from a picture of its own, and a copy draws that picture.
+	const Frame first = screenshot(media, w, h, 1, true);
+	const Frame again = screenshot(media, w, h, 1, true);
+	const Frame copied = screenshot(media, w, h);
+	ASSERT_EQ(first.cx, uint32_t(w));
+	ASSERT_EQ(first.cy, uint32_t(h));
+	EXPECT_TRUE(first.bytes == again.bytes);
+	EXPECT_TRUE(first.bytes == copied.bytes);
+
+	// Every pixel opaque and of the pattern's colour (BT.601, limited range), the last row and
+	// column included.
+	auto clamp = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+	int wrong = 0;
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++) {
+			const double luma = (patternLuma(x, y) - 16) * 255.0 / 219.0;
+			const double cb = (patternCb(x / 2, y / 2) - 128) * 255.0 / 224.0;
+			const double cr = (patternCr(x / 2, y / 2) - 128) * 255.0 / 224.0;
+			const int r = clamp(luma + 1.402 * cr);
+			const int g = clamp(luma - 0.344136 * cb - 0.714136 * cr);
+			const int b = clamp(luma + 1.772 * cb);
+			const uint32_t pixel = first.rgba(uint32_t(x), uint32_t(y));
+			const bool right = std::abs(int(pixel >> 24) - r) <= 6 &&
+					   std::abs(int((pixel >> 16) & 0xFF) - g) <= 6 &&
+					   std::abs(int((pixel >> 8) & 0xFF) - b) <= 6 && (pixel & 0xFF) == 0xFF;
+			if (!right && wrong++ < 5)
+				ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << pixel << std::dec
+					      << ", not " << r << " " << g << " " << b;
+		}
+	EXPECT_EQ(wrong, 0);
+	vyn_source_release(media);
 }

@@ -78,9 +78,10 @@ struct VideoFilterTest : GraphicsTest {
 		return x < 50 ? QColor(0, 0, 255) : QColor(128, 128, 128);
 	}
 
-	vyn_source_t *picture(const std::function<QColor(int, int)> &pixel = quadrant)
+	// Pictures of one file name are drawn from the first one read.
+	vyn_source_t *picture(const std::function<QColor(int, int)> &pixel = quadrant, const char *name = "picture.png")
 	{
-		const std::string file = writeImage("picture.png", 100, 100, pixel);
+		const std::string file = writeImage(name, 100, 100, pixel);
 		vyn_data_t *s = vyn_data_create();
 		vyn_data_set_string(s, "file", file.c_str());
 		vyn_source_t *source = vyn_source_create("image_source", "Picture", s, nullptr);

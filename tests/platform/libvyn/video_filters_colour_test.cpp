@@ -56,6 +56,8 @@ TEST_F(VideoFilterColour, EachFilterChangesTheQuadrantsAsItsSettingsSay)
 	    {"color_filter", R"({"hue_shift": 120.0})", blue, green, red, grey, 2},
 	    {"color_filter", R"({"gamma": 1.0})", green, red, blue, 0xB5B5B5FF, 2},
 	    {"color_filter", R"({"contrast": -1.0})", 0x40BF40FF, 0xBF4040FF, 0x4040BFFF, grey, 2},
+	    {"color_filter", R"({"gamma": 1.0, "saturation": -1.0})", 0xB6B6B6FF, 0x363636FF, 0x121212FF, 0xB5B5B5FF,
+	     2},
 	    {"color_filter", R"({"opacity": 50})", 0x808080FF, 0xFF0080FF, 0x8000FFFF, 0xC040C0FF, 2},
 	    {"chroma_key_filter", "{}", background, red, blue, grey, 1},
 	    {"chroma_key_filter", R"({"key_color_type": "blue"})", green, red, background, grey, 1},
@@ -79,6 +81,27 @@ TEST_F(VideoFilterColour, EachFilterChangesTheQuadrantsAsItsSettingsSay)
 		EXPECT_TRUE(Near(out.rgba(25, 75), c.bl, c.tolerance));
 		EXPECT_TRUE(Near(out.rgba(75, 75), c.br, c.tolerance));
 		EXPECT_EQ(out.rgba(150, 150), background) << "the rest of the scene stays";
+		vyn_source_filter_remove(source, f);
+	}
+}
+
+TEST_F(VideoFilterColour, HalfTransparentPixelsAreChangedInTheirOwnColourAndKeepTheirAlpha)
+{
+	// Straight (200, 100, 50) at half opacity over the magenta background.
+	struct Case {
+		const char *settings;
+		uint32_t expected;
+	} cases[] = {
+	    {"{}", 0xE33298FF},
+	    {R"({"saturation": -1.0})", 0xBA3BBAFF},
+	    {R"({"opacity": 50})", 0xF119CBFF},
+	    {R"({"color_add": 4278190208})", 0xFF3298FF},
+	};
+	vyn_source_t *source = picture([](int, int) { return QColor(200, 100, 50, 128); });
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.settings);
+		vyn_source_t *f = filter(source, "color_filter", c.settings);
+		EXPECT_TRUE(Near(frame().rgba(50, 50), c.expected, 3));
 		vyn_source_filter_remove(source, f);
 	}
 }

@@ -85,6 +85,37 @@ TEST_F(VideoFilterPicture, SharpenStrengthensEdgesAndLeavesFlatAreas)
 	EXPECT_TRUE(Near(out.rgba(50, 50), 0xAFAFAFFF, 1)) << "the bright side brighter";
 }
 
+TEST_F(VideoFilterPicture, SharpenCountsEachPictureEdgeAsItsOwnNeighbour)
+{
+	// A line of 200 along one edge of a picture of 100: at sharpness 0.5 a level moves by half
+	// its difference from the four around it, the pixel itself standing in beyond the edge.
+	struct Case {
+		const char *edge;
+		bool (*onLine)(int x, int y);
+		uint32_t x, y, insideX, insideY;
+	} cases[] = {
+	    {"left", [](int x, int) { return x == 0; }, 0, 50, 1, 50},
+	    {"right", [](int x, int) { return x == 99; }, 99, 50, 98, 50},
+	    {"top", [](int, int y) { return y == 0; }, 50, 0, 50, 1},
+	    {"bottom", [](int, int y) { return y == 99; }, 50, 99, 50, 98},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.edge);
+		vyn_source_t *source = picture(
+		    [&c](int x, int y) {
+			    const int v = c.onLine(x, y) ? 200 : 100;
+			    return QColor(v, v, v);
+		    },
+		    (std::string(c.edge) + ".png").c_str());
+		filter(source, "sharpness_filter", R"({"sharpness": 0.5})");
+		const Frame out = frame();
+		EXPECT_EQ(out.rgba(c.x, c.y), 0xFAFAFAFFu) << "200 + (4 x 200 - 700) / 2";
+		EXPECT_EQ(out.rgba(c.insideX, c.insideY), 0x323232FFu) << "100 + (4 x 100 - 500) / 2";
+		EXPECT_EQ(out.rgba(c.insideX + (c.insideX - c.x) * 10, c.insideY + (c.insideY - c.y) * 10), 0x646464FFu)
+		    << "flat inside";
+	}
+}
+
 TEST_F(VideoFilterPicture, ImageMaskCutsOrBlendsByTheMaskFile)
 {
 	const std::string halfAlpha = writeImage(
@@ -155,6 +186,31 @@ TEST_F(VideoFilterPicture, ApplyLutMapsColoursAsItsFileSays)
 		EXPECT_TRUE(Near(out.rgba(75, 75), grey)) << "mid grey maps to mid grey in every table here";
 		vyn_source_filter_remove(source, lut);
 	}
+}
+
+TEST_F(VideoFilterPicture, ApplyLutInterpolatesBetweenTheEntriesOfALargerTable)
+{
+	// Nine entries an axis, each output a straight line of the inputs (red from green, green from
+	// blue, blue from inverted red), so that the value between entries is known exactly.
+	std::string cube = "LUT_3D_SIZE 9\n";
+	for (int b = 0; b < 9; b++)
+		for (int g = 0; g < 9; g++)
+			for (int r = 0; r < 9; r++)
+				cube += std::to_string(g / 8.0) + ' ' + std::to_string(b / 8.0) + ' ' +
+					std::to_string(1.0 - r / 8.0) + '\n';
+	const std::string file = path("rotate.cube");
+	writeText(file, cube.c_str());
+	vyn_source_t *source = picture([](int x, int y) {
+		if (y < 50)
+			return x < 50 ? QColor(40, 200, 90) : QColor(250, 10, 130);
+		return x < 50 ? QColor(77, 77, 160) : QColor(200, 100, 50, 128);
+	});
+	filter(source, "clut_filter", (R"({"image_path": ")" + file + R"("})").c_str());
+	const Frame out = frame();
+	EXPECT_TRUE(Near(out.rgba(25, 25), 0xC85AD7FF, 1));
+	EXPECT_TRUE(Near(out.rgba(75, 25), 0x0A8205FF, 1));
+	EXPECT_TRUE(Near(out.rgba(25, 75), 0x4DA0B2FF, 1));
+	EXPECT_TRUE(Near(out.rgba(75, 75), 0xB1199BFF, 3)) << "(100, 50, 55) at half opacity over magenta";
 }
 
 TEST_F(VideoFilterPicture, ScalingSetsTheSizeOrTheAspectRatio)

@@ -18,18 +18,23 @@ constexpr float lumaR = 0.2126f, lumaG = 0.7152f, lumaB = 0.0722f;
 template <typename Fn> void eachStraight(QImage &image, Fn fn)
 {
 	const uint32_t *inverse = inverseAlpha();
-	parallelRows(image.height(), [&](int first, int end) {
-		for (int y = first; y < end; y++) {
-			auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-			for (int x = 0; x < image.width(); x++) {
-				if (!(line[x] >> 24))
-					continue;
-				Pixel8 c = straight8(line[x], inverse);
-				fn(c);
-				line[x] = premultiplied8(c.r, c.g, c.b, c.a);
-			}
+	const int w = image.width();
+	eachRow(image, [&](uint32_t *line, int) {
+		for (int x = 0; x < w; x++) {
+			if (!(line[x] >> 24))
+				continue;
+			Pixel8 c = straight8(line[x], inverse);
+			fn(c);
+			line[x] = premultiplied8(c.r, c.g, c.b, c.a);
 		}
 	});
+}
+
+inline Lanes clampLevels(Lanes v)
+{
+	const Lanes zero{}, top = zero + 255;
+	v = v < zero ? zero : v;
+	return v > top ? top : v;
 }
 
 // Opacity 0..100 % as a factor of 256.
@@ -156,12 +161,35 @@ QImage *applyCorrection(vyn_data_t *settings, FilterState *, QImage *image, uint
 	}
 	if (identity && opacity == 256)
 		return image;
-	eachStraight(*image, [&](Pixel8 &c) {
-		tone(t, c);
-		const int r = clamp255((mi[0][0] * c.r + mi[0][1] * c.g + mi[0][2] * c.b + ai[0]) >> 10);
-		const int g = clamp255((mi[1][0] * c.r + mi[1][1] * c.g + mi[1][2] * c.b + ai[1]) >> 10);
-		const int b = clamp255((mi[2][0] * c.r + mi[2][1] * c.g + mi[2][2] * c.b + ai[2]) >> 10);
-		c = {r, g, b, (c.a * opacity) >> 8};
+	// The tones and the matrix as one table a channel: what each level of red, green and blue
+	// adds to the output's blue, green and red (pixel lane order), so that a pixel is three
+	// look-ups and a sum. Alpha's lane comes out as 255.
+	Lanes level[3][256];
+	for (int j = 0; j < 3; j++)
+		for (int v = 0; v < 256; v++) {
+			const int l = t.level[v];
+			level[j][v] = Lanes{mi[2][j] * l, mi[1][j] * l, mi[0][j] * l, 0};
+		}
+	const Lanes offset{ai[2], ai[1], ai[0], 255 << 10};
+	const uint32_t *inverse = inverseAlpha();
+	const int w = image->width();
+	eachRow(*image, [&](uint32_t *line, int) {
+		for (int x = 0; x < w; x++) {
+			const uint32_t p = line[x];
+			const int a = int(p >> 24);
+			if (a == 255) {
+				const Lanes v = clampLevels((level[0][(p >> 16) & 0xFF] + level[1][(p >> 8) & 0xFF] +
+							     level[2][p & 0xFF] + offset) >>
+							    10);
+				line[x] = opacity == 256 ? pixelOf(v)
+							 : premultiplied8(v[2], v[1], v[0], (255 * opacity) >> 8);
+			} else if (a) {
+				const Pixel8 c = straight8(p, inverse);
+				const Lanes v =
+				    clampLevels((level[0][c.r] + level[1][c.g] + level[2][c.b] + offset) >> 10);
+				line[x] = premultiplied8(v[2], v[1], v[0], (a * opacity) >> 8);
+			}
+		}
 	});
 	return image;
 }
@@ -255,9 +283,13 @@ vyn_properties_t *colorKeyProperties(void *, vyn_data_t *settings)
 }
 
 // A key's response by squared distance from the key colour, in steps of (1/255)^2 x scale:
-// how much of the pixel stays and how much of its own colour it keeps (spill), 0..256.
+// how much of the pixel stays and how much of its own colour it keeps (spill), 0..256; side by
+// side, as a pixel needs both.
+struct KeyResponse {
+	uint16_t keep, colour;
+};
 struct KeyTable {
-	std::vector<uint16_t> keep, colour;
+	std::vector<KeyResponse> response;
 	int shift = 0;
 };
 
@@ -291,12 +323,11 @@ const KeyTable &keyTable(KeyState *state, int maxSquared, int shift, float simil
 		KeyTable &t = state->table;
 		const size_t size = size_t(maxSquared >> shift) + 1;
 		t.shift = shift;
-		t.keep.resize(size);
-		t.colour.resize(size);
+		t.response.resize(size);
 		for (size_t i = 0; i < size; i++) {
 			const float distance = std::sqrt(float(i << shift) + float((1 << shift) / 2)) / 255.0f;
-			t.keep[i] = uint16_t(std::lround(ramp(distance, similarity, smoothness) * 256.0f));
-			t.colour[i] =
+			t.response[i].keep = uint16_t(std::lround(ramp(distance, similarity, smoothness) * 256.0f));
+			t.response[i].colour =
 			    spill > 0.0f
 				? uint16_t(std::lround(std::pow(ramp(distance, similarity, spill), 1.5f) * 256.0f))
 				: 256;
@@ -330,7 +361,7 @@ QImage *applyChroma(vyn_data_t *settings, FilterState *state, QImage *image, uin
 	eachStraight(*image, [&](Pixel8 &c) {
 		const int dx = chromaB(c.r, c.g, c.b) - kcb, dy = chromaR(c.r, c.g, c.b) - kcr;
 		const size_t i = size_t(dx * dx + dy * dy) >> t.shift;
-		const int keep = t.keep[i], colour = t.colour[i];
+		const int keep = t.response[i].keep, colour = t.response[i].colour;
 		if (colour < 256) {
 			const int grey = (54 * c.r + 183 * c.g + 19 * c.b + 128) >> 8;
 			c.r = grey + (((c.r - grey) * colour) >> 8);
@@ -353,7 +384,7 @@ QImage *applyColorKey(vyn_data_t *settings, FilterState *state, QImage *image, u
 	const ToneTable tones = toneOf(settings);
 	eachStraight(*image, [&](Pixel8 &c) {
 		const int dr = c.r - kr, dg = c.g - kg, db = c.b - kb;
-		const int keep = t.keep[size_t(dr * dr + dg * dg + db * db) >> t.shift];
+		const int keep = t.response[size_t(dr * dr + dg * dg + db * db) >> t.shift].keep;
 		tone(tones, c);
 		c.a = (((c.a * keep) >> 8) * opacity) >> 8;
 	});

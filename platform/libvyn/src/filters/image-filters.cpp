@@ -37,8 +37,20 @@ vyn_properties_t *sharpenProperties(void *, vyn_data_t *)
 	return props;
 }
 
-// Each channel plus sharpness times its difference from the four neighbours (a Laplacian),
-// kept within the premultiplied range.
+// One channel of a pixel plus sharpness times its difference from the four around it (a
+// Laplacian), the product cut towards zero as in whole levels, kept within the premultiplied
+// range; the alpha stays.
+inline uint32_t sharpened(Floats centre, Floats around, float k)
+{
+	const Floats moved =
+	    __builtin_convertvector(__builtin_convertvector((centre * 4.0f - around) * k, Lanes), Floats);
+	const Floats zero{}, top = zero + centre[3];
+	Floats v = centre + moved;
+	v = v < zero ? zero : v;
+	v = v > top ? top : v;
+	return (pixelOf(__builtin_convertvector(v, Lanes)) & 0x00FFFFFFu) | uint32_t(centre[3]) << 24;
+}
+
 QImage *applySharpen(vyn_data_t *settings, FilterState *base, QImage *image, uint64_t)
 {
 	const float amount = clamp01(float(vyn_data_get_double(settings, "sharpness")));
@@ -46,25 +58,26 @@ QImage *applySharpen(vyn_data_t *settings, FilterState *base, QImage *image, uin
 	if (amount <= 0.0f || w < 1 || h < 1)
 		return image;
 	QImage &out = sized(static_cast<SharpenState *>(base)->out, w, h);
-	const int k = int(amount * 256.0f + 0.5f);
+	// Whole 256ths, so that the product is exact in a float.
+	const float k = float(int(amount * 256.0f + 0.5f)) / 256.0f;
+	const uchar *in = image->constBits();
+	uchar *bits = out.bits();
+	const qsizetype inStride = image->bytesPerLine(), outStride = out.bytesPerLine();
 	parallelRows(h, [&](int first, int end) {
 		for (int y = first; y < end; y++) {
-			const auto *up = reinterpret_cast<const QRgb *>(image->constScanLine(std::max(0, y - 1)));
-			const auto *mid = reinterpret_cast<const QRgb *>(image->constScanLine(y));
-			const auto *down = reinterpret_cast<const QRgb *>(image->constScanLine(std::min(h - 1, y + 1)));
-			auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-			for (int x = 0; x < w; x++) {
-				const QRgb c = mid[x], l = mid[std::max(0, x - 1)], r = mid[std::min(w - 1, x + 1)];
-				const QRgb u = up[x], d = down[x];
-				const int a = qAlpha(c);
-				auto sharpen = [&](int shift) {
-					const int v = int((c >> shift) & 0xFF);
-					const int around = int((l >> shift) & 0xFF) + int((r >> shift) & 0xFF) +
-							   int((u >> shift) & 0xFF) + int((d >> shift) & 0xFF);
-					return std::clamp(v + (k * (4 * v - around)) / 256, 0, a);
-				};
-				line[x] = qRgba(sharpen(16), sharpen(8), sharpen(0), a);
+			const auto *up = reinterpret_cast<const uint32_t *>(in + std::max(0, y - 1) * inStride);
+			const auto *mid = reinterpret_cast<const uint32_t *>(in + y * inStride);
+			const auto *down = reinterpret_cast<const uint32_t *>(in + std::min(h - 1, y + 1) * inStride);
+			auto *line = reinterpret_cast<uint32_t *>(bits + y * outStride);
+			// The edges count their own pixel for the one missing beyond them.
+			Floats left = floatsOf(mid[0]), centre = left;
+			for (int x = 0; x + 1 < w; x++) {
+				const Floats right = floatsOf(mid[x + 1]);
+				line[x] = sharpened(centre, left + right + floatsOf(up[x]) + floatsOf(down[x]), k);
+				left = centre;
+				centre = right;
 			}
+			line[w - 1] = sharpened(centre, left + centre + floatsOf(up[w - 1]) + floatsOf(down[w - 1]), k);
 		}
 	});
 	return &out;

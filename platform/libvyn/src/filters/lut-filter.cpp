@@ -22,33 +22,33 @@ struct Lut {
 	bool is3d = true;
 	std::vector<Rgb> entries;
 	Rgb domainMin{0, 0, 0}, domainMax{1, 1, 1};
-	// For 8-bit pixels: per level and channel the entry below and the step to the next (0..256);
-	// the entries in 16ths of a level.
-	struct Step {
-		uint16_t index, fraction;
-	};
-	std::vector<Step> steps[3];
-	std::vector<int32_t> levels;
+	// For 8-bit pixels, prepared once a file: per channel and level the entry below (in 3D
+	// already times the channel's stride) and the fraction of the way to the next.
+	std::vector<int32_t> below[3];
+	std::vector<float> fraction[3];
+	// The entries in levels, lanes in pixel order (blue, green, red).
+	std::vector<Floats> levels;
 	void prepare();
 };
 
 void Lut::prepare()
 {
 	const float lo[3] = {domainMin.r, domainMin.g, domainMin.b}, hi[3] = {domainMax.r, domainMax.g, domainMax.b};
+	const int stride[3] = {1, is3d ? size : 1, is3d ? size * size : 1};
 	for (int c = 0; c < 3; c++) {
-		steps[c].resize(256);
+		below[c].resize(256);
+		fraction[c].resize(256);
 		for (int v = 0; v < 256; v++) {
 			const float t = clamp01((float(v) / 255.0f - lo[c]) / (hi[c] - lo[c])) * float(size - 1);
 			const int i = std::min(int(t), size - 2);
-			steps[c][size_t(v)] = {uint16_t(i), uint16_t(std::lround((t - float(i)) * 256.0f))};
+			below[c][size_t(v)] = i * stride[c];
+			fraction[c][size_t(v)] = t - float(i);
 		}
 	}
-	levels.resize(entries.size() * 3);
-	for (size_t i = 0; i < entries.size(); i++) {
-		levels[i * 3] = int32_t(std::lround(clamp01(entries[i].r) * 255.0f * 16.0f));
-		levels[i * 3 + 1] = int32_t(std::lround(clamp01(entries[i].g) * 255.0f * 16.0f));
-		levels[i * 3 + 2] = int32_t(std::lround(clamp01(entries[i].b) * 255.0f * 16.0f));
-	}
+	levels.resize(entries.size());
+	for (size_t i = 0; i < entries.size(); i++)
+		levels[i] = Floats{clamp01(entries[i].b), clamp01(entries[i].g), clamp01(entries[i].r), 0.0f} * 255.0f;
+	entries = {};
 }
 
 bool parseCube(const QByteArray &text, Lut &lut, std::string &error)
@@ -209,32 +209,26 @@ vyn_properties_t *lutProperties(void *, vyn_data_t *)
 	return props;
 }
 
-inline int mix(int a, int b, int f)
+inline Floats mix(Floats a, Floats b, float f)
 {
-	return a + (((b - a) * f) >> 8);
+	return a + (b - a) * f;
 }
 
-// Each straight 8-bit colour through the table (trilinear in 3D), in 16ths of a level.
-inline void lookUp(const Lut &lut, int r, int g, int b, int out[3])
+// A straight 8-bit colour through the table (trilinear in 3D), in levels, lanes in pixel order.
+inline Floats lookUp(const Lut &lut, int r, int g, int b)
 {
-	const Lut::Step sr = lut.steps[0][size_t(r)], sg = lut.steps[1][size_t(g)], sb = lut.steps[2][size_t(b)];
-	const int32_t *e = lut.levels.data();
-	if (!lut.is3d) {
-		out[0] = mix(e[sr.index * 3], e[(sr.index + 1) * 3], sr.fraction);
-		out[1] = mix(e[sg.index * 3 + 1], e[(sg.index + 1) * 3 + 1], sg.fraction);
-		out[2] = mix(e[sb.index * 3 + 2], e[(sb.index + 1) * 3 + 2], sb.fraction);
-		return;
-	}
+	const int32_t ir = lut.below[0][size_t(r)], ig = lut.below[1][size_t(g)], ib = lut.below[2][size_t(b)];
+	const float fr = lut.fraction[0][size_t(r)], fg = lut.fraction[1][size_t(g)], fb = lut.fraction[2][size_t(b)];
+	const Floats *e = lut.levels.data();
+	if (!lut.is3d)
+		return Floats{mix(e[ib], e[ib + 1], fb)[0], mix(e[ig], e[ig + 1], fg)[1], mix(e[ir], e[ir + 1], fr)[2],
+			      0.0f};
 	const size_t n = size_t(lut.size);
-	const size_t base = ((size_t(sb.index) * n + sg.index) * n + sr.index) * 3;
-	const size_t dr = 3, dg = n * 3, db = n * n * 3;
-	for (int c = 0; c < 3; c++) {
-		const int32_t *p = e + base + size_t(c);
-		const int c00 = mix(p[0], p[dr], sr.fraction), c10 = mix(p[dg], p[dg + dr], sr.fraction);
-		const int c01 = mix(p[db], p[db + dr], sr.fraction),
-			  c11 = mix(p[db + dg], p[db + dg + dr], sr.fraction);
-		out[c] = mix(mix(c00, c10, sg.fraction), mix(c01, c11, sg.fraction), sb.fraction);
-	}
+	const Floats *p = e + size_t(ib) + size_t(ig) + size_t(ir);
+	const size_t dg = n, db = n * n;
+	const Floats c00 = mix(p[0], p[1], fr), c10 = mix(p[dg], p[dg + 1], fr);
+	const Floats c01 = mix(p[db], p[db + 1], fr), c11 = mix(p[db + dg], p[db + dg + 1], fr);
+	return mix(mix(c00, c10, fg), mix(c01, c11, fg), fb);
 }
 
 QImage *applyLut(vyn_data_t *settings, FilterState *base, QImage *image, uint64_t)
@@ -243,22 +237,18 @@ QImage *applyLut(vyn_data_t *settings, FilterState *base, QImage *image, uint64_
 	const Lut *lut = lutFor(static_cast<LutState *>(base), vyn_data_get_string(settings, "image_path"));
 	if (!lut || amount <= 0.0f)
 		return image;
-	const int k = int(std::lround(amount * 256.0f));
+	const float k = float(std::lround(amount * 256.0f)) / 256.0f;
 	const uint32_t *inverse = inverseAlpha();
-	parallelRows(image->height(), [&](int first, int end) {
-		for (int y = first; y < end; y++) {
-			auto *line = reinterpret_cast<QRgb *>(image->scanLine(y));
-			for (int x = 0; x < image->width(); x++) {
-				if (!(line[x] >> 24))
-					continue;
-				const Pixel8 c = straight8(line[x], inverse);
-				int m[3];
-				lookUp(*lut, c.r, c.g, c.b, m);
-				auto out = [k](int v, int mapped) {
-					return clamp255((v * 16 * (256 - k) + mapped * k + 2048) >> 12);
-				};
-				line[x] = premultiplied8(out(c.r, m[0]), out(c.g, m[1]), out(c.b, m[2]), c.a);
-			}
+	const int w = image->width();
+	eachRow(*image, [&](uint32_t *line, int) {
+		for (int x = 0; x < w; x++) {
+			const uint32_t p = line[x];
+			if (!(p >> 24))
+				continue;
+			const Pixel8 c = straight8(p, inverse);
+			const Floats in{float(c.b), float(c.g), float(c.r), 0.0f};
+			const Lanes v = __builtin_convertvector(mix(in, lookUp(*lut, c.r, c.g, c.b), k) + 0.5f, Lanes);
+			line[x] = c.a == 255 ? 0xFF000000u | pixelOf(v) : premultiplied8(v[2], v[1], v[0], c.a);
 		}
 	});
 	return image;

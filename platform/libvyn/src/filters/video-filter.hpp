@@ -9,8 +9,13 @@
 
 #include <QImage>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,6 +63,50 @@ void parallelRows(int rows, const std::function<void(int, int)> &fn);
 
 // A buffer of the given size, reallocated only when the size changes.
 QImage &sized(QImage &buffer, int cx, int cy);
+
+// fn(line, y) for each row of the picture, on the cores; the picture is made writable once, not
+// once a row.
+template <typename Fn> void eachRow(QImage &image, Fn fn)
+{
+	uchar *bits = image.bits();
+	const qsizetype stride = image.bytesPerLine();
+	parallelRows(image.height(), [&](int first, int end) {
+		for (int y = first; y < end; y++)
+			fn(reinterpret_cast<uint32_t *>(bits + y * stride), y);
+	});
+}
+
+// Four channels worked on at once: a pixel's bytes in memory order (blue, green, red, alpha).
+typedef int32_t Lanes __attribute__((vector_size(16)));
+typedef float Floats __attribute__((vector_size(16)));
+typedef uint8_t Bytes __attribute__((vector_size(4)));
+
+// The compiler does these conversions a lane at a time unless told how.
+inline Floats floatsOf(uint32_t pixel)
+{
+#ifdef __SSE2__
+	const __m128i zero = _mm_setzero_si128();
+	return Floats(
+	    _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixel)), zero), zero)));
+#else
+	Bytes b;
+	std::memcpy(&b, &pixel, 4);
+	return __builtin_convertvector(b, Floats);
+#endif
+}
+// Lanes already within 0..255.
+inline uint32_t pixelOf(Lanes v)
+{
+#ifdef __SSE2__
+	const __m128i words = _mm_packs_epi32(__m128i(v), __m128i(v));
+	return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+	const Bytes b = __builtin_convertvector(v, Bytes);
+	uint32_t pixel;
+	std::memcpy(&pixel, &b, 4);
+	return pixel;
+#endif
+}
 
 // Settings colours are 0xAABBGGRR.
 struct Rgb {
