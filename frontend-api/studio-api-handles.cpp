@@ -25,7 +25,7 @@ void *VYNStudioAPI::vyn_frontend_get_main_window_handle()
 // Null until the tray set-up has made the icon.
 void *VYNStudioAPI::vyn_frontend_get_system_tray()
 {
-	return main ? main->trayIcon.get() : nullptr;
+	return main ? main->TrayIcon() : nullptr;
 }
 
 config_t *VYNStudioAPI::vyn_frontend_get_profile_config()
@@ -58,7 +58,7 @@ bool VYNStudioAPI::vyn_frontend_is_theme_dark()
 
 char *VYNStudioAPI::vyn_frontend_get_last_screenshot()
 {
-	return bstrdup(main ? main->lastScreenshotPath.c_str() : "");
+	return bstrdup(main ? main->LastScreenshotPath().c_str() : "");
 }
 
 void VYNStudioAPI::vyn_frontend_add_undo_redo_action(const char *name, const vyn_frontend_undo_redo_cb undo,
@@ -75,6 +75,6 @@ void VYNStudioAPI::vyn_frontend_add_undo_redo_action(const char *name, const vyn
 	const std::string redoData = redo_data ? redo_data : "";
 	// The stack drives the Undo and Redo actions and its merge timer: UI-thread objects.
 	studio_api::RunOnUiThread(main, [this, text, undoCall, redoCall, undoData, redoData, repeatable] {
-		main->undo_s.add_action(text, undoCall, redoCall, undoData, redoData, repeatable);
+		main->UndoStack().add_action(text, undoCall, redoCall, undoData, redoData, repeatable);
 	});
 }

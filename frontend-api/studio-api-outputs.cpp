@@ -67,9 +67,9 @@ bool VYNStudioAPI::vyn_frontend_recording_split_file()
 {
 	if (!recordingActiveFlag.load(std::memory_order_acquire) || recordingPausedFlag.load(std::memory_order_acquire))
 		return false;
-	if (!main || !main->outputHandler || !main->outputHandler->recordOutput)
+	if (!main || !main->OutputHandler() || !main->OutputHandler()->recordOutput)
 		return false;
-	proc_handler_t *procs = vyn_output_get_proc_handler(main->outputHandler->recordOutput);
+	proc_handler_t *procs = vyn_output_get_proc_handler(main->OutputHandler()->recordOutput);
 	uint8_t stack[128];
 	calldata_t cd;
 	calldata_init_fixed(&cd, stack, sizeof(stack));
@@ -101,17 +101,17 @@ bool VYNStudioAPI::vyn_frontend_replay_buffer_active()
 // New references; none while the handler has no such output.
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_streaming_output()
 {
-	return main && main->outputHandler ? vyn_output_get_ref(main->outputHandler->streamOutput) : nullptr;
+	return main && main->OutputHandler() ? vyn_output_get_ref(main->OutputHandler()->streamOutput) : nullptr;
 }
 
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_recording_output()
 {
-	return main && main->outputHandler ? vyn_output_get_ref(main->outputHandler->recordOutput) : nullptr;
+	return main && main->OutputHandler() ? vyn_output_get_ref(main->OutputHandler()->recordOutput) : nullptr;
 }
 
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_replay_buffer_output()
 {
-	return main && main->outputHandler ? vyn_output_get_ref(main->outputHandler->replayOutput) : nullptr;
+	return main && main->OutputHandler() ? vyn_output_get_ref(main->OutputHandler()->replayOutput) : nullptr;
 }
 
 // The window keeps the reference; the caller borrows it.
@@ -135,7 +135,7 @@ void VYNStudioAPI::vyn_frontend_save_streaming_service()
 
 vyn_output_t *VYNStudioAPI::vyn_frontend_get_virtualcam_output()
 {
-	return main && main->outputHandler ? vyn_output_get_ref(main->outputHandler->virtualCamOutput) : nullptr;
+	return main && main->OutputHandler() ? vyn_output_get_ref(main->OutputHandler()->virtualCamOutput) : nullptr;
 }
 
 void VYNStudioAPI::vyn_frontend_start_virtualcam()
@@ -166,11 +166,11 @@ char *VYNStudioAPI::vyn_frontend_get_current_record_output_path()
 
 char *VYNStudioAPI::vyn_frontend_get_last_recording()
 {
-	const std::string path = main && main->outputHandler ? main->outputHandler->LastRecordingPath() : "";
+	const std::string path = main && main->OutputHandler() ? main->OutputHandler()->LastRecordingPath() : "";
 	return bstrdup(path.c_str());
 }
 
 char *VYNStudioAPI::vyn_frontend_get_last_replay()
 {
-	return bstrdup(main ? main->lastReplay.c_str() : "");
+	return bstrdup(main ? main->LastReplay().c_str() : "");
 }

@@ -73,10 +73,10 @@ vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_scene()
 {
 	if (!main)
 		return nullptr;
-	if (main->studioModeOn.load(std::memory_order_acquire)) {
+	if (main->IsPreviewProgramMode()) {
 		// The scene itself, not the duplicate that may be on the output.
 		VYNSource program;
-		OnUiThread(main, [this, &program] { program = main->programScene.Strong(); });
+		OnUiThread(main, [this, &program] { program = main->GetProgramSource(); });
 		return program.Detach();
 	}
 	return main->GetCurrentSceneSource().Detach();
@@ -88,7 +88,7 @@ void VYNStudioAPI::vyn_frontend_set_current_scene(vyn_source_t *scene)
 		return;
 	// Held for the call; the caller keeps its own reference.
 	VYNSource source(scene);
-	if (main->studioModeOn.load(std::memory_order_acquire))
+	if (main->IsPreviewProgramMode())
 		QMetaObject::invokeMethod(main, "TransitionToScene", DirectOrBlocking(main), Q_ARG(VYNSource, source));
 	else
 		QMetaObject::invokeMethod(main, "SetCurrentScene", DirectOrBlocking(main), Q_ARG(VYNSource, source),
@@ -148,7 +148,7 @@ int VYNStudioAPI::vyn_frontend_get_tbar_position()
 {
 	int position = 0;
 	if (main)
-		OnUiThread(main, [this, &position] { position = main->tBar ? main->tBar->value() : 0; });
+		OnUiThread(main, [this, &position] { position = main->TBarPosition(); });
 	return position;
 }
 
@@ -160,7 +160,7 @@ void VYNStudioAPI::vyn_frontend_set_tbar_position(int position)
 
 bool VYNStudioAPI::vyn_frontend_preview_program_mode_active()
 {
-	return main && main->studioModeOn.load(std::memory_order_acquire);
+	return main && main->IsPreviewProgramMode();
 }
 
 void VYNStudioAPI::vyn_frontend_set_preview_program_mode(bool enable)
@@ -179,7 +179,7 @@ bool VYNStudioAPI::vyn_frontend_preview_enabled()
 {
 	bool enabled = false;
 	if (main)
-		OnUiThread(main, [this, &enabled] { enabled = main->previewDisplayOn; });
+		OnUiThread(main, [this, &enabled] { enabled = main->PreviewDisplayOn(); });
 	return enabled;
 }
 
@@ -189,23 +189,21 @@ void VYNStudioAPI::vyn_frontend_set_preview_enabled(bool enable)
 	if (!main)
 		return;
 	HandToUiThread(main, [window = main, enable] {
-		if (window->previewDisplayOn == enable)
-			return;
-		window->previewDisplayOn = enable;
-		window->EnablePreviewDisplay(enable);
+		if (window->PreviewDisplayOn() != enable)
+			window->SetPreviewDisplayShown(enable);
 	});
 }
 
 vyn_source_t *VYNStudioAPI::vyn_frontend_get_current_preview_scene()
 {
-	if (!main || !main->studioModeOn.load(std::memory_order_acquire))
+	if (!main || !main->IsPreviewProgramMode())
 		return nullptr;
 	return main->GetCurrentSceneSource().Detach();
 }
 
 void VYNStudioAPI::vyn_frontend_set_current_preview_scene(vyn_source_t *scene)
 {
-	if (main && main->studioModeOn.load(std::memory_order_acquire))
+	if (main && main->IsPreviewProgramMode())
 		QMetaObject::invokeMethod(main, "SetCurrentScene", Q_ARG(VYNSource, VYNSource(scene)),
 					  Q_ARG(bool, false));
 }

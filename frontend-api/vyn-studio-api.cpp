@@ -34,7 +34,7 @@ void VYNStudioAPI::CallbackList<Callback>::Deliver(Call call) const
 
 bool VYNStudioAPI::EventsHeld() const
 {
-	return main && main->saveHoldCount.load() != 0;
+	return main && main->SaveHeld();
 }
 
 void VYNStudioAPI::vyn_frontend_add_event_callback(vyn_frontend_event_cb callback, void *private_data)

@@ -105,6 +105,12 @@ void VYNBasic::EnablePreviewDisplay(bool enable)
 	ui->previewDisabledWidget->setVisible(!enable);
 }
 
+void VYNBasic::SetPreviewDisplayShown(bool shown)
+{
+	previewDisplayOn = shown;
+	EnablePreviewDisplay(shown);
+}
+
 void VYNBasic::on_actionShow_Recordings_triggered()
 {
 	const char *folder = RecordingsFolder(Config(), true);

@@ -85,7 +85,7 @@ bool Acts(bool condition, bool pressed, const char *logLine)
 
 bool RecordingActive(VYNBasic *main)
 {
-	return main->outputHandler && main->outputHandler->RecordingActive();
+	return main->OutputHandler() && main->OutputHandler()->RecordingActive();
 }
 
 // A split the recording could not make says why in the status bar.
@@ -101,10 +101,8 @@ void ExplainNoSplit(VYNBasic *main)
 
 void ShowPreviewDisplay(VYNBasic *main, bool on)
 {
-	if (main->studioModeOn)
-		return;
-	main->previewDisplayOn = on;
-	main->EnablePreviewDisplay(on);
+	if (!main->IsPreviewProgramMode())
+		main->SetPreviewDisplayShown(on);
 }
 
 void SetContextBarShown(VYNBasic *main, config_t *global, bool shown)

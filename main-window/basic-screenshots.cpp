@@ -4,9 +4,16 @@
 #include "ui_VYNBasic.h"
 
 #include <util/base.h>
+#include <vyn-frontend-api.h>
 #include <vyn.h>
 
 // Pictures of the program, a scene or a source, saved to the recording folder.
+
+void VYNBasic::ScreenshotSaved(const std::string &path)
+{
+	lastScreenshotPath = path;
+	EmitFrontendEvent(VYN_FRONTEND_EVENT_SCREENSHOT_TAKEN);
+}
 
 void VYNBasic::Screenshot(VYNSource source)
 {

@@ -103,3 +103,18 @@ void VYNBasic::AddSourceOfType(const char *id)
 		return;
 	CreatePropertiesWindow(created);
 }
+
+VYNBasicFilters *VYNBasic::FiltersDialog() const
+{
+	return filtersDialog;
+}
+
+void VYNBasic::CopySingleFilter(vyn_source_t *filter)
+{
+	copiedSingleFilter = GetWeakRef(filter);
+}
+
+VYNSource VYNBasic::CopiedSingleFilter() const
+{
+	return GetStrongRef(copiedSingleFilter);
+}

@@ -43,8 +43,7 @@ ScreenshotObj::~ScreenshotObj()
 		return;
 	}
 	main->ShowStatusBarMessage(LocaleText("Basic.StatusBar.ScreenshotSavedTo").arg(QString::fromStdString(path)));
-	main->lastScreenshotPath = path;
-	main->EmitFrontendEvent(VYN_FRONTEND_EVENT_SCREENSHOT_TAKEN);
+	main->ScreenshotSaved(path);
 }
 
 void ScreenshotObj::Tick(void *param, float)

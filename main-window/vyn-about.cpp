@@ -68,7 +68,7 @@ VYNAbout::VYNAbout(QWidget *parent) : QDialog(parent), ui(new Ui::VYNAbout)
 
 	if (!main)
 		return;
-	if (!main->patronJson.isEmpty() || main->patronJsonThread) {
+	if (!main->PatronJson().isEmpty() || main->PatronJsonRequested()) {
 		ShowAbout();
 		return;
 	}
@@ -120,9 +120,9 @@ QString VYNAbout::ContributorsHtml(const QByteArray &json)
 
 void VYNAbout::ShowAbout()
 {
-	if (!main || main->patronJson.isEmpty())
+	if (!main || main->PatronJson().isEmpty())
 		return;
-	ui->textBrowser->setHtml(ContributorsHtml(main->patronJson));
+	ui->textBrowser->setHtml(ContributorsHtml(main->PatronJson()));
 }
 
 void VYNAbout::ShowBundleText(const char *file, const char *repositoryPath)

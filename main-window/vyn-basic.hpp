@@ -141,14 +141,32 @@ public:
 	QMenu *ToolsMenu() const;
 	QMenu *SceneCollectionMenu() const;
 	QMenu *ProfileMenu() const;
+	// The signed-in streaming account, or null; replacing it does not load or save it.
+	const std::shared_ptr<Auth> &Account() const { return account; }
+	void SetAccount(std::shared_ptr<Auth> newAccount) { account = std::move(newAccount); }
+	// The one undo history of the window's edits.
+	undo_stack &UndoStack() { return undo_s; }
+	// True while saving the collection is held back.
+	bool SaveHeld() const { return saveHoldCount.load() != 0; }
+	// The current scene without a new reference; read from any thread.
+	vyn_scene_t *PeekCurrentScene() const { return currentScene.load(std::memory_order_acquire); }
+	// The preview display as its toggles last set it; setting it shows or hides the display.
+	bool PreviewDisplayOn() const { return previewDisplayOn; }
+	void SetPreviewDisplayShown(bool shown);
+	// While any holder (the settings dialog, the wizard) keeps outputs locked, nothing starts.
+	void LockOutputs() { outputLockCount++; }
+	void UnlockOutputs()
+	{
+		if (outputLockCount > 0)
+			outputLockCount--;
+	}
+	int OutputLockCount() const { return outputLockCount; }
+	// The CPU usage counter of the stats, or null before it exists.
+	os_cpu_usage_info_t *CpuUsageInfo() const { return cpuUsageInfo; }
 	std::shared_ptr<Auth> account;
 	std::vector<VolControl *> mixerStrips;
-	// The source whose filters were copied last; gone when that source is.
-	VYNWeakSource copiedFiltersSource;
 
 	// ---- Source dialogs (basic-source-dialogs.cpp).
-	// The one filter copied in a filters dialog; it never keeps the filter alive.
-	VYNWeakSource copiedSingleFilter;
 	QPointer<VYNBasicFilters> filtersDialog;
 	QPointer<VYNBasicProperties> propertiesDialog;
 	// Opens the properties of the source, closing the open properties dialog first; none opens
@@ -166,6 +184,11 @@ public:
 	QPointer<VYNBasicTransform> transformDialog;
 	// The edit-transform dialog for the item, in place of the one open.
 	Q_INVOKABLE void OpenEditTransform(VYNSceneItem item);
+	// The open filters dialog, or null.
+	VYNBasicFilters *FiltersDialog() const;
+	// The one filter a filters dialog copied; empty once that filter is gone.
+	void CopySingleFilter(vyn_source_t *filter);
+	VYNSource CopiedSingleFilter() const;
 	// ---- end of source dialogs.
 
 	bool collectionLoaded = false;
@@ -185,9 +208,7 @@ public:
 	QPointer<QAction> renameSourceAction;
 
 	std::atomic<vyn_scene *> currentScene{nullptr};
-	bool editPropertiesMode = false;
 	bool sceneDuplicationMode = true;
-	bool swapScenesMode = true;
 	std::atomic<bool> studioModeOn{false};
 	int32_t outputLockCount = 0;
 
@@ -234,6 +255,13 @@ public:
 	static config_t *GlobalConfig();
 
 private:
+	// The source whose filters were copied last; gone when that source is.
+	VYNWeakSource copiedFiltersSource;
+	// The one filter copied in a filters dialog; it never keeps the filter alive.
+	VYNWeakSource copiedSingleFilter;
+	bool editPropertiesMode = false;
+	bool swapScenesMode = true;
+
 	// The current profile's basic.ini.
 	ConfigHandle basicConfig;
 
@@ -429,11 +457,6 @@ public:
 	void ResizeOutputSizeOfSource();
 	void SwitchMixerOrientation();
 	void UpdateEditMenu();
-	// The selected source's filter list, which Copy Filters depends on; the notices refresh the
-	// Edit menu.
-	VYNWeakSource editMenuSource;
-	VYNSignal editMenuFilterAdd;
-	VYNSignal editMenuFilterRemove;
 	static void EditMenuFiltersChanged(void *data, calldata_t *params);
 	void UpdateSourceActions();
 	void UpdateVolumeControlsDecayRate();
@@ -463,6 +486,10 @@ public:
 	void AddDropSource(const char *data, DropType image);
 	// Asks before a web link becomes a browser source.
 	void AskAddDroppedUrl(const QString &url);
+	// Where the last screenshot was written; empty before the first one.
+	const std::string &LastScreenshotPath() const { return lastScreenshotPath; }
+	// Remembers a written screenshot and tells the front-end API.
+	void ScreenshotSaved(const std::string &path);
 	QPointer<QTimer> nudgeTimer;
 	bool nudgeInProgress = false;
 
@@ -544,8 +571,6 @@ public:
 	static int ContextBarSizeClass(int width);
 	// Moves the current scene entry; the row it must not start from is refused.
 	void ChangeSceneIndex(bool relative, int offset, int refused);
-	QPointer<QMenu> sceneProjectorMenu;
-	QPointer<QMenu> perSceneTransitionMenu;
 
 public slots:
 	void OpenProperties(VYNSource source = VYNSource());
@@ -576,6 +601,14 @@ private slots:
 	void on_vMixerScrollArea_customContextMenuRequested();
 
 private:
+	// The selected source's filter list, which Copy Filters depends on; the notices refresh the
+	// Edit menu.
+	VYNWeakSource editMenuSource;
+	VYNSignal editMenuFilterAdd;
+	VYNSignal editMenuFilterRemove;
+	QPointer<QMenu> sceneProjectorMenu;
+	QPointer<QMenu> perSceneTransitionMenu;
+
 	// The one restore behind both undo and redo of snapshot steps.
 	void RestoreSceneBackup(const std::string &json);
 	// Brings back a removed scene from its removal record.
@@ -640,6 +673,10 @@ public:
 	static void DrawMainPreview(void *data, uint32_t cx, uint32_t cy);
 	// An opaque black canvas under the studio-mode preview scene.
 	void DrawBackdrop(float cx, float cy);
+	// Device pixels per canvas pixel of the preview, as the UI thread last set it.
+	float PreviewPixelScale() const { return previewPixelScale; }
+	// The preview's unit square strip, built once the graphics context exists.
+	gs_vertbuffer_t *UnitBoxStrip() const { return unitBoxStrip; }
 	// The canvas size in device pixels, as the last preview frame drew it.
 	std::atomic<int32_t> previewCanvasWidth{0};
 	std::atomic<int32_t> previewCanvasHeight{0};
@@ -654,8 +691,6 @@ public:
 	VYNSource GetProgramSource();
 	void UpdateMultiviewProjectorMenu();
 	std::vector<QPointer<VYNProjector>> projectors;
-	std::vector<SavedProjectorInfo *> savedProjectorsArray;
-	QPointer<QMenu> previewProjectorMenu;
 
 	// Outputs.
 	void ResetOutputs();
@@ -684,19 +719,22 @@ public:
 	bool Active() const;
 	void SystemTrayInit();
 	void SysTrayNotify(const QString &text, QSystemTrayIcon::MessageIcon icon);
+	// Null until the profile built the outputs.
+	BasicOutputHandler *OutputHandler() const { return outputHandler.get(); }
+	const VCamConfig &VirtualCamConfig() const { return vcamConfig; }
+	// Null while the tray is not in use.
+	QSystemTrayIcon *TrayIcon() const { return trayIcon.get(); }
+	// Path of the replay file saved last; empty before the first one.
+	const std::string &LastReplay() const { return lastReplay; }
+	// The T-bar's position; 0 outside studio mode.
+	int TBarPosition() const;
 
 	std::unique_ptr<BasicOutputHandler> outputHandler;
 	VCamConfig vcamConfig;
 	std::unique_ptr<QSystemTrayIcon> trayIcon;
 	QPointer<QAction> trayShowHideAction;
-	QPointer<QAction> sysTrayStream;
-	QPointer<QAction> sysTrayRecord;
 	QPointer<QAction> sysTrayReplayBuffer;
 	QPointer<QAction> sysTrayVirtualCam;
-	QPointer<QMenu> trayMenu;
-	// The tray's own projector lists; the view menus rebuild theirs each time.
-	QPointer<QMenu> trayPreviewProjectorMenu;
-	QPointer<QMenu> trayProgramProjectorMenu;
 	void FillTrayProjectorMenus();
 	QPointer<ControlsSplitButton> vcamButton;
 	// Path of the replay file saved last; the front-end API reads it.
@@ -708,8 +746,6 @@ public:
 	QPointer<ControlsSplitButton> replayBufferButton;
 	// Exists only while a recording that can pause runs.
 	QPointer<QPushButton> pauseButton;
-	// The stream button's menu while a stream delay runs.
-	QPointer<QMenu> startStreamMenu;
 
 	// Extra browser docks.
 	void ClearExtraBrowserDocks();
@@ -724,25 +760,24 @@ public:
 	QPointer<VYNExtraBrowsers> extraBrowsers;
 	// The manager removed the last extra dock: the next one brings a separator of its own.
 	void ForgetExtraDocksSeparator();
-	// The stored list could not be read; it is kept until the user changes the docks.
-	bool keepStoredExtraDocks = false;
+	// The extra browser docks by index, as the dock manager edits them.
+	size_t ExtraBrowserDockCount() const { return extraBrowserDocks.size(); }
+	QDockWidget *ExtraBrowserDock(size_t i) const { return extraBrowserDocks[i].get(); }
+	const QString &ExtraBrowserDockName(size_t i) const { return extraBrowserDockNames[i]; }
+	const QString &ExtraBrowserDockUrl(size_t i) const { return extraBrowserDockUrls[i]; }
+	void SetExtraBrowserDockName(size_t i, const QString &name) { extraBrowserDockNames[i] = name; }
+	void SetExtraBrowserDockUrl(size_t i, const QString &url) { extraBrowserDockUrls[i] = url; }
+	// Releases the dock's entry, which deletes the dock.
+	void RemoveExtraBrowserDock(size_t i);
+	// The user changed the docks: a stored list that could not be read is given up.
+	void ExtraBrowserDocksEdited() { keepStoredExtraDocks = false; }
 
-	// The three scene references that switching and transitions remember.
-	VYNWeakSource lastScene;
-	VYNWeakSource swapScene;
 	SharedWeakSource programScene;
-	VYNWeakSource lastProgramScene;
-	// The scene last faded to black; empty while the program is not black.
-	VYNSource prevFTBSource;
 	QPointer<QPushButton> transitionButton;
-	QPointer<QWidget> programWidget;
-	QPointer<QVBoxLayout> programLayout;
 	QPointer<QLabel> programLabel;
 	QPointer<QWidget> programOptions;
 	QPointer<VYNQTDisplay> programView;
 	QPointer<SliderIgnoreClick> tBar;
-	// Output channel 0 holds another transition than the chosen one, until the run fully stops.
-	bool overridingTransition = false;
 	bool tBarActive = false;
 	// Written on the UI thread, read by the program view's draw callback.
 	std::atomic<int> programX{0}, programY{0};
@@ -833,6 +868,29 @@ private slots:
 	void on_settingsButton_clicked();
 
 private:
+	std::vector<SavedProjectorInfo *> savedProjectorsArray;
+	QPointer<QMenu> previewProjectorMenu;
+	QPointer<QAction> sysTrayStream;
+	QPointer<QAction> sysTrayRecord;
+	QPointer<QMenu> trayMenu;
+	// The tray's own projector lists; the view menus rebuild theirs each time.
+	QPointer<QMenu> trayPreviewProjectorMenu;
+	QPointer<QMenu> trayProgramProjectorMenu;
+	// The stream button's menu while a stream delay runs.
+	QPointer<QMenu> startStreamMenu;
+	// The stored list could not be read; it is kept until the user changes the docks.
+	bool keepStoredExtraDocks = false;
+	// The three scene references that switching and transitions remember.
+	VYNWeakSource lastScene;
+	VYNWeakSource swapScene;
+	VYNWeakSource lastProgramScene;
+	// The scene last faded to black; empty while the program is not black.
+	VYNSource prevFTBSource;
+	QPointer<QWidget> programWidget;
+	QPointer<QVBoxLayout> programLayout;
+	// Output channel 0 holds another transition than the chosen one, until the run fully stops.
+	bool overridingTransition = false;
+
 	VYNSource fadeTransition;
 	VYNSource cutTransition;
 	std::vector<VYNSignal> transitionSignals;
@@ -888,10 +946,11 @@ public:
 	};
 	// What the reset asks of the form's docks in a window of this inner size.
 	static DefaultDockSizes DefaultDockSizesFor(int width, int height);
+	// The engine offers a virtual camera output.
+	bool VirtualCamAvailable() const { return virtualCamAvailable; }
 
 	QPointer<class VYNBasicStats> statsWindow;
 	QPointer<YouTubeAppDock> youtubeAppDock;
-	uint64_t youtubeAppDockCreatedNs = 0;
 	bool virtualCamAvailable = false;
 
 public slots:
@@ -906,6 +965,8 @@ private slots:
 	void RepairCustomExtraDockName();
 
 private:
+	uint64_t youtubeAppDockCreatedNs = 0;
+
 	void LoadModules(struct vyn_module_failure_info *failures);
 	void PurgeLegacyApiDocks();
 	// The global interface toggles, each applied through its own slot.
@@ -1077,7 +1138,10 @@ public:
 	};
 	// Runs a stand-in for the broadcast dialog (tests); while unset, the YouTube broadcast dialog
 	// runs for a YouTube account.
-	std::function<BroadcastChoice()> runBroadcastDialog;
+	void SetBroadcastDialogRunner(std::function<BroadcastChoice()> runner)
+	{
+		runBroadcastDialog = std::move(runner);
+	}
 
 public slots:
 	// Rebuilds the context bar for the selected source; without force it does nothing while the
@@ -1115,6 +1179,9 @@ public:
 	// The run's one contributors request; it stays after it ended, so the list is asked for once.
 	OwnedThread<RemoteTextThread> patronJsonThread;
 	void SetPatronJsonThread(RemoteTextThread *thread);
+	const QByteArray &PatronJson() const { return patronJson; }
+	// The run's contributors request was made, whether or not it ended.
+	bool PatronJsonRequested() const { return bool(patronJsonThread); }
 	// Reads a log file below the user configuration folder and uploads it on its own thread.
 	void SendLogFile(const char *subdir, const char *file, bool crash);
 	// Ends the about window's and the log upload's requests and waits for them; for the shutdown.
@@ -1144,6 +1211,8 @@ private slots:
 	void on_actionShowProfileFolder_triggered();
 
 private:
+	std::function<BroadcastChoice()> runBroadcastDialog;
+
 	// Opens a folder below the user configuration folder in the file manager.
 	void OpenUserFolder(const char *name);
 	// Greys the Help entries whose web service the build names no address for, with the reason.
@@ -1177,9 +1246,6 @@ public:
 	void AddSourceTypeAction(QMenu *menu, const char *id, const QString &name);
 	void ShowAddSourceMenu(const QPoint &pos);
 
-	// The show or hide transition last copied; gone when that transition is.
-	VYNWeakSource copiedTransition;
-
 public slots:
 	void AddTransition(const char *id);
 	void RenameTransition(VYNSource transition);
@@ -1195,6 +1261,9 @@ private slots:
 	void on_actionAddSource_triggered();
 
 private:
+	// The show or hide transition last copied; gone when that transition is.
+	VYNWeakSource copiedTransition;
+
 	// Asks for a transition name until it is neither empty nor taken; false when cancelled.
 	bool PromptTransitionName(std::string &name, const QString &initial);
 	void RebuildQuickTransitionButtons();
@@ -1253,8 +1322,6 @@ public:
 	void CreateFilterPasteUndoRedoAction(const QString &name, vyn_source_t *target, vyn_data_array_t *undoFilters,
 					     vyn_data_array_t *redoFilters);
 
-	vyn_transform_info copiedTransform{};
-	vyn_sceneitem_crop copiedCrop{};
 	bool hasCopiedTransform = false;
 	// The source clipboard in copy order; it never keeps a source alive.
 	std::deque<SourceCopyInfo> copiedSources;
@@ -1287,6 +1354,9 @@ public slots:
 	void on_actionPasteFilters_triggered();
 
 private:
+	vyn_transform_info copiedTransform{};
+	vyn_sceneitem_crop copiedCrop{};
+
 	// Records one step around a change of the current scene's items.
 	void TransformCurrentScene(const char *undoKey, const std::function<void(vyn_scene_t *)> &change);
 	void PasteSources(bool duplicate);

@@ -54,8 +54,8 @@ bool AdvancedOutput::PrepareStreaming(vyn_service_t *service)
 	UpdateAudioSettings();
 	if (!Active())
 		ConnectEncoders();
-	if (main && main->account)
-		main->account->OnStreamConfig();
+	if (main && main->Account())
+		main->Account()->OnStreamConfig();
 
 	const char *type = GetStreamOutputType(service);
 	if (!type)

@@ -175,7 +175,7 @@ void OnVirtualCamDeactivate(void *data, calldata_t *)
 	QMetaObject::invokeMethod(
 	    main,
 	    [main, handler] {
-		    if (main->outputHandler.get() == handler && !vyn_output_active(handler->virtualCamOutput))
+		    if (main->OutputHandler() == handler && !vyn_output_active(handler->virtualCamOutput))
 			    handler->DestroyVirtualCamView();
 	    },
 	    Qt::QueuedConnection);
@@ -263,12 +263,12 @@ void BasicOutputHandler::ShowStartFailure(const char *titleKey, vyn_output_t *ou
 
 bool BasicOutputHandler::VirtualCamEnabled() const
 {
-	return main && main->virtualCamAvailable;
+	return main && main->VirtualCamAvailable();
 }
 
 int BasicOutputHandler::VirtualCamType() const
 {
-	return main ? main->vcamConfig.type : ProgramView;
+	return main ? main->VirtualCamConfig().type : ProgramView;
 }
 
 bool BasicOutputHandler::StartVirtualCam()
@@ -291,7 +291,7 @@ bool BasicOutputHandler::StartVirtualCam()
 		ConnectEncoders();
 
 	if (main)
-		main->LogVirtualCamConfig(main->vcamConfig, true);
+		main->LogVirtualCamConfig(main->VirtualCamConfig(), true);
 	const bool started = vyn_output_start(virtualCamOutput);
 	if (!started) {
 		ShowStartFailure("Output.StartVirtualCamFailed", virtualCamOutput);
@@ -325,10 +325,10 @@ void BasicOutputHandler::UpdateVirtualCamSource()
 		return;
 	case SceneOutput:
 		ReleaseVirtualCamScene();
-		chosen = Adopt(vyn_get_source_by_name(main->vcamConfig.scene.c_str()));
+		chosen = Adopt(vyn_get_source_by_name(main->VirtualCamConfig().scene.c_str()));
 		break;
 	case SourceOutput: {
-		VYNSource target = Adopt(vyn_get_source_by_name(main->vcamConfig.source.c_str()));
+		VYNSource target = Adopt(vyn_get_source_by_name(main->VirtualCamConfig().source.c_str()));
 		if (!virtualCamScene)
 			virtualCamScene = Adopt(vyn_scene_create_private("vcam_source"));
 		if (virtualCamSceneItem && vyn_sceneitem_get_source(virtualCamSceneItem) != target.Get()) {

@@ -292,8 +292,8 @@ bool SimpleOutput::PrepareStreaming(vyn_service_t *service)
 		return false;
 	if (!Active())
 		ConnectEncoders();
-	if (main && main->account)
-		main->account->OnStreamConfig();
+	if (main && main->Account())
+		main->Account()->OnStreamConfig();
 
 	const char *type = GetStreamOutputType(service);
 	if (!type)

@@ -170,7 +170,7 @@ void VYNBasicStatusBar::Deactivate()
 		ui->recordIcon->setPixmap(Pix(pixRecInactive));
 		recordSeconds = 0;
 	}
-	if (main->outputHandler && !main->outputHandler->Active()) {
+	if (main->OutputHandler() && !main->OutputHandler()->Active()) {
 		delete tickTimer.data();
 		ui->delayInfo->setText(QString());
 		ui->droppedFrames->setText(DroppedFramesText("0", "0.0"));
@@ -373,7 +373,7 @@ void VYNBasicStatusBar::UpdateCPUUsage()
 	if (!main)
 		return;
 	QLabel *cpu = barWidget->ui->cpuUsage;
-	const double usage = main->cpuUsageInfo ? os_cpu_usage_info_query(main->cpuUsageInfo) : 0.0;
+	const double usage = main->CpuUsageInfo() ? os_cpu_usage_info_query(main->CpuUsageInfo()) : 0.0;
 	// The figures never follow the user's locale.
 	cpu->setText(QStringLiteral("CPU: ") + QString::number(usage, 'f', 1) + QStringLiteral("%"));
 	RaiseMinimumWidth(cpu);
@@ -540,9 +540,9 @@ void VYNBasicStatusBar::UpdateIcons()
 void VYNBasicStatusBar::StreamDelayStarting(int sec)
 {
 	VYNBasic *main = MainOf(parent());
-	if (!main || !main->outputHandler)
+	if (!main || !main->OutputHandler())
 		return;
-	streamOut = main->outputHandler->streamOutput;
+	streamOut = main->OutputHandler()->streamOutput;
 	delayTotal = delayStartCountdown = sec;
 	UpdateDelayMsg();
 	Activate();

@@ -103,7 +103,7 @@ bool Control()
 float SnapDistance(config_t *global, VYNBasic *main)
 {
 	const double distance = config_get_double(global, "BasicWindow", "SnapDistance");
-	return float(distance / double(main->previewPixelScale));
+	return float(distance / double(main->PreviewPixelScale()));
 }
 
 float RoundF(double v)

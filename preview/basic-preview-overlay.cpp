@@ -203,7 +203,7 @@ void DrawHandles(const FrameContext &ctx)
 		gs_matrix_translate3f(pos.x, pos.y, 0.0f);
 		gs_matrix_translate3f(-size / 2.0f, -size / 2.0f, 0.0f);
 		gs_matrix_scale3f(size, size, 1.0f);
-		gs_load_vertexbuffer(ctx.main->unitBoxStrip);
+		gs_load_vertexbuffer(ctx.main->UnitBoxStrip());
 		gs_draw(GS_TRISTRIP, 0, 0);
 		gs_matrix_pop();
 	}

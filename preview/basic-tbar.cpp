@@ -157,6 +157,11 @@ bool VYNBasic::ValidTBarTransition(vyn_source_t *transition)
 	return id && strcmp(id, "cut_transition") != 0 && strcmp(id, "vyn_stinger_transition") != 0;
 }
 
+int VYNBasic::TBarPosition() const
+{
+	return tBar ? tBar->value() : 0;
+}
+
 void VYNBasic::TBarChanged(int value)
 {
 	// The T-bar lives in studio mode; plug-ins reach this slot by name at any time.

@@ -75,15 +75,16 @@ void Auth::Load()
 	if (!main || !main->Config())
 		return;
 	const char *type = config_get_string(main->Config(), "Auth", "Type");
-	main->account = Create(type ? type : "");
-	if (!main->account) {
+	main->SetAccount(Create(type ? type : ""));
+	const std::shared_ptr<Auth> &account = main->Account();
+	if (!account) {
 		ResetBroadcastButton(main, false);
 		return;
 	}
-	if (!main->account->LoadInternal())
+	if (!account->LoadInternal())
 		return;
-	main->account->LoadUI();
-	ResetBroadcastButton(main, main->account->broadcastFlow());
+	account->LoadUI();
+	ResetBroadcastButton(main, account->broadcastFlow());
 }
 
 void Auth::Save()
@@ -92,9 +93,9 @@ void Auth::Save()
 	config_t *config = main ? main->Config() : nullptr;
 	if (!config)
 		return;
-	if (main->account) {
-		config_set_string(config, "Auth", "Type", main->account->service().c_str());
-		main->account->SaveInternal();
+	if (const std::shared_ptr<Auth> &account = main->Account()) {
+		config_set_string(config, "Auth", "Type", account->service().c_str());
+		account->SaveInternal();
 	} else if (config_has_user_value(config, "Auth", "Type")) {
 		config_remove_value(config, "Auth", "Type");
 	} else {

@@ -143,6 +143,14 @@ void VYNBasic::ClearExtraBrowserDocks()
 	extraBrowserDocks.clear();
 }
 
+void VYNBasic::RemoveExtraBrowserDock(size_t i)
+{
+	const auto at = std::ptrdiff_t(i);
+	extraBrowserDockUrls.erase(extraBrowserDockUrls.begin() + at);
+	extraBrowserDockNames.erase(extraBrowserDockNames.begin() + at);
+	extraBrowserDocks.erase(extraBrowserDocks.begin() + at);
+}
+
 void VYNBasic::ForgetExtraDocksSeparator()
 {
 	// The old one would be left over at the end of the menu.

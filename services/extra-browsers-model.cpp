@@ -75,8 +75,8 @@ void ExtraBrowsersModel::Reset()
 	VYNBasic *main = VYNBasic::Get();
 	if (!main)
 		return;
-	for (size_t i = 0; i < main->extraBrowserDocks.size(); i++)
-		items.append({int(i), main->extraBrowserDockNames[i], main->extraBrowserDockUrls[i]});
+	for (size_t i = 0; i < main->ExtraBrowserDockCount(); i++)
+		items.append({int(i), main->ExtraBrowserDockName(i), main->ExtraBrowserDockUrl(i)});
 }
 
 void ExtraBrowsersModel::Init()
@@ -139,24 +139,24 @@ bool ExtraBrowsersModel::UpdateDock(const Item &item)
 {
 	VYNBasic *main = VYNBasic::Get();
 	const size_t i = size_t(item.dockIndex);
-	if (!main || i >= main->extraBrowserDocks.size())
+	if (!main || i >= main->ExtraBrowserDockCount())
 		return false;
-	auto *dock = static_cast<BrowserDock *>(main->extraBrowserDocks[i].get());
+	auto *dock = static_cast<BrowserDock *>(main->ExtraBrowserDock(i));
 	bool changed = false;
 
 	dock->setWindowTitle(item.title);
 	dock->setObjectName(item.title + "_extraBrowser");
 
-	if (main->extraBrowserDockNames[i] != item.title) {
-		main->extraBrowserDockNames[i] = item.title;
+	if (main->ExtraBrowserDockName(i) != item.title) {
+		main->SetExtraBrowserDockName(i, item.title);
 		dock->toggleViewAction()->setText(item.title);
 		dock->SetTitle(item.title);
 		changed = true;
 	}
-	if (main->extraBrowserDockUrls[i] != item.url) {
+	if (main->ExtraBrowserDockUrl(i) != item.url) {
 		if (BrowserWidget *browser = dock->Widget())
 			browser->SetUrl(item.url.toStdString());
-		main->extraBrowserDockUrls[i] = item.url;
+		main->SetExtraBrowserDockUrl(i, item.url);
 		changed = true;
 	}
 	return changed;
@@ -182,17 +182,14 @@ void ExtraBrowsersModel::Apply()
 
 	// Highest first: new docks sit above every existing index, so nothing shifts under them.
 	for (qsizetype k = removedDocks.size() - 1; k >= 0; k--) {
-		const auto i = std::ptrdiff_t(removedDocks[k]);
-		main->extraBrowserDockUrls.erase(main->extraBrowserDockUrls.begin() + i);
-		main->extraBrowserDockNames.erase(main->extraBrowserDockNames.begin() + i);
-		main->extraBrowserDocks.erase(main->extraBrowserDocks.begin() + i);
+		main->RemoveExtraBrowserDock(size_t(removedDocks[k]));
 		changed = true;
 	}
 
-	if (main->extraBrowserDocks.empty())
+	if (main->ExtraBrowserDockCount() == 0)
 		main->ForgetExtraDocksSeparator();
 	if (changed)
-		main->keepStoredExtraDocks = false;
+		main->ExtraBrowserDocksEdited();
 
 	removedDocks.clear();
 	Reset();

@@ -68,7 +68,7 @@ bool IsYouTubeService(const std::string &service)
 bool IsYouTubeAccountConnected()
 {
 	VYNBasic *main = VYNBasic::Get();
-	return main && dynamic_cast<YoutubeApiWrappers *>(main->account.get()) != nullptr;
+	return main && dynamic_cast<YoutubeApiWrappers *>(main->Account().get()) != nullptr;
 }
 
 int YoutubeApiWrappers::TimeoutSeconds(int dataSize)

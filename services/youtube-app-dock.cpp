@@ -29,7 +29,7 @@ namespace {
 YoutubeApiWrappers *CurrentYouTubeApi()
 {
 	VYNBasic *main = VYNBasic::Get();
-	Auth *account = main ? main->account.get() : nullptr;
+	Auth *account = main ? main->Account().get() : nullptr;
 	if (!account) {
 		blog(LOG_ERROR, "YT: GetYTApi() Failed to get Auth");
 		return nullptr;

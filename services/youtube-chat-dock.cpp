@@ -53,7 +53,7 @@ void YoutubeChatDock::SendChatMessage()
 
 	VYNBasic *main = VYNBasic::Get();
 	// A copy of the account keeps it alive for the whole send.
-	std::shared_ptr<Auth> account = main ? main->account : nullptr;
+	std::shared_ptr<Auth> account = main ? main->Account() : nullptr;
 	auto *youtube = dynamic_cast<YoutubeApiWrappers *>(account.get());
 	if (!youtube)
 		return;

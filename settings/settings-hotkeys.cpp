@@ -420,7 +420,7 @@ void VYNBasicSettings::SaveHotkeysPage()
 		config_set_string(profile, "Hotkeys", name.c_str(), vyn_data_get_json(data));
 	}
 
-	BasicOutputHandler *outputs = mainWindow->outputHandler.get();
+	BasicOutputHandler *outputs = mainWindow->OutputHandler();
 	vyn_output_t *replay = outputs ? outputs->replayOutput.Get() : nullptr;
 	const char *replayId = replay ? vyn_output_get_id(replay) : nullptr;
 	if (replayId && std::strcmp(replayId, "replay_buffer") == 0) {

@@ -138,10 +138,10 @@ void VYNBasicSettings::on_disconnectAccount_clicked()
 		return;
 
 	// The sign-out holds whether or not the dialog is applied, so it is written now.
-	ForgetTokens(mainWindow->account);
-	if (streamAuth != mainWindow->account)
+	ForgetTokens(mainWindow->Account());
+	if (streamAuth != mainWindow->Account())
 		ForgetTokens(streamAuth);
-	mainWindow->account.reset();
+	mainWindow->SetAccount(nullptr);
 	streamAuth.reset();
 	Auth::Save();
 	mainWindow->ResetBroadcastButtonState(false);

@@ -270,7 +270,7 @@ void VYNBasicSettings::RefreshServiceWidgets(bool resetFields)
 	}
 
 	streamAuth.reset();
-	const std::shared_ptr<Auth> &account = mainWindow->account;
+	const std::shared_ptr<Auth> &account = mainWindow->Account();
 	if (account && (service.find(account->service()) != std::string::npos ||
 			(IsYouTubeServiceName(account->service()) && IsYouTubeServiceName(service)))) {
 		streamAuth = account;
@@ -485,10 +485,10 @@ void VYNBasicSettings::SaveStream1Settings()
 
 	mainWindow->SetService(newService);
 	mainWindow->SaveService();
-	mainWindow->account = streamAuth;
+	mainWindow->SetAccount(streamAuth);
 	Auth::Save();
-	if (mainWindow->account)
-		mainWindow->account->LoadUI();
-	mainWindow->ResetBroadcastButtonState(mainWindow->account && mainWindow->account->broadcastFlow());
+	if (mainWindow->Account())
+		mainWindow->Account()->LoadUI();
+	mainWindow->ResetBroadcastButtonState(mainWindow->Account() && mainWindow->Account()->broadcastFlow());
 	StoreCheckState(ui->ignoreRecommended, "Stream1", "IgnoreRecommended");
 }

@@ -74,7 +74,7 @@ VYNBasicSettings::VYNBasicSettings(QWidget *parent)
 	ui->setupUi(this);
 
 	if (mainWindow)
-		mainWindow->outputLockCount++;
+		mainWindow->LockOutputs();
 
 	ui->listWidget->setAttribute(Qt::WA_MacShowFocusRect, false);
 
@@ -240,8 +240,8 @@ VYNBasicSettings::~VYNBasicSettings()
 {
 	delete ui->filenameFormatting->completer();
 
-	if (mainWindow && mainWindow->outputLockCount > 0)
-		mainWindow->outputLockCount--;
+	if (mainWindow)
+		mainWindow->UnlockOutputs();
 
 	RestoreHotkeys();
 	EnableThreadedMessageBoxes(false);

@@ -159,10 +159,10 @@ void RecordFilterPaste(const QString &name, vyn_source_t *source, vyn_data_array
 			return;
 		vyn_source_restore_filters(target, array.Get());
 		VYNBasic *window = VYNBasic::Get();
-		if (window && window->filtersDialog && window->filtersDialog->Source() == target.Get())
-			window->filtersDialog->ReloadFilterLists();
+		if (window && window->FiltersDialog() && window->FiltersDialog()->Source() == target.Get())
+			window->FiltersDialog()->ReloadFilterLists();
 	};
-	main->undo_s.add_action(name, restore, restore, record(before), record(after), false);
+	main->UndoStack().add_action(name, restore, restore, record(before), record(after), false);
 }
 
 } // namespace
@@ -173,13 +173,13 @@ void EndOpenFilterEditBurst()
 		return;
 	editBurstOpen = false;
 	if (VYNBasic *main = VYNBasic::Get())
-		main->undo_s.enable();
+		main->UndoStack().enable();
 }
 
 void ApplyFilterSettingsLive(vyn_source_t *filter, vyn_data_t *settings)
 {
 	if (VYNBasic *main = VYNBasic::Get()) {
-		main->undo_s.disable();
+		main->UndoStack().disable();
 		editBurstOpen = true;
 	}
 	vyn_source_update(filter, settings);
@@ -198,9 +198,9 @@ void FilterChangeUndoRedo(vyn_source_t *filter, vyn_data_t *before, vyn_data_t *
 	const std::string undoData = record(before);
 	editBurstOpen = false;
 	if (VYNBasic *main = VYNBasic::Get()) {
-		main->undo_s.enable();
-		main->undo_s.add_action(LocaleText("Undo.Filters").arg(QString::fromUtf8(uuid ? uuid : "")),
-					ApplyFilterSettings, ApplyFilterSettings, undoData, redoData, false);
+		main->UndoStack().enable();
+		main->UndoStack().add_action(LocaleText("Undo.Filters").arg(QString::fromUtf8(uuid ? uuid : "")),
+					     ApplyFilterSettings, ApplyFilterSettings, undoData, redoData, false);
 	}
 	vyn_source_update(filter, after);
 }
@@ -290,7 +290,7 @@ void VYNBasicFilters::AddNewFilter(const char *typeId)
 	vyn_source_filter_add(source, filter);
 
 	const std::string sceneUuid = CurrentSceneUuid();
-	main->undo_s.add_action(
+	main->UndoStack().add_action(
 	    LocaleText("Undo.Add").arg(QString::fromStdString(name)),
 	    [sceneUuid](const std::string &data) { RemoveFilterByName(sceneUuid, data); },
 	    [sceneUuid](const std::string &data) { RecreateFilter(sceneUuid, data); }, NameRecord(source, filter),
@@ -312,7 +312,7 @@ bool VYNBasicFilters::ConfirmFilterRemoval(vyn_source_t *filter)
 void VYNBasicFilters::delete_filter(vyn_source_t *filter)
 {
 	const std::string sceneUuid = CurrentSceneUuid();
-	main->undo_s.add_action(
+	main->UndoStack().add_action(
 	    LocaleText("Undo.Delete").arg(QString::fromUtf8(vyn_source_get_name(filter))),
 	    [sceneUuid](const std::string &data) { RecreateFilter(sceneUuid, data); },
 	    [sceneUuid](const std::string &data) { RemoveFilterByName(sceneUuid, data); },
@@ -452,7 +452,7 @@ void VYNBasicFilters::FilterNameEdited(QWidget *editor, QListWidget *list)
 			vyn_source_set_name(f, to.c_str());
 		};
 		const char *uuid = vyn_source_get_uuid(filter);
-		main->undo_s.add_action(
+		main->UndoStack().add_action(
 		    LocaleText("Undo.Rename").arg(QString::fromStdString(name)),
 		    [rename, previous](const std::string &data) { rename(data, previous); },
 		    [rename, name](const std::string &data) { rename(data, name); }, uuid ? uuid : "", uuid ? uuid : "",
@@ -508,12 +508,12 @@ void VYNBasicFilters::FiltersMoved(const QModelIndex &, int srcIdxStart, int, co
 void VYNBasicFilters::CopyFilter()
 {
 	VYNSource filter = CurrentFilter(lastFocusAsync);
-	main->copiedSingleFilter = GetWeakRef(filter);
+	main->CopySingleFilter(filter);
 }
 
 void VYNBasicFilters::PasteFilter()
 {
-	VYNSource filter = GetStrongRef(main->copiedSingleFilter);
+	VYNSource filter = main->CopiedSingleFilter();
 	if (!filter)
 		return;
 	VYNDataArray before = Adopt(vyn_source_backup_filters(source));

@@ -75,7 +75,7 @@ void SourceToolbar::SetUndoProperties(vyn_source_t *source, bool repeatable)
 	const std::string redoData = DataJson(newData);
 	if (undoData != redoData) {
 		auto apply = [sceneUuid](const std::string &text) { ApplyStoredSettings(sceneUuid, text); };
-		main->undo_s.add_action(
+		main->UndoStack().add_action(
 		    LocaleText("Undo.Properties").arg(QString::fromUtf8(vyn_source_get_name(source))), apply, apply,
 		    undoData, redoData, repeatable);
 	}

@@ -383,7 +383,7 @@ void VYNBasicFilters::ShowListContextMenu(const QPoint &pos, bool asyncList)
 
 	auto *paste = new QAction(LocaleText("Paste"), &menu);
 	paste->setShortcut(QKeySequence(QKeySequence::Paste));
-	paste->setEnabled(main && GetStrongRef(main->copiedSingleFilter));
+	paste->setEnabled(main && main->CopiedSingleFilter());
 	connect(paste, &QAction::triggered, this, &VYNBasicFilters::PasteFilter);
 	ui->effectWidget->addAction(paste);
 	ui->asyncWidget->addAction(paste);

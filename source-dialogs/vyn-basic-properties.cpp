@@ -222,7 +222,7 @@ void VYNBasicProperties::Accept()
 	const std::string redoData = DataJson(newSettings);
 	if (main && undoData != redoData) {
 		auto restore = [sceneUuid](const std::string &text) { RestoreSourceSettings(sceneUuid, text); };
-		main->undo_s.add_action(
+		main->UndoStack().add_action(
 		    LocaleText("Undo.Properties").arg(QString::fromUtf8(vyn_source_get_name(source))), restore, restore,
 		    undoData, redoData, false);
 	}

@@ -29,7 +29,7 @@ vyn_scene_t *CurrentScene(const QWidget *tree)
 	auto *main = qobject_cast<VYNBasic *>(tree->window());
 	if (!main)
 		main = VYNBasic::Get();
-	return main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+	return main ? main->PeekCurrentScene() : nullptr;
 }
 
 } // namespace

@@ -56,7 +56,7 @@ void VolControl::SetMuted(bool)
 	if (!main)
 		return;
 	const std::string uuid = vyn_source_get_uuid(source);
-	main->undo_s.add_action(
+	main->UndoStack().add_action(
 	    LocaleText(muted ? "Undo.Volume.Mute" : "Undo.Volume.Unmute").arg(name),
 	    [prev](const std::string &data) { SetMutedByUuid(data, prev); },
 	    [muted](const std::string &data) { SetMutedByUuid(data, muted); }, uuid, uuid, false);
@@ -74,7 +74,7 @@ void VolControl::SliderChanged(int vol)
 		return;
 	const std::string uuid = vyn_source_get_uuid(source);
 	// Repeatable: one drag stays one step.
-	main->undo_s.add_action(
+	main->UndoStack().add_action(
 	    LocaleText("Undo.Volume.Change").arg(QString::fromUtf8(vyn_source_get_name(source))),
 	    [prev](const std::string &data) { SetVolumeByUuid(data, prev); },
 	    [now](const std::string &data) { SetVolumeByUuid(data, now); }, uuid, uuid, true);

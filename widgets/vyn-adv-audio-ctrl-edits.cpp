@@ -84,8 +84,8 @@ void AddStep(vyn_source_t *source, const char *nameKey, const undo_redo_callback
 		return;
 	const char *name = vyn_source_get_name(source);
 	const std::string uuid = vyn_source_get_uuid(source);
-	main->undo_s.add_action(LocaleText(nameKey).arg(QString::fromUtf8(name ? name : "")), undo, redo, uuid, uuid,
-				repeatable);
+	main->UndoStack().add_action(LocaleText(nameKey).arg(QString::fromUtf8(name ? name : "")), undo, redo, uuid,
+				     uuid, repeatable);
 }
 
 const char *MonitoringWord(int type)

@@ -58,10 +58,10 @@ void AutoConfig::WriteStreamSettings()
 	basic->SetService(newService);
 	basic->SaveService();
 
-	basic->account = streamPage->auth;
-	if (basic->account)
-		basic->account->LoadUI();
-	basic->ResetBroadcastButtonState(basic->account ? basic->account->broadcastFlow() : false);
+	basic->SetAccount(streamPage->auth);
+	if (basic->Account())
+		basic->Account()->LoadUI();
+	basic->ResetBroadcastButtonState(basic->Account() ? basic->Account()->broadcastFlow() : false);
 
 	config_t *config = basic->Config();
 	config_set_int(config, "SimpleOutput", "VBitrate", idealBitrate);

@@ -15,7 +15,7 @@ AutoConfigStartPage::AutoConfigStartPage(QWidget *parent) : QWizardPage(parent),
 	setSubTitle(LocaleText("Basic.AutoConfig.StartPage.SubTitle"));
 
 	VYNBasic *main = VYNBasic::Get();
-	if (main && main->virtualCamAvailable) {
+	if (main && main->VirtualCamAvailable()) {
 		auto *vcam = new QRadioButton(LocaleText("Basic.AutoConfig.StartPage.PrioritizeVirtualCam"), this);
 		vcam->setObjectName("prioritizeVirtualCam");
 		ui->verticalLayout->insertWidget(2, vcam);

@@ -120,7 +120,7 @@ void AutoConfigStreamPage::on_disconnectAccount_clicked()
 		return;
 
 	if (VYNBasic *main = VYNBasic::Get())
-		main->account.reset();
+		main->SetAccount(nullptr);
 	auth.reset();
 	// The test stream belonged to the channel signed out of.
 	testStreamKey.clear();

@@ -249,11 +249,11 @@ void AutoConfigStreamPage::ServiceChanged()
 	ui->bitrate->setHidden(test);
 
 	VYNBasic *main = VYNBasic::Get();
-	if (main && main->account) {
-		const std::string &accountService = main->account->service();
+	if (main && main->Account()) {
+		const std::string &accountService = main->Account()->service();
 		if (service.find(accountService) != std::string::npos ||
 		    (IsYouTubeService(accountService) && IsYouTubeService(service))) {
-			auth = main->account;
+			auth = main->Account();
 			OnAuthConnected();
 		}
 	}

@@ -44,7 +44,7 @@ AutoConfig::AutoConfig(QWidget *parent) : QWizard(parent), main(qobject_cast<VYN
 	calldata_free(&cd);
 
 	if (main)
-		main->outputLockCount++;
+		main->LockOutputs();
 
 	VYNEventFilter *shortcuts = CreateShortcutFilter();
 	shortcuts->setParent(this);
@@ -121,8 +121,8 @@ AutoConfig::~AutoConfig()
 	// The stage thread works on this record: it ends before any member goes.
 	if (auto *test = qobject_cast<AutoConfigTestPage *>(page(TestPage)))
 		test->StopTest();
-	if (main && main->outputLockCount > 0)
-		main->outputLockCount--;
+	if (main)
+		main->UnlockOutputs();
 	EnableThreadedMessageBoxes(false);
 }
 

@@ -70,10 +70,10 @@ struct BroadcastButtonTest : TempRootTest {
 		outputs = handler.get();
 		main->outputHandler = std::move(handler);
 		main->account = std::make_shared<PlainAccount>();
-		main->runBroadcastDialog = [this] {
+		main->SetBroadcastDialogRunner([this] {
 			dialogRuns++;
 			return choice;
-		};
+		});
 		main->show();
 		ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
 		main->ResetBroadcastButtonState(true);

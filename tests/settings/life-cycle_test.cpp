@@ -43,19 +43,24 @@ TEST_F(SettingsTest, LivingDialogLocksOutputsTurnsHotkeysOffAndWaitsInBoxes)
 	const Case cases[] = {{0, false, 0}, {2, false, 2}, {1, true, 0}};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.lockBefore);
-		main->outputLockCount = c.lockBefore;
+		// Other holders of the lock, as the wizard would be.
+		while (main->OutputLockCount() > c.lockBefore)
+			main->UnlockOutputs();
+		while (main->OutputLockCount() < c.lockBefore)
+			main->LockOutputs();
 		vyn_hotkey_enable_background_press(true);
 
 		Open();
-		EXPECT_EQ(main->outputLockCount, c.lockBefore + 1);
+		EXPECT_EQ(main->OutputLockCount(), c.lockBefore + 1);
 		EXPECT_FALSE(standin_background_press_enabled());
 		EXPECT_FALSE(ApplyEnabled());
 		EXPECT_TRUE(BlockingTaskShowsBox(answerer));
 		if (c.lockDroppedWhileOpen)
-			main->outputLockCount = 0;
+			while (main->OutputLockCount() > 0)
+				main->UnlockOutputs();
 
 		dialog.reset();
-		EXPECT_EQ(main->outputLockCount, c.lockAfter);
+		EXPECT_EQ(main->OutputLockCount(), c.lockAfter);
 		EXPECT_TRUE(standin_background_press_enabled());
 	}
 	// Without a dialog the wait has no box; answer nothing that was never shown.

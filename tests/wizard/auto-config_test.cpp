@@ -35,15 +35,19 @@ TEST_F(WizardTest, LivingWizardLocksOutputsWaitsInBoxesAndRefreshesTwitchIngests
 {
 	for (int before : {0, 2}) {
 		SCOPED_TRACE(before);
-		main->outputLockCount = before;
+		// Other holders of the lock, as the settings dialog would be.
+		for (int i = 0; i < before; i++)
+			main->LockOutputs();
 		Open();
-		EXPECT_EQ(main->outputLockCount, before + 1);
+		EXPECT_EQ(main->OutputLockCount(), before + 1);
 		EXPECT_TRUE(BlockingTaskShowsBox());
 		EXPECT_EQ(wizard->windowTitle(), "Auto-Configuration Wizard");
 		EXPECT_EQ(wizard->buttonText(QWizard::FinishButton), "Apply Settings");
 		EXPECT_FALSE(wizard->windowFlags() & Qt::WindowContextHelpButtonHint);
 		wizard.reset();
-		EXPECT_EQ(main->outputLockCount, before);
+		EXPECT_EQ(main->OutputLockCount(), before);
+		for (int i = 0; i < before; i++)
+			main->UnlockOutputs();
 	}
 
 	const char *const *names = nullptr;
@@ -53,9 +57,9 @@ TEST_F(WizardTest, LivingWizardLocksOutputsWaitsInBoxesAndRefreshesTwitchIngests
 
 	// Someone else dropping the lock meanwhile never takes it below zero.
 	Open();
-	main->outputLockCount = 0;
+	main->UnlockOutputs();
 	wizard.reset();
-	EXPECT_EQ(main->outputLockCount, 0);
+	EXPECT_EQ(main->OutputLockCount(), 0);
 	EXPECT_FALSE(BlockingTaskShowsBox());
 }
 
@@ -64,7 +68,7 @@ TEST_F(WizardTest, ToolsMenuRunsTheWizardModallyWithTheOutputsLocked)
 	int lockWhileOpen = -1;
 	bool modal = false;
 	answerer.then([&](QWidget *window) {
-		lockWhileOpen = main->outputLockCount;
+		lockWhileOpen = main->OutputLockCount();
 		modal = window->isModal();
 		qobject_cast<QDialog *>(window)->reject();
 	});
@@ -73,7 +77,7 @@ TEST_F(WizardTest, ToolsMenuRunsTheWizardModallyWithTheOutputsLocked)
 	EXPECT_EQ(answerer.seen()[0].className, "AutoConfig");
 	EXPECT_EQ(lockWhileOpen, 1);
 	EXPECT_TRUE(modal);
-	EXPECT_EQ(main->outputLockCount, 0);
+	EXPECT_EQ(main->OutputLockCount(), 0);
 	EXPECT_FALSE(QFile::exists(ProfileFile("service.json")));
 }
 
@@ -116,7 +120,7 @@ TEST_F(WizardTest, EscapeAndCancelHandTheMainWindowBack)
 		EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
 		EXPECT_TRUE(main->findChildren<AutoConfig *>().isEmpty());
 		EXPECT_TRUE(main->isEnabled());
-		EXPECT_EQ(main->outputLockCount, 0);
+		EXPECT_EQ(main->OutputLockCount(), 0);
 		EXPECT_EQ(BlockingWaitCount.load(), 0);
 	}
 	EXPECT_EQ(Saved("Video", "OutputCX"), "");

@@ -158,7 +158,7 @@ TEST_F(WizardFlowTest, FinishForStreamingWritesServiceAccountAndOutputKeys)
 
 	// A finished wizard lets go of the outputs and the boxed waits as a cancelled one does.
 	wizard.reset();
-	EXPECT_EQ(main->outputLockCount, 0);
+	EXPECT_EQ(main->OutputLockCount(), 0);
 	EXPECT_FALSE(BlockingTaskShowsBox());
 }
 
@@ -257,7 +257,7 @@ TEST_F(WizardFlowTest, CancelAfterAFinishedTestWritesNothing)
 	EXPECT_EQ(after.output_height, videoBefore.output_height);
 	EXPECT_EQ(after.fps_num, videoBefore.fps_num);
 	EXPECT_EQ(after.fps_den, videoBefore.fps_den);
-	EXPECT_EQ(main->outputLockCount, 0);
+	EXPECT_EQ(main->OutputLockCount(), 0);
 }
 
 namespace {

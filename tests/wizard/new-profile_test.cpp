@@ -16,7 +16,7 @@ TEST_F(SwitchingFixture, NewProfileThatAsksForConfigurationRunsTheWizardLocked)
 	});
 	int lockWhileOpen = -1;
 	answerer.then([&](QWidget *w) {
-		lockWhileOpen = main->outputLockCount;
+		lockWhileOpen = main->OutputLockCount();
 		qobject_cast<QDialog *>(w)->reject();
 	});
 	QMetaObject::invokeMethod(main.get(), "on_actionNewProfile_triggered");
@@ -24,7 +24,7 @@ TEST_F(SwitchingFixture, NewProfileThatAsksForConfigurationRunsTheWizardLocked)
 	ASSERT_EQ(answerer.seen().size(), 2);
 	EXPECT_EQ(answerer.seen()[1].className, "AutoConfig");
 	EXPECT_EQ(lockWhileOpen, 1);
-	EXPECT_EQ(main->outputLockCount, 0);
+	EXPECT_EQ(main->OutputLockCount(), 0);
 	EXPECT_EQ(GlobalValue("Profile"), "Evening");
 	EXPECT_FALSE(QFile::exists(root.userPath("basic/profiles/Evening/service.json")));
 }

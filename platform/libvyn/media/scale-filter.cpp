@@ -15,15 +15,19 @@ namespace standin::graphics {
 
 namespace {
 
+// Scaled into planes, then packed again: libswscale scales planar RGB in half the time of packed,
+// to the same result.
 struct ScaleState : FilterState {
 	QImage out;
-	SwsContext *context = nullptr;
-	AVFrame *from = av_frame_alloc(), *to = av_frame_alloc();
+	SwsContext *context = nullptr, *pack = nullptr;
+	AVFrame *from = av_frame_alloc(), *planes = av_frame_alloc(), *to = av_frame_alloc();
 	int fromW = 0, fromH = 0, toW = 0, toH = 0, flags = 0;
 	~ScaleState() override
 	{
 		sws_freeContext(context);
+		sws_freeContext(pack);
 		av_frame_free(&from);
+		av_frame_free(&planes);
 		av_frame_free(&to);
 	}
 };
@@ -56,6 +60,25 @@ int swsFlags(const std::string &sampling)
 	return SWS_BICUBIC;
 }
 
+SwsContext *makeContext(int fromW, int fromH, AVPixelFormat fromFormat, int toW, int toH, AVPixelFormat toFormat,
+			int flags)
+{
+	SwsContext *context = sws_alloc_context();
+	av_opt_set_int(context, "srcw", fromW, 0);
+	av_opt_set_int(context, "srch", fromH, 0);
+	av_opt_set_int(context, "src_format", fromFormat, 0);
+	av_opt_set_int(context, "dstw", toW, 0);
+	av_opt_set_int(context, "dsth", toH, 0);
+	av_opt_set_int(context, "dst_format", toFormat, 0);
+	av_opt_set_int(context, "sws_flags", flags, 0);
+	av_opt_set_int(context, "threads", std::max(1, QThread::idealThreadCount()), 0);
+	if (sws_init_context(context, nullptr, nullptr) < 0) {
+		sws_freeContext(context);
+		return nullptr;
+	}
+	return context;
+}
+
 // Premultiplied pixels scale like any others, so the picture goes through libswscale as it is.
 } // namespace
 
@@ -71,18 +94,18 @@ QImage *scaleImage(FilterState *base, QImage *image, int cx, int cy, const std::
 	if (!state->context || state->fromW != image->width() || state->fromH != image->height() || state->toW != cx ||
 	    state->toH != cy || state->flags != flags) {
 		sws_freeContext(state->context);
-		state->context = sws_alloc_context();
-		av_opt_set_int(state->context, "srcw", image->width(), 0);
-		av_opt_set_int(state->context, "srch", image->height(), 0);
-		av_opt_set_int(state->context, "src_format", AV_PIX_FMT_BGRA, 0);
-		av_opt_set_int(state->context, "dstw", cx, 0);
-		av_opt_set_int(state->context, "dsth", cy, 0);
-		av_opt_set_int(state->context, "dst_format", AV_PIX_FMT_BGRA, 0);
-		av_opt_set_int(state->context, "sws_flags", flags, 0);
-		av_opt_set_int(state->context, "threads", std::max(1, QThread::idealThreadCount()), 0);
-		if (sws_init_context(state->context, nullptr, nullptr) < 0) {
+		sws_freeContext(state->pack);
+		state->context =
+		    makeContext(image->width(), image->height(), AV_PIX_FMT_BGRA, cx, cy, AV_PIX_FMT_GBRAP, flags);
+		state->pack = makeContext(cx, cy, AV_PIX_FMT_GBRAP, cx, cy, AV_PIX_FMT_BGRA, flags);
+		av_frame_unref(state->planes);
+		state->planes->format = AV_PIX_FMT_GBRAP;
+		state->planes->width = cx;
+		state->planes->height = cy;
+		if (!state->context || !state->pack || av_frame_get_buffer(state->planes, 0) < 0) {
 			sws_freeContext(state->context);
-			state->context = nullptr;
+			sws_freeContext(state->pack);
+			state->context = state->pack = nullptr;
 		}
 		state->fromW = image->width();
 		state->fromH = image->height();
@@ -97,7 +120,8 @@ QImage *scaleImage(FilterState *base, QImage *image, int cx, int cy, const std::
 	}
 	// Through frames: that way libswscale uses its threads.
 	if (!wrap(state->from, *image) || !wrap(state->to, out) ||
-	    sws_scale_frame(state->context, state->to, state->from) < 0)
+	    sws_scale_frame(state->context, state->planes, state->from) < 0 ||
+	    sws_scale_frame(state->pack, state->to, state->planes) < 0)
 		out.fill(Qt::transparent);
 	av_frame_unref(state->from);
 	av_frame_unref(state->to);

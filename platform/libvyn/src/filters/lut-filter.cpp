@@ -214,7 +214,9 @@ inline Floats mix(Floats a, Floats b, float f)
 	return a + (b - a) * f;
 }
 
-// A straight 8-bit colour through the table (trilinear in 3D), in levels, lanes in pixel order.
+// A straight 8-bit colour through the table, in levels, lanes in pixel order. In 3D the cube
+// between the eight entries around the colour is cut into six tetrahedra along its grey
+// diagonal; the colour is weighed between the four corners of its own.
 inline Floats lookUp(const Lut &lut, int r, int g, int b)
 {
 	const int32_t ir = lut.below[0][size_t(r)], ig = lut.below[1][size_t(g)], ib = lut.below[2][size_t(b)];
@@ -225,10 +227,26 @@ inline Floats lookUp(const Lut &lut, int r, int g, int b)
 			      0.0f};
 	const size_t n = size_t(lut.size);
 	const Floats *p = e + size_t(ib) + size_t(ig) + size_t(ir);
-	const size_t dg = n, db = n * n;
-	const Floats c00 = mix(p[0], p[1], fr), c10 = mix(p[dg], p[dg + 1], fr);
-	const Floats c01 = mix(p[db], p[db + 1], fr), c11 = mix(p[db + dg], p[db + dg + 1], fr);
-	return mix(mix(c00, c10, fg), mix(c01, c11, fg), fb);
+	const size_t dr = 1, dg = n, db = n * n;
+	// The corners after the first: one axis further, then two, then all three.
+	size_t first, second;
+	float f1, f2, f3;
+	if (fr > fg) {
+		if (fg > fb) {
+			first = dr, second = dr + dg, f1 = fr, f2 = fg, f3 = fb;
+		} else if (fr > fb) {
+			first = dr, second = dr + db, f1 = fr, f2 = fb, f3 = fg;
+		} else {
+			first = db, second = dr + db, f1 = fb, f2 = fr, f3 = fg;
+		}
+	} else if (fb > fg) {
+		first = db, second = dg + db, f1 = fb, f2 = fg, f3 = fr;
+	} else if (fb > fr) {
+		first = dg, second = dg + db, f1 = fg, f2 = fb, f3 = fr;
+	} else {
+		first = dg, second = dr + dg, f1 = fg, f2 = fr, f3 = fb;
+	}
+	return p[0] * (1.0f - f1) + p[first] * (f1 - f2) + p[second] * (f2 - f3) + p[dr + dg + db] * f3;
 }
 
 QImage *applyLut(vyn_data_t *settings, FilterState *base, QImage *image, uint64_t)
