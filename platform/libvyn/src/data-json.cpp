@@ -1,6 +1,7 @@
 // JSON text and files of data objects, and the frame-rate items stored in them.
 #include "data-internal.hpp"
 #include "data-json-reader.hpp"
+#include "row-pool.hpp"
 #include "standin-internal.hpp"
 #include "standin/data-control.h"
 #include "util/base.h"
@@ -93,20 +94,42 @@ void writeObject(std::string &out, const vyn_data_t *data, int indent, int depth
 	out += '}';
 }
 
+// Items from the first, each after its separator.
+void writeItems(std::string &out, const std::vector<Value> &items, size_t first, size_t end, int indent, int depth)
+{
+	for (size_t i = first; i < end; i++) {
+		if (i > 0)
+			out += ',';
+		newline(out, indent, depth + 1);
+		writeValue(out, items[i], indent, depth + 1);
+	}
+}
+
+// Arrays this long (the sources of a collection) are written in runs on several threads.
+constexpr size_t kParallelWriteItems = 256;
+
 void writeArray(std::string &out, const vyn_data_array_t *array, int indent, int depth)
 {
 	if (tooDeep(out, depth))
 		return;
+	const std::vector<Value> &items = array->items;
 	out += '[';
-	bool first = true;
-	for (const auto &item : array->items) {
-		if (!first)
-			out += ',';
-		first = false;
-		newline(out, indent, depth + 1);
-		writeValue(out, item, indent, depth + 1);
+	if (items.size() < kParallelWriteItems) {
+		writeItems(out, items, 0, items.size(), indent, depth);
+	} else {
+		constexpr size_t minRun = kParallelWriteItems / 2;
+		std::vector<std::string> runs(items.size() / minRun + 1);
+		standin::parallelItems(items.size(), minRun, [&](size_t run, size_t first, size_t end) {
+			writeItems(runs[run], items, first, end, indent, depth);
+		});
+		size_t size = 0;
+		for (const std::string &run : runs)
+			size += run.size();
+		out.reserve(out.size() + size + 2 + size_t(std::max(indent * depth, 0)));
+		for (const std::string &run : runs)
+			out += run;
 	}
-	if (!first)
+	if (!items.empty())
 		newline(out, indent, depth);
 	out += ']';
 }

@@ -1,6 +1,7 @@
 #include "row-pool.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace standin {
 
@@ -68,6 +69,19 @@ void RowPool::loop()
 		if (--batch.left == 0)
 			finished.notify_all();
 	}
+}
+
+void parallelItems(size_t count, size_t minRun, const std::function<void(size_t, size_t, size_t)> &work)
+{
+	static const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+	static RowPool pool(cores - 1);
+	const size_t runs = std::min(size_t(cores), count / std::max<size_t>(minRun, 1));
+	if (runs <= 1) {
+		work(0, 0, count);
+		return;
+	}
+	auto edge = [count, runs](size_t i) { return size_t(uint64_t(count) * i / runs); };
+	pool.run(int(runs), [&](int i) { work(size_t(i), edge(size_t(i)), edge(size_t(i) + 1)); });
 }
 
 } // namespace standin

@@ -43,4 +43,9 @@ private:
 	bool stopping = false;
 };
 
+// Splits count items into runs of at least minRun items (at most one a core, and never more
+// than count / minRun) and calls work(run, first, end) for each on the pool shared by the
+// data functions (writing and saving large collections); returns when all runs are done.
+void parallelItems(size_t count, size_t minRun, const std::function<void(size_t, size_t, size_t)> &work);
+
 } // namespace standin

@@ -11,18 +11,34 @@ using namespace scenegraph;
 
 namespace {
 
+// A saved form made here: its keys are new and each is given once, so they go straight to the
+// end of its entries, with room for all of them made at once.
+class Record {
+public:
+	explicit Record(size_t keys) : data(vyn_data_create()) { data->entries.reserve(keys); }
+
+	Record &text(const char *name, const std::string &value) { return put(name, value); }
+	Record &integer(const char *name, int64_t value) { return put(name, value); }
+	Record &number(const char *name, double value) { return put(name, value); }
+	Record &flag(const char *name, bool value) { return put(name, value); }
+	// Takes the reference the caller holds.
+	Record &object(const char *name, vyn_data_t *obj) { return put(name, vyndata::ObjRef(obj, true)); }
+	Record &array(const char *name, vyn_data_array_t *arr) { return put(name, vyndata::ArrRef(arr, true)); }
+	vyn_data_t *take() { return data; }
+
+private:
+	Record &put(const char *name, vyndata::Value value)
+	{
+		data->entries.emplace_back(name, std::move(value));
+		return *this;
+	}
+
+	vyn_data_t *data;
+};
+
 vyn_data_t *vec2Data(const vec2 &v)
 {
-	vyn_data_t *data = vyn_data_create();
-	vyn_data_set_double(data, "x", v.x);
-	vyn_data_set_double(data, "y", v.y);
-	return data;
-}
-
-void setOwned(vyn_data_t *data, const char *name, vyn_data_t *obj)
-{
-	vyn_data_set_obj(data, name, obj);
-	vyn_data_release(obj);
+	return Record(2).number("x", v.x).number("y", v.y).take();
 }
 
 void setOwnedArray(vyn_data_t *data, const char *name, vyn_data_array_t *array)
@@ -72,20 +88,21 @@ void readFloat(vyn_data_t *data, const char *name, float &out)
 		out = float(vyn_data_get_double(data, name));
 }
 
-void transformRecord(vyn_data_t *data, vyn_sceneitem_t *item)
+// The transform's eleven keys, after what the record holds already.
+void transformRecord(Record &record, vyn_sceneitem_t *item)
 {
 	const vyn_transform_info &info = item->info;
-	setOwned(data, "pos", vec2Data(info.pos));
-	vyn_data_set_double(data, "rot", info.rot);
-	setOwned(data, "scale", vec2Data(info.scale));
-	vyn_data_set_int(data, "align", info.alignment);
-	vyn_data_set_int(data, "bounds_type", info.bounds_type);
-	vyn_data_set_int(data, "bounds_align", info.bounds_alignment);
-	setOwned(data, "bounds", vec2Data(info.bounds));
-	vyn_data_set_int(data, "crop_left", item->crop.left);
-	vyn_data_set_int(data, "crop_top", item->crop.top);
-	vyn_data_set_int(data, "crop_right", item->crop.right);
-	vyn_data_set_int(data, "crop_bottom", item->crop.bottom);
+	record.object("pos", vec2Data(info.pos))
+	    .number("rot", info.rot)
+	    .object("scale", vec2Data(info.scale))
+	    .integer("align", info.alignment)
+	    .integer("bounds_type", info.bounds_type)
+	    .integer("bounds_align", info.bounds_alignment)
+	    .object("bounds", vec2Data(info.bounds))
+	    .integer("crop_left", item->crop.left)
+	    .integer("crop_top", item->crop.top)
+	    .integer("crop_right", item->crop.right)
+	    .integer("crop_bottom", item->crop.bottom);
 }
 
 void readTransform(vyn_data_t *data, vyn_sceneitem_t *item)
@@ -236,13 +253,16 @@ bool saveState(vyn_data_array_t *out, vyn_scene_t *scene, bool all)
 			wanted = saveState(children, item->source->scene, all) || wanted;
 		}
 		if (wanted) {
-			vyn_data_t *record = vyn_data_create();
-			vyn_data_set_int(record, "id", item->id);
+			Record record(13);
+			record.integer("id", item->id);
 			transformRecord(record, item);
-			if (children)
-				vyn_data_set_array(record, "items", children);
-			vyn_data_array_push_back(out, record);
-			vyn_data_release(record);
+			if (children) {
+				vyn_data_array_addref(children);
+				record.array("items", children);
+			}
+			vyn_data_t *saved = record.take();
+			vyn_data_array_push_back(out, saved);
+			vyn_data_release(saved);
 			any = true;
 		}
 		vyn_data_array_release(children);
@@ -284,20 +304,20 @@ vyn_data_t *copyData(vyn_data_t *data)
 
 vyn_data_t *saveItem(vyn_sceneitem_t *item)
 {
-	vyn_data_t *data = vyn_data_create();
-	vyn_data_set_string(data, "name", item->source->name.c_str());
-	vyn_data_set_string(data, "source_uuid", item->source->uuid.c_str());
-	vyn_data_set_int(data, "id", item->id);
-	vyn_data_set_bool(data, "visible", item->visible);
-	vyn_data_set_bool(data, "locked", item->locked);
-	transformRecord(data, item);
-	vyn_data_set_int(data, "scale_filter", item->scaleFilter);
-	vyn_data_set_int(data, "blend_method", item->blendMethod);
-	vyn_data_set_int(data, "blend_type", item->blendMode);
-	setOwned(data, "private_settings", copyData(item->privateSettings));
-	setOwned(data, "show_transition", vyn_sceneitem_transition_save(item, true));
-	setOwned(data, "hide_transition", vyn_sceneitem_transition_save(item, false));
-	return data;
+	Record record(22);
+	record.text("name", item->source->name)
+	    .text("source_uuid", item->source->uuid)
+	    .integer("id", item->id)
+	    .flag("visible", item->visible)
+	    .flag("locked", item->locked);
+	transformRecord(record, item);
+	record.integer("scale_filter", item->scaleFilter)
+	    .integer("blend_method", item->blendMethod)
+	    .integer("blend_type", item->blendMode)
+	    .object("private_settings", copyData(item->privateSettings))
+	    .object("show_transition", vyn_sceneitem_transition_save(item, true))
+	    .object("hide_transition", vyn_sceneitem_transition_save(item, false));
+	return record.take();
 }
 
 void loadItemState(vyn_sceneitem_t *item, vyn_data_t *data)
@@ -384,14 +404,14 @@ void loadSceneSettings(vyn_scene_t *scene, vyn_data_t *settings, After &after)
 
 vyn_data_t *saveFilter(vyn_source_t *filter)
 {
-	vyn_data_t *data = vyn_data_create();
-	vyn_data_set_string(data, "id", filter->unversionedId.c_str());
-	vyn_data_set_string(data, "versioned_id", filter->typeId.c_str());
-	vyn_data_set_string(data, "name", filter->name.c_str());
-	vyn_data_set_string(data, "uuid", filter->uuid.c_str());
-	setOwned(data, "settings", copyData(filter->settings));
-	vyn_data_set_bool(data, "enabled", filter->enabled);
-	return data;
+	return Record(6)
+	    .text("id", filter->unversionedId)
+	    .text("versioned_id", filter->typeId)
+	    .text("name", filter->name)
+	    .text("uuid", filter->uuid)
+	    .object("settings", copyData(filter->settings))
+	    .flag("enabled", filter->enabled)
+	    .take();
 }
 
 } // namespace scenegraph
@@ -402,36 +422,34 @@ vyn_data_t *vyn_save_source(vyn_source_t *source)
 {
 	if (!source)
 		return nullptr;
-	vyn_data_t *data = vyn_data_create();
-	vyn_data_set_string(data, "id", source->unversionedId.c_str());
-	vyn_data_set_string(data, "versioned_id", source->typeId.c_str());
-	vyn_data_set_string(data, "name", source->name.c_str());
-	vyn_data_set_string(data, "uuid", source->uuid.c_str());
-	setOwned(data, "settings", saveSettings(source));
-	setOwned(data, "private_settings", copyData(source->privateSettings));
-	vyn_data_set_double(data, "volume", source->volume);
-	vyn_data_set_double(data, "balance", source->balance);
-	vyn_data_set_bool(data, "muted", source->muted);
-	vyn_data_set_int(data, "mixers", source->mixers);
-	vyn_data_set_int(data, "sync", source->syncOffset);
-	vyn_data_set_int(data, "flags", source->flags);
-	vyn_data_set_bool(data, "enabled", source->enabled);
-	vyn_data_set_int(data, "monitoring_type", source->monitoring);
-	vyn_data_set_bool(data, "push-to-mute", source->pushToMute);
-	vyn_data_set_int(data, "push-to-mute-delay", int64_t(source->pushToMuteDelay));
-	vyn_data_set_bool(data, "push-to-talk", source->pushToTalk);
-	vyn_data_set_int(data, "push-to-talk-delay", int64_t(source->pushToTalkDelay));
-	vyn_data_set_int(data, "deinterlace_mode", source->deinterlaceMode);
-	vyn_data_set_int(data, "deinterlace_field_order", source->deinterlaceFieldOrder);
+	Record record(22);
+	record.text("id", source->unversionedId)
+	    .text("versioned_id", source->typeId)
+	    .text("name", source->name)
+	    .text("uuid", source->uuid)
+	    .object("settings", saveSettings(source))
+	    .object("private_settings", copyData(source->privateSettings))
+	    .number("volume", source->volume)
+	    .number("balance", source->balance)
+	    .flag("muted", source->muted)
+	    .integer("mixers", source->mixers)
+	    .integer("sync", source->syncOffset)
+	    .integer("flags", source->flags)
+	    .flag("enabled", source->enabled)
+	    .integer("monitoring_type", source->monitoring)
+	    .flag("push-to-mute", source->pushToMute)
+	    .integer("push-to-mute-delay", int64_t(source->pushToMuteDelay))
+	    .flag("push-to-talk", source->pushToTalk)
+	    .integer("push-to-talk-delay", int64_t(source->pushToTalkDelay))
+	    .integer("deinterlace_mode", source->deinterlaceMode)
+	    .integer("deinterlace_field_order", source->deinterlaceFieldOrder);
 	// Bindings of registered hotkeys as they are now, over those loaded with the source.
 	vyn_data_t *hotkeys = source->hotkeys ? copyData(source->hotkeys) : vyn_data_create();
 	vyn_data_t *live = standin::saveObjectHotkeys(source);
 	vyn_data_apply(hotkeys, live);
 	vyn_data_release(live);
-	setOwned(data, "hotkeys", hotkeys);
-	vyn_data_array_t *filters = vyn_source_backup_filters(source);
-	setOwnedArray(data, "filters", filters);
-	return data;
+	record.object("hotkeys", hotkeys).array("filters", vyn_source_backup_filters(source));
+	return record.take();
 }
 
 vyn_data_array_t *vyn_save_sources_filtered(vyn_save_source_filter_cb filter, void *data)

@@ -235,6 +235,44 @@ TEST(DataTest, LastJsonIsTheSnapshotText)
 	EXPECT_STREQ(vyn_data_get_last_json(d), R"({"a":1})");
 }
 
+// Long arrays are written in runs side by side: the text is the same as item after item, at
+// either side of the length where that starts, for arrays inside long arrays too.
+TEST(DataTest, LongArraysAreWrittenInItemOrder)
+{
+	for (int count : {255, 256, 257, 1000, 3001}) {
+		std::string compact = R"({"outer":[{"list":[)",
+			    pretty = "{\n    \"outer\": [\n        {\n            \"list\": [";
+		for (int i = 0; i < count; i++) {
+			const std::string n = std::to_string(i);
+			// Every 500th item holds a long array of its own.
+			std::string inner, innerPretty;
+			if (i % 500 == 0) {
+				inner = R"(,"deep":[)";
+				innerPretty = ",\n                    \"deep\": [";
+				for (int j = 0; j < 300; j++) {
+					inner += (j ? "," : "") + std::to_string(i + j);
+					innerPretty += std::string(j ? "," : "") + "\n                        " +
+						       std::to_string(i + j);
+				}
+				inner += "]";
+				innerPretty += "\n                    ]";
+			}
+			compact +=
+			    (i ? "," : "") + std::string(R"({"i":)") + n + R"(,"s":"item )" + n + "\"" + inner + "}";
+			pretty += std::string(i ? "," : "") + "\n                {\n                    \"i\": " + n +
+				  ",\n                    \"s\": \"item " + n + "\"" + innerPretty +
+				  "\n                }";
+		}
+		compact += "]}]}";
+		pretty += "\n            ]\n        }\n    ]\n}";
+
+		Data d(vyn_data_create_from_json(compact.c_str()));
+		ASSERT_NE(d.ptr, nullptr) << count;
+		EXPECT_EQ(d.json(), compact) << count;
+		EXPECT_EQ(std::string(vyn_data_get_json_pretty(d)), pretty) << count;
+	}
+}
+
 TEST(DataTest, PrettyJsonIndentsByFourBlanks)
 {
 	Data d(vyn_data_create_from_json(R"({"a":1,"b":{"c":[1,{}]},"e":[]})"));
