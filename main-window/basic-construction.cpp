@@ -1,6 +1,7 @@
 #include "main-window/vyn-basic.hpp"
 
 #include "frontend-api/vyn-studio-api.hpp"
+#include "main-window/dock-icons.hpp"
 #include "outputs/vyn-basic-stats.hpp"
 #include "outputs/vyn-basic-status-bar.hpp"
 #include "preview/vyn-projector.hpp"
@@ -59,6 +60,7 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	frontendApi = InitializeFrontendAPI(this);
 
 	ui->setupUi(this);
+	SetDockIcons(*ui);
 
 	ui->previewDisabledWidget->setVisible(false);
 	auto *contextBarStyle = new VYNContextBarProxyStyle;

@@ -1,5 +1,7 @@
+#include "main-window/dock-icons.hpp"
 #include "ui_VYNBasic.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QFile>
 #include <QFrame>
@@ -541,6 +543,50 @@ TEST_F(FormFixture, ActionsCarryTheirTooltipsShortcutsThemesAndStates)
 		EXPECT_FALSE(action(name)->isChecked()) << name;
 	}
 	EXPECT_FALSE(ui.stats->isCheckable());
+}
+
+// The docks' pictures are set after the form, read when first drawn; each draws its own file.
+TEST_F(FormFixture, DockButtonsAndActionsDrawTheirPictures)
+{
+	SetDockIcons(ui);
+	const QString plus = ":/res/images/plus.svg", minus = ":/res/images/minus.svg";
+	const QString general = ":/settings/images/settings/general.svg", filter = ":/res/images/filter.svg";
+	const struct {
+		const char *name;
+		QString path;
+	} cases[] = {
+	    {"sourcePropertiesButton", general},
+	    {"sourceFiltersButton", filter},
+	    {"sourceInteractButton", ":/res/images/interact.svg"},
+	    {"transitionAdd", plus},
+	    {"transitionRemove", minus},
+	    {"transitionProps", general},
+	    {"actionAddScene", plus},
+	    {"actionAddSource", plus},
+	    {"actionRemoveScene", minus},
+	    {"actionRemoveSource", minus},
+	    {"actionSourceProperties", general},
+	    {"actionSceneUp", ":/res/images/up.svg"},
+	    {"actionSourceUp", ":/res/images/up.svg"},
+	    {"actionSceneDown", ":/res/images/down.svg"},
+	    {"actionSourceDown", ":/res/images/down.svg"},
+	    {"actionSceneFilters", filter},
+	    {"actionMixerToolbarAdvAudio", ":/settings/images/settings/advanced.svg"},
+	    {"actionMixerToolbarMenu", ":/res/images/dots-vert.svg"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.name);
+		QIcon icon;
+		if (QAction *a = action(c.name))
+			icon = a->icon();
+		else if (auto *button = find<QAbstractButton>(c.name))
+			icon = button->icon();
+		else
+			FAIL() << "no such action or button";
+		const QImage expected = QIcon(c.path).pixmap(16, 16).toImage();
+		ASSERT_FALSE(expected.isNull());
+		EXPECT_EQ(icon.pixmap(16, 16).toImage(), expected);
+	}
 }
 
 TEST_F(FormFixture, ToolbarsAndWidgetsHoldTheirActions)

@@ -43,15 +43,6 @@ int opacity256(vyn_data_t *settings)
 	return int(std::clamp<long long>(vyn_data_get_int(settings, "opacity"), 0, 100) * 256 / 100);
 }
 
-void tone(const ToneTable &t, Pixel8 &c)
-{
-	if (t.identity)
-		return;
-	c.r = t.level[c.r];
-	c.g = t.level[c.g];
-	c.b = t.level[c.b];
-}
-
 void addTone(vyn_properties_t *props, double gammaLimit)
 {
 	vyn_properties_add_float_slider(props, "gamma", "Gamma", -gammaLimit, gammaLimit, 0.01);
@@ -358,18 +349,37 @@ QImage *applyChroma(vyn_data_t *settings, FilterState *state, QImage *image, uin
 		     setting1000(settings, "smoothness"), setting1000(settings, "spill"));
 	const int opacity = opacity256(settings);
 	const ToneTable tones = toneOf(settings);
-	eachStraight(*image, [&](Pixel8 &c) {
-		const int dx = chromaB(c.r, c.g, c.b) - kcb, dy = chromaR(c.r, c.g, c.b) - kcr;
-		const size_t i = size_t(dx * dx + dy * dy) >> t.shift;
-		const int keep = t.response[i].keep, colour = t.response[i].colour;
-		if (colour < 256) {
-			const int grey = (54 * c.r + 183 * c.g + 19 * c.b + 128) >> 8;
-			c.r = grey + (((c.r - grey) * colour) >> 8);
-			c.g = grey + (((c.g - grey) * colour) >> 8);
-			c.b = grey + (((c.b - grey) * colour) >> 8);
+	const uint32_t *inverse = inverseAlpha();
+	const int w = image->width();
+	eachRow(*image, [&](uint32_t *line, int) {
+		// Kept in registers: the stores below could otherwise be taken to change them.
+		const KeyResponse *response = t.response.data();
+		const int shift = t.shift, cb = kcb, cr = kcr, alpha = opacity;
+		const bool toned = !tones.identity;
+		const uint8_t *level = tones.level;
+		for (int x = 0; x < w; x++) {
+			if (!(line[x] >> 24))
+				continue;
+			Pixel8 c = straight8(line[x], inverse);
+			const int dx = chromaB(c.r, c.g, c.b) - cb, dy = chromaR(c.r, c.g, c.b) - cr;
+			const KeyResponse k = response[size_t(dx * dx + dy * dy) >> shift];
+			if (!k.keep) {
+				line[x] = 0;
+				continue;
+			}
+			if (k.colour < 256) {
+				const int grey = (54 * c.r + 183 * c.g + 19 * c.b + 128) >> 8;
+				c.r = grey + (((c.r - grey) * k.colour) >> 8);
+				c.g = grey + (((c.g - grey) * k.colour) >> 8);
+				c.b = grey + (((c.b - grey) * k.colour) >> 8);
+			}
+			if (toned) {
+				c.r = level[c.r];
+				c.g = level[c.g];
+				c.b = level[c.b];
+			}
+			line[x] = premultiplied8(c.r, c.g, c.b, (((c.a * k.keep) >> 8) * alpha) >> 8);
 		}
-		tone(tones, c);
-		c.a = (((c.a * keep) >> 8) * opacity) >> 8;
 	});
 	return image;
 }
@@ -382,11 +392,30 @@ QImage *applyColorKey(vyn_data_t *settings, FilterState *state, QImage *image, u
 				     setting1000(settings, "similarity"), setting1000(settings, "smoothness"), 0.0f);
 	const int opacity = opacity256(settings);
 	const ToneTable tones = toneOf(settings);
-	eachStraight(*image, [&](Pixel8 &c) {
-		const int dr = c.r - kr, dg = c.g - kg, db = c.b - kb;
-		const int keep = t.response[size_t(dr * dr + dg * dg + db * db) >> t.shift].keep;
-		tone(tones, c);
-		c.a = (((c.a * keep) >> 8) * opacity) >> 8;
+	const uint32_t *inverse = inverseAlpha();
+	const int w = image->width();
+	eachRow(*image, [&](uint32_t *line, int) {
+		const KeyResponse *response = t.response.data();
+		const int shift = t.shift, r = kr, g = kg, b = kb, alpha = opacity;
+		const bool toned = !tones.identity;
+		const uint8_t *level = tones.level;
+		for (int x = 0; x < w; x++) {
+			if (!(line[x] >> 24))
+				continue;
+			Pixel8 c = straight8(line[x], inverse);
+			const int dr = c.r - r, dg = c.g - g, db = c.b - b;
+			const int keep = response[size_t(dr * dr + dg * dg + db * db) >> shift].keep;
+			if (!keep) {
+				line[x] = 0;
+				continue;
+			}
+			if (toned) {
+				c.r = level[c.r];
+				c.g = level[c.g];
+				c.b = level[c.b];
+			}
+			line[x] = premultiplied8(c.r, c.g, c.b, (((c.a * keep) >> 8) * alpha) >> 8);
+		}
 	});
 	return image;
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace standin::graphics {
 
@@ -171,41 +172,62 @@ QImage *applyMask(vyn_data_t *settings, FilterState *base, QImage *image, uint64
 	const int tr = int(std::lround(tint.r * 256.0f)), tg = int(std::lround(tint.g * 256.0f)),
 		  tb = int(std::lround(tint.b * 256.0f));
 	const int op = int(std::lround(opacity * 256.0f));
-	parallelRows(h, [&](int first, int end) {
-		for (int y = first; y < end; y++) {
-			auto *line = reinterpret_cast<QRgb *>(image->scanLine(y));
-			const auto *m = reinterpret_cast<const QRgb *>(mask->constScanLine(y));
+	const uchar *maskBits = mask->constBits();
+	const qsizetype maskStride = mask->bytesPerLine();
+	// One loop a mode, so that the mode is not asked again at every pixel.
+	auto each = [&](auto kind) {
+		constexpr int mode = decltype(kind)::value;
+		eachRow(*image, [&](uint32_t *line, int y) {
+			const auto *m = reinterpret_cast<const uint32_t *>(maskBits + y * maskStride);
+			const int rs = tr, gs = tg, bs = tb, o = op;
 			for (int x = 0; x < w; x++) {
-				const QRgb p = line[x], q = m[x];
+				const uint32_t p = line[x], q = m[x];
 				int a = int(qAlpha(p)), r = int(qRed(p)), g = int(qGreen(p)), b = int(qBlue(p));
 				if (!a)
 					continue;
 				const int ka = int(qAlpha(q)), mr = int(qRed(q)), mg = int(qGreen(q)),
 					  mb = int(qBlue(q));
-				if (mode <= 1) {
+				if constexpr (mode <= 1) {
 					const int keep = mode == 0 ? ka : (54 * mr + 183 * mg + 19 * mb + 128) >> 8;
-					const int f = (keep * op + 127) / 255;
-					r = (((r * tr) >> 8) * f) >> 8;
-					g = (((g * tg) >> 8) * f) >> 8;
-					b = (((b * tb) >> 8) * f) >> 8;
+					const int f = (keep * o + 127) / 255;
+					r = (((r * rs) >> 8) * f) >> 8;
+					g = (((g * gs) >> 8) * f) >> 8;
+					b = (((b * bs) >> 8) * f) >> 8;
 					a = (a * f) >> 8;
 				} else {
-					auto blend = [&](int s, int v, int t) {
-						const int tinted = (v * t) >> 8; // premultiplied by the mask's alpha
-						if (mode == 2)
-							return div255(s * (255 - ka) + div255(s * tinted) * 255);
+					auto blend = [&](int v, int mv, int t) {
+						const int tinted = (mv * t) >> 8; // premultiplied by the mask's alpha
+						if constexpr (mode == 2)
+							return div255(v * (255 - ka) + div255(v * tinted) * 255);
 						const int moved = div255(a * tinted);
-						return mode == 3 ? std::min(a, s + moved) : std::max(0, s - moved);
+						return mode == 3 ? std::min(a, v + moved) : std::max(0, v - moved);
 					};
-					r = (blend(r, mr, tr) * op) >> 8;
-					g = (blend(g, mg, tg) * op) >> 8;
-					b = (blend(b, mb, tb) * op) >> 8;
-					a = (a * op) >> 8;
+					r = (blend(r, mr, rs) * o) >> 8;
+					g = (blend(g, mg, gs) * o) >> 8;
+					b = (blend(b, mb, bs) * o) >> 8;
+					a = (a * o) >> 8;
 				}
 				line[x] = qRgba(r, g, b, a);
 			}
-		}
-	});
+		});
+	};
+	switch (mode) {
+	case 0:
+		each(std::integral_constant<int, 0>{});
+		break;
+	case 1:
+		each(std::integral_constant<int, 1>{});
+		break;
+	case 2:
+		each(std::integral_constant<int, 2>{});
+		break;
+	case 3:
+		each(std::integral_constant<int, 3>{});
+		break;
+	default:
+		each(std::integral_constant<int, 4>{});
+		break;
+	}
 	return image;
 }
 
