@@ -116,26 +116,11 @@ void resetBase()
 
 namespace standin {
 
-bool writeFileSafe(const std::string &path, std::string_view data, const char *tempExt, const char *backupExt)
-{
-	return writeFileSafe(
-	    path, [data] { return std::string(data); }, tempExt, backupExt);
-}
+namespace {
 
-bool writeFileSafe(const std::string &path, const std::function<std::string()> &produce, const char *tempExt,
-		   const char *backupExt)
+// The text to the temporary file, kept as the file once it is on the disk; the path's lock is held.
+bool writeLocked(const std::string &path, const std::string &temp, std::string_view data, const char *backupExt)
 {
-	const std::string temp = path + "." + (tempExt && *tempExt ? tempExt : "tmp");
-	if (path.empty())
-		return false;
-	// A refusal on cue fails the way a broken disk would.
-	if (standin_write_fails(path.c_str()) || standin_write_fails(temp.c_str())) {
-		errno = EIO;
-		return false;
-	}
-	std::lock_guard pathLock(pathMutex(path));
-	const std::string data = produce();
-
 	// A replaced file keeps its access rights: a file the user keeps private stays private. A new
 	// one is the user's alone, as what is saved can hold addresses with their tokens.
 	struct stat target;
@@ -161,6 +146,43 @@ bool writeFileSafe(const std::string &path, const std::function<std::string()> &
 		syncFolder(path);
 	}
 	return ok;
+}
+
+// The temporary file's path; empty when nothing may be written (a refusal on cue sets errno).
+std::string tempPathFor(const std::string &path, const char *tempExt)
+{
+	if (path.empty())
+		return {};
+	const std::string temp = path + "." + (tempExt && *tempExt ? tempExt : "tmp");
+	// A refusal on cue fails the way a broken disk would.
+	if (standin_write_fails(path.c_str()) || standin_write_fails(temp.c_str())) {
+		errno = EIO;
+		return {};
+	}
+	return temp;
+}
+
+} // namespace
+
+// The text as it is: a collection's is tens of megabytes, not copied again here.
+bool writeFileSafe(const std::string &path, std::string_view data, const char *tempExt, const char *backupExt)
+{
+	const std::string temp = tempPathFor(path, tempExt);
+	if (temp.empty())
+		return false;
+	std::lock_guard pathLock(pathMutex(path));
+	return writeLocked(path, temp, data, backupExt);
+}
+
+bool writeFileSafe(const std::string &path, const std::function<std::string()> &produce, const char *tempExt,
+		   const char *backupExt)
+{
+	const std::string temp = tempPathFor(path, tempExt);
+	if (temp.empty())
+		return false;
+	std::lock_guard pathLock(pathMutex(path));
+	const std::string data = produce();
+	return writeLocked(path, temp, data, backupExt);
 }
 
 namespace {
