@@ -1,18 +1,27 @@
 #include "main-window/vyn-basic.hpp"
 
+#include "main-window/screenshot-obj.hpp"
 #include "outputs/vyn-basic-stats.hpp"
 #include "preview/vyn-projector.hpp"
+#include "services/vyn-dock.hpp"
+#include "services/vyn-extra-browsers.hpp"
+#include "shell/controls-split-button.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/global-config.hpp"
 #include "shell/launch-state.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/vyn-app.hpp"
+#include "shell/vyn-qt-display.hpp"
 #include "ui_VYNBasic.h"
 #include "wizard/auto-config.hpp"
 
 #include <vyn-platform.hpp>
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <util/bmem.h>
 #include <util/config-file.h>
 
@@ -236,4 +245,102 @@ QMenu *VYNBasic::SceneCollectionMenu() const
 QMenu *VYNBasic::ProfileMenu() const
 {
 	return ui->profileMenu;
+}
+
+// The window's own widgets and timers as other windows and tests see them; QPointer needs the
+// complete types.
+
+VYNDock *VYNBasic::StatsDock() const
+{
+	return statsDock;
+}
+
+QTimer *VYNBasic::CpuUsageTimer() const
+{
+	return cpuUsageTimer;
+}
+
+QTimer *VYNBasic::DiskSpaceTimer() const
+{
+	return diskSpaceTimer;
+}
+
+QAction *VYNBasic::RenameSceneAction() const
+{
+	return renameSceneAction;
+}
+
+QAction *VYNBasic::RenameSourceAction() const
+{
+	return renameSourceAction;
+}
+
+QTimer *VYNBasic::NudgeTimer() const
+{
+	return nudgeTimer;
+}
+
+ScreenshotObj *VYNBasic::PendingScreenshot() const
+{
+	return pendingScreenshot;
+}
+
+QAction *VYNBasic::TrayShowHideAction() const
+{
+	return trayShowHideAction;
+}
+
+QAction *VYNBasic::TrayReplayBufferAction() const
+{
+	return sysTrayReplayBuffer;
+}
+
+QAction *VYNBasic::TrayVirtualCamAction() const
+{
+	return sysTrayVirtualCam;
+}
+
+ControlsSplitButton *VYNBasic::VirtualCamButton() const
+{
+	return vcamButton;
+}
+
+ControlsSplitButton *VYNBasic::ReplayBufferButton() const
+{
+	return replayBufferButton;
+}
+
+QPushButton *VYNBasic::PauseButton() const
+{
+	return pauseButton;
+}
+
+VYNExtraBrowsers *VYNBasic::ExtraBrowsersDialog() const
+{
+	return extraBrowsers;
+}
+
+QPushButton *VYNBasic::TransitionButton() const
+{
+	return transitionButton;
+}
+
+QLabel *VYNBasic::ProgramLabel() const
+{
+	return programLabel;
+}
+
+QWidget *VYNBasic::ProgramOptions() const
+{
+	return programOptions;
+}
+
+VYNQTDisplay *VYNBasic::ProgramDisplay() const
+{
+	return programView;
+}
+
+VYNBasicStats *VYNBasic::StatsWindow() const
+{
+	return statsWindow;
 }

@@ -287,6 +287,11 @@ void VYNBasic::on_VYNBasic_customContextMenuRequested(const QPoint &pos)
 		StackedMixerAreaContextMenuRequested();
 }
 
+void VYNBasic::SetYouTubeAppDock(YouTubeAppDock *dock)
+{
+	youtubeAppDock = dock;
+}
+
 YouTubeAppDock *VYNBasic::GetYouTubeAppDock() const
 {
 	return youtubeAppDock;

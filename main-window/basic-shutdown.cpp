@@ -132,9 +132,7 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 	// What the workers posted arrives before the engine signal connections are cut.
 	QCoreApplication::sendPostedEvents(nullptr, 0);
 
-	for (auto it = engineSignals.rbegin(); it != engineSignals.rend(); ++it)
-		it->Disconnect();
-	engineSignals.clear();
+	DisconnectEngineSignals();
 
 	Auth::Save();
 
@@ -288,12 +286,7 @@ VYNBasic::~VYNBasic()
 	delete remux.data();
 
 	vyn_display_remove_draw_callback(ui->preview->GetDisplay(), VYNBasic::DrawMainPreview, this);
-	vyn_enter_graphics();
-	for (gs_vertbuffer_t **buffer : {&unitBoxStrip, &unitBoxLeftEdge, &unitBoxTopEdge, &unitBoxRightEdge,
-					 &unitBoxBottomEdge, &unitCircleOutline, &actionSafeFrame, &graphicsSafeFrame,
-					 &fourByThreeSafeFrame, &leftCentreTick, &topCentreTick, &rightCentreTick})
-		gs_vertexbuffer_destroy(std::exchange(*buffer, nullptr));
-	vyn_leave_graphics();
+	DestroyPrimitives();
 
 	QCoreApplication::sendPostedEvents(nullptr, 0);
 

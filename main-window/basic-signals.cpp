@@ -15,6 +15,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -159,5 +160,29 @@ void VYNBasic::InitPrimitives()
 	topCentreTick = SaveStrip({{0.5f, 0}, {0.5f, 0.1f}});
 	rightCentreTick = SaveStrip({{1, 0.5f}, {0.9f, 0.5f}});
 
+	vyn_leave_graphics();
+}
+
+void VYNBasic::DisconnectEngineSignals()
+{
+	for (auto it = engineSignals.rbegin(); it != engineSignals.rend(); ++it)
+		it->Disconnect();
+	engineSignals.clear();
+}
+
+std::vector<gs_vertbuffer_t *> VYNBasic::PreviewPrimitives() const
+{
+	return {unitBoxStrip,         unitBoxLeftEdge,   unitBoxTopEdge,  unitBoxRightEdge,
+		unitBoxBottomEdge,    unitCircleOutline, actionSafeFrame, graphicsSafeFrame,
+		fourByThreeSafeFrame, leftCentreTick,    topCentreTick,   rightCentreTick};
+}
+
+void VYNBasic::DestroyPrimitives()
+{
+	vyn_enter_graphics();
+	for (gs_vertbuffer_t **buffer : {&unitBoxStrip, &unitBoxLeftEdge, &unitBoxTopEdge, &unitBoxRightEdge,
+					 &unitBoxBottomEdge, &unitCircleOutline, &actionSafeFrame, &graphicsSafeFrame,
+					 &fourByThreeSafeFrame, &leftCentreTick, &topCentreTick, &rightCentreTick})
+		gs_vertexbuffer_destroy(std::exchange(*buffer, nullptr));
 	vyn_leave_graphics();
 }

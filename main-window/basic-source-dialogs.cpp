@@ -4,6 +4,7 @@
 #include "source-dialogs/vyn-basic-interaction.hpp"
 #include "source-dialogs/vyn-basic-properties.hpp"
 #include "source-dialogs/vyn-basic-source-select.hpp"
+#include "source-dialogs/vyn-basic-transform.hpp"
 
 #include <vyn.h>
 
@@ -117,4 +118,29 @@ void VYNBasic::CopySingleFilter(vyn_source_t *filter)
 VYNSource VYNBasic::CopiedSingleFilter() const
 {
 	return GetStrongRef(copiedSingleFilter);
+}
+
+void VYNBasic::SetFiltersDialog(VYNBasicFilters *dialog)
+{
+	filtersDialog = dialog;
+}
+
+VYNBasicProperties *VYNBasic::PropertiesDialog() const
+{
+	return propertiesDialog;
+}
+
+void VYNBasic::SetPropertiesDialog(VYNBasicProperties *dialog)
+{
+	propertiesDialog = dialog;
+}
+
+VYNBasicInteraction *VYNBasic::InteractionDialog() const
+{
+	return interactionDialog;
+}
+
+VYNBasicTransform *VYNBasic::TransformDialog() const
+{
+	return transformDialog;
 }

@@ -10,8 +10,6 @@
 #include "shell/vyn-main-window.hpp"
 #include "shell/vyn-refs.hpp"
 
-#include <graphics/graphics.h>
-#include <util/platform.h>
 #include <vyn-hotkeys.h>
 
 #include <QByteArray>
@@ -23,10 +21,9 @@
 
 #include <atomic>
 #include <deque>
-#include <functional>
-#include <list>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -48,7 +45,6 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
-class QWidgetAction;
 class SliderIgnoreClick;
 class QWindow;
 class RemoteTextThread;
@@ -64,12 +60,17 @@ class VYNBasicProperties;
 class VYNBasicInteraction;
 class VYNBasicPreview;
 class VYNBasicTransform;
-class QDialog;
 class QMessageBox;
 class VYNProjector;
 class VYNQTDisplay;
 class VYNStudioAPI;
+class ScreenshotObj;
+class VYNBasicStats;
+class YouTubeAppDock;
 class WhatsNewNotice;
+
+typedef struct gs_vertex_buffer gs_vertbuffer_t;
+typedef struct os_cpu_usage_info os_cpu_usage_info_t;
 
 namespace Ui {
 class VYNBasic;
@@ -126,7 +127,6 @@ public:
 	// The preview's item colours, or the user's accessibility colours when they override them.
 	static PreviewColors ReadPreviewColors(config_t *global);
 
-	VYNStudioAPI *frontendApi = nullptr;
 	// Passes a front-end event on while the front-end API object exists.
 	void EmitFrontendEvent(int event);
 
@@ -161,14 +161,50 @@ public:
 			outputLockCount--;
 	}
 	int OutputLockCount() const { return outputLockCount; }
+	// Held from construction until the first collection load; tests start from their own count.
+	int64_t SaveHoldCount() const { return saveHoldCount.load(); }
+	void SetSaveHoldCount(int64_t count) { saveHoldCount = count; }
+	bool CollectionLoaded() const { return collectionLoaded; }
+	VYNStudioAPI *FrontendApi() const { return frontendApi; }
+	// The strips of the mixer, in its order.
+	const std::vector<VolControl *> &MixerStrips() const { return mixerStrips; }
+	// The stats dock and the timers of the status bar's figures; null before the window built them.
+	VYNDock *StatsDock() const;
+	QTimer *CpuUsageTimer() const;
+	QTimer *DiskSpaceTimer() const;
+	QObject *ShortcutFilter() const { return shortcutFilter; }
+	QAction *RenameSceneAction() const;
+	QAction *RenameSourceAction() const;
+	// The form's dock layout before anything was restored.
+	const QByteArray &DefaultDockState() const { return defaultDockState; }
+	bool BroadcastPrepared() const { return broadcastPrepared; }
+	bool BroadcastStopsWithStream() const { return broadcastStopsWithStream; }
+	bool BroadcastStartsWithStream() const { return broadcastStartsWithStream; }
+	bool BroadcastLive() const { return broadcastLive; }
+	// What a broadcast dialog or a started broadcast would have left (tests).
+	void SetBroadcastStartsWithStream(bool starts) { broadcastStartsWithStream = starts; }
+	void SetBroadcastLive(bool live) { broadcastLive = live; }
+	// Changes since the collection was last written.
+	bool CollectionDirty() const { return collectionDirty; }
+	void SetCollectionDirty(bool dirty) { collectionDirty = dirty; }
+	// The context bar's size class as last applied.
+	int CurrentContextBarSizeClass() const { return contextBarSizeClass; }
+	void SetContextBarSizeClass(int sizeClass) { contextBarSizeClass = sizeClass; }
+	// Points the current scene at a scene without switching to it (tests).
+	void SetCurrentSceneHandle(vyn_scene_t *scene) { currentScene = scene; }
+	// The studio-mode flag alone, without building or tearing down studio mode (tests).
+	void SetStudioModeFlag(bool on) { studioModeOn = on; }
+	void SetSceneDuplicationMode(bool duplicate) { sceneDuplicationMode = duplicate; }
+	// The preview's safe-area and spacing overlays as the settings last applied them.
+	bool SafeAreasShown() const { return safeAreasShown; }
+	bool SpacingHelpersShown() const { return spacingHelpersShown; }
+	void SetSafeAreasShown(bool shown) { safeAreasShown = shown; }
+	void SetSpacingHelpersShown(bool shown) { spacingHelpersShown = shown; }
+	void SetDevicePixelRatio(float ratio) { pixelRatio = ratio; }
 	// The CPU usage counter of the stats, or null before it exists.
 	os_cpu_usage_info_t *CpuUsageInfo() const { return cpuUsageInfo; }
-	std::shared_ptr<Auth> account;
-	std::vector<VolControl *> mixerStrips;
 
 	// ---- Source dialogs (basic-source-dialogs.cpp).
-	QPointer<VYNBasicFilters> filtersDialog;
-	QPointer<VYNBasicProperties> propertiesDialog;
 	// Opens the properties of the source, closing the open properties dialog first; none opens
 	// when that one refuses to close.
 	void CreatePropertiesWindow(vyn_source_t *source);
@@ -178,10 +214,8 @@ public:
 	void AddSourceOfType(const char *id);
 	// The properties of the mixer strip that sent the signal.
 	void OpenMixerStripProperties();
-	QPointer<VYNBasicInteraction> interactionDialog;
 	// At most one interaction dialog; none opens when the open one refuses to close.
 	Q_INVOKABLE void OpenInteraction(VYNSource source);
-	QPointer<VYNBasicTransform> transformDialog;
 	// The edit-transform dialog for the item, in place of the one open.
 	Q_INVOKABLE void OpenEditTransform(VYNSceneItem item);
 	// The open filters dialog, or null.
@@ -189,43 +223,15 @@ public:
 	// The one filter a filters dialog copied; empty once that filter is gone.
 	void CopySingleFilter(vyn_source_t *filter);
 	VYNSource CopiedSingleFilter() const;
+	// The open source dialogs, or null; tests hand in their own.
+	void SetFiltersDialog(VYNBasicFilters *dialog);
+	VYNBasicProperties *PropertiesDialog() const;
+	void SetPropertiesDialog(VYNBasicProperties *dialog);
+	VYNBasicInteraction *InteractionDialog() const;
+	VYNBasicTransform *TransformDialog() const;
 	// ---- end of source dialogs.
 
-	bool collectionLoaded = false;
-	std::atomic<int64_t> saveHoldCount{1};
-	bool collectionDirty = false;
-	// Read by the preview's draw callback on the graphics thread.
-	std::atomic<bool> previewDisplayOn{true};
-	int32_t contextBarSizeClass = 2;
-
-	QPointer<VYNDock> statsDock;
-	QPointer<QTimer> cpuUsageTimer;
-	QPointer<QTimer> diskSpaceTimer;
-	os_cpu_usage_info_t *cpuUsageInfo = nullptr;
-
-	QPointer<QObject> shortcutFilter;
-	QPointer<QAction> renameSceneAction;
-	QPointer<QAction> renameSourceAction;
-
-	std::atomic<vyn_scene *> currentScene{nullptr};
-	bool sceneDuplicationMode = true;
-	std::atomic<bool> studioModeOn{false};
-	int32_t outputLockCount = 0;
-
-	// The form's dock layout before anything was restored; a dock reset goes back to it.
-	QByteArray defaultDockState;
-
-	bool broadcastStartsWithStream = true;
-	bool broadcastStopsWithStream = true;
-	bool broadcastLive = false;
-	bool broadcastPrepared = false;
-
-	bool safeAreasShown = false;
-	bool spacingHelpersShown = true;
-	float pixelRatio = 1.0f;
-
 	std::unique_ptr<Ui::VYNBasic> ui;
-	undo_stack undo_s;
 
 public slots:
 	void TogglePreview();
@@ -255,6 +261,41 @@ public:
 	static config_t *GlobalConfig();
 
 private:
+	VYNStudioAPI *frontendApi = nullptr;
+	std::shared_ptr<Auth> account;
+	std::vector<VolControl *> mixerStrips;
+	QPointer<VYNBasicFilters> filtersDialog;
+	QPointer<VYNBasicProperties> propertiesDialog;
+	QPointer<VYNBasicInteraction> interactionDialog;
+	QPointer<VYNBasicTransform> transformDialog;
+	bool collectionLoaded = false;
+	std::atomic<int64_t> saveHoldCount{1};
+	bool collectionDirty = false;
+	// Read by the preview's draw callback on the graphics thread.
+	std::atomic<bool> previewDisplayOn{true};
+	int32_t contextBarSizeClass = 2;
+	QPointer<VYNDock> statsDock;
+	QPointer<QTimer> cpuUsageTimer;
+	QPointer<QTimer> diskSpaceTimer;
+	os_cpu_usage_info_t *cpuUsageInfo = nullptr;
+	QPointer<QObject> shortcutFilter;
+	QPointer<QAction> renameSceneAction;
+	QPointer<QAction> renameSourceAction;
+	std::atomic<vyn_scene *> currentScene{nullptr};
+	bool sceneDuplicationMode = true;
+	std::atomic<bool> studioModeOn{false};
+	int32_t outputLockCount = 0;
+	// The form's dock layout before anything was restored; a dock reset goes back to it.
+	QByteArray defaultDockState;
+	bool broadcastStartsWithStream = true;
+	bool broadcastStopsWithStream = true;
+	bool broadcastLive = false;
+	bool broadcastPrepared = false;
+	bool safeAreasShown = false;
+	bool spacingHelpersShown = true;
+	float pixelRatio = 1.0f;
+	undo_stack undo_s;
+
 	// The source whose filters were copied last; gone when that source is.
 	VYNWeakSource copiedFiltersSource;
 	// The one filter copied in a filters dialog; it never keeps the filter alive.
@@ -327,9 +368,19 @@ public:
 	void InitVYNCallbacks();
 	// Builds the preview's shared vertex buffers inside the graphics context.
 	void InitPrimitives();
+	// The buffers InitPrimitives builds, in its order; the shutdown destroys them.
+	std::vector<gs_vertbuffer_t *> PreviewPrimitives() const;
+	void DestroyPrimitives();
+	size_t EngineSignalCount() const { return engineSignals.size(); }
+	// Cuts the engine signal connections, last first.
+	void DisconnectEngineSignals();
 
+protected:
+	// global.ini as the profile code reads it; tests give their own.
+	virtual config_t *ProfileGlobalConfig() const;
+
+private:
 	std::vector<VYNSignal> engineSignals;
-
 	gs_vertbuffer_t *unitBoxStrip = nullptr;
 	gs_vertbuffer_t *unitBoxLeftEdge = nullptr;
 	gs_vertbuffer_t *unitBoxTopEdge = nullptr;
@@ -343,11 +394,6 @@ public:
 	gs_vertbuffer_t *topCentreTick = nullptr;
 	gs_vertbuffer_t *rightCentreTick = nullptr;
 
-protected:
-	// global.ini as the profile code reads it; tests give their own.
-	virtual config_t *ProfileGlobalConfig() const;
-
-private:
 	static void SourceCreated(void *data, calldata_t *params);
 	static void SourceRemoved(void *data, calldata_t *params);
 	static void SourceActivated(void *data, calldata_t *params);
@@ -384,9 +430,8 @@ public:
 	void CreateFirstRunSources();
 	// Sets, changes or clears the global audio device on one engine output channel.
 	void ResetAudioDevice(const char *sourceId, const char *deviceId, const char *deviceName, int channel);
-
-	// Set for good once sources survived a clearing: nothing is saved or loaded any more.
-	bool clearLeakDetected = false;
+	bool ClearLeakDetected() const { return clearLeakDetected; }
+	void SetClearLeakDetected(bool detected) { clearLeakDetected = detected; }
 
 public slots:
 	void DeferSaveBegin();
@@ -401,6 +446,9 @@ protected:
 	virtual config_t *CollectionGlobalConfig() const { return GlobalConfig(); }
 
 private:
+	// Set for good once sources survived a clearing: nothing is saved or loaded any more.
+	bool clearLeakDetected = false;
+
 	// The file's "modules" object, kept in runs that load only some plug-ins so that the other
 	// plug-ins' data is written back.
 	VYNData keptModuleData;
@@ -490,12 +538,11 @@ public:
 	const std::string &LastScreenshotPath() const { return lastScreenshotPath; }
 	// Remembers a written screenshot and tells the front-end API.
 	void ScreenshotSaved(const std::string &path);
-	QPointer<QTimer> nudgeTimer;
-	bool nudgeInProgress = false;
-
-	// The screenshot being taken, and where the last one was written.
-	QPointer<class ScreenshotObj> pendingScreenshot;
-	std::string lastScreenshotPath;
+	// The timer that ends a nudge's undo step, and whether one is open.
+	QTimer *NudgeTimer() const;
+	bool NudgeInProgress() const { return nudgeInProgress; }
+	// The screenshot being taken, or null.
+	ScreenshotObj *PendingScreenshot() const;
 
 public slots:
 	void ActivateAudioSource(VYNSource source);
@@ -601,6 +648,12 @@ private slots:
 	void on_vMixerScrollArea_customContextMenuRequested();
 
 private:
+	QPointer<QTimer> nudgeTimer;
+	bool nudgeInProgress = false;
+	// The screenshot being taken, and where the last one was written.
+	QPointer<class ScreenshotObj> pendingScreenshot;
+	std::string lastScreenshotPath;
+
 	// The selected source's filter list, which Copy Filters depends on; the notices refresh the
 	// Edit menu.
 	VYNWeakSource editMenuSource;
@@ -660,12 +713,6 @@ public:
 
 	// Preview and studio-mode program view geometry, from the display and canvas sizes.
 	void ResizePreview(uint32_t cx, uint32_t cy);
-	// Where the preview's canvas sits: its top-left in device pixels of the widget, and device
-	// pixels per canvas pixel. Written on the UI thread, read by the editor and by the draw
-	// callback on the graphics thread.
-	std::atomic<int32_t> previewOffsetX{0};
-	std::atomic<int32_t> previewOffsetY{0};
-	std::atomic<float> previewPixelScale{0.0f};
 	void ResizeProgram(uint32_t cx, uint32_t cy);
 	// Engine draw callback of the studio-mode program view; runs on the graphics thread.
 	static void RenderProgram(void *data, uint32_t cx, uint32_t cy);
@@ -675,11 +722,21 @@ public:
 	void DrawBackdrop(float cx, float cy);
 	// Device pixels per canvas pixel of the preview, as the UI thread last set it.
 	float PreviewPixelScale() const { return previewPixelScale; }
+	int32_t PreviewOffsetX() const { return previewOffsetX; }
+	int32_t PreviewOffsetY() const { return previewOffsetY; }
+	// The preview's canvas placement without a resize (tests).
+	void SetPreviewPixelScale(float scale) { previewPixelScale = scale; }
+	void SetPreviewOffset(int32_t x, int32_t y)
+	{
+		previewOffsetX = x;
+		previewOffsetY = y;
+	}
 	// The preview's unit square strip, built once the graphics context exists.
 	gs_vertbuffer_t *UnitBoxStrip() const { return unitBoxStrip; }
-	// The canvas size in device pixels, as the last preview frame drew it.
-	std::atomic<int32_t> previewCanvasWidth{0};
-	std::atomic<int32_t> previewCanvasHeight{0};
+	int32_t PreviewCanvasWidth() const { return previewCanvasWidth; }
+	int32_t PreviewCanvasHeight() const { return previewCanvasHeight; }
+	// The open projectors, in the order they opened.
+	const std::vector<QPointer<VYNProjector>> &Projectors() const { return projectors; }
 
 	// Projectors (preview/basic-projectors.cpp, preview/basic-view-menus.cpp).
 	static void AddProjectorMenuMonitors(QMenu *parent, QObject *target, const char *slot);
@@ -690,7 +747,6 @@ public:
 	// A new reference to the scene on program, or null when that scene is gone.
 	VYNSource GetProgramSource();
 	void UpdateMultiviewProjectorMenu();
-	std::vector<QPointer<VYNProjector>> projectors;
 
 	// Outputs.
 	void ResetOutputs();
@@ -722,6 +778,18 @@ public:
 	// Null until the profile built the outputs.
 	BasicOutputHandler *OutputHandler() const { return outputHandler.get(); }
 	const VCamConfig &VirtualCamConfig() const { return vcamConfig; }
+	// Replaces the outputs as a profile reset would; tests hand in their stand-ins.
+	void ReplaceOutputHandler(std::unique_ptr<BasicOutputHandler> handler);
+	// The virtual camera's settings without restarting or logging it.
+	void SetVirtualCamConfig(const VCamConfig &config) { vcamConfig = config; }
+	QAction *TrayShowHideAction() const;
+	QAction *TrayReplayBufferAction() const;
+	QAction *TrayVirtualCamAction() const;
+	ControlsSplitButton *VirtualCamButton() const;
+	ControlsSplitButton *ReplayBufferButton() const;
+	QPushButton *PauseButton() const;
+	// A restart of the virtual camera waits for its stop.
+	bool VirtualCamRestarting() const { return restartingVCam; }
 	// Null while the tray is not in use.
 	QSystemTrayIcon *TrayIcon() const { return trayIcon.get(); }
 	// Path of the replay file saved last; empty before the first one.
@@ -729,23 +797,9 @@ public:
 	// The T-bar's position; 0 outside studio mode.
 	int TBarPosition() const;
 
-	std::unique_ptr<BasicOutputHandler> outputHandler;
-	VCamConfig vcamConfig;
-	std::unique_ptr<QSystemTrayIcon> trayIcon;
-	QPointer<QAction> trayShowHideAction;
-	QPointer<QAction> sysTrayReplayBuffer;
-	QPointer<QAction> sysTrayVirtualCam;
 	void FillTrayProjectorMenus();
-	QPointer<ControlsSplitButton> vcamButton;
-	// Path of the replay file saved last; the front-end API reads it.
-	std::string lastReplay;
-	// A restart waits for the virtual camera's stop reply.
-	bool restartingVCam = false;
 	void UpdateReplayBuffer(bool activate = true);
 	void LogVirtualCamConfig(const VCamConfig &config, bool starting);
-	QPointer<ControlsSplitButton> replayBufferButton;
-	// Exists only while a recording that can pause runs.
-	QPointer<QPushButton> pauseButton;
 
 	// Extra browser docks.
 	void ClearExtraBrowserDocks();
@@ -753,11 +807,6 @@ public:
 	void SaveExtraBrowserDocks();
 	void ManageExtraBrowserDocks();
 	void AddExtraBrowserDock(const QString &title, const QString &url, const QString &uuid, bool firstCreate);
-	// Parallel lists; releasing a dock's entry deletes it.
-	std::vector<std::shared_ptr<QDockWidget>> extraBrowserDocks;
-	std::vector<QString> extraBrowserDockNames;
-	std::vector<QString> extraBrowserDockUrls;
-	QPointer<VYNExtraBrowsers> extraBrowsers;
 	// The manager removed the last extra dock: the next one brings a separator of its own.
 	void ForgetExtraDocksSeparator();
 	// The extra browser docks by index, as the dock manager edits them.
@@ -765,23 +814,26 @@ public:
 	QDockWidget *ExtraBrowserDock(size_t i) const { return extraBrowserDocks[i].get(); }
 	const QString &ExtraBrowserDockName(size_t i) const { return extraBrowserDockNames[i]; }
 	const QString &ExtraBrowserDockUrl(size_t i) const { return extraBrowserDockUrls[i]; }
+	const std::vector<QString> &ExtraBrowserDockNames() const { return extraBrowserDockNames; }
 	void SetExtraBrowserDockName(size_t i, const QString &name) { extraBrowserDockNames[i] = name; }
 	void SetExtraBrowserDockUrl(size_t i, const QString &url) { extraBrowserDockUrls[i] = url; }
 	// Releases the dock's entry, which deletes the dock.
 	void RemoveExtraBrowserDock(size_t i);
 	// The user changed the docks: a stored list that could not be read is given up.
 	void ExtraBrowserDocksEdited() { keepStoredExtraDocks = false; }
-
-	SharedWeakSource programScene;
-	QPointer<QPushButton> transitionButton;
-	QPointer<QLabel> programLabel;
-	QPointer<QWidget> programOptions;
-	QPointer<VYNQTDisplay> programView;
-	QPointer<SliderIgnoreClick> tBar;
-	bool tBarActive = false;
-	// Written on the UI thread, read by the program view's draw callback.
-	std::atomic<int> programX{0}, programY{0};
-	std::atomic<float> programScale{0.0f};
+	VYNExtraBrowsers *ExtraBrowsersDialog() const;
+	// Studio mode's widgets; null outside it.
+	QPushButton *TransitionButton() const;
+	QLabel *ProgramLabel() const;
+	QWidget *ProgramOptions() const;
+	VYNQTDisplay *ProgramDisplay() const;
+	bool TBarActive() const { return tBarActive; }
+	int ProgramX() const { return programX; }
+	int ProgramY() const { return programY; }
+	float ProgramScale() const { return programScale; }
+	SliderIgnoreClick *TBar() const;
+	// The program scene as a switch would record it (tests).
+	void SetProgramScene(VYNWeakSource scene) { programScene = std::move(scene); }
 
 public slots:
 	void SetCurrentScene(VYNSource scene, bool force = false);
@@ -868,6 +920,46 @@ private slots:
 	void on_settingsButton_clicked();
 
 private:
+	// Where the preview's canvas sits: its top-left in device pixels of the widget, and device
+	// pixels per canvas pixel. Written on the UI thread, read by the editor and by the draw
+	// callback on the graphics thread.
+	std::atomic<int32_t> previewOffsetX{0};
+	std::atomic<int32_t> previewOffsetY{0};
+	std::atomic<float> previewPixelScale{0.0f};
+	// The canvas size in device pixels, as the last preview frame drew it.
+	std::atomic<int32_t> previewCanvasWidth{0};
+	std::atomic<int32_t> previewCanvasHeight{0};
+	std::vector<QPointer<VYNProjector>> projectors;
+	std::unique_ptr<BasicOutputHandler> outputHandler;
+	VCamConfig vcamConfig;
+	std::unique_ptr<QSystemTrayIcon> trayIcon;
+	QPointer<QAction> trayShowHideAction;
+	QPointer<QAction> sysTrayReplayBuffer;
+	QPointer<QAction> sysTrayVirtualCam;
+	QPointer<ControlsSplitButton> vcamButton;
+	// Path of the replay file saved last; the front-end API reads it.
+	std::string lastReplay;
+	// A restart waits for the virtual camera's stop reply.
+	bool restartingVCam = false;
+	QPointer<ControlsSplitButton> replayBufferButton;
+	// Exists only while a recording that can pause runs.
+	QPointer<QPushButton> pauseButton;
+	// Parallel lists; releasing a dock's entry deletes it.
+	std::vector<std::shared_ptr<QDockWidget>> extraBrowserDocks;
+	std::vector<QString> extraBrowserDockNames;
+	std::vector<QString> extraBrowserDockUrls;
+	QPointer<VYNExtraBrowsers> extraBrowsers;
+	SharedWeakSource programScene;
+	QPointer<QPushButton> transitionButton;
+	QPointer<QLabel> programLabel;
+	QPointer<QWidget> programOptions;
+	QPointer<VYNQTDisplay> programView;
+	QPointer<SliderIgnoreClick> tBar;
+	bool tBarActive = false;
+	// Written on the UI thread, read by the program view's draw callback.
+	std::atomic<int> programX{0}, programY{0};
+	std::atomic<float> programScale{0.0f};
+
 	std::vector<SavedProjectorInfo *> savedProjectorsArray;
 	QPointer<QMenu> previewProjectorMenu;
 	QPointer<QAction> sysTrayStream;
@@ -923,6 +1015,7 @@ public:
 	bool IsDockObjectNameUsed(const QString &name) const;
 	class YouTubeAppDock *GetYouTubeAppDock() const;
 	void DeleteYouTubeAppDock();
+	void SetYouTubeAppDock(YouTubeAppDock *dock);
 	// Applies the tray settings; true only once, from the start-up.
 	void SystemTray(bool firstStarted);
 	// Replaces the YouTube control-panel dock, at most once every five seconds.
@@ -948,10 +1041,9 @@ public:
 	static DefaultDockSizes DefaultDockSizesFor(int width, int height);
 	// The engine offers a virtual camera output.
 	bool VirtualCamAvailable() const { return virtualCamAvailable; }
-
-	QPointer<class VYNBasicStats> statsWindow;
-	QPointer<YouTubeAppDock> youtubeAppDock;
-	bool virtualCamAvailable = false;
+	// Set by the start-up from what the engine offers; tests set it themselves.
+	void SetVirtualCamAvailable(bool available) { virtualCamAvailable = available; }
+	VYNBasicStats *StatsWindow() const;
 
 public slots:
 	void on_resetDocks_triggered(bool force = false);
@@ -965,6 +1057,10 @@ private slots:
 	void RepairCustomExtraDockName();
 
 private:
+	QPointer<class VYNBasicStats> statsWindow;
+	QPointer<YouTubeAppDock> youtubeAppDock;
+	bool virtualCamAvailable = false;
+
 	uint64_t youtubeAppDockCreatedNs = 0;
 
 	void LoadModules(struct vyn_module_failure_info *failures);
@@ -999,15 +1095,16 @@ public:
 	void UnregisterHotkeys();
 	// Given to the engine; runs on its hotkey thread and only posts to ProcessHotkey.
 	static void RouteHotkeyToMainWindow(void *data, vyn_hotkey_id id, bool pressed);
-
-	// Set once the shutdown has begun.
-	bool closing = false;
+	// The shutdown has begun.
+	bool Closing() const { return closing; }
 
 	// Whether closing asks first: ConfirmOnExit is on, an output is active and no clearing of the
 	// scene data left sources behind.
 	static bool ExitNeedsConfirmation(config_t *global, const BasicOutputHandler *handler, bool clearLeakDetected);
-	// Delay of the retries of closing and of opening the settings dialog while blocking work runs.
-	static inline int retryDelayMs = 1000;
+	// Delay of the retries of closing and of opening the settings dialog while blocking work runs;
+	// tests shorten it.
+	static int RetryDelayMs() { return retryDelayMs; }
+	static void SetRetryDelayMs(int ms) { retryDelayMs = ms; }
 
 public slots:
 	void ProcessHotkey(vyn_hotkey_id id, bool pressed);
@@ -1038,7 +1135,11 @@ protected:
 	bool nativeEvent(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+	// Set once the shutdown has begun.
+	bool closing = false;
+
 	QPointer<VYNRemux> remux;
+	static inline int retryDelayMs = 1000;
 	QList<QDialog *> visibleDialogs;
 	QList<QDialog *> modalDialogs;
 	QList<QMessageBox *> visibleMsgBoxes;
@@ -1174,14 +1275,11 @@ public slots:
 
 	// ---- About dialog, log upload, Help menu (basic-log-upload.cpp, basic-help.cpp).
 public:
-	// The contributors list the about window shows; empty until a fetch succeeded.
-	QByteArray patronJson;
-	// The run's one contributors request; it stays after it ended, so the list is asked for once.
-	OwnedThread<RemoteTextThread> patronJsonThread;
 	void SetPatronJsonThread(RemoteTextThread *thread);
 	const QByteArray &PatronJson() const { return patronJson; }
 	// The run's contributors request was made, whether or not it ended.
 	bool PatronJsonRequested() const { return bool(patronJsonThread); }
+	RemoteTextThread *PatronJsonThread() const { return patronJsonThread.get(); }
 	// Reads a log file below the user configuration folder and uploads it on its own thread.
 	void SendLogFile(const char *subdir, const char *file, bool crash);
 	// Ends the about window's and the log upload's requests and waits for them; for the shutdown.
@@ -1211,6 +1309,11 @@ private slots:
 	void on_actionShowProfileFolder_triggered();
 
 private:
+	// The contributors list the about window shows; empty until a fetch succeeded.
+	QByteArray patronJson;
+	// The run's one contributors request; it stays after it ended, so the list is asked for once.
+	OwnedThread<RemoteTextThread> patronJsonThread;
+
 	std::function<BroadcastChoice()> runBroadcastDialog;
 
 	// Opens a folder below the user configuration folder in the file manager.
@@ -1321,10 +1424,9 @@ public:
 	// One filter-paste step: the target's filter list before and after.
 	void CreateFilterPasteUndoRedoAction(const QString &name, vyn_source_t *target, vyn_data_array_t *undoFilters,
 					     vyn_data_array_t *redoFilters);
-
-	bool hasCopiedTransform = false;
-	// The source clipboard in copy order; it never keeps a source alive.
-	std::deque<SourceCopyInfo> copiedSources;
+	bool HasCopiedTransform() const { return hasCopiedTransform; }
+	// The source clipboard in copy order.
+	const std::deque<SourceCopyInfo> &CopiedSources() const { return copiedSources; }
 
 public slots:
 	void SetDeinterlacingMode();
@@ -1354,6 +1456,10 @@ public slots:
 	void on_actionPasteFilters_triggered();
 
 private:
+	bool hasCopiedTransform = false;
+	// The source clipboard in copy order; it never keeps a source alive.
+	std::deque<SourceCopyInfo> copiedSources;
+
 	vyn_transform_info copiedTransform{};
 	vyn_sceneitem_crop copiedCrop{};
 

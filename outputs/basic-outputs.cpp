@@ -42,6 +42,11 @@ bool VYNBasic::Active() const
 	return outputHandler && outputHandler->Active();
 }
 
+void VYNBasic::ReplaceOutputHandler(std::unique_ptr<BasicOutputHandler> handler)
+{
+	outputHandler = std::move(handler);
+}
+
 void VYNBasic::ResetOutputs()
 {
 	ScopedProfile section("VYNBasic::ResetOutputs");

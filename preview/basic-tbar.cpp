@@ -157,6 +157,11 @@ bool VYNBasic::ValidTBarTransition(vyn_source_t *transition)
 	return id && strcmp(id, "cut_transition") != 0 && strcmp(id, "vyn_stinger_transition") != 0;
 }
 
+SliderIgnoreClick *VYNBasic::TBar() const
+{
+	return tBar;
+}
+
 int VYNBasic::TBarPosition() const
 {
 	return tBar ? tBar->value() : 0;

@@ -55,7 +55,7 @@ struct StudioApiCollectionsTest : SwitchingFixture {
 		main->RefreshSceneCollections();
 		events.clear();
 	}
-	VYNStudioAPI &api() { return *main->frontendApi; }
+	VYNStudioAPI &api() { return *main->FrontendApi(); }
 };
 
 } // namespace

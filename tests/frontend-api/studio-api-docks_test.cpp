@@ -65,7 +65,7 @@ struct StudioApiDocksTest : TempRootTest {
 		locale = std::make_unique<AppLocale>();
 		ASSERT_TRUE(locale->InitLocale(global));
 		main = std::make_unique<VYNBasic>();
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		VYNBasic::SetStandaloneInstance(main.get(), global);
 		scene = Adopt(vyn_scene_create("Scene"));
 		main->AddScene(VYNSource(vyn_scene_get_source(scene)));
@@ -227,12 +227,12 @@ TEST_F(StudioApiDocksTest, ProjectorTypesIgnoreCaseAndAnythingElseIsThePreview)
 		// From a plug-in's thread the call waits until the projector is open.
 		OnWorkerWithLiveUi([&] {
 			vyn_frontend_open_projector(c.type, -1, nullptr, "Scene");
-			opened = main->projectors.size();
-			type = opened ? main->projectors.back()->GetProjectorType() : -1;
+			opened = main->Projectors().size();
+			type = opened ? main->Projectors().back()->GetProjectorType() : -1;
 		});
 		EXPECT_EQ(opened, 1u) << (c.type ? c.type : "(null)");
 		EXPECT_EQ(type, c.expected) << (c.type ? c.type : "(null)");
-		const auto open = main->projectors;
+		const auto open = main->Projectors();
 		for (const auto &projector : open)
 			delete projector.data();
 	}
@@ -252,24 +252,24 @@ TEST_F(StudioApiDocksTest, DialogOpenersReachTheirSlotsWithTheirOwnReferences)
 		vyn_sceneitem_release(sceneItem);
 	});
 	worker.join();
-	EXPECT_FALSE(main->propertiesDialog);
+	EXPECT_FALSE(main->PropertiesDialog());
 	QCoreApplication::processEvents();
-	ASSERT_TRUE(main->propertiesDialog);
-	ASSERT_TRUE(main->filtersDialog);
-	ASSERT_TRUE(main->transformDialog);
-	EXPECT_TRUE(main->propertiesDialog->isVisible());
-	EXPECT_TRUE(main->transformDialog->isVisible());
+	ASSERT_TRUE(main->PropertiesDialog());
+	ASSERT_TRUE(main->FiltersDialog());
+	ASSERT_TRUE(main->TransformDialog());
+	EXPECT_TRUE(main->PropertiesDialog()->isVisible());
+	EXPECT_TRUE(main->TransformDialog()->isVisible());
 
-	delete main->propertiesDialog.data();
-	delete main->filtersDialog.data();
-	delete main->transformDialog.data();
+	delete main->PropertiesDialog();
+	delete main->FiltersDialog();
+	delete main->TransformDialog();
 	vyn_frontend_open_source_properties(nullptr);
 	vyn_frontend_open_source_interaction(nullptr);
 	vyn_frontend_open_sceneitem_edit_transform(nullptr);
 	QCoreApplication::processEvents();
-	EXPECT_FALSE(main->propertiesDialog);
-	EXPECT_FALSE(main->interactionDialog);
-	EXPECT_FALSE(main->transformDialog);
+	EXPECT_FALSE(main->PropertiesDialog());
+	EXPECT_FALSE(main->InteractionDialog());
+	EXPECT_FALSE(main->TransformDialog());
 }
 
 namespace {
@@ -341,7 +341,7 @@ void PluginRedo(const char *data)
 TEST_F(StudioApiDocksTest, RepeatableUndoActionsMergeWithinTheWindow)
 {
 	int64_t now = 1000;
-	main->undo_s.set_clock([&now] { return now; });
+	main->UndoStack().set_clock([&now] { return now; });
 	undoCalls.clear();
 	vyn_frontend_add_undo_redo_action("Nudge", PluginUndo, PluginRedo, "u1", "r1", true);
 	now += 2999;
@@ -350,9 +350,9 @@ TEST_F(StudioApiDocksTest, RepeatableUndoActionsMergeWithinTheWindow)
 	vyn_frontend_add_undo_redo_action("Broken", nullptr, PluginRedo, "u", "r", false);
 	vyn_frontend_add_undo_redo_action("Broken", PluginUndo, nullptr, "u", "r", false);
 
-	main->undo_s.undo();
-	main->undo_s.undo(); // one entry only
-	main->undo_s.redo();
+	main->UndoStack().undo();
+	main->UndoStack().undo(); // one entry only
+	main->UndoStack().redo();
 	EXPECT_EQ(undoCalls, (std::vector<std::string>{"undo:u1", "redo:r2"}));
 }
 
@@ -366,9 +366,9 @@ TEST_F(StudioApiDocksTest, HandlesAndPaths)
 	char *none = vyn_frontend_get_last_screenshot();
 	EXPECT_STREQ(none, "");
 	bfree(none);
-	main->lastScreenshotPath = "/shots/one.png";
+	main->ScreenshotSaved("/shots/one.png");
 	char *copy = vyn_frontend_get_last_screenshot();
-	main->lastScreenshotPath = "/shots/two.png";
+	main->ScreenshotSaved("/shots/two.png");
 	EXPECT_STREQ(copy, "/shots/one.png");
 	bfree(copy);
 }

@@ -91,10 +91,10 @@ TEST_F(StudioApiListsTest, StudioModeAndProjectorsAnswerThroughTheWindow)
 	vyn_frontend_open_projector("Scene", -1, nullptr, "Game");
 	vyn_frontend_open_projector("Source", -1, nullptr, "No such source");
 	QCoreApplication::processEvents();
-	ASSERT_EQ(main->projectors.size(), 1u);
-	EXPECT_EQ(main->projectors[0]->GetProjectorType(), 1);
-	EXPECT_STREQ(vyn_source_get_name(main->projectors[0]->GetSource()), "Game");
-	delete main->projectors[0].data();
+	ASSERT_EQ(main->Projectors().size(), 1u);
+	EXPECT_EQ(main->Projectors()[0]->GetProjectorType(), 1);
+	EXPECT_STREQ(vyn_source_get_name(main->Projectors()[0]->GetSource()), "Game");
+	delete main->Projectors()[0].data();
 }
 
 TEST_F(StudioApiListsTest, DocksNeedAnUnusedId)

@@ -78,7 +78,7 @@ struct StudioApiThreadsTest : TempRootTest {
 		intro = AddScene("Intro");
 		game = AddScene("Game");
 		main->SetCurrentScene(VYNSource(vyn_scene_get_source(intro)), true);
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		vyn_frontend_add_event_callback(RecordEvent, nullptr);
 	}
 	void TearDown() override
@@ -135,7 +135,7 @@ TEST_F(StudioApiThreadsTest, SettingTheSceneWaitsForTheWindowAndTheSwitchesDoNot
 	EXPECT_EQ(events, (std::vector<int>{10, 29, 22}));
 	EXPECT_EQ(main->ui->transitions->currentText(), "Fade");
 	EXPECT_TRUE(main->IsPreviewProgramMode());
-	EXPECT_FALSE(main->previewDisplayOn);
+	EXPECT_FALSE(main->PreviewDisplayOn());
 	EXPECT_FALSE(vyn_frontend_preview_enabled());
 }
 
@@ -201,7 +201,7 @@ TEST_F(StudioApiThreadsTest, ScenesFollowStudioMode)
 	main->SetPreviewProgramMode(true);
 	{
 		VYNScene gone = Adopt(vyn_scene_create("Gone"));
-		main->programScene = Adopt(vyn_source_get_weak_source(vyn_scene_get_source(gone)));
+		main->SetProgramScene(Adopt(vyn_source_get_weak_source(vyn_scene_get_source(gone))));
 	}
 	vyn_wait_for_destroy_queue();
 	EXPECT_EQ(vyn_frontend_get_current_scene(), nullptr);
@@ -266,7 +266,7 @@ TEST_F(StudioApiThreadsTest, SplitFileAsksTheFileOutputOnlyWhileRecordingUnpause
 {
 	auto *handler = new IdleOutputHandler(main.get());
 	handler->recordOutput = Adopt(vyn_output_create("ffmpeg_muxer", "record", nullptr, nullptr));
-	main->outputHandler.reset(handler);
+	main->ReplaceOutputHandler(std::unique_ptr<BasicOutputHandler>(handler));
 	standin_output_set_split_result(handler->recordOutput, true);
 	proc_handler_t *procs = vyn_output_get_proc_handler(handler->recordOutput);
 
@@ -282,7 +282,7 @@ TEST_F(StudioApiThreadsTest, SplitFileAsksTheFileOutputOnlyWhileRecordingUnpause
 		const char *const *names = nullptr;
 		EXPECT_EQ(standin_proc_calls(procs, &names), c.calls);
 	}
-	main->outputHandler.reset();
+	main->ReplaceOutputHandler(nullptr);
 }
 
 TEST_F(StudioApiThreadsTest, ServiceAndPathsAreNeverNull)

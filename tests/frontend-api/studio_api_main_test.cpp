@@ -46,7 +46,7 @@ void PluginRedo(const char *data)
 
 struct StudioApiMainTest : ::testing::Test {
 	std::unique_ptr<SlotBasic> main = std::make_unique<SlotBasic>();
-	VYNStudioAPI *api = main->frontendApi;
+	VYNStudioAPI *api = main->FrontendApi();
 
 	void SetUp() override
 	{
@@ -64,14 +64,14 @@ TEST_F(StudioApiMainTest, WhileSavingIsHeldOnlyExitAndCleanupGoOut)
 	ASSERT_NE(api, nullptr);
 	vyn_frontend_add_event_callback(RecordEvent, nullptr);
 
-	main->saveHoldCount = 1;
+	main->SetSaveHoldCount(1);
 	for (auto event : {VYN_FRONTEND_EVENT_SCENE_CHANGED, VYN_FRONTEND_EVENT_EXIT,
 			   VYN_FRONTEND_EVENT_PROFILE_CHANGED, VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP})
 		api->on_event(event);
 	EXPECT_EQ(events, (std::vector<int>{17, 25}));
 
 	events.clear();
-	main->saveHoldCount = 0;
+	main->SetSaveHoldCount(0);
 	api->on_event(VYN_FRONTEND_EVENT_SCENE_CHANGED);
 	EXPECT_EQ(events, (std::vector<int>{8}));
 	vyn_frontend_remove_event_callback(RecordEvent, nullptr);
@@ -80,8 +80,8 @@ TEST_F(StudioApiMainTest, WhileSavingIsHeldOnlyExitAndCleanupGoOut)
 TEST_F(StudioApiMainTest, PluginUndoActionsGoOnTheMainWindowsStack)
 {
 	vyn_frontend_add_undo_redo_action("Plug-in edit", PluginUndo, PluginRedo, "before", "after", false);
-	main->undo_s.undo();
-	main->undo_s.redo();
+	main->UndoStack().undo();
+	main->UndoStack().redo();
 	EXPECT_EQ(undoCalls, (std::vector<std::string>{"undo:before", "redo:after"}));
 }
 
@@ -110,9 +110,9 @@ TEST_F(StudioApiMainTest, HandlesAreTheMainWindowsOwn)
 	EXPECT_EQ(vyn_frontend_get_main_window(), static_cast<QMainWindow *>(main.get()));
 	EXPECT_EQ(vyn_frontend_get_profile_config(), main->Config());
 	EXPECT_FALSE(vyn_frontend_preview_program_mode_active());
-	main->studioModeOn = true;
+	main->SetStudioModeFlag(true);
 	EXPECT_TRUE(vyn_frontend_preview_program_mode_active());
-	main->studioModeOn = false;
+	main->SetStudioModeFlag(false);
 }
 
 #include "studio_api_main_test.moc"

@@ -49,7 +49,7 @@ struct AboutTest : ::testing::Test {
 	void WaitForPatrons()
 	{
 		ASSERT_TRUE(QTest::qWaitFor(
-		    [&] { return main->patronJsonThread && main->patronJsonThread->isFinished(); }, 5000));
+		    [&] { return main->PatronJsonRequested() && main->PatronJsonThread()->isFinished(); }, 5000));
 		QCoreApplication::processEvents();
 	}
 };
@@ -102,7 +102,7 @@ TEST_F(AboutTest, FailedFetchStoresNothingAndIsNotRepeated)
 	{
 		VYNAbout first(main.get());
 		WaitForPatrons();
-		EXPECT_TRUE(main->patronJson.isEmpty());
+		EXPECT_TRUE(main->PatronJson().isEmpty());
 		EXPECT_TRUE(first.ui->textBrowser->toPlainText().isEmpty());
 	}
 	VYNAbout second(main.get());
@@ -175,7 +175,7 @@ TEST_F(AboutTest, ARunningRequestIsWaitedForWhenTheMainWindowGoes)
 	server.respond("/patreon/about-box.json",
 		       HttpTestServer::Response{200, {}, "[]", std::chrono::milliseconds(300)});
 	new VYNAbout(main.get());
-	QPointer<RemoteTextThread> thread = main->patronJsonThread.get();
+	QPointer<RemoteTextThread> thread = main->PatronJsonThread();
 	ASSERT_TRUE(thread);
 	EXPECT_TRUE(thread->isRunning());
 	main.reset();

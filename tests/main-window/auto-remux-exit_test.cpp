@@ -71,7 +71,7 @@ TEST_F(AutoRemuxExitTest, NoKeepsTheWindowAndTheJobRunsToTheWholeFile)
 	ASSERT_EQ(answers.seen().size(), 1);
 	EXPECT_EQ(answers.seen()[0].title, LocaleText("Remux.ExitUnfinishedTitle"));
 	EXPECT_TRUE(main->isVisible());
-	EXPECT_FALSE(main->closing);
+	EXPECT_FALSE(main->Closing());
 
 	standin_set_remux_packet_delay(0);
 	ASSERT_EVENTUALLY(!remux || !remux->Running(), 20000);
@@ -88,7 +88,7 @@ TEST_F(AutoRemuxExitTest, YesCutsTheJobAndLeavesNoPartialFile)
 	EXPECT_TRUE(main->close());
 	ASSERT_EQ(answers.seen().size(), 1);
 	EXPECT_EQ(answers.seen()[0].title, LocaleText("Remux.ExitUnfinishedTitle"));
-	EXPECT_TRUE(main->closing);
+	EXPECT_TRUE(main->Closing());
 	// The cut job stops at its next packet and takes its partial file with it.
 	ASSERT_EVENTUALLY(!QFileInfo::exists(target), 20000);
 	EXPECT_FALSE(remux->Running());

@@ -273,13 +273,13 @@ TEST_F(AVResetTest, VideoInUseIsRefusedBeforeTheEngineOrReportedByIt)
 	LogCapture log;
 
 	// An active output of the window's own: the engine is not asked and nothing is logged.
-	window->outputHandler.reset(CreateSimpleOutputHandler(window.get()));
-	window->outputHandler->recordingActive = true;
+	window->ReplaceOutputHandler(std::unique_ptr<BasicOutputHandler>(CreateSimpleOutputHandler(window.get())));
+	window->OutputHandler()->recordingActive = true;
 	const size_t calls = standin_reset_video_calls();
 	EXPECT_EQ(window->ResetVideo(), VYN_VIDEO_CURRENTLY_ACTIVE);
 	EXPECT_EQ(standin_reset_video_calls(), calls);
 	EXPECT_FALSE(log.contains("Tried to reset when already active"));
-	window->outputHandler->recordingActive = false;
+	window->OutputHandler()->recordingActive = false;
 
 	// The engine's own refusal is logged, and nothing of a successful reset follows.
 	standin_set_video_active(true);
@@ -290,7 +290,7 @@ TEST_F(AVResetTest, VideoInUseIsRefusedBeforeTheEngineOrReportedByIt)
 	standin_last_video_levels(&sdr, &hdr);
 	EXPECT_EQ(sdr, 0.0f);
 	standin_set_video_active(false);
-	window->outputHandler.reset();
+	window->ReplaceOutputHandler(nullptr);
 }
 
 TEST_F(AVResetTest, EveryFailureCodeBecomesItsStartupText)

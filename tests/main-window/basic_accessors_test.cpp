@@ -167,13 +167,13 @@ TEST_F(AccessorsTest, CurrentSceneSourceIsANewReferenceOrNone)
 	EXPECT_FALSE(main.GetCurrentSceneSource());
 
 	vyn_scene_t *scene = vyn_scene_create("Scene");
-	main.currentScene = scene;
+	main.SetCurrentSceneHandle(scene);
 	VYNSource source = main.GetCurrentSceneSource();
 	EXPECT_EQ(source.Get(), vyn_scene_get_source(scene));
 	EXPECT_EQ(main.GetCurrentScene().Get(), scene);
 
 	// The returned reference keeps the scene's source alive on its own.
-	main.currentScene = nullptr;
+	main.SetCurrentSceneHandle(nullptr);
 	vyn_scene_release(scene);
 	EXPECT_STREQ(vyn_source_get_name(source), "Scene");
 	EXPECT_FALSE(main.GetCurrentSceneSource());

@@ -85,14 +85,14 @@ TEST_F(BasicFixture, ConstructionLeavesTheWindowHiddenWithItsFormReady)
 	EXPECT_FALSE(ui.sources->testAttribute(Qt::WA_MacShowFocusRect));
 	EXPECT_TRUE(ui.actionReleaseNotes->isVisible());
 
-	EXPECT_EQ(main->saveHoldCount.load(), 1);
-	EXPECT_TRUE(main->previewDisplayOn);
-	EXPECT_EQ(main->contextBarSizeClass, 2);
+	EXPECT_EQ(main->SaveHoldCount(), 1);
+	EXPECT_TRUE(main->PreviewDisplayOn());
+	EXPECT_EQ(main->CurrentContextBarSizeClass(), 2);
 	EXPECT_EQ(main->GetDevicePixelRatio(), float(main->devicePixelRatio()));
-	EXPECT_TRUE(main->shortcutFilter);
+	EXPECT_TRUE(main->ShortcutFilter());
 	EXPECT_NE(main->windowHandle(), nullptr);
-	EXPECT_EQ(main->currentScene.load(), nullptr);
-	EXPECT_FALSE(main->studioModeOn.load());
+	EXPECT_EQ(main->PeekCurrentScene(), nullptr);
+	EXPECT_FALSE(main->IsPreviewProgramMode());
 
 	for (const char *type : {"int64_t", "uint32_t"})
 		EXPECT_TRUE(QMetaType::fromName(type).isValid()) << type;
@@ -100,7 +100,7 @@ TEST_F(BasicFixture, ConstructionLeavesTheWindowHiddenWithItsFormReady)
 
 TEST_F(BasicFixture, StatsDockStartsHiddenAndFloatingAndEveryDockHidden)
 {
-	QDockWidget *stats = main->statsDock;
+	QDockWidget *stats = main->StatsDock();
 	ASSERT_NE(stats, nullptr);
 	EXPECT_EQ(stats->objectName(), "statsDock");
 	EXPECT_EQ(int(stats->features()), 7);
@@ -119,7 +119,7 @@ TEST_F(BasicFixture, StatsDockStartsHiddenAndFloatingAndEveryDockHidden)
 	EXPECT_EQ(ActionNames(ui.menuDocks->actions()), menu);
 
 	// The default layout was taken from the form itself: the five docks showing, no stats dock.
-	EXPECT_TRUE(main->restoreState(main->defaultDockState));
+	EXPECT_TRUE(main->restoreState(main->DefaultDockState()));
 	for (QDockWidget *dock : docks.mid(0, 5))
 		EXPECT_FALSE(dock->isHidden()) << dock->objectName().toStdString();
 	EXPECT_TRUE(stats->isHidden());
@@ -166,14 +166,14 @@ TEST_F(BasicFixture, ToolbarButtonsCarryTheirActionsThemes)
 
 TEST_F(BasicFixture, ActionsGetTheirPlatformShortcutsAndRoles)
 {
-	ASSERT_NE(main->renameSceneAction, nullptr);
-	ASSERT_NE(main->renameSourceAction, nullptr);
+	ASSERT_NE(main->RenameSceneAction(), nullptr);
+	ASSERT_NE(main->RenameSourceAction(), nullptr);
 	struct Rename {
 		QAction *action;
 		QDockWidget *dock;
 	};
 	for (const Rename &r :
-	     {Rename{main->renameSceneAction, ui.scenesDock}, Rename{main->renameSourceAction, ui.sourcesDock}}) {
+	     {Rename{main->RenameSceneAction(), ui.scenesDock}, Rename{main->RenameSourceAction(), ui.sourcesDock}}) {
 		EXPECT_EQ(r.action->text(), "Rename");
 		EXPECT_EQ(r.action->parent(), r.dock);
 		EXPECT_TRUE(r.dock->actions().contains(r.action));
@@ -203,7 +203,7 @@ TEST_F(BasicFixture, ActionsGetTheirPlatformShortcutsAndRoles)
 	// The nudge keys act only while the preview has focus.
 	QStringList nudgeKeys;
 	for (QAction *a : ui.preview->actions()) {
-		if (a == ui.actionRemoveSource || a == main->renameSourceAction)
+		if (a == ui.actionRemoveSource || a == main->RenameSourceAction())
 			continue;
 		EXPECT_EQ(a->parent(), ui.preview);
 		EXPECT_EQ(a->shortcutContext(), Qt::WidgetShortcut);
@@ -225,25 +225,25 @@ TEST_F(BasicFixture, ActionsGetTheirPlatformShortcutsAndRoles)
 
 TEST_F(BasicFixture, TimersForCpuUsageAndDiskSpace)
 {
-	ASSERT_NE(main->cpuUsageTimer, nullptr);
-	ASSERT_NE(main->diskSpaceTimer, nullptr);
-	EXPECT_TRUE(main->cpuUsageTimer->isActive());
-	EXPECT_EQ(main->cpuUsageTimer->interval(), 3000);
-	EXPECT_EQ(main->cpuUsageTimer->parent(), main.get());
-	EXPECT_FALSE(main->diskSpaceTimer->isActive());
-	EXPECT_EQ(main->diskSpaceTimer->parent(), main.get());
-	EXPECT_NE(main->cpuUsageInfo, nullptr);
+	ASSERT_NE(main->CpuUsageTimer(), nullptr);
+	ASSERT_NE(main->DiskSpaceTimer(), nullptr);
+	EXPECT_TRUE(main->CpuUsageTimer()->isActive());
+	EXPECT_EQ(main->CpuUsageTimer()->interval(), 3000);
+	EXPECT_EQ(main->CpuUsageTimer()->parent(), main.get());
+	EXPECT_FALSE(main->DiskSpaceTimer()->isActive());
+	EXPECT_EQ(main->DiskSpaceTimer()->parent(), main.get());
+	EXPECT_NE(main->CpuUsageInfo(), nullptr);
 }
 
 TEST_F(BasicFixture, EnablePreviewButtonTogglesThePreview)
 {
 	ui.enablePreviewButton->click();
-	EXPECT_FALSE(main->previewDisplayOn);
+	EXPECT_FALSE(main->PreviewDisplayOn());
 	EXPECT_TRUE(ui.preview->isHidden());
 	EXPECT_FALSE(ui.previewDisabledWidget->isHidden());
 
 	main->TogglePreview();
-	EXPECT_TRUE(main->previewDisplayOn);
+	EXPECT_TRUE(main->PreviewDisplayOn());
 	EXPECT_FALSE(ui.preview->isHidden());
 	EXPECT_TRUE(ui.previewDisabledWidget->isHidden());
 }
@@ -261,7 +261,7 @@ TEST_F(BasicFixture, WidthClassChangesQueueOneContextBarUpdate)
 			      Step{740, 2, 3}, Step{740, 2, 3}}) {
 		ui.centralwidget->resize(s.width, 300);
 		main->DisplayGeometryChanged();
-		EXPECT_EQ(main->contextBarSizeClass, s.sizeClass) << s.width;
+		EXPECT_EQ(main->CurrentContextBarSizeClass(), s.sizeClass) << s.width;
 		EXPECT_EQ(main->contextBarUpdates.size(), previous) << "queued, not direct: " << s.width;
 		QCoreApplication::processEvents();
 		EXPECT_EQ(main->contextBarUpdates.size(), s.updates) << s.width;
@@ -285,14 +285,14 @@ TEST_F(BasicFixture, StatsDockIsCentredOverTheCentredWindow)
 	const QRect screen = QGuiApplication::primaryScreen()->geometry();
 	EXPECT_EQ(main->size(), QSize(1079, 729));
 	const QPoint anchor(screen.width() / 2 - 1079 / 2, screen.height() / 2 - 729 / 2);
-	EXPECT_EQ(main->statsDock->pos(), anchor + QPoint(540 - 350, 365 - 100));
+	EXPECT_EQ(main->StatsDock()->pos(), anchor + QPoint(540 - 350, 365 - 100));
 
 	// Odd sizes: halves round away from zero.
 	main->resize(1001, 601);
-	main->statsDock->resize(301, 201);
+	main->StatsDock()->resize(301, 201);
 	main->RestoreWindowGeometry(nullptr);
 	const QPoint oddAnchor(screen.width() / 2 - 1001 / 2, screen.height() / 2 - 601 / 2);
-	EXPECT_EQ(main->statsDock->pos(), oddAnchor + QPoint(501 - 151, 301 - 101));
+	EXPECT_EQ(main->StatsDock()->pos(), oddAnchor + QPoint(501 - 151, 301 - 101));
 }
 
 // A stored geometry comes back as it was while a screen still shows it, and the floating stats
@@ -305,7 +305,7 @@ TEST_F(BasicFixture, StoredGeometryIsRestoredOrReplacedByACentredOne)
 		return other.saveGeometry().toBase64();
 	};
 	// Both centres measured from the window's position, as the dock is placed.
-	auto dockCentre = [this]() { return main->statsDock->geometry().center(); };
+	auto dockCentre = [this]() { return main->StatsDock()->geometry().center(); };
 	auto windowCentre = [this]() { return QRect(main->pos(), main->size()).center(); };
 	const QRect screen = QGuiApplication::primaryScreen()->geometry();
 
@@ -333,7 +333,7 @@ TEST(BasicRegistrationTest, AccountsAndFrontEndApiAreRegistered)
 	ASSERT_FALSE(standin_frontend_registered());
 	{
 		VYNBasic main;
-		EXPECT_NE(main.frontendApi, nullptr);
+		EXPECT_NE(main.FrontendApi(), nullptr);
 		EXPECT_TRUE(standin_frontend_registered());
 		for (const char *service : {"Twitch", "Restream", "YouTube - RTMP", "YouTube - RTMPS", "YouTube - HLS"})
 			EXPECT_NE(Auth::AuthType(service), Auth::Type::NoAccount) << service;
@@ -371,7 +371,7 @@ TEST(BasicStartTest, LogsTheVersionBannerAndSetsTheTitle)
 TEST_F(BasicFixture, TitleFollowsStudioMode)
 {
 	const QString plain = main->windowTitle();
-	main->studioModeOn = true;
+	main->SetStudioModeFlag(true);
 	EXPECT_EQ(main->windowTitle(), plain);
 	main->UpdateTitleBar();
 	EXPECT_TRUE(main->windowTitle().startsWith("VYN Studio "));
@@ -380,7 +380,7 @@ TEST_F(BasicFixture, TitleFollowsStudioMode)
 
 TEST_F(BasicFixture, DocksListsAndStatusBarAreTheStudiosOwn)
 {
-	EXPECT_NE(qobject_cast<VYNDock *>(main->statsDock.data()), nullptr);
+	EXPECT_NE(qobject_cast<VYNDock *>(main->StatsDock()), nullptr);
 	EXPECT_NE(dynamic_cast<SceneRenameDelegate *>(ui.scenes->itemDelegate()), nullptr);
 	EXPECT_EQ(ui.scenes->itemDelegate()->parent(), ui.scenes);
 }
@@ -388,8 +388,8 @@ TEST_F(BasicFixture, DocksListsAndStatusBarAreTheStudiosOwn)
 // Docked and free stats windows alike restart their counts.
 TEST_F(BasicFixture, ResetStatsHotkeyResetsEveryStatsWindow)
 {
-	auto *docked = new VYNBasicStats(main->statsDock, false);
-	main->statsDock->setWidget(docked);
+	auto *docked = new VYNBasicStats(main->StatsDock(), false);
+	main->StatsDock()->setWidget(docked);
 	auto *window = new VYNBasicStats(main.get());
 	window->setWindowFlag(Qt::Window);
 	QList<QTimer *> timers;
@@ -424,14 +424,14 @@ TEST_F(BasicFixture, ToolsMenuRunsTheWizardModally)
 // Backspace removes, Return renames and the arrows nudge only where their focus is.
 TEST_F(BasicFixture, KeysActWhereTheirFocusIs)
 {
-	main->restoreState(main->defaultDockState);
+	main->restoreState(main->DefaultDockState());
 	main->show();
 	main->activateWindow();
 	ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
 
 	QList<QAction *> nudges;
 	for (QAction *a : ui.preview->actions())
-		if (a != ui.actionRemoveSource && a != main->renameSourceAction)
+		if (a != ui.actionRemoveSource && a != main->RenameSourceAction())
 			nudges << a;
 	ASSERT_EQ(nudges.size(), 8);
 
@@ -440,8 +440,8 @@ TEST_F(BasicFixture, KeysActWhereTheirFocusIs)
 	};
 	QSignalSpy removeScene(ui.actionRemoveScene, &QAction::triggered);
 	QSignalSpy removeSource(ui.actionRemoveSource, &QAction::triggered);
-	QSignalSpy renameScene(main->renameSceneAction.data(), &QAction::triggered);
-	QSignalSpy renameSource(main->renameSourceAction.data(), &QAction::triggered);
+	QSignalSpy renameScene(main->RenameSceneAction(), &QAction::triggered);
+	QSignalSpy renameSource(main->RenameSourceAction(), &QAction::triggered);
 	QSignalSpy nudgeUp(nudges[0], &QAction::triggered);
 	auto counts = [&] {
 		return Counts{int(removeScene.count()), int(removeSource.count()), int(renameScene.count()),

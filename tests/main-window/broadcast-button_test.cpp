@@ -68,8 +68,8 @@ struct BroadcastButtonTest : TempRootTest {
 		VYNBasic::SetStandaloneInstance(main.get(), global);
 		auto handler = std::make_unique<FakeOutputs>(main.get());
 		outputs = handler.get();
-		main->outputHandler = std::move(handler);
-		main->account = std::make_shared<PlainAccount>();
+		main->ReplaceOutputHandler(std::move(handler));
+		main->SetAccount(std::make_shared<PlainAccount>());
 		main->SetBroadcastDialogRunner([this] {
 			dialogRuns++;
 			return choice;
@@ -81,7 +81,7 @@ struct BroadcastButtonTest : TempRootTest {
 
 	void TearDown() override
 	{
-		main->outputHandler.reset();
+		main->ReplaceOutputHandler(nullptr);
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		main.reset();
 		vyn_frontend_set_callbacks_internal(nullptr);
@@ -116,15 +116,15 @@ TEST_F(BroadcastButtonTest, IdleButtonOpensTheDialogAndCancellingLeavesItUncheck
 	Click();
 	EXPECT_EQ(dialogRuns, 1);
 	EXPECT_FALSE(Button()->isChecked());
-	EXPECT_FALSE(main->broadcastPrepared);
+	EXPECT_FALSE(main->BroadcastPrepared());
 
 	choice = {true, false, true, false};
 	Click();
 	EXPECT_EQ(dialogRuns, 2);
 	EXPECT_TRUE(Button()->isChecked());
-	EXPECT_TRUE(main->broadcastPrepared);
-	EXPECT_FALSE(main->broadcastStartsWithStream);
-	EXPECT_TRUE(main->broadcastStopsWithStream);
+	EXPECT_TRUE(main->BroadcastPrepared());
+	EXPECT_FALSE(main->BroadcastStartsWithStream());
+	EXPECT_TRUE(main->BroadcastStopsWithStream());
 }
 
 TEST_F(BroadcastButtonTest, GoingLiveByHandWithStopWithStreamDisablesTheButton)
@@ -132,8 +132,8 @@ TEST_F(BroadcastButtonTest, GoingLiveByHandWithStopWithStreamDisablesTheButton)
 	PrepareManualBroadcast(true);
 	Click();
 	EXPECT_EQ(dialogRuns, 1);
-	EXPECT_TRUE(main->broadcastLive);
-	EXPECT_TRUE(main->broadcastStartsWithStream);
+	EXPECT_TRUE(main->BroadcastLive());
+	EXPECT_TRUE(main->BroadcastStartsWithStream());
 	EXPECT_EQ(Button()->text(), "(Auto Stop)");
 	EXPECT_FALSE(Button()->isEnabled());
 	EXPECT_EQ(Button()->property("broadcastState").toString(), "active");
@@ -144,7 +144,7 @@ TEST_F(BroadcastButtonTest, EndingByHandAsksThenStopsTheStream)
 {
 	PrepareManualBroadcast(false);
 	Click();
-	ASSERT_TRUE(main->broadcastLive);
+	ASSERT_TRUE(main->BroadcastLive());
 	EXPECT_EQ(Button()->text(), "End Broadcast");
 	EXPECT_TRUE(Button()->isEnabled());
 
@@ -154,15 +154,15 @@ TEST_F(BroadcastButtonTest, EndingByHandAsksThenStopsTheStream)
 	Click();
 	ASSERT_EQ(answerer.seen().size(), 1);
 	EXPECT_EQ(answerer.seen()[0].title, "Stop Stream?");
-	EXPECT_TRUE(main->broadcastLive);
+	EXPECT_TRUE(main->BroadcastLive());
 	EXPECT_TRUE(Button()->isChecked());
 	EXPECT_TRUE(outputs->streaming);
 
 	answerer.press(QMessageBox::Yes);
 	Click();
-	EXPECT_FALSE(main->broadcastLive);
-	EXPECT_FALSE(main->broadcastPrepared);
-	EXPECT_TRUE(main->broadcastStopsWithStream);
+	EXPECT_FALSE(main->BroadcastLive());
+	EXPECT_FALSE(main->BroadcastPrepared());
+	EXPECT_TRUE(main->BroadcastStopsWithStream());
 	EXPECT_EQ(outputs->stops, 1);
 	EXPECT_EQ(Button()->text(), "Manage Broadcast");
 	EXPECT_EQ(Button()->property("broadcastState").toString(), "idle");
@@ -173,7 +173,7 @@ TEST_F(BroadcastButtonTest, EndingByHandAsksThenStopsTheStream)
 TEST_F(BroadcastButtonTest, FailedApiCallsAreShownAndKeepTheRightState)
 {
 	auto youtube = std::make_shared<YoutubeApiWrappers>(Auth::Def{"YouTube - RTMPS", Auth::Type::LinkedAccount});
-	main->account = youtube;
+	main->SetAccount(youtube);
 	PrepareManualBroadcast(false);
 
 	// A failed start leaves the stream running and the broadcast not live.
@@ -186,20 +186,20 @@ TEST_F(BroadcastButtonTest, FailedApiCallsAreShownAndKeepTheRightState)
 	// inside the untranslated transition error.
 	EXPECT_TRUE(answerer.seen()[0].text.contains("The streaming service's API reported an error."));
 	EXPECT_TRUE(answerer.seen()[0].text.startsWith("Changing the broadcast"));
-	EXPECT_FALSE(main->broadcastLive);
+	EXPECT_FALSE(main->BroadcastLive());
 	EXPECT_FALSE(Button()->isChecked());
 	EXPECT_TRUE(outputs->streaming);
 
 	// A failed stop still stops the stream.
-	main->broadcastLive = true;
-	main->broadcastStartsWithStream = true;
+	main->SetBroadcastLive(true);
+	main->SetBroadcastStartsWithStream(true);
 	config_set_bool(global, "BasicWindow", "WarnBeforeStoppingStream", false);
 	answerer.accept();
 	Click();
 	ASSERT_EQ(answerer.seen().size(), 2);
 	EXPECT_EQ(answerer.seen()[1].title, "Failed to stop broadcast");
 	EXPECT_EQ(outputs->stops, 1);
-	EXPECT_FALSE(main->broadcastLive);
+	EXPECT_FALSE(main->BroadcastLive());
 	EXPECT_EQ(Button()->text(), "Manage Broadcast");
 }
 

@@ -31,7 +31,7 @@ struct CanvasFixture : TempRootTest {
 		ovi.base_height = ovi.output_height = 1080;
 		EXPECT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
 		main = std::make_unique<VYNBasic>();
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		VYNBasic::SetStandaloneInstance(main.get(), nullptr);
 		scene = AddScene("Main");
 		ui().scenes->setCurrentRow(0);

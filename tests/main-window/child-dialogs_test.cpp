@@ -41,12 +41,12 @@ struct ChildDialogsTest : ::testing::Test {
 	{
 		config_open(&main->profile, root.userPath("basic.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
 		config_open(&main->global, root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
-		VYNBasic::retryDelayMs = 20;
+		VYNBasic::SetRetryDelayMs(20);
 	}
 
 	void TearDown() override
 	{
-		VYNBasic::retryDelayMs = 1000;
+		VYNBasic::SetRetryDelayMs(1000);
 		BlockingWaitCount = 0;
 		Launch().restartRequested = false;
 		config_t *profile = main->profile;

@@ -150,7 +150,7 @@ struct CollectionFileTest : CollectionTest {
 		vyn_data_t *doc = vyn_data_create_from_json(json);
 		ASSERT_TRUE(doc);
 		// As Load does: the hold is raised around the load, and LoadData lowers it.
-		main->saveHoldCount++;
+		main->SetSaveHoldCount(main->SaveHoldCount() + 1);
 		main->LoadData(doc, CollectionFile(file).c_str());
 	}
 };
@@ -160,8 +160,8 @@ struct CollectionFileTest : CollectionTest {
 TEST_F(CollectionFileTest, SavedCollectionLoadsBackToTheSameEngineStateAndBytes)
 {
 	BuildCollection(*main);
-	main->virtualCamAvailable = true;
-	main->vcamConfig = {SourceOutput, "", "Colour"};
+	main->SetVirtualCamAvailable(true);
+	main->SetVirtualCamConfig({SourceOutput, "", "Colour"});
 	const EngineState built = ReadEngine();
 	ASSERT_EQ(built.scenes.size(), 3u);
 	ASSERT_EQ(built.channels.size(), 2u);
@@ -170,7 +170,7 @@ TEST_F(CollectionFileTest, SavedCollectionLoadsBackToTheSameEngineStateAndBytes)
 	main->ClearSceneData();
 	for (const auto &[name, what] : ReadEngine().sources)
 		ADD_FAILURE() << name << " " << what;
-	main->vcamConfig = {};
+	main->SetVirtualCamConfig({});
 
 	main->Load(CollectionFile().c_str());
 	EXPECT_EQ(ReadEngine(), built);
@@ -179,9 +179,9 @@ TEST_F(CollectionFileTest, SavedCollectionLoadsBackToTheSameEngineStateAndBytes)
 	EXPECT_STREQ(vyn_source_get_name(current), "Scene B");
 	EXPECT_STREQ(vyn_source_get_name(main->GetCurrentTransition()), "Cut");
 	EXPECT_EQ(main->ui->transitionDuration->value(), 450);
-	EXPECT_EQ(main->vcamConfig.type, SourceOutput);
-	EXPECT_EQ(main->vcamConfig.source, "Colour");
-	EXPECT_EQ(main->saveHoldCount.load(), 0);
+	EXPECT_EQ(main->VirtualCamConfig().type, SourceOutput);
+	EXPECT_EQ(main->VirtualCamConfig().source, "Colour");
+	EXPECT_EQ(main->SaveHoldCount(), 0);
 
 	main->Save(CollectionFile("Again").c_str());
 	EXPECT_EQ(TempRoot::readFile(CollectionPath("Again")).toStdString(),
@@ -435,7 +435,7 @@ TEST_F(CollectionFileTest, LoadFillsDefaultsAndNamesTheCurrentCollection)
 
 TEST_F(CollectionFileTest, VirtualCameraChoiceIsReadFromItsOldAndNewForms)
 {
-	main->virtualCamAvailable = true;
+	main->SetVirtualCamAvailable(true);
 	struct Case {
 		const char *json;
 		int type;
@@ -451,16 +451,16 @@ TEST_F(CollectionFileTest, VirtualCameraChoiceIsReadFromItsOldAndNewForms)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.json);
 		LoadText((std::string(R"({"virtual-camera":)") + c.json + "}").c_str());
-		EXPECT_EQ(main->vcamConfig.type, c.type);
+		EXPECT_EQ(main->VirtualCamConfig().type, c.type);
 	}
-	EXPECT_EQ(main->vcamConfig.scene, "");
+	EXPECT_EQ(main->VirtualCamConfig().scene, "");
 
-	main->vcamConfig = {SceneOutput, "S", "ignored"};
+	main->SetVirtualCamConfig({SceneOutput, "S", "ignored"});
 	main->Save(CollectionFile().c_str());
 	EXPECT_EQ(ReadJson(CollectionPath())["virtual-camera"],
 		  nlohmann::ordered_json::parse(R"({"type2":1,"scene":"S"})"));
 
-	main->virtualCamAvailable = false;
+	main->SetVirtualCamAvailable(false);
 	main->Save(CollectionFile().c_str());
 	EXPECT_FALSE(ReadJson(CollectionPath()).contains("virtual-camera"));
 }
@@ -537,7 +537,7 @@ TEST_F(CollectionFileTest, ProjectorsAreWrittenAndReopenedWhenTheSettingAsks)
 		config_set_bool(main->global, "BasicWindow", "SaveProjectors", reopen);
 		main->Load(CollectionFile().c_str());
 		std::vector<int> types;
-		for (const QPointer<VYNProjector> &projector : main->projectors)
+		for (const QPointer<VYNProjector> &projector : main->Projectors())
 			if (projector)
 				types.push_back(projector->GetProjectorType());
 		// The source projector's source went with the clearing; only the preview comes back.

@@ -45,7 +45,7 @@ struct CollectionTest : TempRootTest {
 		main->global.Open(root.userPath("global.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
 		config_set_string(main->global, "Basic", "SceneCollection", "Untitled");
 		config_set_string(main->global, "Basic", "SceneCollectionFile", "Untitled");
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		// The scene list follows the engine's scenes, as in the running program. The stand-in
 		// declares its global signals with its first source.
 		vyn_source_release(vyn_source_create("color_source", "", nullptr, nullptr));

@@ -256,7 +256,7 @@ TEST_F(CollectionsTest, RenameThatCouldNotWriteTheNewFileKeepsTheOldOne)
 {
 	WriteCollection("A.json", R"({"name":"Alpha"})");
 	MakeCurrent("Alpha", "A");
-	main->saveHoldCount = 1; // the save writes nothing
+	main->SetSaveHoldCount(1); // the save writes nothing
 
 	ModalAnswerer answerer;
 	answerer.then(Type("Renamed")).accept();
@@ -275,7 +275,7 @@ TEST_F(CollectionsTest, ExportSortsSourcesByNameIgnoringCase)
 	WriteCollection("A.json", R"({"name":"Alpha","current_scene":"Scene 2","sources":[
 		{"name":"scene 3","id":"scene"},{"name":"Audio","id":"mic"},{"name":"Scene 2","id":"scene"}]})");
 	MakeCurrent("Alpha", "A");
-	main->saveHoldCount = 1; // what is on disk is exported
+	main->SetSaveHoldCount(1); // what is on disk is exported
 
 	const QString target = root.home() + "/exported.json";
 	ModalAnswerer answerer;
@@ -298,7 +298,7 @@ TEST_F(CollectionsTest, ExportWithoutSourcesWritesNothing)
 {
 	WriteCollection("A.json", R"({"name":"Alpha"})");
 	MakeCurrent("Alpha", "A");
-	main->saveHoldCount = 1;
+	main->SetSaveHoldCount(1);
 
 	const QString target = root.home() + "/exported.json";
 	LogCapture log;
@@ -311,11 +311,11 @@ TEST_F(CollectionsTest, ExportWithoutSourcesWritesNothing)
 
 TEST_F(CollectionsTest, RefreshWithNoFileWritesTheCurrentCollectionEvenWhileSavingIsHeld)
 {
-	main->saveHoldCount = 1;
+	main->SetSaveHoldCount(1);
 	main->RefreshSceneCollections();
 	EXPECT_TRUE(QFile::exists(ScenePath("Untitled.json")));
 	EXPECT_EQ(SortedEntries(), (std::vector<std::pair<std::string, bool>>{{"Untitled", true}}));
-	EXPECT_EQ(main->saveHoldCount.load(), 1);
+	EXPECT_EQ(main->SaveHoldCount(), 1);
 }
 
 TEST_F(LoadedCollectionsTest, DuplicateKeepsTheSourcesUnderNewUuids)
@@ -388,9 +388,9 @@ TEST_F(LoadedCollectionsTest, RemovalKeepsTheLastSavedStateAsBackupAndSwitches)
 	WriteCollection("B.json", R"({"name":"Beta"})");
 	const QByteArray saved = TempRoot::readFile(ScenePath("Untitled.json"));
 	// An edit whose save request is dropped, so the file stays as it was.
-	main->saveHoldCount = 1;
+	main->SetSaveHoldCount(1);
 	AddUnsavedSource();
-	main->saveHoldCount = 0;
+	main->SetSaveHoldCount(0);
 
 	ModalAnswerer answerer;
 	answerer.press(QMessageBox::Yes);

@@ -54,7 +54,7 @@ struct ContextBarTest : TempRootTest {
 
 		main = std::make_unique<VYNBasic>();
 		VYNBasic::SetStandaloneInstance(main.get(), global);
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		vyn_frontend_add_event_callback(RecordEvent, this);
 		main->resize(1100, 700);
 		main->show();
@@ -233,7 +233,7 @@ TEST_F(ContextBarTest, WidthClassDecidesToolbarAndButtonTexts)
 	    {2, true, {"Properties", "Filters", "Interact"}},
 	};
 	for (const Case &c : cases) {
-		main->contextBarSizeClass = c.sizeClass;
+		main->SetContextBarSizeClass(c.sizeClass);
 		main->UpdateContextBar(false);
 		EXPECT_EQ(Toolbar() != nullptr, c.toolbar) << c.sizeClass;
 		EXPECT_EQ(ButtonTexts(), c.texts) << c.sizeClass;
@@ -318,11 +318,11 @@ TEST_F(ContextBarTest, DeviceComboEditsAreUndoable)
 	VYNScene other = Adopt(vyn_scene_create("Other"));
 	main->AddScene(VYNSource(vyn_scene_get_source(other)));
 	main->SetCurrentScene(VYNSource(vyn_scene_get_source(other)), true);
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	now = Adopt(vyn_source_get_settings(mic));
 	EXPECT_STREQ(vyn_data_get_string(now, "device_id"), "default");
 	EXPECT_EQ(main->GetCurrentSceneSource().Get(), vyn_scene_get_source(scene));
-	main->undo_s.redo();
+	main->UndoStack().redo();
 	now = Adopt(vyn_source_get_settings(mic));
 	EXPECT_STREQ(vyn_data_get_string(now, "device_id"), "desk");
 }
@@ -372,7 +372,7 @@ TEST_F(ContextBarTest, TypingInTheTextToolbarMakesOneEntry)
 	VYNData now = Adopt(vyn_source_get_settings(title));
 	EXPECT_STREQ(vyn_data_get_string(now, "text"), "Hello!!");
 
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	now = Adopt(vyn_source_get_settings(title));
 	EXPECT_STREQ(vyn_data_get_string(now, "text"), "Hello");
 	EXPECT_FALSE(ui().actionMainUndo->isEnabled());

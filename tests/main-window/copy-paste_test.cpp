@@ -66,7 +66,7 @@ TEST_F(CopyPasteTest, PastedReferencesShowTheSameSourcesWithTheCopiedItemStateAs
 	EXPECT_FALSE(ui().actionPasteRef->isEnabled());
 	SelectOnly({a, b, c});
 	main->on_actionCopySource_triggered();
-	ASSERT_EQ(main->copiedSources.size(), 3u);
+	ASSERT_EQ(main->CopiedSources().size(), 3u);
 	EXPECT_TRUE(ui().actionPasteRef->isEnabled());
 	EXPECT_TRUE(ui().actionPasteDup->isEnabled());
 
@@ -106,7 +106,7 @@ TEST_F(CopyPasteTest, PastedDuplicatesAreNewSourcesAndGroupsAlreadyInTheSceneAre
 	AddItem(vyn_sceneitem_group_get_scene(group), "Member");
 	SelectOnly({image, group});
 	main->on_actionCopySource_triggered();
-	ASSERT_EQ(main->copiedSources.size(), 2u);
+	ASSERT_EQ(main->CopiedSources().size(), 2u);
 
 	main->on_actionPasteRef_triggered();
 	EXPECT_EQ(Items(), (QStringList{"Image", "G", "Image"}));
@@ -143,7 +143,7 @@ TEST_F(CopyPasteTest, ASourceRemovedAfterTheCopyIsNotPastedAndLeavesTheClipboard
 	// The step is still there, with nothing in it.
 	EXPECT_EQ(UndoText(), StepName("Undo.PasteSourceRef"));
 	main->UpdateEditMenu();
-	EXPECT_TRUE(main->copiedSources.empty());
+	EXPECT_TRUE(main->CopiedSources().empty());
 	EXPECT_FALSE(ui().actionPasteRef->isEnabled());
 	EXPECT_FALSE(ui().actionPasteDup->isEnabled());
 }

@@ -44,7 +44,7 @@ TEST_F(DeferredSaveTest, RequestsOfOnePassWriteTheFileOnce)
 	RunEventLoopPass();
 	EXPECT_EQ(saves, 1);
 	EXPECT_TRUE(QFileInfo::exists(CollectionPath()));
-	EXPECT_FALSE(main->collectionDirty);
+	EXPECT_FALSE(main->CollectionDirty());
 
 	RunEventLoopPass();
 	EXPECT_EQ(saves, 1);
@@ -61,12 +61,12 @@ TEST_F(DeferredSaveTest, HeldRequestsAreDroppedAndTheOutermostEndSavesOnce)
 	main->DeferSaveEnd();
 	RunEventLoopPass();
 	EXPECT_EQ(saves, 0);
-	EXPECT_EQ(main->saveHoldCount.load(), 1);
+	EXPECT_EQ(main->SaveHoldCount(), 1);
 
 	main->DeferSaveEnd();
 	RunEventLoopPass();
 	EXPECT_EQ(saves, 1);
-	EXPECT_EQ(main->saveHoldCount.load(), 0);
+	EXPECT_EQ(main->SaveHoldCount(), 0);
 }
 
 TEST_F(DeferredSaveTest, UnpairedEndLeavesSavingOn)
@@ -74,7 +74,7 @@ TEST_F(DeferredSaveTest, UnpairedEndLeavesSavingOn)
 	LogCapture log;
 	main->DeferSaveEnd();
 	main->DeferSaveEnd();
-	EXPECT_EQ(main->saveHoldCount.load(), 0);
+	EXPECT_EQ(main->SaveHoldCount(), 0);
 	EXPECT_EQ(log.count("Unpaired end of a deferred save ignored"), 2u);
 
 	main->SaveProject();
@@ -87,7 +87,7 @@ TEST_F(DeferredSaveTest, SaveNowWritesWithoutARequestAndCancelsThePendingOne)
 	main->SaveProject();
 	main->SaveProjectNow();
 	EXPECT_EQ(saves, 1);
-	EXPECT_FALSE(main->collectionDirty);
+	EXPECT_FALSE(main->CollectionDirty());
 
 	RunEventLoopPass();
 	EXPECT_EQ(saves, 1);
@@ -123,7 +123,7 @@ TEST_F(DeferredSaveTest, FailedWriteIsLoggedAndTheNextRequestSavesAgain)
 	main->SaveProject();
 	RunEventLoopPass();
 	EXPECT_TRUE(log.contains("Could not save scene data to " + CollectionFile(), LOG_ERROR));
-	EXPECT_FALSE(main->collectionDirty);
+	EXPECT_FALSE(main->CollectionDirty());
 
 	standin_clear_write_failures();
 	main->SaveProject();

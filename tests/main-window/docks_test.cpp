@@ -73,8 +73,8 @@ TEST_F(DocksFixture, ResetGivesTheDefaultLayoutSizes)
 		EXPECT_TRUE(dock->isVisible()) << dock->objectName().toStdString();
 		EXPECT_EQ(main->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
 	}
-	EXPECT_TRUE(main->statsDock->isHidden());
-	EXPECT_TRUE(main->statsDock->isFloating());
+	EXPECT_TRUE(main->StatsDock()->isHidden());
+	EXPECT_TRUE(main->StatsDock()->isFloating());
 
 	// Left to right in the form's order, as tall as asked for; the widths the layout gives
 	// depend on the docks' minimum sizes, so the request itself is checked below.
@@ -110,7 +110,7 @@ TEST_F(DocksFixture, LockingTakesEveryFeatureAndTheMenuEntriesStayUsable)
 	QDockWidget *legacy = NewDock("legacy");
 	QAction *legacyAction = main->AddOldDockWidget(legacy);
 
-	const QList<QDockWidget *> others = {main->statsDock.data(), managed, custom, legacy};
+	const QList<QDockWidget *> others = {main->StatsDock(), managed, custom, legacy};
 	for (bool lock : {true, false, true, false}) {
 		SCOPED_TRACE(lock);
 		main->on_lockDocks_toggled(lock);
@@ -185,8 +185,8 @@ TEST_F(DocksFixture, ResetAsksForAnExtraBrowserDockAlone)
 {
 	ModalAnswerer answers;
 	main->AddExtraBrowserDock("Chat", "https://chat.example.invalid/", QString(), false);
-	ASSERT_EQ(main->extraBrowserDocks.size(), 1u);
-	QDockWidget *extra = main->extraBrowserDocks[0].get();
+	ASSERT_EQ(main->ExtraBrowserDockCount(), 1u);
+	QDockWidget *extra = main->ExtraBrowserDock(0);
 	extra->show();
 
 	answers.press(QMessageBox::Yes);

@@ -201,8 +201,8 @@ TEST_F(EngineSignalsTest, OnlySourcesWithAudioReachTheMixer)
 
 TEST_F(EngineSignalsTest, ClearingTheConnectionsStopsTheCalls)
 {
-	ASSERT_EQ(window->engineSignals.size(), 7u);
-	window->engineSignals.clear();
+	ASSERT_EQ(window->EngineSignalCount(), 7u);
+	window->DisconnectEngineSignals();
 	VYNScene scene = Adopt(vyn_scene_create("After"));
 	QCoreApplication::processEvents();
 	EXPECT_TRUE(window->Calls().empty());
@@ -227,14 +227,10 @@ TEST_F(EngineSignalsTest, PrimitivesAreTheUnitShapesOfThePreview)
 	}
 
 	using Points = std::vector<std::pair<float, float>>;
-	gs_vertbuffer_t **buffers[] = {
-	    &window->unitBoxStrip,     &window->unitBoxLeftEdge,   &window->unitBoxTopEdge,
-	    &window->unitBoxRightEdge, &window->unitBoxBottomEdge, &window->unitCircleOutline,
-	    &window->actionSafeFrame,  &window->graphicsSafeFrame, &window->fourByThreeSafeFrame,
-	    &window->leftCentreTick,   &window->topCentreTick,     &window->rightCentreTick,
-	};
-	for (gs_vertbuffer_t **buffer : buffers)
-		EXPECT_NE(*buffer, nullptr);
+	const std::vector<gs_vertbuffer_t *> buffers = window->PreviewPrimitives();
+	ASSERT_EQ(buffers.size(), 12u);
+	for (gs_vertbuffer_t *buffer : buffers)
+		EXPECT_NE(buffer, nullptr);
 	ASSERT_EQ(saved.size(), 12u);
 
 	EXPECT_EQ(saved[0], (Points{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
@@ -251,10 +247,9 @@ TEST_F(EngineSignalsTest, PrimitivesAreTheUnitShapesOfThePreview)
 	EXPECT_NEAR(circle[5].first, 0, 1e-6);
 	EXPECT_NEAR(circle[5].second, 1, 1e-6);
 
-	vyn_enter_graphics();
-	for (gs_vertbuffer_t **buffer : buffers)
-		gs_vertexbuffer_destroy(std::exchange(*buffer, nullptr));
-	vyn_leave_graphics();
+	window->DestroyPrimitives();
+	for (gs_vertbuffer_t *buffer : window->PreviewPrimitives())
+		EXPECT_EQ(buffer, nullptr);
 }
 
 #include "engine-signals_test.moc"

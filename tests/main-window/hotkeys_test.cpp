@@ -142,7 +142,7 @@ TEST_F(HotkeysTest, RegistersEveryHotkeyWithItsStoredBindingsAndUnregistersThemA
 	// Text that is not JSON loads as no bindings.
 	config_set_string(main->profile, "Hotkeys", "VYNBasic.Screenshot", "{\"bindings\": [");
 
-	main->virtualCamAvailable = true;
+	main->SetVirtualCamAvailable(true);
 	main->InitHotkeys();
 	main->CreateHotkeys();
 
@@ -165,7 +165,7 @@ TEST_F(HotkeysTest, RegistersEveryHotkeyWithItsStoredBindingsAndUnregistersThemA
 	EXPECT_TRUE(FrontendHotkeys().empty());
 
 	// Without a virtual camera its pair is never made.
-	main->virtualCamAvailable = false;
+	main->SetVirtualCamAvailable(false);
 	main->CreateHotkeys();
 	found = FrontendHotkeys();
 	EXPECT_EQ(found.size(), std::size(rows) - 2);
@@ -218,13 +218,13 @@ TEST_F(HotkeysTest, PressOnTheHotkeyThreadRunsItsCallbackOnTheUiThread)
 	LogCapture log;
 	standin_press_hotkey(Id("VYNBasic.DisablePreview"), true, STANDIN_HOTKEY);
 	// Nothing has run on the hotkey thread.
-	EXPECT_TRUE(main->previewDisplayOn);
+	EXPECT_TRUE(main->PreviewDisplayOn());
 	EXPECT_FALSE(log.contains("due to hotkey"));
 
 	QCoreApplication::sendPostedEvents();
 	EXPECT_EQ(seen.calls, 1);
 	EXPECT_EQ(seen.thread, QCoreApplication::instance()->thread());
-	EXPECT_FALSE(main->previewDisplayOn);
+	EXPECT_FALSE(main->PreviewDisplayOn());
 	EXPECT_TRUE(main->ui->preview->isHidden());
 	EXPECT_FALSE(main->ui->previewDisabledWidget->isHidden());
 	EXPECT_TRUE(log.contains("Disabling preview due to hotkey", LOG_INFO));
@@ -266,21 +266,21 @@ TEST_F(HotkeysTest, HotkeysActOnlyOnPressesWhoseConditionHolds)
 	    {"stop replay buffer without one", [](HotkeyBasic &) {}, "VYNBasic.StopReplayBuffer", true, nullptr,
 	     always},
 	    {"enable preview while it is on", [](HotkeyBasic &) {}, "VYNBasic.EnablePreview", true, nullptr,
-	     [](HotkeyBasic &m) { return m.previewDisplayOn.load(); }},
+	     [](HotkeyBasic &m) { return m.PreviewDisplayOn(); }},
 	    {"disable preview on release", [](HotkeyBasic &) {}, "VYNBasic.DisablePreview", false, nullptr,
-	     [](HotkeyBasic &m) { return m.previewDisplayOn.load(); }},
+	     [](HotkeyBasic &m) { return m.PreviewDisplayOn(); }},
 	    {"enable preview in studio mode logs but changes nothing",
 	     [](HotkeyBasic &m) {
-		     m.previewDisplayOn = false;
-		     m.studioModeOn = true;
+		     m.SetPreviewDisplayShown(false);
+		     m.SetStudioModeFlag(true);
 	     },
 	     "VYNBasic.EnablePreview", true, "Enabling preview due to hotkey",
-	     [](HotkeyBasic &m) { return !m.previewDisplayOn; }},
-	    {"enable preview", [](HotkeyBasic &m) { m.previewDisplayOn = false; }, "VYNBasic.EnablePreview", true,
+	     [](HotkeyBasic &m) { return !m.PreviewDisplayOn(); }},
+	    {"enable preview", [](HotkeyBasic &m) { m.SetPreviewDisplayShown(false); }, "VYNBasic.EnablePreview", true,
 	     "Enabling preview due to hotkey",
-	     [](HotkeyBasic &m) { return m.previewDisplayOn && !m.ui->preview->isHidden(); }},
-	    {"studio mode on while on", [](HotkeyBasic &m) { m.studioModeOn = true; }, "VYNBasic.EnablePreviewProgram",
-	     true, nullptr, always},
+	     [](HotkeyBasic &m) { return m.PreviewDisplayOn() && !m.ui->preview->isHidden(); }},
+	    {"studio mode on while on", [](HotkeyBasic &m) { m.SetStudioModeFlag(true); },
+	     "VYNBasic.EnablePreviewProgram", true, nullptr, always},
 	    {"studio mode off while off", [](HotkeyBasic &) {}, "VYNBasic.DisablePreviewProgram", true, nullptr,
 	     always},
 	    {"show context bar while shown", [](HotkeyBasic &m) { m.ui->contextContainer->setVisible(true); },
@@ -301,8 +301,8 @@ TEST_F(HotkeysTest, HotkeysActOnlyOnPressesWhoseConditionHolds)
 
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.what);
-		main->previewDisplayOn = true;
-		main->studioModeOn = false;
+		main->SetPreviewDisplayShown(true);
+		main->SetStudioModeFlag(false);
 		main->ui->streamButton->setEnabled(true);
 		main->ui->recordButton->setChecked(false);
 		row.setUp(*main);

@@ -201,42 +201,42 @@ TEST_F(TempRootTest, StatsWindowAndYouTubeDockAreMadeOnce)
 	auto main = std::make_unique<VYNBasic>();
 
 	main->on_stats_triggered();
-	QPointer<VYNBasicStats> stats = main->statsWindow;
+	QPointer<VYNBasicStats> stats = main->StatsWindow();
 	ASSERT_TRUE(stats);
 	EXPECT_TRUE(stats->isVisible());
 	EXPECT_EQ(stats->parent(), nullptr);
 	stats->hide();
 	main->on_stats_triggered();
-	EXPECT_EQ(main->statsWindow, stats);
+	EXPECT_EQ(main->StatsWindow(), stats);
 	EXPECT_TRUE(stats->isVisible());
 	delete stats.data();
 	main->on_stats_triggered();
-	EXPECT_TRUE(main->statsWindow);
-	delete main->statsWindow.data();
+	EXPECT_TRUE(main->StatsWindow());
+	delete main->StatsWindow();
 
 	// Without a current browser panel there is no control-panel dock.
 	browserPanelCurrent = false;
 	main->NewYouTubeAppDock();
-	EXPECT_FALSE(main->youtubeAppDock);
+	EXPECT_FALSE(main->GetYouTubeAppDock());
 
 	browserPanelCurrent = true;
 	standin_clock_set_ns(100000000000ULL);
 	main->NewYouTubeAppDock();
-	QPointer<YouTubeAppDock> first = main->youtubeAppDock;
+	QPointer<YouTubeAppDock> first = main->GetYouTubeAppDock();
 	ASSERT_TRUE(first);
 	EXPECT_EQ(first->windowTitle(), "YouTube Live Control Panel");
 	standin_clock_advance_ns(4999999999ULL);
 	main->NewYouTubeAppDock();
-	EXPECT_EQ(main->youtubeAppDock, first);
+	EXPECT_EQ(main->GetYouTubeAppDock(), first);
 	standin_clock_advance_ns(1);
 	main->NewYouTubeAppDock();
-	QPointer<YouTubeAppDock> second = main->youtubeAppDock;
+	QPointer<YouTubeAppDock> second = main->GetYouTubeAppDock();
 	ASSERT_TRUE(second);
 	EXPECT_TRUE(first.isNull());
 	EXPECT_EQ(main->dockWidgetArea(second), Qt::RightDockWidgetArea);
 
 	main->DeleteYouTubeAppDock();
-	EXPECT_FALSE(main->youtubeAppDock);
+	EXPECT_FALSE(main->GetYouTubeAppDock());
 	EXPECT_TRUE(second.isNull());
 	browserPanelCurrent = false;
 	main.reset();
@@ -353,17 +353,17 @@ TEST_F(InitFixture, NewUsersStartQueuesTheWizardOnceAndReportsFailedModules)
 	EXPECT_EQ(classes, QStringList({"AutoConfig", "QMessageBox"}));
 	EXPECT_TRUE(main->isVisible());
 
-	EXPECT_TRUE(main->collectionLoaded);
-	EXPECT_EQ(main->saveHoldCount.load(), 0);
-	EXPECT_TRUE(main->studioModeOn.load());
+	EXPECT_TRUE(main->CollectionLoaded());
+	EXPECT_EQ(main->SaveHoldCount(), 0);
+	EXPECT_TRUE(main->IsPreviewProgramMode());
 	EXPECT_FALSE(Launch().studioMode);
 	EXPECT_EQ(browserPanelInterface, FakeBrowserPanel::Last());
 	EXPECT_TRUE(browserPanelCurrent);
 	// The docked stats window is built when its dock is first shown.
-	EXPECT_EQ(main->statsDock->widget(), nullptr);
-	main->statsDock->show();
-	ASSERT_NE(main->statsDock->widget(), nullptr);
-	EXPECT_EQ(main->statsDock->widget()->metaObject()->className(), std::string("VYNBasicStats"));
+	EXPECT_EQ(main->StatsDock()->widget(), nullptr);
+	main->StatsDock()->show();
+	ASSERT_NE(main->StatsDock()->widget(), nullptr);
+	EXPECT_EQ(main->StatsDock()->widget()->metaObject()->className(), std::string("VYNBasicStats"));
 
 	// The custom browser docks entry and a separator come before the scenes dock's entry.
 	const QList<QAction *> docks = main->ui->menuDocks->actions();
@@ -392,7 +392,7 @@ TEST_F(InitFixture, UpgradedSafeModeStartAsksNothing)
 	QApplication::processEvents();
 	EXPECT_TRUE(answers.seen().isEmpty());
 	EXPECT_TRUE(config_get_bool(global, "General", "FirstRun"));
-	EXPECT_TRUE(main->studioModeOn.load());
+	EXPECT_TRUE(main->IsPreviewProgramMode());
 	EXPECT_EQ(main->ui->actionRestartSafe->text(), "Basic.MainMenu.Help.RestartNormal");
 	EXPECT_FALSE(main->ui->actionCheckForUpdates->isEnabled());
 	// Without a browser panel, no custom browser docks entry.

@@ -53,7 +53,7 @@ struct LayoutEditsSaveTest : CollectionTest {
 	void TearDown() override
 	{
 		vyn_frontend_remove_save_callback(CountSave, this);
-		delete main->filtersDialog;
+		delete main->FiltersDialog();
 		item = nullptr;
 		color = nullptr;
 		scene = nullptr;
@@ -107,7 +107,7 @@ TEST_F(LayoutEditsSaveTest, EveryLayoutEditReachesTheDeferredSave)
 	    {"filter",
 	     [](LayoutEditsSaveTest &t) {
 		     auto *dialog = new VYNBasicFilters(t.main.get(), t.color);
-		     t.main->filtersDialog = dialog;
+		     t.main->SetFiltersDialog(dialog);
 		     ModalAnswerer answer;
 		     answer.accept();
 		     dialog->AddNewFilter("standin_tint_filter");
@@ -124,7 +124,7 @@ TEST_F(LayoutEditsSaveTest, EveryLayoutEditReachesTheDeferredSave)
 		     t.main->ui->actionRotate90CW->trigger();
 		     QCoreApplication::processEvents();
 		     t.saves = 0;
-		     t.main->undo_s.undo();
+		     t.main->UndoStack().undo();
 	     }},
 	};
 
@@ -133,6 +133,6 @@ TEST_F(LayoutEditsSaveTest, EveryLayoutEditReachesTheDeferredSave)
 		saves = 0;
 		c.edit(*this);
 		// The save is deferred to the event loop, and some edits reach it through queued calls.
-		EXPECT_EVENTUALLY(saves >= 1 && !main->collectionDirty, 10000) << saves << " saves";
+		EXPECT_EVENTUALLY(saves >= 1 && !main->CollectionDirty(), 10000) << saves << " saves";
 	}
 }

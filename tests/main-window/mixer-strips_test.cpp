@@ -69,8 +69,8 @@ TEST_F(MixerStripsTest, ChannelSourcesGetStripsWhoseSliderAndMuteAreUndoable)
 	VYNSource mic = ChannelMic("Mic/Aux", 3);
 	EXPECT_TRUE(vyn_source_active(mic));
 	EXPECT_TRUE(vyn_source_audio_active(mic));
-	ASSERT_EQ(main->mixerStrips.size(), 1u);
-	VolControl *strip = main->mixerStrips[0];
+	ASSERT_EQ(main->MixerStrips().size(), 1u);
+	VolControl *strip = main->MixerStrips()[0];
 	EXPECT_NE(strip->EngineMeter(), nullptr);
 	EXPECT_EQ(strip->Slider()->value(), 4096);
 	EXPECT_EQ(strip->VolumeText(), "0.0 dB");
@@ -110,7 +110,7 @@ TEST_F(MixerStripsTest, ChannelSourcesGetStripsWhoseSliderAndMuteAreUndoable)
 TEST_F(MixerStripsTest, LevelsOfTheEnginesMeterReachTheStrip)
 {
 	VYNSource mic = ChannelMic("Mic/Aux", 3);
-	VolControl *strip = main->mixerStrips[0];
+	VolControl *strip = main->MixerStrips()[0];
 	const float magnitude[8] = {-23, -23}, peak[8] = {-20, -20}, input[8] = {-20, -20};
 	standin_volmeter_levels(strip->EngineMeter(), magnitude, peak, input, STANDIN_CALLER);
 	EXPECT_FLOAT_EQ(strip->Meter()->CurrentPeak(0), -20.0f);
@@ -120,8 +120,8 @@ TEST_F(MixerStripsTest, StripMenuHidesLocksRenamesAndCopiesFilters)
 {
 	VYNSource desktop = ChannelMic("Desktop Audio", 1);
 	VYNSource mic = ChannelMic("Mic/Aux", 3);
-	ASSERT_EQ(main->mixerStrips.size(), 2u);
-	VolControl *micStrip = main->mixerStrips[1];
+	ASSERT_EQ(main->MixerStrips().size(), 2u);
+	VolControl *micStrip = main->MixerStrips()[1];
 
 	{
 		QAction lock;
@@ -155,29 +155,29 @@ TEST_F(MixerStripsTest, StripMenuHidesLocksRenamesAndCopiesFilters)
 
 	// Hiding is deferred until the menu has returned, and sticks to the source.
 	Choose(micStrip, &VYNBasic::HideAudioControl);
-	EXPECT_EQ(main->mixerStrips.size(), 2u);
+	EXPECT_EQ(main->MixerStrips().size(), 2u);
 	QCoreApplication::processEvents();
-	ASSERT_EQ(main->mixerStrips.size(), 1u);
+	ASSERT_EQ(main->MixerStrips().size(), 1u);
 	main->ActivateAudioSource(mic);
-	EXPECT_EQ(main->mixerStrips.size(), 1u);
+	EXPECT_EQ(main->MixerStrips().size(), 1u);
 	main->UnhideAllAudioControls();
-	EXPECT_EQ(main->mixerStrips.size(), 2u);
+	EXPECT_EQ(main->MixerStrips().size(), 2u);
 
 	// Filters copied from a strip land on another, never on the same source twice.
 	VYNSource gain = Adopt(vyn_source_create("gain_filter", "Gain", nullptr, nullptr));
 	vyn_source_filter_add(desktop, gain);
-	Choose(main->mixerStrips[0], &VYNBasic::AudioMixerCopyFilters);
-	Choose(main->mixerStrips[0], &VYNBasic::AudioMixerPasteFilters);
+	Choose(main->MixerStrips()[0], &VYNBasic::AudioMixerCopyFilters);
+	Choose(main->MixerStrips()[0], &VYNBasic::AudioMixerPasteFilters);
 	EXPECT_EQ(vyn_source_filter_count(desktop), 1u);
-	Choose(main->mixerStrips[1], &VYNBasic::AudioMixerPasteFilters);
+	Choose(main->MixerStrips()[1], &VYNBasic::AudioMixerPasteFilters);
 	EXPECT_EQ(vyn_source_filter_count(mic), 1u);
 
 	// The layout switch keeps the order, and the mixer-wide updates reach every strip.
 	main->SwitchMixerOrientation();
-	ASSERT_EQ(main->mixerStrips.size(), 2u);
-	EXPECT_TRUE(main->mixerStrips[0]->IsVertical());
-	EXPECT_FALSE(main->mixerStrips[1]->Slider()->isEnabled());
-	for (VolControl *strip : main->mixerStrips) {
+	ASSERT_EQ(main->MixerStrips().size(), 2u);
+	EXPECT_TRUE(main->MixerStrips()[0]->IsVertical());
+	EXPECT_FALSE(main->MixerStrips()[1]->Slider()->isEnabled());
+	for (VolControl *strip : main->MixerStrips()) {
 		strip->SetPeakMeterType(1);
 		EXPECT_DOUBLE_EQ(strip->Meter()->GetErrorLevel(), -2.0);
 		EXPECT_EQ(standin_volmeter_peak_meter_type(strip->EngineMeter()), 1);
@@ -195,20 +195,20 @@ TEST_F(MixerStripsTest, AudioSourcesInTheProgramSceneGetStrips)
 	VYNSource mic = Adopt(vyn_source_create("coreaudio_input_capture", "Audio Input Capture", nullptr, nullptr));
 	vyn_sceneitem_t *item = vyn_scene_add(scene, mic);
 	QCoreApplication::processEvents();
-	ASSERT_EQ(main->mixerStrips.size(), 1u);
-	VolControl *strip = main->mixerStrips[0];
+	ASSERT_EQ(main->MixerStrips().size(), 1u);
+	VolControl *strip = main->MixerStrips()[0];
 	EXPECT_EQ(strip->objectName(), "Audio Input Capture");
 	EXPECT_NE(strip->EngineMeter(), nullptr);
 
 	// Hidden in the program: the strip goes; shown again: it is back.
 	vyn_sceneitem_set_visible(item, false);
 	QCoreApplication::processEvents();
-	EXPECT_TRUE(main->mixerStrips.empty());
+	EXPECT_TRUE(main->MixerStrips().empty());
 	vyn_sceneitem_set_visible(item, true);
 	QCoreApplication::processEvents();
-	EXPECT_EQ(main->mixerStrips.size(), 1u);
+	EXPECT_EQ(main->MixerStrips().size(), 1u);
 
 	vyn_set_output_source(0, nullptr);
 	QCoreApplication::processEvents();
-	EXPECT_TRUE(main->mixerStrips.empty());
+	EXPECT_TRUE(main->MixerStrips().empty());
 }

@@ -90,10 +90,10 @@ TEST_F(PluginDataTest, EventsGoNewestFirstOncePerPairAndOnlyExitAndCleanupWhileH
 
 	// While saving is held, as from the start of closing, only the cleanup and the exit arrive.
 	log.clear();
-	main->saveHoldCount++;
+	main->SetSaveHoldCount(main->SaveHoldCount() + 1);
 	main->ui->transitionDuration->setValue(1000);
 	main->ClearSceneData();
-	main->frontendApi->on_event(VYN_FRONTEND_EVENT_EXIT);
+	main->FrontendApi()->on_event(VYN_FRONTEND_EVENT_EXIT);
 	EXPECT_EQ(log, (std::vector<std::string>{"C:25", "A:25", "C:17", "A:17"}));
 }
 

@@ -19,11 +19,11 @@ struct ProfileCredentialsTest : SwitchingFixture {
 		auto account = std::make_shared<TestAccount>(Auth::Def{kTestService, Auth::Type::StreamKeyAccount});
 		account->refreshToken = "first-refresh";
 		account->token = "first-token";
-		main->account = account;
+		main->SetAccount(account);
 	}
 	void TearDown() override
 	{
-		main->account.reset();
+		main->SetAccount(nullptr);
 		SwitchingFixture::TearDown();
 	}
 
@@ -33,7 +33,7 @@ struct ProfileCredentialsTest : SwitchingFixture {
 	}
 	std::string CurrentRefreshToken() const
 	{
-		auto *account = dynamic_cast<TestAccount *>(main->account.get());
+		auto *account = dynamic_cast<TestAccount *>(main->Account().get());
 		return account ? account->refreshToken : "<no account>";
 	}
 

@@ -454,7 +454,7 @@ TEST_F(ProfilesTest, SwitchResetsVideoServiceAndOutputsFromTheNewProfile)
 				R"({"type":"rtmp_custom","settings":{"server":"rtmp://second.example/live"}})"));
 	OpenCurrent("Untitled", "Untitled");
 	main->ResetOutputs();
-	ASSERT_NE(dynamic_cast<SimpleOutput *>(main->outputHandler.get()), nullptr);
+	ASSERT_NE(dynamic_cast<SimpleOutput *>(main->OutputHandler()), nullptr);
 
 	Entry(main->ui->profileMenu, "Second Profile")->trigger();
 
@@ -464,5 +464,5 @@ TEST_F(ProfilesTest, SwitchResetsVideoServiceAndOutputsFromTheNewProfile)
 	EXPECT_EQ(video.base_height, 1080u);
 	VYNData service = Adopt(vyn_service_get_settings(main->GetService()));
 	EXPECT_STREQ(vyn_data_get_string(service, "server"), "rtmp://second.example/live");
-	EXPECT_NE(dynamic_cast<AdvancedOutput *>(main->outputHandler.get()), nullptr);
+	EXPECT_NE(dynamic_cast<AdvancedOutput *>(main->OutputHandler()), nullptr);
 }

@@ -36,7 +36,7 @@ struct SceneCommandsTest : TempRootTest {
 		standin_set_frame_pump(0);
 		main = std::make_unique<VYNBasic>();
 		// As after start-up: saving and front-end events run.
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		vyn_frontend_add_event_callback(RecordEvent, this);
 	}
 	~SceneCommandsTest() override
@@ -88,7 +88,7 @@ struct SceneCommandsTest : TempRootTest {
 	QStringList StripNames() const
 	{
 		QStringList names;
-		for (VolControl *strip : main->mixerStrips)
+		for (VolControl *strip : main->MixerStrips())
 			names << strip->GetName();
 		return names;
 	}
@@ -214,12 +214,12 @@ TEST_F(SceneCommandsTest, InPlaceSceneRenameChecksTheNameAndIsOneUndoStep)
 		const int before = events.count(VYN_FRONTEND_EVENT_SCENE_LIST_CHANGED);
 		QLineEdit editor(c.typed);
 		main->EditSceneName();
-		EXPECT_FALSE(ui().scenesDock->actions().contains(main->renameSceneAction.data()));
+		EXPECT_FALSE(ui().scenesDock->actions().contains(main->RenameSceneAction()));
 		main->SceneNameEdited(&editor);
 
 		EXPECT_STREQ(vyn_source_get_name(source), c.nameAfter);
 		EXPECT_EQ(ui().scenes->currentItem()->text(), c.nameAfter);
-		EXPECT_TRUE(ui().scenesDock->actions().contains(main->renameSceneAction.data()));
+		EXPECT_TRUE(ui().scenesDock->actions().contains(main->RenameSceneAction()));
 		EXPECT_EQ(events.count(VYN_FRONTEND_EVENT_SCENE_LIST_CHANGED), before + 1);
 		ASSERT_EQ(answerer.seen().size(), c.warning ? 1 : 0);
 		if (c.warning) {
@@ -249,18 +249,22 @@ TEST_F(SceneCommandsTest, RenamesReachTheListsStripsAndVirtualCameraChoice)
 	standin_source_set_audio_active(mike, true, STANDIN_CALLER);
 	main->ActivateAudioSource(mike);
 
-	main->vcamConfig.type = SceneOutput;
-	main->vcamConfig.scene = "Intro";
+	VCamConfig config = main->VirtualCamConfig();
+	config.type = SceneOutput;
+	config.scene = "Intro";
+	main->SetVirtualCamConfig(config);
 	main->RenameSources(VYNSource(vyn_scene_get_source(scene)), "Opening", "Intro");
 	EXPECT_EQ(SceneNames(), QStringList{"Opening"});
-	EXPECT_EQ(main->vcamConfig.scene, "Opening");
+	EXPECT_EQ(main->VirtualCamConfig().scene, "Opening");
 
-	main->vcamConfig.type = SourceOutput;
-	main->vcamConfig.source = "Mic";
+	config = main->VirtualCamConfig();
+	config.type = SourceOutput;
+	config.source = "Mic";
+	main->SetVirtualCamConfig(config);
 	main->RenameSources(mic, "Ambience", "Mic");
 	// Case matters: the strip of "mic" keeps its label.
 	EXPECT_EQ(StripNames(), (QStringList{"Ambience", "mic"}));
-	EXPECT_EQ(main->vcamConfig.source, "Ambience");
+	EXPECT_EQ(main->VirtualCamConfig().source, "Ambience");
 }
 
 TEST_F(SceneCommandsTest, MixerStripsForActiveAudibleShownSourcesInReadingOrder)
@@ -289,16 +293,16 @@ TEST_F(SceneCommandsTest, MixerStripsForActiveAudibleShownSourcesInReadingOrder)
 	// Sorted by name as the user's locale compares them.
 	EXPECT_EQ(StripNames(), (QStringList{"Alpha", "beta", "zed"}));
 	for (int i = 0; i < 3; i++)
-		EXPECT_EQ(ui().hVolControlLayout->indexOf(main->mixerStrips[i]), i);
-	EXPECT_FALSE(main->mixerStrips[1]->findChild<QSlider *>()->isEnabled());
+		EXPECT_EQ(ui().hVolControlLayout->indexOf(main->MixerStrips()[i]), i);
+	EXPECT_FALSE(main->MixerStrips()[1]->findChild<QSlider *>()->isEnabled());
 
 	// The layout switch keeps the order and rebuilds the strips upright.
 	main->SwitchMixerOrientation();
 	EXPECT_EQ(ui().stackedMixerArea->currentIndex(), 1);
 	EXPECT_EQ(StripNames(), (QStringList{"Alpha", "beta", "zed"}));
-	for (VolControl *strip : main->mixerStrips)
+	for (VolControl *strip : main->MixerStrips())
 		EXPECT_TRUE(strip->IsVertical());
-	EXPECT_EQ(ui().vVolControlLayout->indexOf(main->mixerStrips[2]), 2);
+	EXPECT_EQ(ui().vVolControlLayout->indexOf(main->MixerStrips()[2]), 2);
 
 	// Unhiding brings back hidden sources that are active, only.
 	VYNSource hiddenInactive = makeSource("Asleep", false, true);
@@ -388,11 +392,11 @@ TEST_F(SceneCommandsTest, NudgesMoveSelectedUnlockedItemsAndABurstIsOneStep)
 	EXPECT_NEAR(pos(inner).y(), 490.0, 1e-3);
 
 	// The burst ends one second after the last press; here the timer is let go at once.
-	ASSERT_TRUE(main->nudgeTimer);
+	ASSERT_TRUE(main->NudgeTimer());
 	EXPECT_FALSE(ui().actionMainUndo->isEnabled());
-	main->nudgeTimer->start(0);
-	ASSERT_EVENTUALLY(!main->nudgeTimer, 5000);
-	EXPECT_FALSE(main->nudgeInProgress);
+	main->NudgeTimer()->start(0);
+	ASSERT_EVENTUALLY(!main->NudgeTimer(), 5000);
+	EXPECT_FALSE(main->NudgeInProgress());
 	EXPECT_TRUE(ui().actionMainUndo->isEnabled());
 	main->on_actionMainUndo_triggered();
 	EXPECT_EQ(pos(free), QPointF(0, 0));
@@ -402,22 +406,22 @@ TEST_F(SceneCommandsTest, NudgesMoveSelectedUnlockedItemsAndABurstIsOneStep)
 	ui().preview->editingLocked = true;
 	main->NudgeSelectedItems(10, 3);
 	EXPECT_EQ(pos(free), QPointF(0, 0));
-	EXPECT_FALSE(main->nudgeTimer);
+	EXPECT_FALSE(main->NudgeTimer());
 	ui().preview->editingLocked = false;
 
 	// A burst whose timer went is said in the log and a fresh burst records from that press on.
 	LogCapture log;
 	main->NudgeSelectedItems(1, 3);
-	ASSERT_TRUE(main->nudgeTimer);
-	delete main->nudgeTimer.data();
-	ASSERT_TRUE(main->nudgeInProgress);
+	ASSERT_TRUE(main->NudgeTimer());
+	delete main->NudgeTimer();
+	ASSERT_TRUE(main->NudgeInProgress());
 	main->NudgeSelectedItems(1, 3);
 	EXPECT_TRUE(log.contains("No nudge timer!", LOG_ERROR));
 	EXPECT_EQ(pos(free), QPointF(2, 0));
-	ASSERT_TRUE(main->nudgeTimer);
-	main->nudgeTimer->start(0);
-	ASSERT_EVENTUALLY(!main->nudgeTimer, 5000);
-	EXPECT_FALSE(main->nudgeInProgress);
+	ASSERT_TRUE(main->NudgeTimer());
+	main->NudgeTimer()->start(0);
+	ASSERT_EVENTUALLY(!main->NudgeTimer(), 5000);
+	EXPECT_FALSE(main->NudgeInProgress());
 	main->on_actionMainUndo_triggered();
 	EXPECT_EQ(pos(free), QPointF(1, 0));
 }
@@ -615,7 +619,7 @@ TEST_F(SceneCommandsTest, ScreenshotsRenderTheirTargetsSizeOneAtATime)
 	for (const Case &c :
 	     {Case{red, QSize(64, 48)}, Case{nullptr, QSize(int(ovi.base_width), int(ovi.base_height))}}) {
 		main->Screenshot(VYNSource(c.source));
-		QPointer<ScreenshotObj> shot = main->pendingScreenshot.data();
+		QPointer<ScreenshotObj> shot = main->PendingScreenshot();
 		ASSERT_TRUE(shot);
 		main->Screenshot();
 		EXPECT_EQ(log.count("Cannot take new screenshot, screenshot currently in progress"), 1u);
@@ -625,7 +629,7 @@ TEST_F(SceneCommandsTest, ScreenshotsRenderTheirTargetsSizeOneAtATime)
 		for (int tick = 0; tick < 3; tick++)
 			standin_tick(0.016f);
 		EXPECT_EQ(shot->image.size(), c.size);
-		ASSERT_EVENTUALLY(!main->pendingScreenshot, 5000);
+		ASSERT_EVENTUALLY(!main->PendingScreenshot(), 5000);
 	}
 
 	// Audio has no picture.
@@ -633,9 +637,9 @@ TEST_F(SceneCommandsTest, ScreenshotsRenderTheirTargetsSizeOneAtATime)
 	ui().sources->selectionModel()->clearSelection();
 	main->ScreenshotSelectedSource();
 	EXPECT_TRUE(log.contains("Could not take a source screenshot: no source selected"));
-	EXPECT_FALSE(main->pendingScreenshot);
+	EXPECT_FALSE(main->PendingScreenshot());
 	main->Screenshot(mic);
 	standin_tick(0.016f);
 	EXPECT_TRUE(log.contains("Cannot screenshot, invalid target size", LOG_WARNING));
-	ASSERT_EVENTUALLY(!main->pendingScreenshot, 5000);
+	ASSERT_EVENTUALLY(!main->PendingScreenshot(), 5000);
 }

@@ -83,8 +83,8 @@ TEST_F(SceneDataTest, ClearingRemovesEverySceneSourceAndChannelAndReleasesTheHol
 	EXPECT_TRUE(SourceNames().empty());
 	EXPECT_TRUE(SceneNames().empty());
 	EXPECT_FALSE(Channel(3));
-	EXPECT_EQ(main->saveHoldCount.load(), 0);
-	EXPECT_FALSE(main->clearLeakDetected);
+	EXPECT_EQ(main->SaveHoldCount(), 0);
+	EXPECT_FALSE(main->ClearLeakDetected());
 	const auto texts = log.texts();
 	auto cleared = std::find(texts.begin(), texts.end(), "All scene data cleared");
 	ASSERT_NE(cleared, texts.end());
@@ -115,8 +115,8 @@ TEST_F(SceneDataTest, SourceKeptAliveOutsideIsLoggedOnceAndStopsSavingAndLoading
 
 	LogCapture log;
 	main->ClearSceneData();
-	EXPECT_TRUE(main->clearLeakDetected);
-	EXPECT_EQ(main->saveHoldCount.load(), 1);
+	EXPECT_TRUE(main->ClearLeakDetected());
+	EXPECT_EQ(main->SaveHoldCount(), 1);
 	EXPECT_TRUE(log.contains("Not all sources were cleared when clearing scene data:\n\n- Kept\n", LOG_ERROR));
 
 	main->ClearSceneData();
@@ -156,7 +156,7 @@ TEST_F(SceneDataTest, DefaultCollectionWithoutFirstRunHasOneSceneAndNoDevices)
 	EXPECT_STREQ(vyn_source_get_name(current), "Scene");
 	for (uint32_t channel = 1; channel <= 6; channel++)
 		EXPECT_FALSE(Channel(channel)) << channel;
-	EXPECT_EQ(main->saveHoldCount.load(), 0);
+	EXPECT_EQ(main->SaveHoldCount(), 0);
 }
 
 TEST_F(SceneDataTest, FirstRunCreatesTheDevicesThePlatformHas)

@@ -48,7 +48,7 @@ struct SceneUndoTest : ::testing::Test {
 	{
 		standin_reset();
 		main = std::make_unique<VYNBasic>();
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		// Scenes reach the list through the engine's own signals, as in a program run.
 		main->InitVYNCallbacks();
 		vyn_frontend_add_event_callback(RecordEvent, this);
@@ -389,7 +389,7 @@ TEST_F(SceneUndoTest, UndoingARemovalWhenTheNameIsTakenMovesOnlyThatScene)
 {
 	for (const bool takenByScene : {true, false}) {
 		SCOPED_TRACE(takenByScene);
-		main->undo_s.clear();
+		main->UndoStack().clear();
 		for (const char *name : {"First", "Gone", "Last"}) {
 			Scene(name);
 			ui().scenes->setCurrentRow(ui().scenes->count() - 1);

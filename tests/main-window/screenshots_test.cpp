@@ -59,7 +59,7 @@ struct ScreenshotTest : TempRootTest {
 
 		main = std::make_unique<ProfileBasic>();
 		main->profile = profile;
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		vyn_frontend_add_event_callback(RecordEvent, this);
 		main->InitDefaultTransitions();
 		main->SetTransition(VYNSource(main->FindTransition("Cut")));
@@ -117,9 +117,9 @@ struct ScreenshotTest : TempRootTest {
 			standin_tick(0.033f);
 		QElapsedTimer timer;
 		timer.start();
-		while (main->pendingScreenshot && timer.elapsed() < 5000)
+		while (main->PendingScreenshot() && timer.elapsed() < 5000)
 			QTest::qWait(5);
-		return !main->pendingScreenshot;
+		return !main->PendingScreenshot();
 	}
 
 	static std::string LastScreenshot()
@@ -174,10 +174,10 @@ TEST_F(ScreenshotTest, EachTargetIsSavedAsAPngOfItsPicturesInTheRecordingFolder)
 		SCOPED_TRACE(c.what);
 		events.clear();
 		c.take(main.get());
-		ASSERT_TRUE(main->pendingScreenshot);
+		ASSERT_TRUE(main->PendingScreenshot());
 		ASSERT_TRUE(Finish());
 
-		const QString path = QString::fromStdString(main->lastScreenshotPath);
+		const QString path = QString::fromStdString(main->LastScreenshotPath());
 		const QFileInfo file(path);
 		EXPECT_EQ(file.absolutePath(), QDir(recordings).absolutePath());
 		EXPECT_TRUE(file.fileName().startsWith("Screenshot "));
@@ -209,7 +209,7 @@ TEST_F(ScreenshotTest, AFileThatCannotBeWrittenIsReportedAndNotAnnounced)
 	main->Screenshot();
 	ASSERT_TRUE(Finish());
 
-	EXPECT_TRUE(main->lastScreenshotPath.empty());
+	EXPECT_TRUE(main->LastScreenshotPath().empty());
 	EXPECT_EQ(LastScreenshot(), "");
 	EXPECT_FALSE(events.contains(VYN_FRONTEND_EVENT_SCREENSHOT_TAKEN));
 	EXPECT_FALSE(log.contains("Saved screenshot to"));
@@ -225,7 +225,7 @@ TEST_F(ScreenshotTest, AFileThatCannotBeWrittenIsReportedAndNotAnnounced)
 	QDir(blocked).removeRecursively();
 	main->Screenshot();
 	ASSERT_TRUE(Finish());
-	EXPECT_EQ(main->lastScreenshotPath, blocked.toStdString());
+	EXPECT_EQ(main->LastScreenshotPath(), blocked.toStdString());
 }
 
 TEST_F(ScreenshotTest, TheTBarHalfWayGivesTheHalfWayPicture)
@@ -234,12 +234,12 @@ TEST_F(ScreenshotTest, TheTBarHalfWayGivesTheHalfWayPicture)
 	main->SetPreviewProgramMode(true);
 	main->SetCurrentScene(VYNSource(vyn_scene_get_source(b)), true);
 	main->TBarChanged(512);
-	ASSERT_TRUE(main->tBarActive);
+	ASSERT_TRUE(main->TBarActive());
 
 	// The program output, blend and all.
 	main->Screenshot();
 	ASSERT_TRUE(Finish());
-	const QImage image(QString::fromStdString(main->lastScreenshotPath), "png");
+	const QImage image(QString::fromStdString(main->LastScreenshotPath()), "png");
 	ASSERT_EQ(image.size(), QSize(320, 180));
 	// Red scene A half-way to blue scene B.
 	const QColor centre = image.pixelColor(160, 90);
@@ -273,7 +273,7 @@ TEST_F(ScreenshotTest, TheFolderFollowsTheOutputMode)
 
 		main->Screenshot();
 		ASSERT_TRUE(Finish());
-		const QFileInfo file(QString::fromStdString(main->lastScreenshotPath));
+		const QFileInfo file(QString::fromStdString(main->LastScreenshotPath()));
 		EXPECT_EQ(file.absolutePath(), QDir(root.home() + "/" + c.folder).absolutePath());
 		EXPECT_TRUE(file.isFile());
 	}
@@ -292,12 +292,12 @@ TEST_F(ScreenshotTest, TheEngineClockCompletesAScreenshotWithinASecond)
 		QElapsedTimer timer;
 		timer.start();
 		main->Screenshot();
-		ASSERT_TRUE(main->pendingScreenshot);
-		while (main->pendingScreenshot && timer.elapsed() < 1000)
+		ASSERT_TRUE(main->PendingScreenshot());
+		while (main->PendingScreenshot() && timer.elapsed() < 1000)
 			QTest::qWait(5);
-		EXPECT_FALSE(main->pendingScreenshot) << "still in progress after a second";
+		EXPECT_FALSE(main->PendingScreenshot()) << "still in progress after a second";
 		EXPECT_EQ(events.count(VYN_FRONTEND_EVENT_SCREENSHOT_TAKEN), 1);
-		EXPECT_TRUE(QFileInfo(QString::fromStdString(main->lastScreenshotPath)).isFile());
+		EXPECT_TRUE(QFileInfo(QString::fromStdString(main->LastScreenshotPath())).isFile());
 	}
 	EXPECT_FALSE(log.contains("Cannot take new screenshot, screenshot currently in progress"));
 }

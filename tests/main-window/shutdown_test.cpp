@@ -57,13 +57,13 @@ struct ShutdownTest : ::testing::Test {
 
 	void SetUp() override
 	{
-		VYNBasic::retryDelayMs = 10;
+		VYNBasic::SetRetryDelayMs(10);
 		NewWindow();
 	}
 
 	void TearDown() override
 	{
-		VYNBasic::retryDelayMs = 1000;
+		VYNBasic::SetRetryDelayMs(1000);
 		BlockingWaitCount = 0;
 		Launch().restartRequested = false;
 		Launch().restartSafeRequested = false;
@@ -99,7 +99,7 @@ struct ShutdownTest : ::testing::Test {
 	FlagsHandler *Handler()
 	{
 		auto *handler = new FlagsHandler(main.get());
-		main->outputHandler.reset(handler);
+		main->ReplaceOutputHandler(std::unique_ptr<BasicOutputHandler>(handler));
 		return handler;
 	}
 
@@ -122,11 +122,11 @@ TEST_F(ShutdownTest, CloseIsRetriedWhileBlockingWorkRunsAndSucceedsAfterwards)
 	EXPECT_FALSE(main->close());
 	Spin(60);
 	EXPECT_TRUE(main->isVisible());
-	EXPECT_FALSE(main->closing);
+	EXPECT_FALSE(main->Closing());
 	EXPECT_FALSE(log.contains("Shutting down"));
 
 	BlockingWaitCount = 0;
-	ASSERT_EVENTUALLY(main->closing, 10000);
+	ASSERT_EVENTUALLY(main->Closing(), 10000);
 	EXPECT_FALSE(main->isVisible());
 	EXPECT_TRUE(log.contains("==== Shutting down ==================================================", LOG_INFO));
 }
@@ -160,7 +160,7 @@ TEST_F(ShutdownTest, ExitConfirmationIsAskedOnlyWhileAnOutputIsActive)
 		config_set_bool(main->global, "General", "ConfirmOnExit", row.confirmOnExit);
 		if (row.handler)
 			row.activity(*Handler());
-		main->clearLeakDetected = row.clearLeak;
+		main->SetClearLeakDetected(row.clearLeak);
 		Launch().restartRequested = true;
 		Launch().restartSafeRequested = true;
 
@@ -173,13 +173,13 @@ TEST_F(ShutdownTest, ExitConfirmationIsAskedOnlyWhileAnOutputIsActive)
 			ASSERT_EQ(answerer.seen().size(), 1);
 			EXPECT_EQ(answerer.seen()[0].className, "QMessageBox");
 			// Refused: the window stays and no restart is left behind for a later exit.
-			EXPECT_FALSE(main->closing);
+			EXPECT_FALSE(main->Closing());
 			EXPECT_TRUE(main->isVisible());
 			EXPECT_FALSE(Launch().restartRequested);
 			EXPECT_FALSE(Launch().restartSafeRequested);
 		} else {
 			EXPECT_TRUE(answerer.seen().isEmpty());
-			EXPECT_TRUE(main->closing);
+			EXPECT_TRUE(main->Closing());
 			EXPECT_TRUE(Launch().restartRequested);
 			EXPECT_TRUE(Launch().restartSafeRequested);
 		}
@@ -191,7 +191,7 @@ TEST_F(ShutdownTest, ShutdownStopsTheVirtualCameraTellsPluginsInOrderAndSavesThe
 	FlagsHandler *handler = Handler();
 	handler->virtualCamActive = true;
 	config_set_bool(main->global, "General", "ConfirmOnExit", false);
-	main->saveHoldCount = 0;
+	main->SetSaveHoldCount(0);
 
 	main->close();
 
@@ -199,8 +199,8 @@ TEST_F(ShutdownTest, ShutdownStopsTheVirtualCameraTellsPluginsInOrderAndSavesThe
 	const std::vector<vyn_frontend_event> expected = {
 	    VYN_FRONTEND_EVENT_SHUTTING_DOWN, VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP, VYN_FRONTEND_EVENT_EXIT};
 	EXPECT_EQ(events, expected);
-	EXPECT_EQ(main->frontendApi, nullptr);
-	EXPECT_NE(main->saveHoldCount.load(), 0);
+	EXPECT_EQ(main->FrontendApi(), nullptr);
+	EXPECT_NE(main->SaveHoldCount(), 0);
 	EXPECT_TRUE(config_get_string(main->global, "BasicWindow", "geometry"));
 	EXPECT_TRUE(config_get_string(main->global, "BasicWindow", "DockState"));
 	// The engine display is gone for good.
@@ -220,7 +220,7 @@ TEST_F(ShutdownTest, ShutdownWaitsForTheRequestsTheWindowOwns)
 
 	main->close();
 
-	EXPECT_TRUE(main->closing);
+	EXPECT_TRUE(main->Closing());
 	EXPECT_FALSE(guard);
 	EXPECT_EQ(server.requestCount(), 1u);
 }

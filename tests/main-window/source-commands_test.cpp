@@ -80,7 +80,7 @@ TEST_F(SourceCommandsTest, RemovingTwoItemsAsksOnceAndUndoesAsOneStep)
 	EXPECT_EQ(SceneOrder(), (QStringList{"G", "[g1,g2]"}));
 	EXPECT_TRUE(UndoText().contains("Delete 2 Sources")) << UndoText().toStdString();
 
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	EXPECT_EQ(SceneOrder(), before);
 }
 
@@ -122,7 +122,7 @@ TEST_F(SourceCommandsTest, MovingAMemberRecordsItsGroupAndUndoRestoresTheOrder)
 	main->on_actionSourceUp_triggered();
 	EXPECT_EQ(SceneOrder(), (QStringList{"A", "G", "[g2,g1]", "B"}));
 	EXPECT_TRUE(UndoText().contains("Move 'g1' Up in 'Main'")) << UndoText().toStdString();
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	EXPECT_EQ(SceneOrder(), (QStringList{"A", "G", "[g1,g2]", "B"}));
 
 	Select({"A"});
@@ -148,9 +148,9 @@ TEST_F(SourceCommandsTest, DropsMoveRowsIntoAndOutOfGroupsAsOneStepEach)
 	ASSERT_TRUE(ui().sources->DropSelectedRows(int(Rows().indexOf("G")), true));
 	EXPECT_EQ(SceneOrder(), (QStringList{"A", "G", "[B,g1]", "g2"}));
 
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	EXPECT_EQ(SceneOrder(), (QStringList{"A", "G", "[B,g1,g2]"}));
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	EXPECT_EQ(SceneOrder(), start);
 
 	// Empty space: the bottom of the scene at top level.
@@ -234,20 +234,20 @@ TEST_F(SourceCommandsTest, OpenersCalledWithNothingTakeTheSelectedItem)
 {
 	main->OpenInteraction(VYNSource());
 	main->OpenEditTransform(VYNSceneItem());
-	EXPECT_TRUE(main->interactionDialog.isNull());
-	EXPECT_TRUE(main->transformDialog.isNull());
+	EXPECT_TRUE(main->InteractionDialog() == nullptr);
+	EXPECT_TRUE(main->TransformDialog() == nullptr);
 
 	Select({"B"});
 	main->OpenInteraction(VYNSource());
-	ASSERT_FALSE(main->interactionDialog.isNull());
-	EXPECT_TRUE(main->interactionDialog->windowTitle().contains("B"))
-	    << main->interactionDialog->windowTitle().toStdString();
+	ASSERT_FALSE(main->InteractionDialog() == nullptr);
+	EXPECT_TRUE(main->InteractionDialog()->windowTitle().contains("B"))
+	    << main->InteractionDialog()->windowTitle().toStdString();
 	main->OpenEditTransform(VYNSceneItem());
-	ASSERT_FALSE(main->transformDialog.isNull());
-	EXPECT_TRUE(main->transformDialog->windowTitle().contains("B"))
-	    << main->transformDialog->windowTitle().toStdString();
-	main->interactionDialog->close();
-	main->transformDialog->close();
+	ASSERT_FALSE(main->TransformDialog() == nullptr);
+	EXPECT_TRUE(main->TransformDialog()->windowTitle().contains("B"))
+	    << main->TransformDialog()->windowTitle().toStdString();
+	main->InteractionDialog()->close();
+	main->TransformDialog()->close();
 }
 
 TEST(WeakSourceTest, ExpiresWithItsLastReference)

@@ -38,7 +38,7 @@ struct SourceEditingTest : SourceRowsTest {
 	}
 	void TearDown() override
 	{
-		delete main->propertiesDialog;
+		delete main->PropertiesDialog();
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 	}
 
@@ -60,17 +60,17 @@ struct SourceEditingTest : SourceRowsTest {
 TEST_F(SourceEditingTest, DoubleClickOpensPropertiesAndTogglesAGroup)
 {
 	QTest::mouseDClick(RowOf("A"), Qt::LeftButton);
-	ASSERT_TRUE(main->propertiesDialog);
-	EXPECT_EQ(main->propertiesDialog->Source(), a.Get());
-	EXPECT_TRUE(main->propertiesDialog->isVisible());
-	delete main->propertiesDialog;
+	ASSERT_TRUE(main->PropertiesDialog());
+	EXPECT_EQ(main->PropertiesDialog()->Source(), a.Get());
+	EXPECT_TRUE(main->PropertiesDialog()->isVisible());
+	delete main->PropertiesDialog();
 
 	// A group row opens nothing: its box collapses the group.
 	auto *expand = RowOf("G")->findChild<SourceTreeSubItemCheckBox *>();
 	ASSERT_NE(expand, nullptr);
 	const bool collapsed = expand->isChecked();
 	QTest::mouseDClick(RowOf("G"), Qt::LeftButton);
-	EXPECT_FALSE(main->propertiesDialog);
+	EXPECT_FALSE(main->PropertiesDialog());
 	EXPECT_NE(expand->isChecked(), collapsed);
 }
 
@@ -80,7 +80,7 @@ TEST_F(SourceEditingTest, PropertiesCloseWhenTheirSourceLeavesEveryScene)
 	VYNScene other = Adopt(vyn_scene_create("Other"));
 	VYNSceneItem second = vyn_scene_add(other, a);
 	main->CreatePropertiesWindow(a);
-	QPointer<VYNBasicProperties> dialog = main->propertiesDialog.data();
+	QPointer<VYNBasicProperties> dialog = main->PropertiesDialog();
 	ASSERT_TRUE(dialog);
 
 	auto removeA = [&] {
@@ -107,8 +107,8 @@ TEST_F(SourceEditingTest, PlatformKeysRenameAndRemoveWhereReturnAndBackspaceDo)
 {
 	EXPECT_EQ(ui().actionRemoveSource->shortcut(), QKeySequence(Qt::Key_Delete));
 	EXPECT_EQ(ui().actionRemoveScene->shortcut(), QKeySequence(Qt::Key_Delete));
-	EXPECT_EQ(main->renameSourceAction->shortcut(), QKeySequence(Qt::Key_F2));
-	EXPECT_EQ(main->renameSceneAction->shortcut(), QKeySequence(Qt::Key_F2));
+	EXPECT_EQ(main->RenameSourceAction()->shortcut(), QKeySequence(Qt::Key_F2));
+	EXPECT_EQ(main->RenameSceneAction()->shortcut(), QKeySequence(Qt::Key_F2));
 
 	struct Case {
 		const char *where;

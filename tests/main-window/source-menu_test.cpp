@@ -23,7 +23,7 @@ struct SourceMenuTest : ::testing::Test {
 	{
 		standin_reset();
 		main = std::make_unique<VYNBasic>();
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		main->InitDefaultTransitions();
 		scene = Adopt(vyn_scene_create("Main"));
 		main->AddScene(VYNSource(vyn_scene_get_source(scene)));
@@ -135,9 +135,9 @@ TEST_F(SourceMenuTest, ShowTransitionIsUndoneAndPastedAsPrivateCopies)
 	ASSERT_TRUE(shown);
 	EXPECT_STREQ(vyn_source_get_id(shown), "fade_transition");
 	EXPECT_EQ(int(vyn_sceneitem_get_transition_duration(item, true)), main->GetTransitionDuration());
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	EXPECT_EQ(vyn_sceneitem_get_transition(item, true), nullptr);
-	main->undo_s.redo();
+	main->UndoStack().redo();
 	ASSERT_TRUE(vyn_sceneitem_get_transition(item, true));
 
 	// Copy, then paste as hide transition: the item gets its own copy.
@@ -153,7 +153,7 @@ TEST_F(SourceMenuTest, ShowTransitionIsUndoneAndPastedAsPrivateCopies)
 
 	// An undo whose item went does nothing.
 	vyn_sceneitem_remove(item);
-	main->undo_s.undo();
+	main->UndoStack().undo();
 }
 
 TEST_F(SourceMenuTest, PerSceneMenuStoresTheChosenTransitionName)

@@ -23,7 +23,7 @@ struct SourceRowsTest : TempRootTest {
 	{
 		standin_reset();
 		main = std::make_unique<VYNBasic>();
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 	}
 	~SourceRowsTest() override
 	{

@@ -171,21 +171,21 @@ TEST_F(SourceGroupsTest, GroupingIsOneStepOnceTheGroupIsNamedAndUngroupingOneMor
 
 TEST_F(SourceGroupsTest, FrontEndEventsClearOrReloadTheListAndExitUnregisters)
 {
-	ASSERT_TRUE(main->frontendApi);
+	ASSERT_TRUE(main->FrontendApi());
 	QSignalSpy resets(stm(), &QAbstractItemModel::modelReset);
-	main->frontendApi->on_event(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
+	main->FrontendApi()->on_event(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
 	EXPECT_EQ(resets.count(), 1);
 	EXPECT_EQ(Rows().size(), 5);
 
-	main->frontendApi->on_event(VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP);
+	main->FrontendApi()->on_event(VYN_FRONTEND_EVENT_SCENE_COLLECTION_CLEANUP);
 	EXPECT_TRUE(Rows().isEmpty());
 	EXPECT_FALSE(stm()->HasGroups());
 
 	stm()->Reload();
-	main->frontendApi->on_event(VYN_FRONTEND_EVENT_EXIT);
+	main->FrontendApi()->on_event(VYN_FRONTEND_EVENT_EXIT);
 	EXPECT_TRUE(Rows().isEmpty());
 	// Unregistered: later events no longer reach the list.
 	resets.clear();
-	main->frontendApi->on_event(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
+	main->FrontendApi()->on_event(VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED);
 	EXPECT_EQ(resets.count(), 0);
 }

@@ -41,7 +41,7 @@ struct SwitchingFixture : ::testing::Test {
 
 		main = std::make_unique<VYNBasic>();
 		VYNBasic::SetStandaloneInstance(main.get(), global);
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		vyn_frontend_add_event_callback(OnEvent, this);
 	}
 

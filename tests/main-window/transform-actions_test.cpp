@@ -154,7 +154,7 @@ TEST_F(TransformActionsTest, CopiedTransformPastesOntoSelectedTopLevelItemsLocke
 	main->UpdateEditMenu();
 	EXPECT_FALSE(ui().actionPasteTransform->isEnabled());
 	main->on_actionCopyTransform_triggered();
-	EXPECT_TRUE(main->hasCopiedTransform);
+	EXPECT_TRUE(main->HasCopiedTransform());
 	EXPECT_TRUE(ui().actionPasteTransform->isEnabled());
 
 	SelectOnly({locked, member});

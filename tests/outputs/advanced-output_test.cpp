@@ -84,14 +84,14 @@ struct AdvancedOutputTest : TempRootTest {
 	}
 	void TearDown() override
 	{
-		main.outputHandler.reset();
+		main.ReplaceOutputHandler(nullptr);
 		standin_service_apply_hook(nullptr);
 		standin_reset();
 		config_close(main.profile);
 		main.profile = nullptr;
 	}
 
-	AdvancedOutput *Handler() { return dynamic_cast<AdvancedOutput *>(main.outputHandler.get()); }
+	AdvancedOutput *Handler() { return dynamic_cast<AdvancedOutput *>(main.OutputHandler()); }
 
 	void WriteProfileFile(const char *name, const QByteArray &text)
 	{

@@ -55,12 +55,12 @@ struct OutputButtonsTest : TempRootTest {
 		const QByteArray globalIni = QFile::encodeName(root.userPath("global.ini"));
 		ASSERT_EQ(config_open(&main.global, globalIni.constData(), CONFIG_OPEN_ALWAYS), CONFIG_SUCCESS);
 		handler = new CountingHandler(&main);
-		main.outputHandler.reset(handler);
+		main.ReplaceOutputHandler(std::unique_ptr<BasicOutputHandler>(handler));
 	}
 	void TearDown() override
 	{
 		main.hide();
-		main.outputHandler.reset();
+		main.ReplaceOutputHandler(nullptr);
 		standin_reset();
 		config_close(main.profile);
 		config_close(main.global);

@@ -59,7 +59,7 @@ struct OutputControlsTest : TempRootTest {
 	void TearDown() override
 	{
 		standin_reset();
-		main.outputHandler.reset();
+		main.ReplaceOutputHandler(nullptr);
 		config_close(main.profile);
 		main.profile = nullptr;
 		vyn_frontend_set_callbacks_internal(nullptr);
@@ -68,7 +68,7 @@ struct OutputControlsTest : TempRootTest {
 	RecordingHandler *UseRecordingHandler()
 	{
 		auto *handler = new RecordingHandler(&main);
-		main.outputHandler.reset(handler);
+		main.ReplaceOutputHandler(std::unique_ptr<BasicOutputHandler>(handler));
 		return handler;
 	}
 
@@ -81,7 +81,7 @@ struct OutputControlsTest : TempRootTest {
 TEST_F(OutputControlsTest, TheProfilesModeChoosesTheHandlerUnlessAnOutputIsActive)
 {
 	main.ResetOutputs();
-	EXPECT_NE(dynamic_cast<SimpleOutput *>(main.outputHandler.get()), nullptr);
+	EXPECT_NE(dynamic_cast<SimpleOutput *>(main.OutputHandler()), nullptr);
 
 	config_set_string(main.profile, "Output", "Mode", "advanced");
 	config_set_string(main.profile, "AdvOut", "Encoder", "vyn_x264");
@@ -89,13 +89,13 @@ TEST_F(OutputControlsTest, TheProfilesModeChoosesTheHandlerUnlessAnOutputIsActiv
 	config_set_string(main.profile, "AdvOut", "RecEncoder", "none");
 	config_set_string(main.profile, "AdvOut", "RecAudioEncoder", "none");
 	main.ResetOutputs();
-	EXPECT_NE(dynamic_cast<AdvancedOutput *>(main.outputHandler.get()), nullptr);
+	EXPECT_NE(dynamic_cast<AdvancedOutput *>(main.OutputHandler()), nullptr);
 
 	config_set_string(main.profile, "Output", "Mode", "Simple");
-	main.outputHandler->recordingActive = true;
-	BasicOutputHandler *running = main.outputHandler.get();
+	main.OutputHandler()->recordingActive = true;
+	BasicOutputHandler *running = main.OutputHandler();
 	main.ResetOutputs();
-	EXPECT_EQ(main.outputHandler.get(), running) << "a running output keeps its handler";
+	EXPECT_EQ(main.OutputHandler(), running) << "a running output keeps its handler";
 	EXPECT_EQ(main.findChild<QPushButton *>("replayBufferButton"), nullptr) << "no replay buffer output";
 }
 
@@ -129,9 +129,9 @@ TEST_F(OutputControlsTest, ARecordingNeedsAFolderWithRoom)
 	standin_set_free_disk_space(recordings.toUtf8().constData(), int64_t(1) << 32);
 	main.StartRecording();
 	EXPECT_TRUE(handler->RecordingActive());
-	EXPECT_FALSE(main.diskSpaceTimer->isActive()) << "the check waits for the output's start";
+	EXPECT_FALSE(main.DiskSpaceTimer()->isActive()) << "the check waits for the output's start";
 	main.RecordingStart();
-	EXPECT_TRUE(main.diskSpaceTimer->isActive()) << "the recording's start starts the disk check";
+	EXPECT_TRUE(main.DiskSpaceTimer()->isActive()) << "the recording's start starts the disk check";
 	main.UpdatePause(false);
 }
 
@@ -151,12 +151,12 @@ TEST_F(OutputControlsTest, TheDiskCheckStopsARecordingThatRunsOutOfRoom)
 	answers.press(QMessageBox::Ok);
 	LogCapture log;
 	// The timer's own tick runs the check.
-	main.diskSpaceTimer->start(0);
+	main.DiskSpaceTimer()->start(0);
 	for (int i = 0; i < 200 && handler->stops == 0; i++)
 		QTest::qWait(5);
 	EXPECT_EQ(handler->stops, 1);
 	EXPECT_FALSE(handler->lastForce);
-	EXPECT_FALSE(main.diskSpaceTimer->isActive());
+	EXPECT_FALSE(main.DiskSpaceTimer()->isActive());
 	EXPECT_TRUE(log.contains("Recording stopped because of low disk space"));
 	ASSERT_EQ(answers.seen().size(), 1);
 	EXPECT_EQ(answers.seen()[0].title, "Output.RecordNoSpace.Title");
@@ -190,14 +190,14 @@ TEST_F(OutputControlsTest, TrayMessagesNeedAVisibleTrayIcon)
 	main.SysTrayNotify("text", QSystemTrayIcon::Warning);
 
 	main.SystemTrayInit();
-	ASSERT_TRUE(main.trayIcon);
-	ASSERT_TRUE(main.trayShowHideAction);
-	EXPECT_EQ(main.trayShowHideAction->text(), "Basic.SystemTray.Show");
-	EXPECT_EQ(main.trayIcon->toolTip(), "VYN Studio");
+	ASSERT_TRUE(main.TrayIcon());
+	ASSERT_TRUE(main.TrayShowHideAction());
+	EXPECT_EQ(main.TrayShowHideAction()->text(), "Basic.SystemTray.Show");
+	EXPECT_EQ(main.TrayIcon()->toolTip(), "VYN Studio");
 	const QString stream = main.ui->streamButton->text();
 	const QString record = main.ui->recordButton->text();
 	QStringList entries;
-	for (QAction *action : main.trayIcon->contextMenu()->actions())
+	for (QAction *action : main.TrayIcon()->contextMenu()->actions())
 		if (!action->isSeparator())
 			entries << action->text();
 	EXPECT_EQ(entries, (QStringList{"Basic.SystemTray.Show", "PreviewProjector", "StudioProgramProjector", stream,

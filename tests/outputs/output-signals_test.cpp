@@ -39,14 +39,14 @@ struct OutputSignalsTest : TempRootTest {
 		QDir().mkpath(root.userPath());
 		ASSERT_EQ(config_open(&main.profile, ini.constData(), CONFIG_OPEN_ALWAYS), CONFIG_SUCCESS);
 		config_set_string(main.profile, "SimpleOutput", "FilePath", root.home().toUtf8().constData());
-		main.outputHandler.reset(new FlagHandler(&main));
+		main.ReplaceOutputHandler(std::make_unique<FlagHandler>(&main));
 		bar = main.ui->statusbar;
 	}
 	void TearDown() override
 	{
 		recordingPausedFlag = false;
 		standin_reset();
-		main.outputHandler.reset();
+		main.ReplaceOutputHandler(nullptr);
 		config_close(main.profile);
 		main.profile = nullptr;
 	}
@@ -64,11 +64,11 @@ struct OutputSignalsTest : TempRootTest {
 TEST_F(OutputSignalsTest, RecordingTimeRunsStandsStillWhilePausedAndNamesTheFile)
 {
 	EnglishLocale english(root.userPath("locale"));
-	main.outputHandler->recordingActive = true;
-	main.outputHandler->SetLastRecordingPath("/tmp/a.mkv");
+	main.OutputHandler()->recordingActive = true;
+	main.OutputHandler()->SetLastRecordingPath("/tmp/a.mkv");
 	main.RecordingStart();
 	EXPECT_EQ(main.ui->recordButton->text(), "Stop Recording");
-	EXPECT_TRUE(main.diskSpaceTimer->isActive());
+	EXPECT_TRUE(main.DiskSpaceTimer()->isActive());
 
 	Tick();
 	EXPECT_EQ(text("recordTime"), "00:00:01");
@@ -87,19 +87,19 @@ TEST_F(OutputSignalsTest, RecordingTimeRunsStandsStillWhilePausedAndNamesTheFile
 	Tick();
 	EXPECT_EQ(text("recordTime"), "00:00:02");
 
-	main.outputHandler->recordingActive = false;
+	main.OutputHandler()->recordingActive = false;
 	main.RecordingStop(VYN_OUTPUT_SUCCESS, QString());
 	EXPECT_EQ(text("recordTime"), "00:00:00");
 	EXPECT_FALSE(field("recordTime")->isEnabled());
 	EXPECT_EQ(text("message"), "Recording saved to /tmp/a.mkv");
-	EXPECT_FALSE(main.diskSpaceTimer->isActive());
+	EXPECT_FALSE(main.DiskSpaceTimer()->isActive());
 	EXPECT_EQ(main.ui->recordButton->text(), "Start Recording");
 }
 
 TEST_F(OutputSignalsTest, ADelayedStreamCountsDownAndShowsBitrateDropsAndReconnects)
 {
 	EnglishLocale english(root.userPath("locale"));
-	BasicOutputHandler *handler = main.outputHandler.get();
+	BasicOutputHandler *handler = main.OutputHandler();
 	handler->streamOutput = Adopt(vyn_output_create("rtmp_output", "test_stream", nullptr, nullptr));
 	handler->streamDelayActive = true;
 	main.StreamDelayStarting(3);
@@ -204,7 +204,7 @@ TEST_F(OutputSignalsTest, EveryRecordingStopCodeGivesItsMessage)
 
 TEST_F(OutputSignalsTest, ThePauseButtonFollowsWhetherTheRecordingCanPause)
 {
-	main.outputHandler->recordingActive = true;
+	main.OutputHandler()->recordingActive = true;
 	const struct {
 		const char *mode, *recType, *recEncoder, *quality;
 		bool offered;
@@ -223,10 +223,10 @@ TEST_F(OutputSignalsTest, ThePauseButtonFollowsWhetherTheRecordingCanPause)
 			config_set_string(main.profile, "SimpleOutput", "RecQuality", c.quality);
 		config_set_bool(main.profile, "AdvOut", "FFOutputToFile", true);
 		main.UpdatePause(true);
-		EXPECT_EQ(bool(main.pauseButton), c.offered) << c.mode << " " << (c.recType ? c.recType : "");
+		EXPECT_EQ(bool(main.PauseButton()), c.offered) << c.mode << " " << (c.recType ? c.recType : "");
 	}
 	main.UpdatePause(false);
-	EXPECT_FALSE(main.pauseButton);
+	EXPECT_FALSE(main.PauseButton());
 }
 
 TEST_F(OutputSignalsTest, AutoRemuxTargets)
@@ -277,11 +277,11 @@ TEST_F(OutputSignalsTest, PicturesAreRenderedWhenTheBarIsFirstShownAndFollowTheO
 	}
 
 	const qint64 idle = picture("recordIcon").cacheKey();
-	main.outputHandler->recordingActive = true;
+	main.OutputHandler()->recordingActive = true;
 	main.RecordingStart();
 	EXPECT_NE(picture("recordIcon").cacheKey(), idle);
 	EXPECT_FALSE(picture("recordIcon").isNull());
-	main.outputHandler->recordingActive = false;
+	main.OutputHandler()->recordingActive = false;
 	main.RecordingStop(VYN_OUTPUT_SUCCESS, QString());
 	EXPECT_EQ(picture("recordIcon").cacheKey(), idle) << "the idle picture is rendered once";
 	main.hide();

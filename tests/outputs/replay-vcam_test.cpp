@@ -76,7 +76,7 @@ struct ReplayVCamTest : TempRootTest {
 	{
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		main.hide();
-		main.outputHandler.reset();
+		main.ReplaceOutputHandler(nullptr);
 		standin_reset();
 		config_close(main.profile);
 		main.profile = nullptr;
@@ -92,12 +92,12 @@ struct ReplayVCamTest : TempRootTest {
 	// A file stands in for the camera device.
 	void UseCameraFile()
 	{
-		ASSERT_TRUE(main.outputHandler && main.outputHandler->virtualCamOutput);
+		ASSERT_TRUE(main.OutputHandler() && main.OutputHandler()->virtualCamOutput);
 		const QString device = root.userPath("camera-device");
 		ASSERT_TRUE(TempRoot::writeFile(device, ""));
 		VYNData settings = Adopt(vyn_data_create());
 		vyn_data_set_string(settings, "device", device.toUtf8().constData());
-		vyn_output_update(main.outputHandler->virtualCamOutput, settings);
+		vyn_output_update(main.OutputHandler()->virtualCamOutput, settings);
 	}
 
 	ReplayProfileBasic main;
@@ -111,14 +111,14 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	LogCapture log;
 	main.SystemTrayInit();
 	main.ResetOutputs();
-	ASSERT_TRUE(main.replayBufferButton);
-	QPushButton *button = main.replayBufferButton->mainButton();
+	ASSERT_TRUE(main.ReplayBufferButton());
+	QPushButton *button = main.ReplayBufferButton()->mainButton();
 
 	main.ReplayBufferClicked();
 	ASSERT_EVENTUALLY(Drained() && button->isChecked(), 10000);
 	EXPECT_EQ(button->text(), "Basic.Main.StopReplayBuffer");
-	EXPECT_EQ(main.sysTrayReplayBuffer->text(), "Basic.Main.StopReplayBuffer");
-	ASSERT_NE(main.replayBufferButton->iconButton(), nullptr) << "the save button";
+	EXPECT_EQ(main.TrayReplayBufferAction()->text(), "Basic.Main.StopReplayBuffer");
+	ASSERT_NE(main.ReplayBufferButton()->iconButton(), nullptr) << "the save button";
 	EXPECT_TRUE(log.contains("==== Replay Buffer Start"));
 
 	QTest::qWait(300);
@@ -126,12 +126,12 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	VYNStudioAPI api{&main};
 	vyn_frontend_set_callbacks_internal(&api);
 	vyn_frontend_replay_buffer_save();
-	ASSERT_EVENTUALLY(Drained() && !main.lastReplay.empty(), 10000) << testing::PrintToString(log.texts());
+	ASSERT_EVENTUALLY(Drained() && !main.LastReplay().empty(), 10000) << testing::PrintToString(log.texts());
 	char *apiPath = vyn_frontend_get_last_replay();
-	EXPECT_EQ(std::string(apiPath ? apiPath : ""), main.lastReplay);
+	EXPECT_EQ(std::string(apiPath ? apiPath : ""), main.LastReplay());
 	bfree(apiPath);
 	vyn_frontend_set_callbacks_internal(nullptr);
-	const QFileInfo file(QString::fromStdString(main.lastReplay));
+	const QFileInfo file(QString::fromStdString(main.LastReplay()));
 	EXPECT_TRUE(file.exists());
 	EXPECT_GT(file.size(), 0);
 	EXPECT_EQ(file.absolutePath(), QDir(recordings).absolutePath());
@@ -140,16 +140,16 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	main.ReplayBufferClicked();
 	ASSERT_EVENTUALLY(Drained() && !button->isChecked(), 10000);
 	EXPECT_EQ(button->text(), "Basic.Main.StartReplayBuffer");
-	EXPECT_EQ(main.sysTrayReplayBuffer->text(), "Basic.Main.StartReplayBuffer");
-	EXPECT_EQ(main.replayBufferButton->iconButton(), nullptr);
+	EXPECT_EQ(main.TrayReplayBufferAction()->text(), "Basic.Main.StartReplayBuffer");
+	EXPECT_EQ(main.ReplayBufferButton()->iconButton(), nullptr);
 	EXPECT_TRUE(log.contains("==== Replay Buffer Stop"));
 
 	// Saving while stopped asks nothing of the engine.
-	const std::string last = main.lastReplay;
+	const std::string last = main.LastReplay();
 	main.ReplayBufferSave();
 	standin_wait_async();
 	QCoreApplication::processEvents();
-	EXPECT_EQ(main.lastReplay, last);
+	EXPECT_EQ(main.LastReplay(), last);
 }
 
 TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)
@@ -160,11 +160,11 @@ TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)
 	VYNBasic::SetStandaloneInstance(&main, global);
 	config_set_string(main.profile, "SimpleOutput", "RecQuality", "Small");
 	main.ResetOutputs();
-	ASSERT_TRUE(main.replayBufferButton);
+	ASSERT_TRUE(main.ReplayBufferButton());
 	main.StartReplayBuffer();
-	ASSERT_EVENTUALLY(Drained() && main.ReplayBufferActive() && main.replayBufferButton->iconButton(), 10000);
+	ASSERT_EVENTUALLY(Drained() && main.ReplayBufferActive() && main.ReplayBufferButton()->iconButton(), 10000);
 	main.StartRecording();
-	ASSERT_EVENTUALLY(Drained() && main.pauseButton != nullptr, 10000);
+	ASSERT_EVENTUALLY(Drained() && main.PauseButton() != nullptr, 10000);
 
 	ModalAnswerer answers;
 	answers.then([](QWidget *window) {
@@ -176,7 +176,7 @@ TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)
 		box->button(QMessageBox::Ok)->click();
 	});
 	main.PauseRecording();
-	EXPECT_FALSE(main.replayBufferButton->iconButton()->isEnabled()) << "no replay is saved while paused";
+	EXPECT_FALSE(main.ReplayBufferButton()->iconButton()->isEnabled()) << "no replay is saved while paused";
 	ASSERT_EVENTUALLY(Drained() && answers.seen().size() == 1, 10000);
 	EXPECT_EQ(answers.seen()[0].title, "Output.ReplayBuffer.PauseWarning.Title");
 	EXPECT_EQ(answers.seen()[0].text, "Output.ReplayBuffer.PauseWarning.Text");
@@ -189,7 +189,7 @@ TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)
 
 	// Told not to: the next pause asks nothing.
 	main.UnpauseRecording();
-	EXPECT_TRUE(main.replayBufferButton->iconButton()->isEnabled());
+	EXPECT_TRUE(main.ReplayBufferButton()->iconButton()->isEnabled());
 	main.PauseRecording();
 	ASSERT_TRUE(recordingPausedFlag.load());
 	QTest::qWait(100);
@@ -198,7 +198,7 @@ TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)
 
 	main.StopRecording();
 	main.StopReplayBuffer();
-	ASSERT_EVENTUALLY(Drained() && !main.outputHandler->RecordingActive() && !main.ReplayBufferActive(), 10000);
+	ASSERT_EVENTUALLY(Drained() && !main.OutputHandler()->RecordingActive() && !main.ReplayBufferActive(), 10000);
 	VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 	config_close(global);
 }
@@ -234,25 +234,25 @@ TEST_F(ReplayVCamTest, WithoutAReplayBufferItsSlotsDoNothingAndTheTrayActionIsOf
 	config_set_bool(main.profile, "SimpleOutput", "RecRB", false);
 	main.ResetOutputs();
 	main.SystemTrayInit();
-	EXPECT_FALSE(main.sysTrayReplayBuffer->isEnabled());
+	EXPECT_FALSE(main.TrayReplayBufferAction()->isEnabled());
 	main.StartReplayBuffer();
 	main.ReplayBufferSave();
 	main.ReplayBufferStart();
 	standin_wait_async();
 	EXPECT_FALSE(main.ReplayBufferActive());
-	EXPECT_EQ(main.sysTrayReplayBuffer->text(), "Basic.Main.StartReplayBuffer");
+	EXPECT_EQ(main.TrayReplayBufferAction()->text(), "Basic.Main.StartReplayBuffer");
 }
 
 TEST_F(ReplayVCamTest, VirtualCameraStartsRestartsWithTheNewChoiceAndStops)
 {
 	LogCapture log;
-	main.virtualCamAvailable = true;
+	main.SetVirtualCamAvailable(true);
 	main.ResetOutputs();
 	UseCameraFile();
 	main.CreateVirtualCamButtons();
-	ASSERT_TRUE(main.vcamButton);
-	ASSERT_NE(main.vcamButton->iconButton(), nullptr) << "the configuration button";
-	QPushButton *button = main.vcamButton->mainButton();
+	ASSERT_TRUE(main.VirtualCamButton());
+	ASSERT_NE(main.VirtualCamButton()->iconButton(), nullptr) << "the configuration button";
+	QPushButton *button = main.VirtualCamButton()->mainButton();
 
 	main.VCamButtonClicked();
 	ASSERT_EVENTUALLY(Drained() && button->isChecked(), 10000);
@@ -260,8 +260,9 @@ TEST_F(ReplayVCamTest, VirtualCameraStartsRestartsWithTheNewChoiceAndStops)
 	EXPECT_TRUE(log.contains("Starting Virtual Camera output to Program"));
 
 	main.RestartVirtualCam({PreviewOutput, "", ""});
-	EXPECT_EQ(main.vcamConfig.type, PreviewOutput);
-	ASSERT_EVENTUALLY(Drained() && !main.restartingVCam && main.VirtualCamActive() && button->isChecked(), 10000);
+	EXPECT_EQ(main.VirtualCamConfig().type, PreviewOutput);
+	ASSERT_EVENTUALLY(Drained() && !main.VirtualCamRestarting() && main.VirtualCamActive() && button->isChecked(),
+			  10000);
 	EXPECT_TRUE(log.contains("Starting Virtual Camera output to Preview"));
 
 	main.UpdateVirtualCamConfig({ProgramView, "", ""});
@@ -275,34 +276,34 @@ TEST_F(ReplayVCamTest, VirtualCameraStartsRestartsWithTheNewChoiceAndStops)
 
 TEST_F(ReplayVCamTest, WithoutACameraDeviceTheButtonIsThereDisabledAndSaysWhy)
 {
-	main.virtualCamAvailable = false;
+	main.SetVirtualCamAvailable(false);
 	main.ResetOutputs();
 	main.SystemTrayInit();
 	main.CreateVirtualCamButtons();
-	ASSERT_TRUE(main.vcamButton);
-	QPushButton *button = main.vcamButton->mainButton();
+	ASSERT_TRUE(main.VirtualCamButton());
+	QPushButton *button = main.VirtualCamButton()->mainButton();
 	EXPECT_EQ(button->text(), "Basic.Main.StartVirtualCam");
 	EXPECT_FALSE(button->isEnabled());
 	EXPECT_EQ(button->toolTip(), "Basic.Main.VirtualCam.NoDevice");
-	EXPECT_FALSE(main.sysTrayVirtualCam->isEnabled());
-	EXPECT_EQ(main.sysTrayVirtualCam->toolTip(), "Basic.Main.VirtualCam.NoDevice");
+	EXPECT_FALSE(main.TrayVirtualCamAction()->isEnabled());
+	EXPECT_EQ(main.TrayVirtualCamAction()->toolTip(), "Basic.Main.VirtualCam.NoDevice");
 	EXPECT_FALSE(main.VirtualCamActive());
 }
 
 TEST_F(ReplayVCamTest, ARestartAskedWhileTheCameraIsOffLeavesNothingPending)
 {
-	main.virtualCamAvailable = true;
+	main.SetVirtualCamAvailable(true);
 	main.ResetOutputs();
 	UseCameraFile();
 	main.CreateVirtualCamButtons();
 	main.RestartVirtualCam({PreviewOutput, "", ""});
-	EXPECT_FALSE(main.restartingVCam);
-	EXPECT_EQ(main.vcamConfig.type, PreviewOutput);
+	EXPECT_FALSE(main.VirtualCamRestarting());
+	EXPECT_EQ(main.VirtualCamConfig().type, PreviewOutput);
 
 	main.StartVirtualCam();
-	ASSERT_EVENTUALLY(Drained() && main.vcamButton->mainButton()->isChecked(), 10000);
+	ASSERT_EVENTUALLY(Drained() && main.VirtualCamButton()->mainButton()->isChecked(), 10000);
 	main.StopVirtualCam();
-	ASSERT_EVENTUALLY(Drained() && !main.vcamButton->mainButton()->isChecked(), 10000);
+	ASSERT_EVENTUALLY(Drained() && !main.VirtualCamButton()->mainButton()->isChecked(), 10000);
 	QTest::qWait(150);
 	standin_wait_async();
 	QCoreApplication::processEvents();

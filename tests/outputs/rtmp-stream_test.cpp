@@ -94,11 +94,11 @@ struct RtmpStreamWindowTest : TempRootTest {
 	}
 	void TearDown() override
 	{
-		if (main.outputHandler)
-			main.outputHandler->StopStreaming(true);
+		if (main.OutputHandler())
+			main.OutputHandler()->StopStreaming(true);
 		standin_wait_async();
 		QCoreApplication::processEvents();
-		main.outputHandler.reset();
+		main.ReplaceOutputHandler(nullptr);
 		standin_reset();
 		config_close(main.profile);
 		main.profile = nullptr;
@@ -156,7 +156,7 @@ TEST_F(RtmpStreamWindowTest, AStreamStartedFromTheWindowReachesTheServerAndTheBi
 
 	main.StopStreaming();
 	ASSERT_TRUE(QTest::qWaitFor([&] { return Button() == "Start Streaming"; }, 5000));
-	const int sent = vyn_output_get_total_frames(main.outputHandler->streamOutput);
+	const int sent = vyn_output_get_total_frames(main.OutputHandler()->streamOutput);
 	EXPECT_GE(sent, 10);
 	const QStringList recordings = server.recordings();
 	ASSERT_EQ(recordings.size(), 1);
@@ -174,7 +174,7 @@ TEST_F(RtmpStreamWindowTest, ALostServerShowsTheReconnectNoticeThenTheLastRetryE
 	UseServer(server.url());
 	main.StartStreaming();
 	ASSERT_TRUE(QTest::qWaitFor([&] { return Button() == "Stop Streaming"; }, 5000));
-	vyn_output_t *stream = main.outputHandler->streamOutput;
+	vyn_output_t *stream = main.OutputHandler()->streamOutput;
 
 	server.kill();
 	ASSERT_EVENTUALLY(vyn_output_reconnecting(stream), 20000) << "the lost connection is noticed";
@@ -220,7 +220,7 @@ TEST_F(RtmpStreamWindowTest, AServerThatRefusesTheStreamEndsTheStartWithTheKeyMe
 		EXPECT_TRUE(answers.seen()[0].text.startsWith(c.text)) << answers.seen()[0].text.toStdString();
 		EXPECT_EQ(Button(), "Start Streaming");
 		EXPECT_FALSE(main.ui->streamButton->isChecked());
-		EXPECT_FALSE(main.outputHandler->streamingActive) << "never looked like it streamed";
+		EXPECT_FALSE(main.OutputHandler()->streamingActive) << "never looked like it streamed";
 	}
 	EXPECT_TRUE(log.contains("Failed to connect to " + server.url("closed").toStdString() + "/****"));
 	NoLineHoldsTheKey();
@@ -237,7 +237,7 @@ TEST_F(RtmpStreamWindowTest, WithTheDelayOnTheStatusBarCountsDownToTheStart)
 	EXPECT_EQ(Button(), "Stop Streaming") << "a delayed stream can be stopped while it counts down";
 	EXPECT_TRUE(server.recordings().isEmpty());
 	ASSERT_TRUE(QTest::qWaitFor([&] { return !server.recordings().isEmpty(); }, 3000));
-	ASSERT_TRUE(QTest::qWaitFor([&] { return main.outputHandler->streamingActive.load(); }, 3000));
+	ASSERT_TRUE(QTest::qWaitFor([&] { return main.OutputHandler()->streamingActive.load(); }, 3000));
 	Tick();
 	EXPECT_EQ(Field("delayInfo"), "Delay (1 sec)");
 

@@ -75,13 +75,13 @@ struct SimpleOutputTest : TempRootTest {
 	}
 	void TearDown() override
 	{
-		main.outputHandler.reset();
+		main.ReplaceOutputHandler(nullptr);
 		standin_reset();
 		config_close(main.profile);
 		main.profile = nullptr;
 	}
 
-	SimpleOutput *Handler() { return dynamic_cast<SimpleOutput *>(main.outputHandler.get()); }
+	SimpleOutput *Handler() { return dynamic_cast<SimpleOutput *>(main.OutputHandler()); }
 
 	// For waits: lets the engine's queued work and the slot calls of its signals arrive.
 	static bool Drained()
@@ -154,7 +154,7 @@ TEST_F(SimpleOutputTest, ConstructionFailuresThrowTheirTextAndAreShownAtRunTime)
 			thrown = text;
 		}
 		EXPECT_EQ(thrown, c.text);
-		EXPECT_EQ(main.outputHandler, nullptr);
+		EXPECT_EQ(main.OutputHandler(), nullptr);
 
 		ModalAnswerer answers;
 		answers.press(QMessageBox::Ok);
@@ -218,28 +218,28 @@ TEST_F(SimpleOutputTest, ResetWhileActiveOnlyUpdatesAndTheReplayButtonFollowsThe
 	config_set_bool(main.profile, "SimpleOutput", "RecRB", true);
 	main.SystemTrayInit();
 	main.ResetOutputs();
-	ASSERT_TRUE(main.replayBufferButton);
-	EXPECT_EQ(main.replayBufferButton->mainButton()->text(), LocaleText("Basic.Main.StartReplayBuffer"));
-	if (main.sysTrayReplayBuffer) {
-		EXPECT_TRUE(main.sysTrayReplayBuffer->isEnabled());
+	ASSERT_TRUE(main.ReplayBufferButton());
+	EXPECT_EQ(main.ReplayBufferButton()->mainButton()->text(), LocaleText("Basic.Main.StartReplayBuffer"));
+	if (main.TrayReplayBufferAction()) {
+		EXPECT_TRUE(main.TrayReplayBufferAction()->isEnabled());
 	}
 
-	BasicOutputHandler *running = main.outputHandler.get();
+	BasicOutputHandler *running = main.OutputHandler();
 	running->virtualCamActive = true;
 	config_set_int(main.profile, "SimpleOutput", "VBitrate", 1234);
 	config_set_bool(main.profile, "SimpleOutput", "RecRB", false);
 	main.ResetOutputs();
-	EXPECT_EQ(main.outputHandler.get(), running);
+	EXPECT_EQ(main.OutputHandler(), running);
 	VYNData settings = Adopt(vyn_encoder_get_settings(Handler()->streamVideoEncoder));
 	EXPECT_EQ(vyn_data_get_int(settings, "bitrate"), 1234) << "Update ran";
-	EXPECT_TRUE(main.replayBufferButton) << "kept while running";
+	EXPECT_TRUE(main.ReplayBufferButton()) << "kept while running";
 
 	running->virtualCamActive = false;
 	main.ResetOutputs();
-	EXPECT_NE(main.outputHandler.get(), nullptr);
-	EXPECT_FALSE(main.replayBufferButton);
-	if (main.sysTrayReplayBuffer) {
-		EXPECT_FALSE(main.sysTrayReplayBuffer->isEnabled());
+	EXPECT_NE(main.OutputHandler(), nullptr);
+	EXPECT_FALSE(main.ReplayBufferButton());
+	if (main.TrayReplayBufferAction()) {
+		EXPECT_FALSE(main.TrayReplayBufferAction()->isEnabled());
 	}
 }
 
@@ -342,12 +342,12 @@ TEST_F(SimpleOutputTest, StreamOutputTypeFollowsTheProtocolAndAFailedCreationIsN
 	standin_output_behaviour script{};
 	script.fail_create = true;
 	standin_output_script("simple_stream", &script);
-	EXPECT_FALSE(main.outputHandler->PrepareStreaming(service));
-	EXPECT_EQ(main.outputHandler->streamOutputType, "");
+	EXPECT_FALSE(main.OutputHandler()->PrepareStreaming(service));
+	EXPECT_EQ(main.OutputHandler()->streamOutputType, "");
 	standin_output_script("simple_stream", nullptr);
-	EXPECT_TRUE(main.outputHandler->PrepareStreaming(service));
-	EXPECT_EQ(main.outputHandler->streamOutputType, "rtmp_output");
-	EXPECT_TRUE(main.outputHandler->streamOutput);
+	EXPECT_TRUE(main.OutputHandler()->PrepareStreaming(service));
+	EXPECT_EQ(main.OutputHandler()->streamOutputType, "rtmp_output");
+	EXPECT_TRUE(main.OutputHandler()->streamOutput);
 }
 
 TEST(FindEncoderIdForCodec, FirstRegisteredOfTheCodec)

@@ -81,17 +81,16 @@ struct PreviewEditorFixture : ::testing::Test {
 	// A fixed placement: half a device pixel per canvas pixel, the canvas 20 device pixels in.
 	void Place(float ratio)
 	{
-		main->pixelRatio = ratio;
-		main->previewPixelScale = 0.5f;
-		main->previewOffsetX = int(20 * ratio);
-		main->previewOffsetY = int(20 * ratio);
+		main->SetDevicePixelRatio(ratio);
+		main->SetPreviewPixelScale(0.5f);
+		main->SetPreviewOffset(int(20 * ratio), int(20 * ratio));
 	}
 
 	// The widget point (logical pixels) that shows a scene point.
 	QPointF ToWidget(float x, float y) const
 	{
-		const float r = main->GetDevicePixelRatio(), s = main->previewPixelScale;
-		return {x * s / r + main->previewOffsetX / r, y * s / r + main->previewOffsetY / r};
+		const float r = main->GetDevicePixelRatio(), s = main->PreviewPixelScale();
+		return {x * s / r + main->PreviewOffsetX() / r, y * s / r + main->PreviewOffsetY() / r};
 	}
 
 	VYNSceneItem AddColor(const char *name, int cx, int cy, float x, float y, vyn_scene_t *into = nullptr)

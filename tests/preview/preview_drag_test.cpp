@@ -62,7 +62,7 @@ TEST_F(PreviewDrag, ADragIsOneUndoStepThatPutsTheItemBack)
 	EXPECT_TRUE(main->ui->actionMainUndo->isEnabled());
 	EXPECT_TRUE(main->ui->actionMainUndo->text().contains("Editing"));
 
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	EXPECT_FLOAT_EQ(Pos(item).x, 300.0f);
 	EXPECT_FLOAT_EQ(Pos(item).y, 300.0f);
 	EXPECT_FALSE(main->ui->actionMainUndo->isEnabled());
@@ -244,10 +244,10 @@ TEST_F(PreviewDrag, TheCanvasIsRefittedOnEveryResizeAndCentredAtAFixedZoom)
 		SCOPED_TRACE(when);
 		const int w = preview()->width() - 20, h = preview()->height() - 20;
 		const float scale = std::min(float(w) / 1920.0f, float(h) / 1080.0f);
-		EXPECT_NEAR(main->previewPixelScale, scale, 1e-5f);
-		const int cx = int(1920 * main->previewPixelScale), cy = int(1080 * main->previewPixelScale);
-		EXPECT_NEAR(main->previewOffsetX, 10 + (w - cx) / 2, 1);
-		EXPECT_NEAR(main->previewOffsetY, 10 + (h - cy) / 2, 1);
+		EXPECT_NEAR(main->PreviewPixelScale(), scale, 1e-5f);
+		const int cx = int(1920 * main->PreviewPixelScale()), cy = int(1080 * main->PreviewPixelScale());
+		EXPECT_NEAR(main->PreviewOffsetX(), 10 + (w - cx) / 2, 1);
+		EXPECT_NEAR(main->PreviewOffsetY(), 10 + (h - cy) / 2, 1);
 	};
 	emit preview()->DisplayResized();
 	expectFit("start");
@@ -264,8 +264,8 @@ TEST_F(PreviewDrag, TheCanvasIsRefittedOnEveryResizeAndCentredAtAFixedZoom)
 	preview()->SetScalingLevel(-20);
 	preview()->scrollOffset = {0, 0};
 	emit preview()->DisplayResized();
-	EXPECT_FLOAT_EQ(main->previewPixelScale, preview()->zoomFactor);
-	EXPECT_EQ(main->previewOffsetX, 10 + int((preview()->width() - 20 - 1920 * preview()->zoomFactor) * 0.5f));
+	EXPECT_FLOAT_EQ(main->PreviewPixelScale(), preview()->zoomFactor);
+	EXPECT_EQ(main->PreviewOffsetX(), 10 + int((preview()->width() - 20 - 1920 * preview()->zoomFactor) * 0.5f));
 }
 
 TEST_F(PreviewDrag, PreviewSlotsDoNothingInStudioMode)
@@ -273,16 +273,16 @@ TEST_F(PreviewDrag, PreviewSlotsDoNothingInStudioMode)
 	main->SetPreviewProgramMode(true);
 	ASSERT_TRUE(main->IsPreviewProgramMode());
 	QMetaObject::invokeMethod(main.get(), "DisablePreview");
-	EXPECT_TRUE(main->previewDisplayOn);
+	EXPECT_TRUE(main->PreviewDisplayOn());
 	QMetaObject::invokeMethod(main.get(), "DisablePreviewProgram");
 	EXPECT_FALSE(main->IsPreviewProgramMode());
 
 	QMetaObject::invokeMethod(main.get(), "DisablePreview");
-	EXPECT_FALSE(main->previewDisplayOn);
+	EXPECT_FALSE(main->PreviewDisplayOn());
 	EXPECT_TRUE(main->ui->previewDisabledWidget->isVisibleTo(main.get()));
 	EXPECT_FALSE(preview()->isVisibleTo(main.get()));
 	QMetaObject::invokeMethod(main.get(), "EnablePreview");
-	EXPECT_TRUE(main->previewDisplayOn);
+	EXPECT_TRUE(main->PreviewDisplayOn());
 	EXPECT_TRUE(preview()->isVisibleTo(main.get()));
 	QMetaObject::invokeMethod(main.get(), "EnablePreviewProgram");
 	EXPECT_TRUE(main->IsPreviewProgramMode());

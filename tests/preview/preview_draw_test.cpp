@@ -30,10 +30,10 @@ struct PreviewDrawTest : PreviewEditorFixture {
 	void SetUp() override
 	{
 		PreviewEditorFixture::SetUp();
-		if (!main->unitBoxStrip)
+		if (!main->UnitBoxStrip())
 			main->InitPrimitives();
-		main->safeAreasShown = false;
-		main->spacingHelpersShown = true;
+		main->SetSafeAreasShown(false);
+		main->SetSpacingHelpersShown(true);
 	}
 
 	void Render()
@@ -105,7 +105,7 @@ TEST_F(PreviewDrawTest, SelectedItemHalfOffTheCanvasShowsFrameHandlesHatchingAnd
 
 	// The whole frame, eight handles and the rotation knob, all in the selection colour.
 	EXPECT_EQ(Draws(colors.selection, 13), 1u);
-	EXPECT_EQ(Draws(colors.selection, 0, main->unitBoxStrip), 8u);
+	EXPECT_EQ(Draws(colors.selection, 0, main->UnitBoxStrip()), 8u);
 	ASSERT_NE(preview()->rotationDisc, nullptr);
 	EXPECT_EQ(Draws(colors.selection, 0, preview()->rotationDisc), 1u);
 
@@ -153,7 +153,7 @@ TEST_F(PreviewDrawTest, OverflowSettingsAndTheLockDecideWhatIsDrawn)
 	preview()->editingLocked = true;
 	Render();
 	EXPECT_EQ(Count("gs_draw_sprite"), 0u);
-	EXPECT_EQ(Count("gs_draw", main->unitBoxStrip), 0u);
+	EXPECT_EQ(Count("gs_draw", main->UnitBoxStrip()), 0u);
 	EXPECT_EQ(Count("vyn_render_main_texture_src_color_only"), 1u);
 	EXPECT_EQ(Count("vyn_source_video_render", preview()->spacingLabels[0].Get()), 0u);
 }
@@ -164,7 +164,7 @@ TEST_F(PreviewDrawTest, CroppedItemsShowDashedCropEdgesWhenSelectedAndSolidHover
 	const vyn_sceneitem_crop crop = {50, 0, 0, 0};
 	vyn_sceneitem_set_crop(item, &crop);
 	// Its lines are edges in the selection colour too.
-	main->spacingHelpersShown = false;
+	main->SetSpacingHelpersShown(false);
 	const VYNBasic::PreviewColors colors = VYNBasic::ReadPreviewColors(global);
 
 	SelectOnly({item});
@@ -179,7 +179,7 @@ TEST_F(PreviewDrawTest, CroppedItemsShowDashedCropEdgesWhenSelectedAndSolidHover
 	Render();
 	EXPECT_EQ(Draws(colors.hover, 5), 4u);
 	EXPECT_EQ(Draws(colors.crop, 4), 0u);
-	EXPECT_EQ(Draws(colors.selection, 0, main->unitBoxStrip), 0u);
+	EXPECT_EQ(Draws(colors.selection, 0, main->UnitBoxStrip()), 0u);
 
 	// A bounds type keeps the whole frame even when cropped.
 	preview()->ClearHoveredItems();
@@ -194,30 +194,32 @@ TEST_F(PreviewDrawTest, CroppedItemsShowDashedCropEdgesWhenSelectedAndSolidHover
 
 TEST_F(PreviewDrawTest, SafeAreasAndTheStudioModeBackdrop)
 {
-	main->safeAreasShown = true;
+	main->SetSafeAreasShown(true);
 	Render();
 	const QColor grey(0xD0, 0xD0, 0xD0);
-	for (gs_vertbuffer_t *strip : {main->actionSafeFrame, main->graphicsSafeFrame, main->fourByThreeSafeFrame,
-				       main->leftCentreTick, main->topCentreTick, main->rightCentreTick}) {
+	// The three safe frames and the three centre ticks, in the order the primitives are listed.
+	const std::vector<gs_vertbuffer_t *> primitives = main->PreviewPrimitives();
+	for (gs_vertbuffer_t *strip :
+	     {primitives[6], primitives[7], primitives[8], primitives[9], primitives[10], primitives[11]}) {
 		ASSERT_EQ(Draws(grey, 0, strip), 1u);
 		for (const Command &c : commands)
 			if (c.name == "gs_draw" && c.object == strip) {
 				EXPECT_EQ(c.args[0], double(GS_LINESTRIP));
-				EXPECT_FLOAT_EQ(c.matrix.x.x, float(main->previewCanvasWidth));
-				EXPECT_FLOAT_EQ(c.matrix.y.y, float(main->previewCanvasHeight));
+				EXPECT_FLOAT_EQ(c.matrix.x.x, float(main->PreviewCanvasWidth()));
+				EXPECT_FLOAT_EQ(c.matrix.y.y, float(main->PreviewCanvasHeight()));
 			}
 	}
-	EXPECT_EQ(main->previewCanvasWidth, 960);
-	EXPECT_EQ(main->previewCanvasHeight, 540);
+	EXPECT_EQ(main->PreviewCanvasWidth(), 960);
+	EXPECT_EQ(main->PreviewCanvasHeight(), 540);
 
 	// Studio mode: the preview scene over an opaque black backdrop, not the output.
-	main->studioModeOn = true;
+	main->SetStudioModeFlag(true);
 	Render();
-	main->studioModeOn = false;
+	main->SetStudioModeFlag(false);
 	EXPECT_EQ(Count("vyn_render_main_texture_src_color_only"), 0u);
 	size_t backdrop = 0, drawn = 0;
 	for (size_t i = 0; i < commands.size(); i++) {
-		if (commands[i].name == "gs_draw" && commands[i].object == main->unitBoxStrip &&
+		if (commands[i].name == "gs_draw" && commands[i].object == main->UnitBoxStrip() &&
 		    SameColor(commands[i].color, Qt::black))
 			backdrop = i;
 		if (commands[i].name == "vyn_source_video_render" &&
@@ -247,7 +249,7 @@ TEST_F(PreviewDrawTest, SpacingHelpersFollowRotationAndNeedExactlyOneSelectedIte
 	Render();
 	EXPECT_EQ(Count("vyn_source_video_render", preview()->spacingLabels[0].Get()), 0u);
 
-	main->spacingHelpersShown = false;
+	main->SetSpacingHelpersShown(false);
 	SelectOnly({item});
 	Render();
 	EXPECT_EQ(Count("vyn_source_video_render", preview()->spacingLabels[0].Get()), 0u);
@@ -269,7 +271,7 @@ TEST_F(PreviewDrawTest, SpacingLabelsShowWholeCanvasPixelsAtAnyPreviewScale)
 	};
 	// Scales that give the view odd sizes, as docks of different widths do.
 	for (float scale : {0.5f, 0.3517f, 0.61803f, 0.2291f}) {
-		main->previewPixelScale = scale;
+		main->SetPreviewPixelScale(scale);
 		for (const Case &c : cases) {
 			SCOPED_TRACE(std::to_string(scale) + " " + std::to_string(c.cx) + "x" + std::to_string(c.cy));
 			VYNSceneItem item = AddColor("Box", c.cx, c.cy, c.x, c.y);
@@ -318,5 +320,5 @@ TEST_F(PreviewDrawTest, DuringASwitchTheNewScenesFramesAreDrawnOverTheBlend)
 	EXPECT_EQ(centre[1], 0);
 	EXPECT_NEAR(centre[2], 128, 3) << "the new scene half there";
 	const VYNBasic::PreviewColors colors = VYNBasic::ReadPreviewColors(global);
-	EXPECT_EQ(Draws(colors.selection, 0, main->unitBoxStrip), 8u) << "the new scene's selected item";
+	EXPECT_EQ(Draws(colors.selection, 0, main->UnitBoxStrip()), 8u) << "the new scene's selected item";
 }

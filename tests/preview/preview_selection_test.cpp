@@ -143,7 +143,8 @@ TEST_F(PreviewSelection, HandlesAreFoundSixLogicalPixelsOutAndTheUpperItemWins)
 		auto widgetRelative = [&](float x, float y) {
 			const QPointF w = ToWidget(x, y);
 			const float r = main->GetDevicePixelRatio();
-			return vec2{float(w.x()) - main->previewOffsetX / r, float(w.y()) - main->previewOffsetY / r};
+			return vec2{float(w.x()) - main->PreviewOffsetX() / r,
+				    float(w.y()) - main->PreviewOffsetY() / r};
 		};
 		// The lower item's top-right corner is nearer, the upper item's top-left is in reach.
 		preview()->CaptureHandleAt(widgetRelative(501, 100), true);

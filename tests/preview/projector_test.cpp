@@ -49,7 +49,7 @@ struct ProjectorTest : TempRootTest {
 		standin_set_frame_pump(0);
 		main = std::make_unique<VYNBasic>();
 		VYNBasic::SetStandaloneInstance(main.get(), global);
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		main->InitDefaultTransitions();
 		main->SetTransition(VYNSource(main->FindTransition("Fade")));
 		for (const char *name : {"A", "B"}) {
@@ -225,18 +225,18 @@ TEST_F(ProjectorTest, ProjectorsCloseWithTheirSourceTheirScreenOrEscape)
 	QCoreApplication::processEvents();
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_TRUE(watchScene.isNull());
-	EXPECT_EQ(main->projectors.size(), 2u);
+	EXPECT_EQ(main->Projectors().size(), 2u);
 
 	// Only a full-screen projector on the removed screen goes.
 	QMetaObject::invokeMethod(window, "ScreenRemoved", Q_ARG(QScreen *, QGuiApplication::screens()[0]));
 	QMetaObject::invokeMethod(full, "ScreenRemoved", Q_ARG(QScreen *, nullptr));
-	EXPECT_EQ(main->projectors.size(), 2u);
+	EXPECT_EQ(main->Projectors().size(), 2u);
 	QMetaObject::invokeMethod(full, "ScreenRemoved", Q_ARG(QScreen *, QGuiApplication::screens()[0]));
-	ASSERT_EQ(main->projectors.size(), 1u);
+	ASSERT_EQ(main->Projectors().size(), 1u);
 
 	QTest::keyClick(window, Qt::Key_Escape);
 	QMetaObject::invokeMethod(window, "EscapeTriggered");
-	EXPECT_TRUE(main->projectors.empty());
+	EXPECT_TRUE(main->Projectors().empty());
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -251,13 +251,13 @@ TEST_F(ProjectorTest, MonitorsAreCheckedAndCloseExistingProjectorsIsFollowed)
 
 	VYNProjector *first = main->OpenProjector(nullptr, 0, VYNProjector::Preview);
 	main->OpenProjector(nullptr, 0, VYNProjector::StudioProgram);
-	EXPECT_EQ(main->projectors.size(), 3u) << "CloseExistingProjectors is off";
+	EXPECT_EQ(main->Projectors().size(), 3u) << "CloseExistingProjectors is off";
 
 	config_set_bool(global, "BasicWindow", "CloseExistingProjectors", true);
 	VYNProjector *last = main->OpenProjector(nullptr, 0, VYNProjector::Multiview);
-	ASSERT_EQ(main->projectors.size(), 2u);
-	EXPECT_EQ(main->projectors[0], below) << "windows stay";
-	EXPECT_EQ(main->projectors[1], last);
+	ASSERT_EQ(main->Projectors().size(), 2u);
+	EXPECT_EQ(main->Projectors()[0], below) << "windows stay";
+	EXPECT_EQ(main->Projectors()[1], last);
 	QPointer<VYNProjector> gone = first;
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_TRUE(gone.isNull());
@@ -265,7 +265,7 @@ TEST_F(ProjectorTest, MonitorsAreCheckedAndCloseExistingProjectorsIsFollowed)
 	// A projector not in the list is left alone.
 	main->RemoveProjector(first == last ? nullptr : last);
 	main->RemoveProjector(last);
-	EXPECT_EQ(main->projectors.size(), 1u);
+	EXPECT_EQ(main->Projectors().size(), 1u);
 
 	const QStringList names = GetMonitorDisplayNames();
 	ASSERT_EQ(names.size(), screens);
@@ -280,7 +280,7 @@ TEST_F(ProjectorTest, UnknownTypesAreRefusedAndPluginRequestsWaitForTheWindow)
 	main->OpenSavedProjector(&unknown);
 	SavedProjectorInfo negative{-1, -1, "", "", false, false};
 	main->OpenSavedProjector(&negative);
-	EXPECT_TRUE(main->projectors.empty());
+	EXPECT_TRUE(main->Projectors().empty());
 
 	// From another thread the request returns once the projector is open; names in any case.
 	const struct {
@@ -293,19 +293,19 @@ TEST_F(ProjectorTest, UnknownTypesAreRefusedAndPluginRequestsWaitForTheWindow)
 			{"source", "Red", VYNProjector::Source},
 			{"Something", "", VYNProjector::Preview}};
 	for (const auto &r : requests) {
-		const size_t before = main->projectors.size();
+		const size_t before = main->Projectors().size();
 		std::atomic<bool> done{false};
 		size_t seen = 0;
 		std::thread plugin([&] {
 			vyn_frontend_open_projector(r.type, -1, nullptr, r.name);
-			seen = main->projectors.size();
+			seen = main->Projectors().size();
 			done = true;
 		});
 		while (!done)
 			QCoreApplication::processEvents();
 		plugin.join();
 		ASSERT_EQ(seen, before + 1) << r.type;
-		EXPECT_EQ(main->projectors.back()->GetProjectorType(), r.expected) << r.type;
+		EXPECT_EQ(main->Projectors().back()->GetProjectorType(), r.expected) << r.type;
 	}
 }
 
@@ -324,9 +324,9 @@ TEST_F(ProjectorTest, ViewMenusOpenTheirProjectors)
 		popup->close();
 	});
 	QMetaObject::invokeMethod(main.get(), "on_previewDisabledWidget_customContextMenuRequested");
-	ASSERT_EQ(main->projectors.size(), 1u);
-	EXPECT_EQ(main->projectors[0]->GetProjectorType(), VYNProjector::Preview);
-	EXPECT_EQ(main->projectors[0]->GetMonitor(), -1);
+	ASSERT_EQ(main->Projectors().size(), 1u);
+	EXPECT_EQ(main->Projectors()[0]->GetProjectorType(), VYNProjector::Preview);
+	EXPECT_EQ(main->Projectors()[0]->GetMonitor(), -1);
 
 	answers.then([](QWidget *menu) {
 		auto *popup = qobject_cast<QMenu *>(menu);
@@ -341,17 +341,17 @@ TEST_F(ProjectorTest, ViewMenusOpenTheirProjectors)
 	});
 	main->SetPreviewProgramMode(true);
 	QMetaObject::invokeMethod(main.get(), "ProgramViewContextMenuRequested");
-	ASSERT_EQ(main->projectors.size(), 2u);
-	EXPECT_EQ(main->projectors[1]->GetProjectorType(), VYNProjector::StudioProgram);
-	EXPECT_EQ(main->projectors[1]->GetMonitor(), 0);
+	ASSERT_EQ(main->Projectors().size(), 2u);
+	EXPECT_EQ(main->Projectors()[1]->GetProjectorType(), VYNProjector::StudioProgram);
+	EXPECT_EQ(main->Projectors()[1]->GetMonitor(), 0);
 
 	// The scene commands open the current scene; the multiview menu follows the screens.
 	main->SetCurrentScene(Source(0), true);
 	TriggerWithMonitor(main.get(), SLOT(OpenSceneProjector()), 0);
 	QMetaObject::invokeMethod(main.get(), "OpenSceneWindow");
-	ASSERT_EQ(main->projectors.size(), 4u);
-	EXPECT_EQ(main->projectors[3]->GetSource(), Source(0));
-	EXPECT_EQ(main->projectors[2]->GetMonitor(), 0);
+	ASSERT_EQ(main->Projectors().size(), 4u);
+	EXPECT_EQ(main->Projectors()[3]->GetSource(), Source(0));
+	EXPECT_EQ(main->Projectors()[2]->GetMonitor(), 0);
 	main->UpdateMultiviewProjectorMenu();
 	EXPECT_EQ(main->ui->multiviewProjectorMenu->actions().size(), QGuiApplication::screens().size());
 }

@@ -54,7 +54,7 @@ struct SceneSwitchTest : TempRootTest {
 		standin_set_frame_pump(0);
 		events.clear();
 		main = std::make_unique<VYNBasic>();
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		vyn_frontend_add_event_callback(RecordEvent, nullptr);
 		main->InitDefaultTransitions();
 		main->SetTransition(VYNSource(main->FindTransition("Fade")));
@@ -121,7 +121,7 @@ TEST_F(SceneSwitchTest, StudioModeEditsThePreviewUntilTheTransitionIsClicked)
 	EXPECT_FALSE(main->ui->previewLabel->isHidden());
 	EXPECT_TRUE(main->IsPreviewProgramMode());
 	EXPECT_TRUE(main->ui->modeSwitch->isChecked());
-	ASSERT_TRUE(main->programView);
+	ASSERT_TRUE(main->ProgramDisplay());
 	EXPECT_EQ(events, (std::vector<int>{VYN_FRONTEND_EVENT_STUDIO_MODE_ENABLED}));
 	main->SetPreviewProgramMode(true);
 	EXPECT_EQ(events.size(), 1u) << "no second event for the same mode";
@@ -135,8 +135,8 @@ TEST_F(SceneSwitchTest, StudioModeEditsThePreviewUntilTheTransitionIsClicked)
 	EXPECT_EQ(main->GetCurrentSceneSource(), Source(1));
 	EXPECT_EQ(OnAir(), entered) << "the preview changes, the program does not";
 	EXPECT_EQ(main->ui->previewLabel->text(), "Preview: B");
-	ASSERT_TRUE(main->programLabel);
-	EXPECT_EQ(main->programLabel->text(), "Program: A");
+	ASSERT_TRUE(main->ProgramLabel());
+	EXPECT_EQ(main->ProgramLabel()->text(), "Program: A");
 
 	VYNSource transition = Adopt(vyn_get_output_source(0));
 	main->ui->transitionDuration->setValue(400);
@@ -148,15 +148,15 @@ TEST_F(SceneSwitchTest, StudioModeEditsThePreviewUntilTheTransitionIsClicked)
 	EXPECT_STREQ(vyn_source_get_name(call.source), "B");
 	EXPECT_EQ(call.duration_ms, 400u);
 	EXPECT_FALSE(main->ui->transitions->isEnabled()) << "no other choice while a transition runs";
-	EXPECT_FALSE(main->transitionButton->isEnabled());
+	EXPECT_FALSE(main->TransitionButton()->isEnabled());
 
 	// The end of the picture is enough: the old program scene comes into the preview.
 	standin_transition_video_stop(transition, STANDIN_GRAPHICS);
 	QCoreApplication::processEvents();
 	EXPECT_EQ(main->GetCurrentSceneSource(), Source(0));
 	EXPECT_TRUE(main->ui->transitions->isEnabled());
-	EXPECT_TRUE(main->transitionButton->isEnabled());
-	EXPECT_EQ(main->programLabel->text(), "Program: B");
+	EXPECT_TRUE(main->TransitionButton()->isEnabled());
+	EXPECT_EQ(main->ProgramLabel()->text(), "Program: B");
 	EXPECT_EQ(events, (std::vector<int>{VYN_FRONTEND_EVENT_PREVIEW_SCENE_CHANGED,
 					    VYN_FRONTEND_EVENT_TRANSITION_STOPPED, VYN_FRONTEND_EVENT_SCENE_CHANGED}));
 	standin_transition_stop(transition, STANDIN_GRAPHICS);
@@ -169,8 +169,8 @@ TEST_F(SceneSwitchTest, StudioModeEditsThePreviewUntilTheTransitionIsClicked)
 
 	events.clear();
 	main->SetPreviewProgramMode(false);
-	EXPECT_FALSE(main->programView);
-	EXPECT_FALSE(main->programOptions);
+	EXPECT_FALSE(main->ProgramDisplay());
+	EXPECT_FALSE(main->ProgramOptions());
 	EXPECT_EQ(main->GetCurrentSceneSource(), Source(1)) << "what was on air is edited from now on";
 	EXPECT_EQ(OnAir(), Source(1)) << "the scene itself, no longer a copy";
 	EXPECT_EQ(events.back(), VYN_FRONTEND_EVENT_STUDIO_MODE_DISABLED);
@@ -180,12 +180,12 @@ TEST_F(SceneSwitchTest, SavedProjectorsOpenOnlyWithWhatTheyShow)
 {
 	SavedProjectorInfo missing{0, -1, "", "No such source", false, false};
 	main->OpenSavedProjector(&missing);
-	EXPECT_TRUE(main->projectors.empty());
+	EXPECT_TRUE(main->Projectors().empty());
 
 	SavedProjectorInfo scene{1, -1, "", "B", false, false};
 	main->OpenSavedProjector(&scene);
-	ASSERT_EQ(main->projectors.size(), 1u);
-	VYNProjector *projector = main->projectors[0];
+	ASSERT_EQ(main->Projectors().size(), 1u);
+	VYNProjector *projector = main->Projectors()[0];
 	EXPECT_EQ(projector->GetProjectorType(), 1);
 	EXPECT_EQ(projector->GetSource(), Source(1));
 	EXPECT_EQ(projector->GetMonitor(), -1);
@@ -195,8 +195,8 @@ TEST_F(SceneSwitchTest, SavedProjectorsOpenOnlyWithWhatTheyShow)
 	model.setGeometry(-30000, -30000, 300, 200);
 	SavedProjectorInfo multiview{4, -1, model.saveGeometry().toBase64().toStdString(), "", true, true};
 	main->OpenSavedProjector(&multiview);
-	ASSERT_EQ(main->projectors.size(), 2u);
-	VYNProjector *windowed = main->projectors[1];
+	ASSERT_EQ(main->Projectors().size(), 2u);
+	VYNProjector *windowed = main->Projectors()[1];
 	EXPECT_EQ(windowed->GetProjectorType(), 4);
 	EXPECT_TRUE(windowed->IsAlwaysOnTop());
 	EXPECT_TRUE(windowed->IsAlwaysOnTopOverridden());
@@ -204,9 +204,9 @@ TEST_F(SceneSwitchTest, SavedProjectorsOpenOnlyWithWhatTheyShow)
 	EXPECT_TRUE(screen.contains(windowed->geometry().center()));
 
 	delete projector;
-	EXPECT_EQ(main->projectors.size(), 1u) << "a closed projector leaves the list";
+	EXPECT_EQ(main->Projectors().size(), 1u) << "a closed projector leaves the list";
 	main->RemoveProjector(windowed);
-	EXPECT_TRUE(main->projectors.empty());
+	EXPECT_TRUE(main->Projectors().empty());
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -244,7 +244,7 @@ struct StudioTest : SceneSwitchTest {
 	QList<MenuButton *> QuickButtons() const
 	{
 		QList<MenuButton *> buttons;
-		QLayout *layout = main->programOptions->layout();
+		QLayout *layout = main->ProgramOptions()->layout();
 		for (int i = 0; i < layout->count(); i++)
 			if (auto *button = qobject_cast<MenuButton *>(layout->itemAt(i)->widget()))
 				buttons << button;
@@ -264,7 +264,7 @@ TEST_F(StudioTest, ARequestWhileATransitionIsPartWayChangesNothing)
 		standin_transition_set_time(fade, time);
 		main->TransitionToScene(Source(0));
 		EXPECT_EQ(standin_transition_call_count(fade), calls) << time;
-		EXPECT_EQ(main->programScene.Strong(), Source(1)) << time;
+		EXPECT_EQ(main->GetProgramSource(), Source(1)) << time;
 	}
 	// At 1 the request is carried out; the swap goes to the scene that was on program then.
 	standin_transition_set_time(fade, 1.0f);
@@ -272,14 +272,14 @@ TEST_F(StudioTest, ARequestWhileATransitionIsPartWayChangesNothing)
 	main->SetCurrentScene(Source(0));
 	main->TransitionClicked();
 	EXPECT_EQ(LastCall(fade).kind, STANDIN_TRANSITION_START);
-	EXPECT_EQ(main->programScene.Strong(), Source(0));
+	EXPECT_EQ(main->GetProgramSource(), Source(0));
 	Run(fade);
 	EXPECT_EQ(main->GetCurrentSceneSource(), Source(1));
 }
 
 TEST_F(StudioTest, WithoutDuplicatesTheSceneOnProgramIsNotSentAgain)
 {
-	main->sceneDuplicationMode = false;
+	main->SetSceneDuplicationMode(false);
 	main->TransitionClicked();
 	Run(fade);
 	EXPECT_EQ(OnAir(), Source(1)) << "the scene itself, without a copy";
@@ -350,7 +350,7 @@ TEST_F(StudioTest, ARefusedStartLeavesTheControlsUsable)
 	standin_transition_refuse_next_start();
 	main->TransitionClicked();
 	EXPECT_TRUE(main->ui->transitions->isEnabled());
-	EXPECT_TRUE(main->transitionButton->isEnabled());
+	EXPECT_TRUE(main->TransitionButton()->isEnabled());
 }
 
 TEST_F(StudioTest, TheTBarFinishesOrCancelsNearItsEnds)
@@ -361,14 +361,14 @@ TEST_F(StudioTest, TheTBarFinishesOrCancelsNearItsEnds)
 		bool active;
 	} cases[] = {{921, "B", false}, {920, "A", true}, {103, "A", true}, {102, "A", false}};
 	for (const auto &c : cases) {
-		main->tBar->setValue(c.release);
+		main->TBar()->setValue(c.release);
 		main->TBarReleased();
 		QCoreApplication::processEvents();
 		EXPECT_EQ(OnAirName(), c.onAir) << c.release;
-		EXPECT_EQ(main->tBarActive, c.active) << c.release;
+		EXPECT_EQ(main->TBarActive(), c.active) << c.release;
 		if (c.active)
 			continue;
-		EXPECT_EQ(main->tBar->value(), 0) << c.release;
+		EXPECT_EQ(main->TBar()->value(), 0) << c.release;
 		EXPECT_TRUE(main->ui->transitions->isEnabled()) << c.release;
 		// Back to A on program and B in the preview for the next case.
 		if (OnAirName() == "B") {
@@ -376,7 +376,7 @@ TEST_F(StudioTest, TheTBarFinishesOrCancelsNearItsEnds)
 			main->TransitionToScene(Source(0), true);
 			main->SetCurrentScene(Source(1));
 		}
-		EXPECT_EQ(main->programScene.Strong(), Source(0)) << c.release;
+		EXPECT_EQ(main->GetProgramSource(), Source(0)) << c.release;
 	}
 
 	events.clear();
@@ -399,7 +399,7 @@ TEST_F(StudioTest, TheTBarDrivesTheTransitionThatIsRunning)
 	EXPECT_FLOAT_EQ(call.value, 8.0f);
 	EXPECT_FLOAT_EQ(call.clamp, 0.05f);
 	EXPECT_EQ(vyn_transition_get_time(fade), 300.0f / 1024.0f);
-	main->tBar->setValue(1000);
+	main->TBar()->setValue(1000);
 	main->TBarReleased();
 	QCoreApplication::processEvents();
 	EXPECT_EQ(OnOutput().Get(), cut);
@@ -430,8 +430,8 @@ TEST_F(StudioTest, QuickTransitionButtonsCarryTheRecordsTextAndMenus)
 		texts << button->text();
 	EXPECT_EQ(texts, (QStringList{"Cut", "Fade (300ms)", "Fade to Black (300ms)"}));
 	// They stand right before the T-bar.
-	QLayout *layout = main->programOptions->layout();
-	EXPECT_EQ(layout->indexOf(main->tBar), 6);
+	QLayout *layout = main->ProgramOptions()->layout();
+	EXPECT_EQ(layout->indexOf(main->TBar()), 6);
 
 	MenuButton *fadeButton = QuickButtons().at(1);
 	QMenu *menu = fadeButton->menu();
@@ -470,11 +470,11 @@ TEST_F(StudioTest, QuickTransitionButtonsCarryTheRecordsTextAndMenus)
 
 TEST_F(StudioTest, ProgramViewKeepsAMarginAndTheCanvasShape)
 {
-	main->programView->resize(1000, 600);
+	main->ProgramDisplay()->resize(1000, 600);
 	main->ResizeProgram(1920, 1080);
-	EXPECT_EQ(main->programX.load(), 10);
-	EXPECT_EQ(main->programY.load(), 25);
-	EXPECT_NEAR(main->programScale.load(), 980.0f / 1920.0f, 1e-6f);
+	EXPECT_EQ(main->ProgramX(), 10);
+	EXPECT_EQ(main->ProgramY(), 25);
+	EXPECT_NEAR(main->ProgramScale(), 980.0f / 1920.0f, 1e-6f);
 }
 
 TEST_F(StudioTest, PreviewAndProgramShareTheWidthWithTheButtonsBetween)
@@ -484,14 +484,14 @@ TEST_F(StudioTest, PreviewAndProgramShareTheWidthWithTheButtonsBetween)
 	for (int i = 0; i < 3; i++)
 		QCoreApplication::processEvents();
 	const QRect preview = main->ui->preview->geometry();
-	const QRect program = main->programView->geometry();
+	const QRect program = main->ProgramDisplay()->geometry();
 	EXPECT_GT(preview.width(), 200);
 	EXPECT_LE(std::abs(preview.width() - program.width()), 2);
 	EXPECT_LE(std::abs(preview.height() - program.height()), 2);
-	const QRect options = main->programOptions->geometry();
+	const QRect options = main->ProgramOptions()->geometry();
 	EXPECT_LT(options.height(), preview.height()) << "the buttons do not spread over the whole height";
 	EXPECT_LT(main->ui->preview->mapTo(main.get(), QPoint()).x(),
-		  main->programOptions->mapTo(main.get(), QPoint()).x());
-	EXPECT_LT(main->programOptions->mapTo(main.get(), QPoint()).x(),
-		  main->programView->mapTo(main.get(), QPoint()).x());
+		  main->ProgramOptions()->mapTo(main.get(), QPoint()).x());
+	EXPECT_LT(main->ProgramOptions()->mapTo(main.get(), QPoint()).x(),
+		  main->ProgramDisplay()->mapTo(main.get(), QPoint()).x());
 }

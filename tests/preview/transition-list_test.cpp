@@ -34,7 +34,7 @@ struct TransitionListTest : ::testing::Test {
 		standin_reset();
 		events.clear();
 		main = std::make_unique<VYNBasic>();
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		vyn_frontend_add_event_callback(RecordEvent, nullptr);
 		main->InitDefaultTransitions();
 		main->ui->transitions->setCurrentIndex(0);

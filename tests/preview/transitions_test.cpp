@@ -57,7 +57,7 @@ struct TransitionsTest : ::testing::Test {
 	{
 		windows.push_back(std::make_unique<VYNBasic>());
 		VYNBasic &window = *windows.back();
-		window.saveHoldCount = 0;
+		window.SetSaveHoldCount(0);
 		// Every window registers itself; plug-in events follow the newest one.
 		vyn_frontend_add_event_callback(RecordEvent, nullptr);
 		window.InitDefaultTransitions();

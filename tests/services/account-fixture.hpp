@@ -67,14 +67,14 @@ struct AccountTest : ProfileTest {
 	}
 	void TearDown() override
 	{
-		main->account.reset();
+		main->SetAccount(nullptr);
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		main.reset();
 		SetOAuthClock(nullptr);
 		ProfileTest::TearDown();
 	}
 
-	TestAccount *Account() const { return dynamic_cast<TestAccount *>(main->account.get()); }
+	TestAccount *Account() const { return dynamic_cast<TestAccount *>(main->Account().get()); }
 	std::string Stored(const char *key) { return store.Get("Evening", kTestService, key).value_or("<none>"); }
 	QByteArray ProfileText() const { return TempRoot::readFile(profileFile("basic.ini")); }
 

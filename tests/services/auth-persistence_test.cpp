@@ -37,7 +37,7 @@ TEST_F(AuthPersistenceTest, TokensGoToTheCredentialStoreAndTheRestToTheProfile)
 	account->token = "access-SECRET-2";
 	account->expireTime = kNow + 3600;
 	account->scopeVer = 1;
-	main->account = account;
+	main->SetAccount(account);
 	Auth::Save();
 
 	EXPECT_EQ(Stored("RefreshToken"), "refresh-SECRET-1");
@@ -48,7 +48,7 @@ TEST_F(AuthPersistenceTest, TokensGoToTheCredentialStoreAndTheRestToTheProfile)
 	EXPECT_TRUE(text.contains(QByteArray("ExpireTime=") + QByteArray::number(qulonglong(kNow + 3600))));
 	EXPECT_TRUE(text.contains("ScopeVer=1"));
 
-	main->account.reset();
+	main->SetAccount(nullptr);
 	Auth::Load();
 	ASSERT_NE(Account(), nullptr);
 	EXPECT_EQ(Account()->refreshToken, "refresh-SECRET-1");
@@ -73,7 +73,7 @@ TEST_F(AuthPersistenceTest, AnUnusableStoredAccountStaysCurrentWithoutDocks)
 
 	config_set_string(main->Config(), "Auth", "Type", "Unregistered");
 	Auth::Load();
-	EXPECT_EQ(main->account, nullptr);
+	EXPECT_EQ(main->Account(), nullptr);
 	EXPECT_FALSE(BroadcastButtonOn(main.get()));
 }
 
@@ -100,7 +100,7 @@ TEST_F(AuthPersistenceTest, AStoreThatRefusesATokenLeavesItInTheProfileUntilASav
 {
 	auto account = std::make_shared<TestAccount>(Auth::Def{kTestService, Auth::Type::StreamKeyAccount});
 	account->refreshToken = "kept-refresh";
-	main->account = account;
+	main->SetAccount(account);
 	store.Set("Evening", kTestService, "RefreshToken", "stale-refresh");
 
 	LogCapture log;
@@ -110,7 +110,7 @@ TEST_F(AuthPersistenceTest, AStoreThatRefusesATokenLeavesItInTheProfileUntilASav
 	EXPECT_TRUE(log.contains("could not keep Test Account Service/RefreshToken", LOG_WARNING));
 	EXPECT_EQ(log.count("kept-refresh"), 0u);
 
-	main->account.reset();
+	main->SetAccount(nullptr);
 	Auth::Load();
 	ASSERT_NE(Account(), nullptr);
 	EXPECT_EQ(Account()->refreshToken, "kept-refresh") << "the profile's newer value wins over the store's";

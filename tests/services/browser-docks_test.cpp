@@ -52,15 +52,15 @@ TEST_F(BrowserDocksTest, DocksRoundTripThroughTheGlobalConfiguration)
 	    R"({"title": "Alerts \"A\"", "url": "https://alerts.example/x"}])");
 	main->LoadExtraBrowserDocks();
 
-	ASSERT_EQ(main->extraBrowserDocks.size(), 2u);
-	QDockWidget *chat = main->extraBrowserDocks[0].get();
+	ASSERT_EQ(main->ExtraBrowserDockCount(), 2u);
+	QDockWidget *chat = main->ExtraBrowserDock(0);
 	EXPECT_EQ(chat->objectName(), "Chat_extraBrowser");
 	EXPECT_EQ(chat->windowTitle(), "Chat");
 	EXPECT_EQ(chat->property("uuid").toString(), "0a1b2c3d000040008000000000000001");
 	EXPECT_EQ(chat->minimumSize(), QSize(80, 80));
 	ASSERT_EQ(panel.Widgets().size(), 2u);
 	EXPECT_EQ(panel.Widgets()[0]->initialUrl, "https://chat.example/");
-	const QString newId = main->extraBrowserDocks[1]->property("uuid").toString();
+	const QString newId = main->ExtraBrowserDock(1)->property("uuid").toString();
 	EXPECT_EQ(newId.size(), 32) << "a dock without identifier gets a new one";
 
 	QStringList menu;
@@ -77,7 +77,7 @@ TEST_F(BrowserDocksTest, DocksRoundTripThroughTheGlobalConfiguration)
 	QPointer<QDockWidget> gone = chat;
 	main->ClearExtraBrowserDocks();
 	EXPECT_TRUE(gone.isNull()) << "clearing deletes the docks";
-	EXPECT_TRUE(main->extraBrowserDockNames.empty());
+	EXPECT_TRUE(main->ExtraBrowserDockNames().empty());
 	main->SaveExtraBrowserDocks();
 	EXPECT_STREQ(Stored(), "[]");
 }
@@ -87,17 +87,17 @@ TEST_F(BrowserDocksTest, UnreadableStoredDocksLoadNothing)
 	for (const char *stored : {"not json", R"({"title": "x"})", ""}) {
 		config_set_string(global, "BasicWindow", "ExtraBrowserDocks", stored);
 		main->LoadExtraBrowserDocks();
-		EXPECT_TRUE(main->extraBrowserDocks.empty()) << stored;
+		EXPECT_TRUE(main->ExtraBrowserDockCount() == 0) << stored;
 	}
 }
 
 TEST_F(BrowserDocksTest, TheManagerOpensOnce)
 {
 	main->ManageExtraBrowserDocks();
-	QPointer<VYNExtraBrowsers> first = main->extraBrowsers;
+	QPointer<VYNExtraBrowsers> first = main->ExtraBrowsersDialog();
 	ASSERT_TRUE(first);
 	main->ManageExtraBrowserDocks();
-	EXPECT_EQ(main->extraBrowsers, first);
+	EXPECT_EQ(main->ExtraBrowsersDialog(), first);
 	EXPECT_EQ(main->findChildren<VYNExtraBrowsers *>().size(), 1);
 	first->close();
 }

@@ -41,7 +41,7 @@ struct ExtraBrowsersTest : TempRootTest {
 	}
 	void TearDown() override
 	{
-		delete main->extraBrowsers.data();
+		delete main->ExtraBrowsersDialog();
 		main->ClearExtraBrowserDocks();
 		browserPanelInterface = nullptr;
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
@@ -59,7 +59,7 @@ struct ExtraBrowsersTest : TempRootTest {
 	{
 		main->ManageExtraBrowserDocks();
 		QCoreApplication::sendPostedEvents(); // the delete buttons come with a queued call
-		return main->extraBrowsers->Model();
+		return main->ExtraBrowsersDialog()->Model();
 	}
 	// Types into a cell as the cell's editor would, then commits.
 	static bool Type(ExtraBrowsersModel *model, int row, int column, const QString &text, QString *left = nullptr)
@@ -101,13 +101,13 @@ struct ExtraBrowsersTest : TempRootTest {
 TEST_F(ExtraBrowsersTest, ApplyRenamesAddsAndRemovesHighestFirst)
 {
 	AddDocks({"D0", "D1", "D2", "D3", "D4"});
-	const QString uuid1 = main->extraBrowserDocks[1]->property("uuid").toString();
+	const QString uuid1 = main->ExtraBrowserDock(1)->property("uuid").toString();
 	QStringList destroyed;
 	QObject listening; // the docks left over go after this test
-	for (const auto &dock : main->extraBrowserDocks) {
+	for (size_t i = 0; i < main->ExtraBrowserDockCount(); i++) {
+		QDockWidget *dock = main->ExtraBrowserDock(i);
 		const QString name = dock->windowTitle();
-		QObject::connect(dock.get(), &QObject::destroyed, &listening,
-				 [&destroyed, name] { destroyed << name; });
+		QObject::connect(dock, &QObject::destroyed, &listening, [&destroyed, name] { destroyed << name; });
 	}
 
 	ExtraBrowsersModel *model = OpenManager();
@@ -129,17 +129,17 @@ TEST_F(ExtraBrowsersTest, ApplyRenamesAddsAndRemovesHighestFirst)
 
 	model->Apply();
 	EXPECT_EQ(destroyed, (QStringList{"D3", "D2", "D0"}));
-	EXPECT_EQ(main->extraBrowserDockNames, (std::vector<QString>{"Renamed", "D4", "New"}));
-	EXPECT_EQ(main->extraBrowserDockUrls[2], "https://new.example/");
+	EXPECT_EQ(main->ExtraBrowserDockNames(), (std::vector<QString>{"Renamed", "D4", "New"}));
+	EXPECT_EQ(main->ExtraBrowserDockUrl(2), "https://new.example/");
 
-	QDockWidget *renamed = main->extraBrowserDocks[0].get();
+	QDockWidget *renamed = main->ExtraBrowserDock(0);
 	EXPECT_EQ(renamed->objectName(), "Renamed_extraBrowser");
 	EXPECT_EQ(renamed->toggleViewAction()->text(), "Renamed");
 	EXPECT_EQ(renamed->property("uuid").toString(), uuid1);
 	renamed->show();
 	EXPECT_EQ(renamed->windowTitle(), "Renamed") << "the dock's own title follows too";
 
-	QDockWidget *added = main->extraBrowserDocks[2].get();
+	QDockWidget *added = main->ExtraBrowserDock(2);
 	EXPECT_TRUE(added->isFloating());
 	EXPECT_FALSE(added->isHidden());
 	EXPECT_EQ(added->size(), QSize(460, 600))
@@ -159,7 +159,7 @@ TEST_F(ExtraBrowsersTest, TheSeparatorComesBackAfterTheLastDockWentAway)
 	ExtraBrowsersModel *model = OpenManager();
 	Delete(model, 0);
 	model->Apply();
-	EXPECT_TRUE(main->extraBrowserDocks.empty());
+	EXPECT_TRUE(main->ExtraBrowserDockCount() == 0);
 	EXPECT_FALSE(MenuTexts().endsWith("|")) << "no separator is left over";
 
 	ASSERT_TRUE(Type(model, 0, 0, "Again"));
@@ -214,7 +214,7 @@ TEST_F(ExtraBrowsersTest, ASpareRowWithoutAddressCreatesNothing)
 	ExtraBrowsersModel *model = OpenManager();
 	ASSERT_TRUE(Type(model, 1, 0, "Pending"));
 	model->Apply();
-	EXPECT_EQ(main->extraBrowserDocks.size(), 1u);
+	EXPECT_EQ(main->ExtraBrowserDockCount(), 1u);
 	EXPECT_EQ(model->NewTitle(), "Pending") << "the typed title stays in the spare row";
 	EXPECT_EQ(model->data(model->index(1, 0), Qt::DisplayRole).toString(), "Pending");
 }
@@ -280,7 +280,7 @@ TEST_F(ExtraBrowsersTest, TwitchDashboardPopOutsGetTheirChannelsReferrer)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.url);
 		main->AddExtraBrowserDock("Dock", c.url, QString(), false);
-		EXPECT_EQ(Script(main->extraBrowserDocks.back().get()), c.script);
+		EXPECT_EQ(Script(main->ExtraBrowserDock(main->ExtraBrowserDockCount() - 1)), c.script);
 		main->ClearExtraBrowserDocks();
 	}
 }
@@ -290,7 +290,7 @@ TEST_F(ExtraBrowsersTest, AStoredDockOfALocalPageOpensItAndIsKept)
 	const size_t before = panel.Widgets().size();
 	main->AddExtraBrowserDock("Local", "file:///home/me/overlay.html", QString(), false);
 	EXPECT_EQ(panel.Widgets().size(), before + 1);
-	ASSERT_EQ(main->extraBrowserDocks.size(), 1u);
+	ASSERT_EQ(main->ExtraBrowserDockCount(), 1u);
 	main->SaveExtraBrowserDocks();
 	EXPECT_NE(std::string(config_get_string(global, "BasicWindow", "ExtraBrowserDocks"))
 		      .find("file:///home/me/overlay.html"),
@@ -303,7 +303,7 @@ TEST_F(ExtraBrowsersTest, AnUnreadableStoredListIsKeptUntilTheDocksChange)
 	LogCapture log;
 	main->LoadExtraBrowserDocks();
 	EXPECT_TRUE(log.contains("The custom browser docks could not be read", LOG_WARNING));
-	EXPECT_TRUE(main->extraBrowserDocks.empty());
+	EXPECT_TRUE(main->ExtraBrowserDockCount() == 0);
 
 	main->SaveExtraBrowserDocks();
 	EXPECT_STREQ(config_get_string(global, "BasicWindow", "ExtraBrowserDocks"), "[{\"title\": \"Chat\", broken");
@@ -327,9 +327,9 @@ TEST_F(ExtraBrowsersTest, ClosingTheManagerApplies)
 	AddDocks({"Chat"});
 	ExtraBrowsersModel *model = OpenManager();
 	ASSERT_TRUE(Type(model, 0, 0, "Talk"));
-	QPointer<VYNExtraBrowsers> dialog = main->extraBrowsers;
+	QPointer<VYNExtraBrowsers> dialog = main->ExtraBrowsersDialog();
 	dialog->close();
-	EXPECT_EQ(main->extraBrowserDockNames[0], "Talk");
+	EXPECT_EQ(main->ExtraBrowserDockName(0), "Talk");
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_TRUE(dialog.isNull());
 }

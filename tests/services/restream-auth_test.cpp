@@ -85,11 +85,11 @@ TEST_F(RestreamTest, DocksComeFloatingBesideTheWindowAndRestoreWithTheStoredAcco
 	AnswerKey(200, R"({"streamKey":"re_456"})");
 	{
 		ModalAnswerer answerer;
-		main->account = SignIn("Restream", answerer);
+		main->SetAccount(SignIn("Restream", answerer));
 	}
-	ASSERT_TRUE(main->account);
-	main->account->LoadUI();
-	main->account->LoadUI();
+	ASSERT_TRUE(main->Account());
+	main->Account()->LoadUI();
+	main->Account()->LoadUI();
 	EXPECT_EQ(main->findChildren<QDockWidget *>("restreamChat").size(), 1) << "a second load adds nothing";
 
 	const int frameWidth = main->frameSize().width();
@@ -125,15 +125,15 @@ TEST_F(RestreamTest, DocksComeFloatingBesideTheWindowAndRestoreWithTheStoredAcco
 	Dock("restreamInfo")->hide();
 	Auth::Save();
 	QPointer<QDockWidget> oldChat = Dock("restreamChat");
-	main->account.reset();
+	main->SetAccount(nullptr);
 	EXPECT_TRUE(oldChat.isNull()) << "the account's docks go with it";
 
 	Auth::Load();
-	ASSERT_TRUE(main->account);
+	ASSERT_TRUE(main->Account());
 	ASSERT_TRUE(Dock("restreamInfo"));
 	EXPECT_TRUE(ExplicitlyHidden(Dock("restreamInfo"))) << "the stored layout is put back";
 	EXPECT_FALSE(Dock("restreamChat")->isHidden());
-	EXPECT_EQ(static_cast<RestreamAuth *>(main->account.get())->StreamKey(), "re_456");
+	EXPECT_EQ(static_cast<RestreamAuth *>(main->Account().get())->StreamKey(), "re_456");
 }
 
 TEST_F(RestreamTest, WithoutAPanelAStoredAccountStillFetchesItsKey)
@@ -141,17 +141,17 @@ TEST_F(RestreamTest, WithoutAPanelAStoredAccountStillFetchesItsKey)
 	AnswerKey(200, R"({"streamKey":"re_456"})");
 	{
 		ModalAnswerer answerer;
-		main->account = SignIn("Restream", answerer);
+		main->SetAccount(SignIn("Restream", answerer));
 	}
 	Auth::Save();
-	main->account.reset();
+	main->SetAccount(nullptr);
 	EXPECT_FALSE(Dock("restreamChat")) << "docks were never made, nothing to remove";
 
 	browserPanelInterface = nullptr;
 	AnswerKey(200, R"({"streamKey":"re_789"})");
 	Auth::Load();
-	ASSERT_TRUE(main->account);
-	EXPECT_EQ(static_cast<RestreamAuth *>(main->account.get())->StreamKey(), "re_789");
+	ASSERT_TRUE(main->Account());
+	EXPECT_EQ(static_cast<RestreamAuth *>(main->Account().get())->StreamKey(), "re_789");
 	EXPECT_TRUE(main->findChildren<QDockWidget *>(QRegularExpression("^restream")).isEmpty());
 	EXPECT_TRUE(config_has_user_value(main->Config(), "Restream", "DockState"))
 	    << "the layout is saved even before the docks exist";

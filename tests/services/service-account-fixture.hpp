@@ -37,7 +37,7 @@ struct ServiceAccountTest : AccountTest {
 	}
 	void TearDown() override
 	{
-		main->account.reset();
+		main->SetAccount(nullptr);
 		DestroyPanelCookieManager();
 		browserPanelInterface = nullptr;
 		for (const auto &[host, url] : savedHosts)

@@ -34,20 +34,20 @@ struct TwitchTest : ServiceAccountTest {
 	{
 		server.respond(path, HttpTestServer::Response{status, {}, std::move(body), {}});
 	}
-	TwitchAuth *Twitch() const { return dynamic_cast<TwitchAuth *>(main->account.get()); }
+	TwitchAuth *Twitch() const { return dynamic_cast<TwitchAuth *>(main->Account().get()); }
 	FakeCookieStore *Cookies() const { return static_cast<FakeCookieStore *>(PanelCookieManager()); }
 	void SignInAsCurrent()
 	{
 		ModalAnswerer answerer;
-		main->account = SignIn("Twitch", answerer);
-		ASSERT_TRUE(main->account);
+		main->SetAccount(SignIn("Twitch", answerer));
+		ASSERT_TRUE(main->Account());
 	}
 	// A stored account, saved without docks and loaded again as at start-up.
 	void LoadStored()
 	{
 		SignInAsCurrent();
 		Auth::Save();
-		main->account.reset();
+		main->SetAccount(nullptr);
 		EXPECT_STREQ(config_get_string(main->Config(), "Twitch", "UUID"), "");
 		Auth::Load();
 		ASSERT_TRUE(Twitch());
@@ -145,7 +145,7 @@ TEST_F(TwitchTest, TheChatDockComesAtOnceAndTheOthersWhenTheSiteCookieIsThere)
 	panel.SetCookieAnswers({false, false, true}, FakeCookieStore::AnswerMode::OtherThread);
 	config_set_int(main->Config(), "Twitch", "AddonChoice", 2);
 	SignInAsCurrent();
-	main->account->LoadUI();
+	main->Account()->LoadUI();
 
 	QDockWidget *chat = Dock("twitchChat");
 	ASSERT_TRUE(chat);
@@ -220,7 +220,7 @@ TEST_F(TwitchTest, TheChatDockComesAtOnceAndTheOthersWhenTheSiteCookieIsThere)
 	QList<QPointer<QDockWidget>> all;
 	for (const char *name : {"twitchChat", "twitchInfo", "twitchStats", "twitchFeed"})
 		all << Dock(name);
-	main->account.reset();
+	main->SetAccount(nullptr);
 	for (const QPointer<QDockWidget> &dock : all)
 		EXPECT_TRUE(dock.isNull()) << "destroying the account removes its docks";
 }
@@ -229,8 +229,8 @@ TEST_F(TwitchTest, AnAnswerForAGoneAccountAddsNothing)
 {
 	panel.SetCookieAnswers({true}, FakeCookieStore::AnswerMode::Deferred);
 	SignInAsCurrent();
-	main->account->LoadUI();
-	main->account.reset();
+	main->Account()->LoadUI();
+	main->SetAccount(nullptr);
 	Cookies()->AnswerPendingChecks();
 	QCoreApplication::sendPostedEvents();
 	EXPECT_TRUE(main->findChildren<QDockWidget *>(QRegularExpression("^twitch")).isEmpty());
@@ -261,7 +261,7 @@ TEST_F(TwitchTest, AStoredAccountHidesTheFeedOfOldLayoutsAndKeepsANewUuid)
 		Auth::Save();
 		EXPECT_STREQ(config_get_string(main->Config(), "Twitch", "UUID"), uuid.c_str());
 		EXPECT_STREQ(config_get_string(main->Config(), "Twitch", "Name"), "evening_caster");
-		main->account.reset();
+		main->SetAccount(nullptr);
 	}
 }
 
@@ -269,10 +269,10 @@ TEST_F(TwitchTest, WithoutAPanelAStoredAccountDoesNotLoad)
 {
 	SignInAsCurrent();
 	Auth::Save();
-	main->account.reset();
+	main->SetAccount(nullptr);
 	browserPanelInterface = nullptr;
 	Auth::Load();
 	ASSERT_TRUE(Twitch());
-	main->account->LoadUI();
+	main->Account()->LoadUI();
 	EXPECT_FALSE(Dock("twitchChat"));
 }

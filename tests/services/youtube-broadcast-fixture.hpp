@@ -42,7 +42,7 @@ struct BroadcastDialogTest : YouTubeTest {
 
 		youtube = std::make_shared<YoutubeApiWrappers>(youtubeServices[1]);
 		youtube->SetTokens("T1", "R1");
-		main->account = youtube;
+		main->SetAccount(youtube);
 		youtube->LoadUI();
 		chat = youtube->ChatDock();
 		ASSERT_FALSE(chat.isNull());
@@ -90,7 +90,7 @@ struct BroadcastDialogTest : YouTubeTest {
 	void TearDown() override
 	{
 		standin_sleep_skip(false);
-		main->account.reset();
+		main->SetAccount(nullptr);
 		youtube.reset();
 		SetWebSiteUrl(previousSite);
 		DestroyPanelCookieManager();

@@ -255,7 +255,7 @@ TEST_F(BroadcastFlowTest, TheControlPanelLearnsTheCreatedOrTheChosenBroadcast)
 	main->SetService(service);
 	auto panelDock = std::make_unique<YouTubeAppDock>("YouTube Live Control Panel");
 	const std::shared_ptr<FakeBrowserWidget::Record> page = panel.Widgets().back();
-	main->youtubeAppDock = panelDock.get();
+	main->SetYouTubeAppDock(panelDock.get());
 	const auto Dispatched = [&](const std::string &type, const std::string &id) {
 		for (const std::string &script : page->scripts)
 			if (script.find("type: '" + type + "'") != std::string::npos &&
@@ -283,7 +283,7 @@ TEST_F(BroadcastFlowTest, TheControlPanelLearnsTheCreatedOrTheChosenBroadcast)
 	Settle();
 	ASSERT_EQ(oks.size(), 2u);
 	EXPECT_TRUE(Dispatched("BROADCAST_SELECTED", "E-bound"));
-	main->youtubeAppDock = nullptr;
+	main->SetYouTubeAppDock(nullptr);
 }
 
 TEST_F(BroadcastFlowTest, ARememberedBroadcastIsPreselectedWhenItArrives)
@@ -364,7 +364,7 @@ TEST_F(BroadcastFlowTest, TheBroadcastButtonRunsTheDialogAndGoingLiveStartsTheSt
 {
 	auto outputs = std::make_unique<StreamOnlyOutputs>(main.get());
 	StreamOnlyOutputs *stream = outputs.get();
-	main->outputHandler = std::move(outputs);
+	main->ReplaceOutputHandler(std::move(outputs));
 	main->ResetBroadcastButtonState(true);
 
 	answerer.then([this](QWidget *w) {
@@ -382,9 +382,9 @@ TEST_F(BroadcastFlowTest, TheBroadcastButtonRunsTheDialogAndGoingLiveStartsTheSt
 	EXPECT_STREQ(vyn_data_get_string(settings, "key"), "KEY-new");
 	EXPECT_STREQ(vyn_data_get_string(settings, "broadcast_id"), "B-new");
 	EXPECT_STREQ(vyn_data_get_string(settings, "stream_id"), "S-new");
-	EXPECT_TRUE(main->broadcastPrepared);
+	EXPECT_TRUE(main->BroadcastPrepared());
 	EXPECT_TRUE(stream->streaming);
-	main->outputHandler.reset();
+	main->ReplaceOutputHandler(nullptr);
 }
 
 TEST_F(BroadcastFlowTest, TheStudioLinkOpensTheChannelsLiveVideosNewestFirst)

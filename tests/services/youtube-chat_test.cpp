@@ -32,7 +32,7 @@ struct YouTubeChatTest : YouTubeTest {
 
 		youtube = std::make_shared<YoutubeApiWrappers>(youtubeServices[1]);
 		youtube->SetTokens("T1", "R1");
-		main->account = youtube;
+		main->SetAccount(youtube);
 		youtube->LoadUI();
 		dock = youtube->ChatDock();
 		ASSERT_FALSE(dock.isNull());
@@ -43,7 +43,7 @@ struct YouTubeChatTest : YouTubeTest {
 	void TearDown() override
 	{
 		standin_sleep_skip(false);
-		main->account.reset();
+		main->SetAccount(nullptr);
 		youtube.reset();
 		SetWebSiteUrl(previousSite);
 		DestroyPanelCookieManager();
@@ -88,7 +88,7 @@ TEST_F(YouTubeChatTest, TheDockStartsOnThePlaceholderWithTheInputHidden)
 	EXPECT_TRUE(IsYouTubeService("YouTube - HLS"));
 	EXPECT_FALSE(IsYouTubeService("YouTube - RTMPS "));
 	// The account takes its dock with it.
-	main->account.reset();
+	main->SetAccount(nullptr);
 	EXPECT_FALSE(IsYouTubeAccountConnected());
 	youtube.reset();
 	EXPECT_TRUE(dock.isNull());

@@ -61,14 +61,14 @@ struct AppDockTest : YouTubeTest {
 		UseService("YouTube - RTMPS");
 		auto handler = std::make_unique<StreamFlag>(main.get());
 		outputs = handler.get();
-		main->outputHandler = std::move(handler);
+		main->ReplaceOutputHandler(std::move(handler));
 		Answer(kChannels, kChannelFound);
 	}
 	void TearDown() override
 	{
 		dock.reset();
-		main->outputHandler.reset();
-		main->account.reset();
+		main->ReplaceOutputHandler(nullptr);
+		main->SetAccount(nullptr);
 		DestroyPanelCookieManager();
 		browserPanelCurrent = false;
 		browserPanelInterface = nullptr;
@@ -88,7 +88,7 @@ struct AppDockTest : YouTubeTest {
 	{
 		auto youtube = std::make_shared<YoutubeApiWrappers>(youtubeServices[1]);
 		youtube->SetTokens("T1", "R1");
-		main->account = youtube;
+		main->SetAccount(youtube);
 	}
 	void MakeDock() { dock = std::make_unique<YouTubeAppDock>("YouTube Live Control Panel"); }
 
@@ -165,7 +165,7 @@ TEST_F(AppDockTest, PageAddressStartUpScriptAndLogFollowAccountLookupAndStreamin
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::to_string(c.account) + std::to_string(c.lookupOk) + std::to_string(c.streaming));
-		main->account.reset();
+		main->SetAccount(nullptr);
 		if (c.account)
 			SignIn();
 		Answer(kChannels, c.lookupOk ? kChannelFound : R"({"error":{"message":"no"}})", c.lookupOk ? 200 : 500);

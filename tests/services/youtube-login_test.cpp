@@ -243,21 +243,21 @@ TEST_F(YouTubeLoginTest, TheBrowserSignInExchangesTheCodeAndStoresTheChannel)
 	EXPECT_NE(QUrlQuery(catcher.opened[1]).queryItemValue("state"), query.queryItemValue("state"));
 
 	// The HLS service shares the tokens of the section.
-	main->account = account;
+	main->SetAccount(account);
 	Auth::Save();
-	main->account.reset();
+	main->SetAccount(nullptr);
 	config_set_string(main->Config(), "Auth", "Type", "YouTube - HLS");
 	auto hls = std::dynamic_pointer_cast<YoutubeApiWrappers>(Auth::Create("YouTube - HLS"));
 	ASSERT_NE(hls, nullptr);
 	EXPECT_EQ(hls->service(), "YouTube - HLS");
 	Auth::Load();
-	auto loaded = std::dynamic_pointer_cast<YoutubeApiWrappers>(main->account);
+	auto loaded = std::dynamic_pointer_cast<YoutubeApiWrappers>(main->Account());
 	ASSERT_NE(loaded, nullptr);
 	EXPECT_EQ(loaded->service(), "YouTube - HLS");
 	EXPECT_EQ(loaded->AccessToken(), kAccess);
 	EXPECT_EQ(loaded->RefreshToken(), kRefreshToken);
 	EXPECT_EQ(store.Get("Evening", "YouTube", "RefreshToken").value_or(""), kRefreshToken);
-	main->account.reset();
+	main->SetAccount(nullptr);
 
 	for (const std::string &line : log.texts()) {
 		for (const std::string &secret : {std::string(kAccess), std::string(kRefreshToken),

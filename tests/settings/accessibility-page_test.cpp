@@ -193,8 +193,8 @@ TEST_F(AccessibilityPageTest, SavingWritesEveryColourAndRefreshesTheMeters)
 	VYNSource mic = Adopt(vyn_source_create("coreaudio_input_capture", "Mic", nullptr, nullptr));
 	vyn_set_output_source(3, mic);
 	main->ActivateAudioSource(mic);
-	ASSERT_EQ(main->mixerStrips.size(), 1u);
-	VolumeMeter *meter = main->mixerStrips[0]->Meter();
+	ASSERT_EQ(main->MixerStrips().size(), 1u);
+	VolumeMeter *meter = main->MixerStrips()[0]->Meter();
 	const QColor themeRed = meter->EffectiveForegroundErrorColor();
 
 	for (bool override : {false, true}) {

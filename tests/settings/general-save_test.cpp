@@ -154,8 +154,8 @@ TEST_F(GeneralSaveTest, EachKeyIsWrittenOnlyWhenItsWidgetChangedButTheWarningsAl
 TEST_F(GeneralSaveTest, PreviewFollowsTheSavedDisplayKeys)
 {
 	Open();
-	const bool safeAreas = main->safeAreasShown;
-	const bool spacing = main->spacingHelpersShown;
+	const bool safeAreas = main->SafeAreasShown();
+	const bool spacing = main->SpacingHelpersShown();
 	Form().previewSafeAreas->setChecked(!safeAreas);
 	Form().previewSpacingHelpers->setChecked(!spacing);
 	Form().overflowHide->setChecked(true);
@@ -163,8 +163,8 @@ TEST_F(GeneralSaveTest, PreviewFollowsTheSavedDisplayKeys)
 	Form().overflowSelectionHide->setChecked(false);
 	Apply();
 
-	EXPECT_EQ(main->safeAreasShown, !safeAreas);
-	EXPECT_EQ(main->spacingHelpersShown, !spacing);
+	EXPECT_EQ(main->SafeAreasShown(), !safeAreas);
+	EXPECT_EQ(main->SpacingHelpersShown(), !spacing);
 	EXPECT_TRUE(main->ui->preview->overflowHidden);
 	EXPECT_TRUE(main->ui->preview->overflowAlwaysVisible);
 	EXPECT_FALSE(main->ui->preview->overflowSelectionHidden);

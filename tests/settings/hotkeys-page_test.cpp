@@ -35,7 +35,7 @@ struct HotkeysPageTest : SettingsTest {
 	{
 		dialog.reset();
 		if (main)
-			main->outputHandler.reset();
+			main->ReplaceOutputHandler(nullptr);
 		SettingsTest::TearDown();
 	}
 
@@ -327,8 +327,8 @@ TEST_F(HotkeysPageTest, SaveWritesChangedFrontEndRowsAndTheReplayBuffer)
 	VYNSource color = Adopt(vyn_source_create("color_source_v3", "Colour", nullptr, nullptr));
 	const vyn_hotkey_id show = vyn_hotkey_register_source(color, "color.show", "Show Colour", Noop, nullptr);
 
-	main->outputHandler = std::make_unique<IdleOutputHandler>(main.get());
-	main->outputHandler->replayOutput = Adopt(vyn_output_create("replay_buffer", "Replay", nullptr, nullptr));
+	main->ReplaceOutputHandler(std::make_unique<IdleOutputHandler>(main.get()));
+	main->OutputHandler()->replayOutput = Adopt(vyn_output_create("replay_buffer", "Replay", nullptr, nullptr));
 
 	BuildPage();
 	Label("Start Recording")->widget->edits[0]->HandleNewKey(Key(VYN_KEY_R, VYN_MOD_CONTROL));

@@ -343,15 +343,15 @@ TEST_F(OutputPageTest, ActiveVideoHoldsTheEncoderAndRecordingWidgets)
 TEST_F(OutputPageTest, SaveEndsByRebuildingTheOutputHandlerInTheSavedMode)
 {
 	Open();
-	EXPECT_EQ(main->outputHandler, nullptr);
+	EXPECT_EQ(main->OutputHandler(), nullptr);
 	Form().outputMode->setCurrentIndex(1);
 	dialog->SaveOutputPage();
-	ASSERT_NE(main->outputHandler, nullptr);
-	const BasicOutputHandler *advanced = main->outputHandler.get();
+	ASSERT_NE(main->OutputHandler(), nullptr);
+	const BasicOutputHandler *advanced = main->OutputHandler();
 	Form().outputMode->setCurrentIndex(0);
 	dialog->SaveOutputPage();
-	ASSERT_NE(main->outputHandler, nullptr);
-	EXPECT_NE(main->outputHandler.get(), advanced);
+	ASSERT_NE(main->OutputHandler(), nullptr);
+	EXPECT_NE(main->OutputHandler(), advanced);
 	EXPECT_EQ(answerer.seen().size(), 0);
 
 	// A handler that cannot be built is reported, and what was saved stays saved.

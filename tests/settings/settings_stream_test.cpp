@@ -460,7 +460,7 @@ TEST_F(StreamPageTest, BandwidthTestAndAddOnChoiceNeedATwitchAccount)
 		config_remove_value(profile, "Twitch", "AddonChoice");
 		if (c.hadChoice)
 			config_set_int(profile, "Twitch", "AddonChoice", 1);
-		main->account = c.account ? std::make_shared<StubAccount>("Twitch") : nullptr;
+		main->SetAccount(c.account ? std::make_shared<StubAccount>("Twitch") : nullptr);
 		UseService("rtmp_common", R"({"service": "Twitch", "server": "auto", "key": "k"})");
 		Open();
 		EXPECT_EQ(dialog->streamAuth != nullptr, c.account);
@@ -476,10 +476,10 @@ TEST_F(StreamPageTest, BandwidthTestAndAddOnChoiceNeedATwitchAccount)
 		} else {
 			EXPECT_EQ(config_get_int(profile, "Twitch", "AddonChoice"), 1);
 		}
-		EXPECT_EQ(main->account != nullptr, c.account);
+		EXPECT_EQ(main->Account() != nullptr, c.account);
 		dialog.reset();
 	}
-	main->account.reset();
+	main->SetAccount(nullptr);
 }
 
 TEST_F(StreamPageTest, AnUnknownSavedServiceOrServerIsKeptAndSelected)

@@ -61,7 +61,7 @@ struct StreamAccountsTest : SettingsTest {
 	{
 		OAuth::SetLoginOverride(nullptr);
 		dialog.reset();
-		main->account.reset();
+		main->SetAccount(nullptr);
 		next.reset();
 		main->DeleteYouTubeAppDock();
 		DestroyPanelCookieManager();
@@ -212,7 +212,7 @@ TEST_F(StreamAccountsTest, ThePageShowsWhatEachServiceAndAccountOffers)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		browserPanelInterface = c.panel ? &panel : nullptr;
-		main->account = c.account;
+		main->SetAccount(c.account);
 		UseService(c.saved, c.savedKey);
 		Open();
 		if (c.selected)
@@ -247,7 +247,7 @@ TEST_F(StreamAccountsTest, ConnectingFillsThePageAndOnOkBecomesTheMainWindowsAcc
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(std::string(c.service) + " " + (c.channel ? c.channel : "no channel"));
-		main->account.reset();
+		main->SetAccount(nullptr);
 		config_remove_value(profile, "YouTube", "ChannelName");
 		if (c.channel)
 			config_set_string(profile, "YouTube", "ChannelName", c.channel);
@@ -274,11 +274,11 @@ TEST_F(StreamAccountsTest, ConnectingFillsThePageAndOnOkBecomesTheMainWindowsAcc
 		EXPECT_TRUE(Now().disconnect);
 		EXPECT_TRUE(dialog->stream1Modified);
 		EXPECT_TRUE(ApplyEnabled());
-		EXPECT_EQ(main->account, nullptr);
+		EXPECT_EQ(main->Account(), nullptr);
 
 		Form().buttonBox->button(QDialogButtonBox::Ok)->click();
 		Settle();
-		EXPECT_EQ(main->account, account);
+		EXPECT_EQ(main->Account(), account);
 		EXPECT_EQ(account->loadUICalls, 1);
 		EXPECT_EQ(Broadcast()->isEnabled(), c.def.broadcastFlow);
 		EXPECT_STREQ(config_get_string(profile, "Auth", "Type"), c.service);
@@ -289,7 +289,7 @@ TEST_F(StreamAccountsTest, ConnectingFillsThePageAndOnOkBecomesTheMainWindowsAcc
 TEST_F(StreamAccountsTest, SwitchingBetweenYouTubeVariantsKeepsTheAccount)
 {
 	auto account = std::make_shared<ScriptedAccount>(kYouTube, "");
-	main->account = account;
+	main->SetAccount(account);
 	UseService("YouTube - RTMPS");
 	Open();
 	EXPECT_EQ(dialog->streamAuth, account);
@@ -303,7 +303,7 @@ TEST_F(StreamAccountsTest, SwitchingBetweenYouTubeVariantsKeepsTheAccount)
 TEST_F(StreamAccountsTest, DisconnectingAsksAndThenForgetsTheAccountAndItsTokensAtOnce)
 {
 	auto account = std::make_shared<ScriptedAccount>(kTwitch, "live_abc");
-	main->account = account;
+	main->SetAccount(account);
 	store.Set("Evening", "Twitch", "RefreshToken", "refresh-secret");
 	store.Set("Evening", "Twitch", "Token", "access-secret");
 	config_set_string(profile, "Twitch", "Token", "legacy-secret");
@@ -316,13 +316,13 @@ TEST_F(StreamAccountsTest, DisconnectingAsksAndThenForgetsTheAccountAndItsTokens
 	Form().disconnectAccount->click();
 	ASSERT_EQ(answerer.seen().size(), 1);
 	EXPECT_EQ(answerer.seen()[0].title, "Disconnect Account?");
-	EXPECT_EQ(main->account, account);
+	EXPECT_EQ(main->Account(), account);
 	EXPECT_EQ(dialog->streamAuth, account);
 	EXPECT_TRUE(store.Get("Evening", "Twitch", "RefreshToken").has_value());
 
 	answerer.press(QMessageBox::Yes);
 	Form().disconnectAccount->click();
-	EXPECT_EQ(main->account, nullptr);
+	EXPECT_EQ(main->Account(), nullptr);
 	EXPECT_EQ(dialog->streamAuth, nullptr);
 	EXPECT_FALSE(store.Get("Evening", "Twitch", "RefreshToken").has_value());
 	EXPECT_FALSE(store.Get("Evening", "Twitch", "Token").has_value());
@@ -335,7 +335,7 @@ TEST_F(StreamAccountsTest, DisconnectingAsksAndThenForgetsTheAccountAndItsTokens
 
 	Form().buttonBox->button(QDialogButtonBox::Cancel)->click();
 	Settle();
-	EXPECT_EQ(main->account, nullptr);
+	EXPECT_EQ(main->Account(), nullptr);
 }
 
 TEST_F(StreamAccountsTest, TheControlPanelDockFollowsTheAppliedService)

@@ -34,11 +34,11 @@ struct InteractionDialogTest : TempRootTest {
 		locale = std::make_unique<AppLocale>();
 		ASSERT_TRUE(locale->InitLocale(global));
 		main = std::make_unique<VYNBasic>();
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		VYNBasic::SetStandaloneInstance(main.get(), global);
 		scene = Adopt(vyn_scene_create("Scene"));
 		main->AddScene(VYNSource(vyn_scene_get_source(scene)));
-		main->currentScene = scene.Get();
+		main->SetCurrentSceneHandle(scene.Get());
 		VYNData settings = Adopt(vyn_data_create());
 		vyn_data_set_int(settings, "width", 1920);
 		vyn_data_set_int(settings, "height", 1080);
@@ -47,8 +47,8 @@ struct InteractionDialogTest : TempRootTest {
 	}
 	void TearDown() override
 	{
-		delete main->interactionDialog;
-		main->currentScene = nullptr;
+		delete main->InteractionDialog();
+		main->SetCurrentSceneHandle(nullptr);
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		main.reset();
 		vyn_frontend_set_callbacks_internal(nullptr);
@@ -59,7 +59,7 @@ struct InteractionDialogTest : TempRootTest {
 	VYNBasicInteraction *Open()
 	{
 		main->OpenInteraction(browser);
-		VYNBasicInteraction *dialog = main->interactionDialog;
+		VYNBasicInteraction *dialog = main->InteractionDialog();
 		dialog->Preview()->setFixedSize(800, 800);
 		dialog->layout()->activate();
 		standin_interaction_clear(browser);
@@ -75,7 +75,7 @@ struct InteractionDialogTest : TempRootTest {
 		return calls;
 	}
 
-	bool Send(QEvent &event) { return QCoreApplication::sendEvent(main->interactionDialog->Preview(), &event); }
+	bool Send(QEvent &event) { return QCoreApplication::sendEvent(main->InteractionDialog()->Preview(), &event); }
 
 	bool Mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons held,
 		   Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -142,7 +142,7 @@ TEST_F(InteractionDialogTest, ClicksReachTheSourceOnlyOnItButReleasesEverywhere)
 	// A button the sources have no code for is left to the display.
 	QMouseEvent back(QEvent::MouseButtonPress, {400, 400}, {400, 400}, Qt::BackButton, Qt::BackButton,
 			 Qt::NoModifier);
-	EXPECT_FALSE(main->interactionDialog->ForwardMouseClick(&back));
+	EXPECT_FALSE(main->InteractionDialog()->ForwardMouseClick(&back));
 
 	const auto calls = Calls();
 	ASSERT_EQ(calls.size(), 4u);
@@ -236,7 +236,7 @@ TEST_F(InteractionDialogTest, OneDialogThatFollowsItsSourceAndKeepsItsSize)
 	config_set_int(VYNBasic::GlobalConfig(), "InteractionWindow", "cx", 300);
 	config_set_int(VYNBasic::GlobalConfig(), "InteractionWindow", "cy", 900);
 	main->OpenInteraction(browser);
-	QPointer<VYNBasicInteraction> first = main->interactionDialog;
+	QPointer<VYNBasicInteraction> first = main->InteractionDialog();
 	ASSERT_TRUE(first);
 	EXPECT_EQ(first->size(), QSize(664, 562)) << "a stored side of 400 or less keeps the form's size";
 	EXPECT_EQ(first->windowTitle().toStdString(), "Interacting with 'Page'");
@@ -251,13 +251,13 @@ TEST_F(InteractionDialogTest, OneDialogThatFollowsItsSourceAndKeepsItsSize)
 	QCoreApplication::processEvents();
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_FALSE(first);
-	ASSERT_TRUE(main->interactionDialog);
+	ASSERT_TRUE(main->InteractionDialog());
 	EXPECT_EQ(config_get_int(VYNBasic::GlobalConfig(), "InteractionWindow", "cx"), 700);
-	EXPECT_EQ(main->interactionDialog->size(), QSize(700, 500));
+	EXPECT_EQ(main->InteractionDialog()->size(), QSize(700, 500));
 
 	// Removing the source closes its dialog.
 	vyn_source_remove(browser);
 	QCoreApplication::processEvents();
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-	EXPECT_FALSE(main->interactionDialog);
+	EXPECT_FALSE(main->InteractionDialog());
 }

@@ -43,19 +43,19 @@ struct SourceDialogsTest : TempRootTest {
 		standin_reset();
 		standin_register_test_filter_types();
 		main = std::make_unique<VYNBasic>();
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		VYNBasic::SetStandaloneInstance(main.get(), nullptr);
 		scene = Adopt(vyn_scene_create("Scene"));
 		main->AddScene(VYNSource(vyn_scene_get_source(scene)));
-		main->currentScene = scene.Get();
+		main->SetCurrentSceneHandle(scene.Get());
 		color = Adopt(vyn_source_create("color_source", "Colour", nullptr, nullptr));
 		vyn_scene_add(scene, color);
 	}
 	~SourceDialogsTest() override
 	{
-		delete main->filtersDialog;
-		delete main->propertiesDialog;
-		main->currentScene = nullptr;
+		delete main->FiltersDialog();
+		delete main->PropertiesDialog();
+		main->SetCurrentSceneHandle(nullptr);
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		main.reset();
 		vyn_frontend_set_callbacks_internal(nullptr);
@@ -115,7 +115,7 @@ TEST_F(SourceDialogsTest, FiltersAreListedByKindAndFollowTheEngine)
 	vyn_source_filter_add(camera, grey);
 
 	auto *dialog = new VYNBasicFilters(main.get(), camera);
-	main->filtersDialog = dialog;
+	main->SetFiltersDialog(dialog);
 	EXPECT_EQ(dialog->AsyncList()->count(), 1);
 	EXPECT_EQ(dialog->EffectList()->count(), 1);
 	EXPECT_EQ(dialog->AsyncList()->currentRow(), 0) << "the asynchronous list's first row is current";
@@ -145,7 +145,7 @@ TEST_F(SourceDialogsTest, FiltersAreListedByKindAndFollowTheEngine)
 TEST_F(SourceDialogsTest, AddRemoveRenameAndSettingsEditsUndoThroughTheEngine)
 {
 	auto *dialog = new VYNBasicFilters(main.get(), color);
-	main->filtersDialog = dialog;
+	main->SetFiltersDialog(dialog);
 	{
 		// The add prompt proposes the type's name; the answer keeps it.
 		ModalAnswerer answer;
@@ -153,10 +153,10 @@ TEST_F(SourceDialogsTest, AddRemoveRenameAndSettingsEditsUndoThroughTheEngine)
 		dialog->AddNewFilter("standin_tint_filter");
 	}
 	EXPECT_EQ(FilterNames(color), std::vector<std::string>{"Colour Tint"});
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	QCoreApplication::processEvents();
 	EXPECT_TRUE(FilterNames(color).empty());
-	main->undo_s.redo();
+	main->UndoStack().redo();
 	QCoreApplication::processEvents();
 	ASSERT_EQ(FilterNames(color), std::vector<std::string>{"Colour Tint"});
 
@@ -171,10 +171,10 @@ TEST_F(SourceDialogsTest, AddRemoveRenameAndSettingsEditsUndoThroughTheEngine)
 	LiveEdit(filter, "opacity", 30);
 	VYNData after = Adopt(vyn_source_get_settings(filter));
 	FilterChangeUndoRedo(filter, before, after);
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	VYNData now = Adopt(vyn_source_get_settings(filter));
 	EXPECT_EQ(vyn_data_get_int(now, "opacity"), 100);
-	main->undo_s.redo();
+	main->UndoStack().redo();
 	now = Adopt(vyn_source_get_settings(filter));
 	EXPECT_EQ(vyn_data_get_int(now, "opacity"), 30);
 
@@ -187,7 +187,7 @@ TEST_F(SourceDialogsTest, AddRemoveRenameAndSettingsEditsUndoThroughTheEngine)
 	dialog->delete_filter(filter);
 	QCoreApplication::processEvents();
 	EXPECT_TRUE(FilterNames(color).empty());
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	QCoreApplication::processEvents();
 	EXPECT_EQ(FilterNames(color), std::vector<std::string>{"Colour Tint"});
 }
@@ -195,7 +195,7 @@ TEST_F(SourceDialogsTest, AddRemoveRenameAndSettingsEditsUndoThroughTheEngine)
 TEST_F(SourceDialogsTest, LiveEditWhoseFilterGoesStillTurnsUndoRecordingBackOn)
 {
 	auto *dialog = new VYNBasicFilters(main.get(), color);
-	main->filtersDialog = dialog;
+	main->SetFiltersDialog(dialog);
 	VYNSource filter = Adopt(vyn_source_create("standin_video_filter", "Fade", nullptr, nullptr));
 	vyn_source_filter_add(color, filter);
 	QCoreApplication::processEvents();
@@ -207,7 +207,7 @@ TEST_F(SourceDialogsTest, LiveEditWhoseFilterGoesStillTurnsUndoRecordingBackOn)
 	QCoreApplication::processEvents();
 	EXPECT_EQ(dialog->View(), nullptr);
 
-	main->undo_s.add_action(
+	main->UndoStack().add_action(
 	    "probe", [](const std::string &) {}, [](const std::string &) {}, "", "", false);
 	EXPECT_TRUE(UndoEnabled()) << "recording is on again";
 
@@ -217,7 +217,7 @@ TEST_F(SourceDialogsTest, LiveEditWhoseFilterGoesStillTurnsUndoRecordingBackOn)
 	QCoreApplication::processEvents();
 	LiveEdit(second, "opacity", 20);
 	delete dialog;
-	main->undo_s.add_action(
+	main->UndoStack().add_action(
 	    "probe 2", [](const std::string &) {}, [](const std::string &) {}, "", "", false);
 	EXPECT_TRUE(UndoEnabled());
 }
@@ -229,7 +229,7 @@ TEST_F(SourceDialogsTest, PropertiesOkRecordsOneEntryOnlyWhenChangedAndCancelRes
 
 	auto openDialog = [this]() {
 		auto *dialog = new VYNBasicProperties(main.get(), color);
-		main->propertiesDialog = dialog;
+		main->SetPropertiesDialog(dialog);
 		dialog->setAttribute(Qt::WA_DeleteOnClose, true);
 		dialog->ShowWindow();
 		return dialog;
@@ -250,11 +250,11 @@ TEST_F(SourceDialogsTest, PropertiesOkRecordsOneEntryOnlyWhenChangedAndCancelRes
 	vyn_source_update(color, settings);
 	press(dialog, QDialogButtonBox::Ok);
 	EXPECT_TRUE(UndoEnabled());
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	settings = Adopt(vyn_source_get_settings(color));
 	EXPECT_EQ(vyn_data_get_int(settings, "color"), openColour);
 	EXPECT_FALSE(vyn_data_has_user_value(settings, "undo_uuid")) << "bookkeeping stays out of the settings";
-	main->undo_s.redo();
+	main->UndoStack().redo();
 	settings = Adopt(vyn_source_get_settings(color));
 	EXPECT_EQ(vyn_data_get_int(settings, "color"), 0xFF00FF00);
 	VYNData saved = Adopt(vyn_save_source(color));
@@ -288,7 +288,7 @@ TEST_F(SourceDialogsTest, PropertiesOkRecordsOneEntryOnlyWhenChangedAndCancelRes
 TEST_F(SourceDialogsTest, CreatedSourceUndoFindsItAfterARenameAndRedoKeepsTheItemId)
 {
 	{
-		VYNBasicSourceSelect dialog(main.get(), "color_source", main->undo_s);
+		VYNBasicSourceSelect dialog(main.get(), "color_source", main->UndoStack());
 		auto *name = dialog.findChild<QLineEdit *>("sourceName");
 		EXPECT_FALSE(name->text().isEmpty());
 		name->setText("New Colour");
@@ -304,18 +304,18 @@ TEST_F(SourceDialogsTest, CreatedSourceUndoFindsItAfterARenameAndRedoKeepsTheIte
 	vyn_source_set_name(created, "Renamed");
 	created = nullptr;
 
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	QCoreApplication::processEvents();
 	{
 		VYNSource renamed = Adopt(vyn_get_source_by_name("Renamed"));
 		EXPECT_TRUE(!renamed || vyn_source_removed(renamed)) << "the source itself went";
 	}
-	main->undo_s.redo();
+	main->UndoStack().redo();
 	VYNSource again = Adopt(vyn_get_source_by_name("New Colour"));
 	ASSERT_TRUE(again);
 	item = Adopt(vyn_scene_sceneitem_from_source(scene, again));
 	EXPECT_EQ(vyn_sceneitem_get_id(item), id);
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	QCoreApplication::processEvents();
 	EXPECT_TRUE(vyn_source_removed(again)) << "undo after redo finds the new source";
 }
@@ -326,7 +326,7 @@ TEST_F(SourceDialogsTest, UndoOfAddingAnExistingSourceRemovesTheAddedItem)
 	vyn_scene_add(scene, other); // on top of "Colour"
 	ASSERT_EQ(ItemCount(scene), 2);
 	{
-		VYNBasicSourceSelect dialog(main.get(), "color_source", main->undo_s);
+		VYNBasicSourceSelect dialog(main.get(), "color_source", main->UndoStack());
 		dialog.findChild<QRadioButton *>("selectExisting")->setChecked(true);
 		auto *list = dialog.findChild<QListWidget *>("sourceList");
 		ASSERT_EQ(list->count(), 2);
@@ -338,7 +338,7 @@ TEST_F(SourceDialogsTest, UndoOfAddingAnExistingSourceRemovesTheAddedItem)
 	// Something else goes on top before the undo.
 	vyn_scene_add(scene, other);
 	const int before = ItemCount(scene);
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	EXPECT_EQ(ItemCount(scene), before - 1);
 	int hiddenColours = 0;
 	vyn_scene_enum_items(
@@ -350,7 +350,7 @@ TEST_F(SourceDialogsTest, UndoOfAddingAnExistingSourceRemovesTheAddedItem)
 	    },
 	    &hiddenColours);
 	EXPECT_EQ(hiddenColours, 0) << "the hidden item that was added is the one removed";
-	main->undo_s.redo();
+	main->UndoStack().redo();
 	EXPECT_EQ(ItemCount(scene), before);
 }
 
@@ -359,7 +359,7 @@ TEST_F(SourceDialogsTest, AudioFiltersGoToTheAudioListOfASourceWithAudio)
 	// Video with audio, not asynchronous: the first list is the audio one.
 	VYNSource browser = Adopt(vyn_source_create("browser_source", "Browser", nullptr, nullptr));
 	auto *dialog = new VYNBasicFilters(main.get(), browser);
-	main->filtersDialog = dialog;
+	main->SetFiltersDialog(dialog);
 	VYNSource gain = Adopt(vyn_source_create("standin_audio_filter", "Gain", nullptr, nullptr));
 	VYNSource crop = Adopt(vyn_source_create("crop_filter", "Crop", nullptr, nullptr));
 	vyn_source_filter_add(browser, gain);
@@ -389,7 +389,7 @@ TEST_F(SourceDialogsTest, SettingsPaneStaysAfterAValueIsTypedAndFocusMovesOn)
 		VYNSource crop = Adopt(vyn_source_create("crop_filter", "Crop", nullptr, nullptr));
 		vyn_source_filter_add(source, crop);
 		auto *dialog = new VYNBasicFilters(main.get(), source);
-		main->filtersDialog = dialog;
+		main->SetFiltersDialog(dialog);
 		dialog->show();
 		dialog->activateWindow();
 		ASSERT_EVENTUALLY(dialog->View() && dialog->View()->findChild<QSpinBox *>(), 5000);
@@ -427,7 +427,7 @@ TEST_F(SourceDialogsTest, DecimalsTypedBesideASliderReachTheFilter)
 	VYNSource correction = Adopt(vyn_source_create("color_filter", "Correction", nullptr, nullptr));
 	vyn_source_filter_add(color, correction);
 	auto *dialog = new VYNBasicFilters(main.get(), color);
-	main->filtersDialog = dialog;
+	main->SetFiltersDialog(dialog);
 	dialog->show();
 	dialog->activateWindow();
 	ASSERT_EVENTUALLY(dialog->View() && dialog->View()->findChild<QDoubleSpinBox *>(), 5000);
@@ -456,7 +456,7 @@ TEST_F(SourceDialogsTest, ThePropertiesPreviewShowsAnImageInItsOwnShape)
 	VYNSource image = Adopt(vyn_source_create("image_source", "Picture", settings, nullptr));
 
 	auto *dialog = new VYNBasicProperties(main.get(), image);
-	main->propertiesDialog = dialog;
+	main->SetPropertiesDialog(dialog);
 	dialog->setAttribute(Qt::WA_DeleteOnClose, true);
 	dialog->ShowWindow();
 	auto *preview = dialog->findChild<VYNQTDisplay *>("preview");

@@ -44,7 +44,7 @@ struct TransformDialogTest : TempRootTest {
 		locale = std::make_unique<AppLocale>();
 		ASSERT_TRUE(locale->InitLocale(global));
 		main = std::make_unique<VYNBasic>();
-		main->saveHoldCount = 0;
+		main->SetSaveHoldCount(0);
 		VYNBasic::SetStandaloneInstance(main.get(), global);
 
 		scene = Adopt(vyn_scene_create("Scene"));
@@ -69,7 +69,7 @@ struct TransformDialogTest : TempRootTest {
 	void TearDown() override
 	{
 		if (main)
-			delete main->transformDialog;
+			delete main->TransformDialog();
 		VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 		vyn_set_output_source(0, nullptr);
 		main.reset();
@@ -81,21 +81,21 @@ struct TransformDialogTest : TempRootTest {
 	VYNBasicTransform *Open(vyn_sceneitem_t *item)
 	{
 		main->OpenEditTransform(VYNSceneItem(item));
-		return main->transformDialog;
+		return main->TransformDialog();
 	}
 
 	void Close()
 	{
-		main->transformDialog->close();
+		main->TransformDialog()->close();
 		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-		ASSERT_FALSE(main->transformDialog);
+		ASSERT_FALSE(main->TransformDialog());
 	}
 
-	template <typename T> T *Control(const char *name) { return main->transformDialog->findChild<T *>(name); }
+	template <typename T> T *Control(const char *name) { return main->TransformDialog()->findChild<T *>(name); }
 	QDoubleSpinBox *Box(const char *name) { return Control<QDoubleSpinBox>(name); }
 	QSpinBox *Crop(const char *name) { return Control<QSpinBox>(name); }
 	QComboBox *Combo(const char *name) { return Control<QComboBox>(name); }
-	std::string Title() { return main->transformDialog->windowTitle().toStdString(); }
+	std::string Title() { return main->TransformDialog()->windowTitle().toStdString(); }
 	bool UndoEnabled() const { return main->findChild<QAction *>("actionMainUndo")->isEnabled(); }
 
 	ConfigHandle global;
@@ -150,14 +150,14 @@ TEST_F(TransformDialogTest, EditsApplyAtOnceAndCloseRecordsOneStep)
 
 	Close();
 	ASSERT_TRUE(UndoEnabled());
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	vyn_sceneitem_get_info(smallItem, &info);
 	vyn_sceneitem_get_crop(smallItem, &crop);
 	EXPECT_FLOAT_EQ(info.rot, 0.0f);
 	EXPECT_FLOAT_EQ(info.scale.x, 1.0f);
 	EXPECT_EQ(crop.left, 0);
 	EXPECT_FALSE(UndoEnabled()) << "one step for the whole session";
-	main->undo_s.redo();
+	main->UndoStack().redo();
 	vyn_sceneitem_get_info(smallItem, &info);
 	EXPECT_FLOAT_EQ(info.rot, 45.0f);
 }
@@ -210,7 +210,7 @@ TEST_F(TransformDialogTest, BoundsAndSizesFollowTheSource)
 	vyn_sceneitem_t *emptyItem = vyn_scene_add(scene, empty);
 	vyn_sceneitem_select(emptyItem, true);
 	QCoreApplication::processEvents();
-	ASSERT_EQ(main->transformDialog->Item(), emptyItem);
+	ASSERT_EQ(main->TransformDialog()->Item(), emptyItem);
 	EXPECT_FALSE(Box("sizeX")->isEnabled());
 	Box("rotation")->setValue(90.0);
 	vyn_sceneitem_get_info(emptyItem, &info);
@@ -223,14 +223,14 @@ TEST_F(TransformDialogTest, FollowsTheSelectionOfItsScene)
 	Open(smallItem);
 	vyn_sceneitem_select(bigItem, true);
 	QCoreApplication::processEvents();
-	EXPECT_EQ(main->transformDialog->Item(), bigItem);
+	EXPECT_EQ(main->TransformDialog()->Item(), bigItem);
 	EXPECT_EQ(Title(), "Edit Transform for 'Big'");
 	EXPECT_DOUBLE_EQ(Box("sizeX")->value(), 200.0);
 
 	// Deselected while another stays selected: that one.
 	vyn_sceneitem_select(bigItem, false);
 	QCoreApplication::processEvents();
-	EXPECT_EQ(main->transformDialog->Item(), smallItem);
+	EXPECT_EQ(main->TransformDialog()->Item(), smallItem);
 	EXPECT_EQ(Title(), "Edit Transform for 'Small'");
 
 	// The edited item removed with nothing selected: nothing to edit.
@@ -238,11 +238,11 @@ TEST_F(TransformDialogTest, FollowsTheSelectionOfItsScene)
 	vyn_sceneitem_select(smallItem, true);
 	vyn_sceneitem_select(bigItem, true);
 	QCoreApplication::processEvents();
-	ASSERT_EQ(main->transformDialog->Item(), bigItem);
+	ASSERT_EQ(main->TransformDialog()->Item(), bigItem);
 	vyn_sceneitem_select(smallItem, false);
 	vyn_sceneitem_remove(bigItem);
 	QCoreApplication::processEvents();
-	EXPECT_EQ(main->transformDialog->Item(), nullptr);
+	EXPECT_EQ(main->TransformDialog()->Item(), nullptr);
 	EXPECT_FALSE(Control<QWidget>("container")->isEnabled());
 	EXPECT_FALSE(Control<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Reset)->isEnabled());
 }
@@ -253,10 +253,10 @@ TEST_F(TransformDialogTest, ADeselectOnAnotherThreadRetitlesOnTheWindowsThread)
 	std::thread engine([this] { vyn_sceneitem_select(smallItem, false); });
 	engine.join();
 	EXPECT_EQ(Title(), "Edit Transform for 'Small'") << "the window changes only on its own thread";
-	EXPECT_EQ(main->transformDialog->Item(), smallItem);
+	EXPECT_EQ(main->TransformDialog()->Item(), smallItem);
 	QCoreApplication::processEvents();
 	EXPECT_EQ(Title(), "No source selected");
-	EXPECT_EQ(main->transformDialog->Item(), nullptr);
+	EXPECT_EQ(main->TransformDialog()->Item(), nullptr);
 	EXPECT_FALSE(Control<QWidget>("container")->isEnabled());
 }
 
@@ -269,18 +269,18 @@ TEST_F(TransformDialogTest, FollowsTheSceneListAndTheProgram)
 	ASSERT_EQ(rows.size(), 1);
 	ASSERT_EQ(rows[0]->data(Qt::UserRole).value<VYNScene>().Get(), other.Get());
 	scenes->setCurrentItem(rows[0]);
-	EXPECT_EQ(main->transformDialog->Item(), smallItem) << "the item stays until the new scene selects one";
+	EXPECT_EQ(main->TransformDialog()->Item(), smallItem) << "the item stays until the new scene selects one";
 	vyn_sceneitem_select(thirdItem, true);
 	QCoreApplication::processEvents();
-	EXPECT_EQ(main->transformDialog->Item(), thirdItem);
+	EXPECT_EQ(main->TransformDialog()->Item(), thirdItem);
 	vyn_sceneitem_select(bigItem, true);
 	QCoreApplication::processEvents();
-	EXPECT_EQ(main->transformDialog->Item(), thirdItem) << "the first scene is no longer watched";
+	EXPECT_EQ(main->TransformDialog()->Item(), thirdItem) << "the first scene is no longer watched";
 
 	// The program shows the first scene again: its first selected item.
 	vyn_set_output_source(0, vyn_scene_get_source(scene));
 	QCoreApplication::processEvents();
-	EXPECT_EQ(main->transformDialog->Item(), smallItem);
+	EXPECT_EQ(main->TransformDialog()->Item(), smallItem);
 }
 
 TEST_F(TransformDialogTest, UndoShowsTheSceneOfTheEditAgain)
@@ -290,7 +290,7 @@ TEST_F(TransformDialogTest, UndoShowsTheSceneOfTheEditAgain)
 	Close();
 	main->SetCurrentScene(VYNSource(vyn_scene_get_source(other)), true);
 	ASSERT_EQ(main->GetCurrentScene().Get(), other.Get());
-	main->undo_s.undo();
+	main->UndoStack().undo();
 	EXPECT_EQ(main->GetCurrentScene().Get(), scene.Get());
 	EXPECT_FLOAT_EQ(vyn_sceneitem_get_rot(smallItem), 0.0f);
 }
@@ -298,16 +298,16 @@ TEST_F(TransformDialogTest, UndoShowsTheSceneOfTheEditAgain)
 TEST_F(TransformDialogTest, OpenedFromTheMenuAndFromPlugins)
 {
 	main->findChild<QAction *>("actionEditTransform")->trigger();
-	ASSERT_TRUE(main->transformDialog);
-	EXPECT_EQ(main->transformDialog->Item(), smallItem);
-	QPointer<VYNBasicTransform> first = main->transformDialog;
+	ASSERT_TRUE(main->TransformDialog());
+	EXPECT_EQ(main->TransformDialog()->Item(), smallItem);
+	QPointer<VYNBasicTransform> first = main->TransformDialog();
 
 	vyn_frontend_open_sceneitem_edit_transform(bigItem);
 	QCoreApplication::processEvents();
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_FALSE(first) << "one transform dialog at a time";
-	ASSERT_TRUE(main->transformDialog);
-	EXPECT_EQ(main->transformDialog->Item(), bigItem);
+	ASSERT_TRUE(main->TransformDialog());
+	EXPECT_EQ(main->TransformDialog()->Item(), bigItem);
 }
 
 TEST_F(TransformDialogTest, FormRangesAndTheWindowGoingWithTheDialogOpen)

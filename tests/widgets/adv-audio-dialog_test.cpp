@@ -151,7 +151,7 @@ TEST_F(AdvAudioDialogTest, HeaderMatchesTheColumnsWithAndWithoutMonitoring)
 TEST_F(AdvAudioDialogTest, OpensLargeEnoughKeepsTheUsersSizeAndAsksForASaveWhenClosed)
 {
 	VYNSource mic = Mic("Mic"), idle = Mic("Idle", false);
-	main->saveHoldCount = 0;
+	main->SetSaveHoldCount(0);
 	main->on_actionAdvAudioProperties_triggered();
 	QPointer<VYNBasicAdvAudio> dialog = main->findChild<VYNBasicAdvAudio *>();
 	ASSERT_TRUE(dialog);
@@ -170,11 +170,11 @@ TEST_F(AdvAudioDialogTest, OpensLargeEnoughKeepsTheUsersSizeAndAsksForASaveWhenC
 	QCoreApplication::processEvents();
 	EXPECT_EQ(dialog->size(), QSize(900, 500));
 
-	main->collectionDirty = false;
+	main->SetCollectionDirty(false);
 	dialog->Form()->closeButton->click();
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_FALSE(dialog);
-	EXPECT_TRUE(main->collectionDirty);
+	EXPECT_TRUE(main->CollectionDirty());
 }
 
 TEST_F(AdvAudioDialogTest, PercentAndMonoSurviveReopeningReachTheStripAndUndoTwice)
@@ -183,8 +183,8 @@ TEST_F(AdvAudioDialogTest, PercentAndMonoSurviveReopeningReachTheStripAndUndoTwi
 	vyn_source_set_audio_mixers(mic, 0x1);
 	standin_source_set_audio_active(mic, true, STANDIN_CALLER);
 	main->ActivateAudioSource(mic);
-	ASSERT_EQ(main->mixerStrips.size(), 1u);
-	VolControl *strip = main->mixerStrips[0];
+	ASSERT_EQ(main->MixerStrips().size(), 1u);
+	VolControl *strip = main->MixerStrips()[0];
 
 	auto dialog = Dialog();
 	dialog->Form()->usePercent->setChecked(true);

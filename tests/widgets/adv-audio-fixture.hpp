@@ -33,7 +33,7 @@ struct AdvAudioTest : TempRootTest {
 		main = std::make_unique<VYNBasic>();
 		VYNBasic::SetStandaloneInstance(main.get(), global);
 		// Merging of repeated steps is decided by this clock, not by how fast the test runs.
-		main->undo_s.set_clock([this] { return now; });
+		main->UndoStack().set_clock([this] { return now; });
 	}
 
 	void TearDown() override

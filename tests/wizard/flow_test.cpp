@@ -70,7 +70,7 @@ TEST_F(WizardFlowTest, EachChoiceVisitsItsPagesAndBackRetracesThem)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.button);
-		main->virtualCamAvailable = c.vcam;
+		main->SetVirtualCamAvailable(c.vcam);
 		Start();
 		Choose(c.button);
 		EXPECT_EQ(RunToEnd(), c.pages);
@@ -88,7 +88,7 @@ TEST_F(WizardFlowTest, EachChoiceVisitsItsPagesAndBackRetracesThem)
 TEST_F(WizardFlowTest, VirtualCameraIsOfferedOnlyWithTheFlag)
 {
 	for (bool flag : {false, true}) {
-		main->virtualCamAvailable = flag;
+		main->SetVirtualCamAvailable(flag);
 		Open();
 		EXPECT_EQ(wizard->findChildren<QRadioButton *>().size(), flag ? 3 : 2);
 		if (flag) {
@@ -183,7 +183,7 @@ TEST_F(WizardFlowTest, FinishForRecordingOrVirtualCameraLeavesTheStreamAlone)
 		profile.Open(ProfileFile("basic.ini").toUtf8().constData(), CONFIG_OPEN_ALWAYS);
 		main->profile = profile;
 		config_set_int(profile, "SimpleOutput", "VBitrate", 4321);
-		main->virtualCamAvailable = true;
+		main->SetVirtualCamAvailable(true);
 		Start();
 		Choose(c.button);
 		if (c.fpsIndex >= 0) {
@@ -293,9 +293,9 @@ TEST_F(WizardFlowTest, SignedInAccountGoesToTheMainWindowAndYouTubeKeepsNoKey)
 		const QJsonObject settings = ServiceFile()["settings"].toObject();
 		EXPECT_EQ(settings["service"].toString(), c.service);
 		EXPECT_EQ(settings.contains("key"), c.keyStored);
-		EXPECT_EQ(main->account, account);
+		EXPECT_EQ(main->Account(), account);
 		EXPECT_EQ(account->loaded, 1);
 		wizard.reset();
-		main->account.reset();
+		main->SetAccount(nullptr);
 	}
 }

@@ -100,7 +100,7 @@ struct StreamPageTest : WizardTest {
 	{
 		browserPanelInterface = nullptr;
 		ScriptedLogin() = nullptr;
-		main->account.reset();
+		main->SetAccount(nullptr);
 		WizardTest::TearDown();
 	}
 
@@ -525,7 +525,7 @@ TEST_F(StreamPageAccountTest, MainWindowAccountIsAdoptedWhenTheServiceMatches)
 {
 	browserPanelInterface = &panel;
 	auto account = std::make_shared<KeyAccount>(kKeyService, "main-key");
-	main->account = account;
+	main->SetAccount(account);
 	Open();
 	Select("Twitch");
 	EXPECT_EQ(Page()->auth, nullptr);
@@ -542,7 +542,7 @@ TEST_F(StreamPageAccountTest, SigningOutEmptiesBothAccountsAndBringsTheKeyRowBac
 {
 	browserPanelInterface = &panel;
 	auto account = std::make_shared<KeyAccount>(kKeyService, "main-key");
-	main->account = account;
+	main->SetAccount(account);
 	Open();
 	Select(kKeyService);
 	ASSERT_EQ(Page()->auth, account);
@@ -550,14 +550,14 @@ TEST_F(StreamPageAccountTest, SigningOutEmptiesBothAccountsAndBringsTheKeyRowBac
 	answerer.press(QMessageBox::No);
 	Click("disconnectAccount");
 	EXPECT_EQ(Page()->auth, account);
-	EXPECT_EQ(main->account, account);
+	EXPECT_EQ(main->Account(), account);
 	EXPECT_EQ(Key()->text(), "main-key");
 
 	answerer.press(QMessageBox::Yes);
 	Click("disconnectAccount");
 	ASSERT_FALSE(answerer.seen().isEmpty());
 	EXPECT_EQ(answerer.seen().back().title, "Disconnect Account?");
-	EXPECT_EQ(main->account, nullptr);
+	EXPECT_EQ(main->Account(), nullptr);
 	EXPECT_EQ(Page()->auth, nullptr);
 	EXPECT_EQ(account.use_count(), 1);
 	EXPECT_TRUE(Key()->text().isEmpty());
@@ -610,7 +610,7 @@ struct StreamPageYouTubeTest : StreamPageAccountTest {
 		});
 		youtube = std::make_shared<YoutubeApiWrappers>(youtubeServices[1]);
 		youtube->SetTokens("access-token-xyz", "refresh-token-xyz");
-		main->account = youtube;
+		main->SetAccount(youtube);
 	}
 	void TearDown() override
 	{

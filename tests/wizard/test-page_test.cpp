@@ -34,7 +34,7 @@ struct TestPageTest : WizardTest {
 	// Opens the wizard for the type and goes to the test page; stream is run on the stream page.
 	void RunTo(const char *radio, const std::function<void()> &stream = {}, int fpsIndex = -1)
 	{
-		main->virtualCamAvailable = true;
+		main->SetVirtualCamAvailable(true);
 		Open();
 		wizard->show();
 		W<QRadioButton>(radio)->click();

@@ -60,7 +60,7 @@ struct BrowserDockPageTest : TempRootTest {
 TEST_F(BrowserDockPageTest, ShowsThePageAndSendsItsWindowsToTheSystemBrowser)
 {
 	main->AddExtraBrowserDock("Dock Page", QString::fromStdString(server.url("/dock")), QString(), true);
-	auto *dock = static_cast<BrowserDock *>(main->extraBrowserDocks.back().get());
+	auto *dock = static_cast<BrowserDock *>(main->ExtraBrowserDock(main->ExtraBrowserDockCount() - 1));
 	BrowserWidget *page = dock->Widget();
 	ASSERT_NE(page, nullptr);
 	QSignalSpy titles(page, &BrowserWidget::titleChanged);

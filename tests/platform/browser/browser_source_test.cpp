@@ -153,7 +153,7 @@ TEST_F(BrowserSourceTest, TransparentOverlayIsCompositedOverAColourAndTakesClick
 	auto main = std::make_unique<VYNBasic>();
 	VYNBasic::SetStandaloneInstance(main.get(), global);
 	main->OpenInteraction(overlay);
-	VYNBasicInteraction *dialog = main->interactionDialog;
+	VYNBasicInteraction *dialog = main->InteractionDialog();
 	ASSERT_NE(dialog, nullptr);
 	dialog->Preview()->setFixedSize(800, 800);
 	dialog->layout()->activate();
@@ -171,7 +171,7 @@ TEST_F(BrowserSourceTest, TransparentOverlayIsCompositedOverAColourAndTakesClick
 	QCoreApplication::sendEvent(dialog->Preview(), &press);
 	ASSERT_EVENTUALLY(server.lastRequest("/key").target == "/key?k=q", 30000) << server.lastRequest("/key").target;
 
-	delete main->interactionDialog;
+	delete main->InteractionDialog();
 	VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 	main.reset();
 	vyn_frontend_set_callbacks_internal(nullptr);
