@@ -57,6 +57,10 @@ public:
 		wake.notify_all();
 		if (thread.joinable())
 			thread.join();
+		// The frames hold the decoder's buffers: they go first.
+		ahead.clear();
+		spares.clear();
+		shown.reset();
 		av_frame_free(&target);
 		av_packet_free(&packet);
 		avcodec_free_context(&codec);
