@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
 
 namespace standin::graphics {
@@ -150,6 +151,21 @@ VideoFilterChain::~VideoFilterChain()
 {
 	for (vyn_source_t *filter : filters)
 		vyn_source_release(filter);
+}
+
+void VideoFilterChain::addKey(ChangeKey &key) const
+{
+	// Kinds whose picture follows from their input and settings alone.
+	static const std::unordered_set<std::string_view> still = {
+	    "color_filter", "chroma_key_filter", "color_key_filter",     "luma_key_filter",     "crop_filter",
+	    "scale_filter", "sharpness_filter",  "standin_video_filter", "standin_tint_filter", "standin_plain_filter"};
+	key.add(uint64_t(filters.size()));
+	for (vyn_source_t *filter : filters) {
+		key.add(filter);
+		key.add(filter->drawGeneration.load());
+		if (!still.count(filter->unversionedId))
+			key.untracked = true;
+	}
 }
 
 const QImage &VideoFilterChain::run(QImage &input)

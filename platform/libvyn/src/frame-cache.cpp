@@ -2,6 +2,7 @@
 // per frame into a pooled buffer; outputs hold that buffer while they encode it.
 #include "graphics-internal.hpp"
 #include "standin-internal.hpp"
+#include "standin/graphics-control.h"
 
 #include <atomic>
 #include <map>
@@ -19,6 +20,10 @@ int openFrames = 0;
 std::shared_ptr<QImage> program;
 uint64_t programSerial = 0;
 bool programRendering = false;
+// What the program was drawn from (first) and the one before, kept to reuse their words.
+ChangeKey programKeys[2];
+uint64_t generationOfProgram = 0;
+uint64_t programRenders = 0;
 
 // Buffers of frames no one holds any more, ready for the next frame of their size. It lives until
 // the process ends, so that frames let go of during exit still find it.
@@ -42,6 +47,9 @@ void resetFrames()
 	Guard guard(lock());
 	program.reset();
 	programSerial = 0;
+	programKeys[0].clear();
+	programKeys[1].clear();
+	programRenders = 0;
 	std::lock_guard poolLock(pool().mutex);
 	for (QImage *image : pool().free)
 		delete image;
@@ -106,25 +114,57 @@ std::shared_ptr<QImage> acquireFrame(int width, int height)
 	});
 }
 
-SharedFrame programFrame()
+SharedFrame programFrame(uint64_t *generation)
 {
 	FrameScope frame;
-	if (program && programSerial == serial)
-		return program;
-	uint32_t cx, cy;
-	canvasSize(cx, cy);
-	if (!cx || !cy || programRendering)
-		return nullptr;
-	// The program shown inside itself (a projector of it in a scene) draws nothing there.
-	programRendering = true;
-	std::shared_ptr<QImage> image = acquireFrame(int(cx), int(cy));
-	pushTarget(image.get());
-	renderProgram();
-	popTarget();
-	programRendering = false;
-	program = std::move(image);
-	programSerial = serial;
+	if (!(program && programSerial == serial)) {
+		uint32_t cx, cy;
+		canvasSize(cx, cy);
+		if (!cx || !cy || programRendering)
+			return nullptr;
+		// A program whose inputs all stayed is the last one again; views and outputs get it
+		// as this frame's.
+		std::swap(programKeys[0], programKeys[1]);
+		ChangeKey &key = programKeys[0];
+		key.clear();
+		programKey(key);
+		if (!program || !key.same(programKeys[1]) || program->width() != int(cx) ||
+		    program->height() != int(cy)) {
+			// The program shown inside itself (a projector of it in a scene) draws nothing
+			// there.
+			programRendering = true;
+			// The last program is drawn over when no output holds it any more.
+			std::shared_ptr<QImage> image;
+			if (program && program.use_count() == 1 && program->width() == int(cx) &&
+			    program->height() == int(cy))
+				image = std::move(program);
+			else
+				image = acquireFrame(int(cx), int(cy));
+			pushTarget(image.get());
+			renderProgram();
+			popTarget();
+			programRendering = false;
+			program = std::move(image);
+			generationOfProgram = newPictureGeneration();
+			programRenders++;
+		}
+		programSerial = serial;
+	}
+	if (generation)
+		*generation = generationOfProgram;
 	return program;
+}
+
+uint64_t programRenderCount()
+{
+	Guard guard(lock());
+	return programRenders;
+}
+
+uint64_t newPictureGeneration()
+{
+	static std::atomic<uint64_t> last{0};
+	return ++last;
 }
 
 uint64_t addFrameSink(FrameSink sink)
@@ -162,3 +202,8 @@ void deliverFrame(uint64_t timeNs)
 }
 
 } // namespace standin::graphics
+
+uint64_t standin_program_render_count(void)
+{
+	return standin::graphics::programRenderCount();
+}

@@ -55,6 +55,11 @@ void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
 // The same for a picture that stays as it is over many frames (an image file, a laid-out text):
 // drawn scaled, its smoothed copy at that size is kept and only copied on later frames.
 void drawKeptImage(const QImage &image, float cx, float cy);
+// The same for a frame's picture (the program, a scene's) that may stay over frames: its
+// smoothed copy at each size drawn is kept for the owner until the generation moves on.
+void drawFrameImage(const QImage &image, const void *owner, uint64_t generation, float cx, float cy);
+// A new generation number for a picture just drawn.
+uint64_t newPictureGeneration();
 // Whether a picture of cx by cy drawn now would cover the whole target one to one: no
 // transform, clip or blend of its own.
 bool coversTarget(float cx, float cy);
@@ -64,6 +69,23 @@ QImage *coveredTarget(float cx, float cy);
 // Device pixels per local unit under the current matrix, projection and viewport.
 float deviceScale();
 
+// What a picture is drawn from, word by word: two equal keys draw the same picture, unless
+// something drawn is untracked (it may change on any frame).
+struct ChangeKey {
+	std::vector<uint64_t> words;
+	bool untracked = false;
+
+	void add(uint64_t word) { words.push_back(word); }
+	void add(const void *p) { words.push_back(uint64_t(reinterpret_cast<uintptr_t>(p))); }
+	void add(float value);
+	void clear()
+	{
+		words.clear();
+		untracked = false;
+	}
+	// Whether a picture drawn for other shows this one: both tracked and equal.
+	bool same(const ChangeKey &other) const { return !untracked && !other.untracked && words == other.words; }
+};
 // The source's enabled video filters in their order, each changing the picture the one before
 // made, starting from what the source drew at its own size.
 class VideoFilterChain {
@@ -74,6 +96,9 @@ public:
 	VideoFilterChain &operator=(const VideoFilterChain &) = delete;
 
 	bool empty() const { return filters.empty(); }
+	// Adds the filters and their settings' generations; a filter whose picture may change from
+	// frame to frame by itself (a moving, delaying or file-reading one) makes the key untracked.
+	void addKey(ChangeKey &key) const;
 	// Runs the filters over what the source drew; the picture to show (input itself, changed, or
 	// a filter's own buffer).
 	const QImage &run(QImage &input);
@@ -81,6 +106,12 @@ public:
 private:
 	std::vector<vyn_source_t *> filters;
 };
+
+// Adds everything the source's picture depends on: its settings' generation, its filters, and for
+// scenes, groups and transitions what they show.
+void addSourceKey(vyn_source_t *source, ChangeKey &key);
+// The key of the program at canvas size.
+void programKey(ChangeKey &key);
 
 // The call recorder of the tests (off unless a test switches it on).
 bool recording();
@@ -116,7 +147,10 @@ uint64_t frameSerial();
 std::shared_ptr<QImage> acquireFrame(int width, int height);
 using SharedFrame = std::shared_ptr<const QImage>;
 // The program of the open frame at canvas size, rendered once per frame; null without a canvas.
-SharedFrame programFrame();
+// Its generation moves on whenever it is drawn again, not when an unchanged one is reused.
+SharedFrame programFrame(uint64_t *generation = nullptr);
+// Programs drawn since the last reset (reused ones not counted).
+uint64_t programRenderCount();
 
 // Outputs hear every program frame of the clock with its time on the video clock, on the
 // graphics thread; once removeFrameSink returns, the sink is not called any more.

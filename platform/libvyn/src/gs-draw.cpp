@@ -1,6 +1,7 @@
 // Immediate-mode vertex buffers and the software draws: each draw maps its local coordinates
 // through the current matrix, projection and viewport into the bound target.
 #include "gs-internal.hpp"
+#include "standin-internal.hpp"
 #include "vyn-render.h"
 
 #include <QBrush>
@@ -8,6 +9,7 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -101,6 +103,60 @@ QImage scaledCopy(const QImage &image, const QSize &size)
 	return scaled;
 }
 
+// Smoothed copies of frame pictures at the sizes views draw them: one per picture and size, for
+// the generation of the picture it was drawn from; its buffer is drawn into again for the next.
+struct FrameCopy {
+	const void *owner = nullptr;
+	uint64_t generation = 0;
+	uint64_t used = 0;
+	QImage scaled;
+};
+std::mutex frameCopiesMutex;
+std::vector<FrameCopy> frameCopies; // under frameCopiesMutex
+uint64_t frameCopyUses = 0;
+
+void resetFrameCopies()
+{
+	std::lock_guard guard(frameCopiesMutex);
+	frameCopies.clear();
+}
+
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetFrameCopies), true);
+
+// The copy of image at size for this generation, drawn now if there is none. Under
+// frameCopiesMutex.
+const QImage &frameCopy(const QImage &image, const void *owner, uint64_t generation, const QSize &size)
+{
+	constexpr size_t maxCopies = 16;
+	auto slot = std::find_if(frameCopies.begin(), frameCopies.end(), [&](const FrameCopy &copy) {
+		return copy.owner == owner && copy.scaled.size() == size;
+	});
+	if (slot == frameCopies.end()) {
+		if (frameCopies.size() < maxCopies) {
+			frameCopies.emplace_back();
+			slot = frameCopies.end() - 1;
+		} else {
+			slot = std::min_element(frameCopies.begin(), frameCopies.end(),
+						[](const FrameCopy &a, const FrameCopy &b) { return a.used < b.used; });
+		}
+		slot->owner = owner;
+		slot->generation = 0;
+	}
+	slot->used = ++frameCopyUses;
+	const QImage::Format format =
+	    image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+	if (slot->generation == generation && slot->scaled.size() == size && slot->scaled.format() == format)
+		return slot->scaled;
+	if (slot->scaled.size() != size || slot->scaled.format() != format)
+		slot->scaled = QImage(size, format);
+	slot->generation = generation;
+	QPainter painter(&slot->scaled);
+	painter.setCompositionMode(QPainter::CompositionMode_Source);
+	painter.setRenderHint(QPainter::SmoothPixmapTransform);
+	painter.drawImage(QRect(QPoint(0, 0), size), image);
+	return slot->scaled;
+}
+
 } // namespace
 
 bool coversTarget(float cx, float cy)
@@ -174,6 +230,26 @@ void drawKeptImage(const QImage &image, float cx, float cy)
 		return;
 	}
 	const QImage scaled = scaledCopy(image, size);
+	QPainter painter;
+	if (!beginPainter(painter))
+		return;
+	painter.setTransform(QTransform());
+	painter.drawImage(QPointF(std::round(device.x()), std::round(device.y())), scaled);
+}
+
+void drawFrameImage(const QImage &image, const void *owner, uint64_t generation, float cx, float cy)
+{
+	Guard guard(lock());
+	const QTransform t = deviceTransform();
+	const QRectF device = t.mapRect(QRectF(0, 0, cx, cy));
+	const QSize size(int(std::lround(device.width())), int(std::lround(device.height())));
+	if (image.isNull() || !generation || t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0 ||
+	    size.isEmpty() || size == image.size() || size.width() > image.width() || size.height() > image.height()) {
+		drawImage(image, cx, cy);
+		return;
+	}
+	std::lock_guard copies(frameCopiesMutex);
+	const QImage &scaled = frameCopy(image, owner, generation, size);
 	QPainter painter;
 	if (!beginPainter(painter))
 		return;

@@ -119,6 +119,13 @@ void imageSize(void *, vyn_data_t *settings, uint32_t *cx, uint32_t *cy)
 	}
 }
 
+uint64_t imageKey(vyn_data_t *settings)
+{
+	const auto decoded = imageFile(settings);
+	const QImage *frame = decoded ? currentFrame(*decoded) : nullptr;
+	return frame ? uint64_t(frame->cacheKey()) : 0;
+}
+
 void renderImage(vyn_data_t *settings, float cx, float cy)
 {
 	const auto decoded = imageFile(settings);

@@ -28,6 +28,8 @@ std::vector<RenderCallback> mainRenderCallbacks;
 QImage mainFrame;
 
 std::atomic<int> pumpMode{-1};
+// Owns the smoothed copies of the program that views draw.
+const char programCopies = 0;
 
 void runTickCallbacks(float seconds)
 {
@@ -45,8 +47,9 @@ void drawProgram()
 {
 	uint32_t canvasW, canvasH;
 	canvasSize(canvasW, canvasH);
-	if (const SharedFrame program = programFrame())
-		drawImage(*program, float(canvasW), float(canvasH));
+	uint64_t generation = 0;
+	if (const SharedFrame program = programFrame(&generation))
+		drawFrameImage(*program, &programCopies, generation, float(canvasW), float(canvasH));
 }
 
 // Transitions move first, so that what this frame draws is where they are now; their signals go

@@ -191,6 +191,9 @@ struct vyn_source : vyn_object {
 	signal_handler_t *signals = nullptr;
 	proc_handler_t *procs = nullptr;
 
+	// Moves on after every update of the settings, once the source has taken them: a picture
+	// drawn with an older number may show older settings.
+	std::atomic<uint64_t> drawGeneration{0};
 	std::atomic<bool> removed{false};
 	std::atomic<bool> enabled{true}; // read by the render and audio threads
 	bool hidden = false;

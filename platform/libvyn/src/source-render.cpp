@@ -35,8 +35,10 @@ struct Picture {
 	// That image, or the last filter's picture (shared, let go before the next drawing so that
 	// neither is copied).
 	QImage shown;
-	uint64_t serial = 0; // the frame it shows
-	bool busy = false;   // being drawn: the source shown inside itself draws nothing there
+	uint64_t serial = 0;     // the frame it shows
+	ChangeKey key;           // what it was drawn from
+	uint64_t generation = 0; // moves on with every drawing
+	bool busy = false;       // being drawn: the source shown inside itself draws nothing there
 };
 std::unordered_map<const vyn_source_t *, Picture> pictures; // graphics lock
 uint64_t prunedAt = 0;
@@ -196,6 +198,23 @@ void drawPicture(vyn_source_t *source, Picture &picture, uint32_t cx, uint32_t c
 	picture.shown = filters.run(picture.image);
 }
 
+// Whether the picture drawn last shows the source as it is now; if not, it takes the key of now
+// for the drawing that follows.
+bool unchanged(vyn_source_t *source, Picture &picture)
+{
+	thread_local ChangeKey now;
+	now.clear();
+	if (recording())
+		now.untracked = true;
+	else
+		addSourceKey(source, now);
+	if (now.same(picture.key))
+		return true;
+	std::swap(now, picture.key);
+	picture.generation = newPictureGeneration();
+	return false;
+}
+
 struct Job {
 	vyn_source_t *source; // holds a reference
 	Picture *picture;
@@ -225,6 +244,10 @@ void collectJobs(vyn_scene_t *scene, uint64_t serial, int level, std::vector<Job
 				Picture &picture = pictures[source];
 				if (filtered && picture.serial != serial) {
 					picture.serial = serial;
+					if (unchanged(source, picture)) {
+						vyn_sceneitem_release(item);
+						continue;
+					}
 					picture.busy = true;
 					jobs.push_back({vyn_source_get_ref(source), &picture, cx, cy});
 				}
@@ -296,12 +319,15 @@ void renderSource(vyn_source_t *source)
 	if (picture.serial != serial) {
 		picture.serial = serial;
 		picture.busy = true;
-		drawInParallel(source, serial);
-		drawPicture(source, picture, cx, cy);
+		if (!unchanged(source, picture)) {
+			drawInParallel(source, serial);
+			drawPicture(source, picture, cx, cy);
+		}
 		picture.busy = false;
 	}
 	if (picture.shown.width() > 0 && picture.shown.height() > 0)
-		drawImage(picture.shown, float(picture.shown.width()), float(picture.shown.height()));
+		drawFrameImage(picture.shown, &picture, picture.generation, float(picture.shown.width()),
+			       float(picture.shown.height()));
 }
 
 } // namespace

@@ -259,6 +259,7 @@ void runUpdateHook(vyn_source_t *source)
 		}
 		vyn_data_release(copy);
 	}
+	source->drawGeneration++;
 }
 
 vyn_data_t *audioSettingsOf(vyn_source_t *filter)

@@ -42,6 +42,9 @@ EXPORT bool standin_main_frame(uint8_t *data, uint32_t linesize, uint32_t *cx, u
 /* Times the display's frame was shown in its native window. */
 EXPORT uint32_t standin_display_presented(vyn_display_t *display);
 EXPORT size_t standin_display_draw_callback_count(vyn_display_t *display);
+/* Times the program was drawn since standin_reset; a frame that reuses an unchanged program
+ * does not count. */
+EXPORT uint64_t standin_program_render_count(void);
 
 /* One recorded gs_* call (and vyn_render_main_texture*). Pointers stay valid until
  * standin_gs_clear or standin_reset. */
