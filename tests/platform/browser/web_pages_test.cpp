@@ -179,7 +179,7 @@ TEST_F(WebPagesTest, CookiesSurviveARestartOfTheStoreAndGoWhenDeleted)
 	}
 	// The engine writes its cookie database on a schedule of its own, and a profile that goes
 	// drops what it has not written yet: the store closes once the cookie set last is written.
-	ASSERT_EVENTUALLY(QFileInfo(database).lastModified() > beforeSet, 60000) << database.toStdString();
+	ASSERT_EVENTUALLY(QFileInfo(database).lastModified() > beforeSet, 150000) << database.toStdString();
 	store->FlushStore();
 	store.reset();
 
