@@ -1,4 +1,3 @@
-#include "harness/program-run.hpp"
 #include "harness/run-logs.hpp"
 #include "harness/temp-root.hpp"
 
@@ -6,8 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-
-#include <signal.h>
 
 namespace {
 
@@ -22,20 +19,10 @@ TEST_F(TempRootTest, AStudioStartMapsNoFFmpeg)
 	global.write(QByteArray("[General]\nLastVersion=") + QByteArray::number(LIBVYN_API_VER) + "\n");
 	global.close();
 
-	QByteArray maps;
-	bool started = false;
-	ProgramRun run;
-	run.home = root.home();
-	run.whileRunning = [&](qint64 pid) {
-		started = WaitForLog(root, "==== Startup complete", 1, 60000);
-		QFile file(QStringLiteral("/proc/%1/maps").arg(pid));
-		if (file.open(QIODevice::ReadOnly))
-			maps = file.readAll();
-		kill(pid_t(pid), SIGINT);
-	};
-	const ProgramResult result = RunProgram(run);
-	ASSERT_FALSE(result.timedOut) << result.err.toStdString();
-	ASSERT_TRUE(started) << LogTexts(root).toStdString();
+	const StartedStudio studio = StartAndReadMaps(root);
+	ASSERT_FALSE(studio.result.timedOut) << studio.result.err.toStdString();
+	ASSERT_TRUE(studio.started) << LogTexts(root).toStdString();
+	const QByteArray &maps = studio.maps;
 	ASSERT_TRUE(maps.contains("libvyn.so")) << "the maps are those of the studio";
 	for (const char *library : {"libvyn-media", "libavcodec", "libavformat", "libswscale"})
 		EXPECT_FALSE(maps.contains(library)) << library;

@@ -11,6 +11,26 @@ extern "C" {
 
 namespace standin {
 
+SwsContext *makeSwsContext(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags, int threads)
+{
+	SwsContext *context = sws_alloc_context();
+	if (!context)
+		return nullptr;
+	av_opt_set_int(context, "srcw", srcW, 0);
+	av_opt_set_int(context, "srch", srcH, 0);
+	av_opt_set_int(context, "src_format", srcFormat, 0);
+	av_opt_set_int(context, "dstw", dstW, 0);
+	av_opt_set_int(context, "dsth", dstH, 0);
+	av_opt_set_int(context, "dst_format", dstFormat, 0);
+	av_opt_set_int(context, "sws_flags", flags, 0);
+	av_opt_set_int(context, "threads", threads, 0);
+	if (sws_init_context(context, nullptr, nullptr) < 0) {
+		sws_freeContext(context);
+		return nullptr;
+	}
+	return context;
+}
+
 PixelConverter::~PixelConverter()
 {
 	sws_freeContext(context);
@@ -23,23 +43,8 @@ bool PixelConverter::prepare(int srcW, int srcH, int srcFormat, int dstW, int ds
 		return true;
 	sws_freeContext(context);
 	std::copy(wanted, wanted + 7, shape);
-	context = sws_alloc_context();
-	if (!context)
-		return false;
-	av_opt_set_int(context, "srcw", srcW, 0);
-	av_opt_set_int(context, "srch", srcH, 0);
-	av_opt_set_int(context, "src_format", srcFormat, 0);
-	av_opt_set_int(context, "dstw", dstW, 0);
-	av_opt_set_int(context, "dsth", dstH, 0);
-	av_opt_set_int(context, "dst_format", dstFormat, 0);
-	av_opt_set_int(context, "sws_flags", SWS_BILINEAR, 0);
-	av_opt_set_int(context, "threads", threads, 0);
-	if (sws_init_context(context, nullptr, nullptr) < 0) {
-		sws_freeContext(context);
-		context = nullptr;
-		return false;
-	}
-	return true;
+	context = makeSwsContext(srcW, srcH, srcFormat, dstW, dstH, dstFormat, SWS_BILINEAR, threads);
+	return context != nullptr;
 }
 
 void PixelConverter::setColours(int srcSpace, bool srcFull, int dstSpace, bool dstFull)

@@ -1,5 +1,6 @@
 // The scaling filter's libswscale half: the picture scaled to the size the filter asks for.
 #include "filters/video-filter.hpp"
+#include "pixel-convert.hpp"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -63,20 +64,8 @@ int swsFlags(const std::string &sampling)
 SwsContext *makeContext(int fromW, int fromH, AVPixelFormat fromFormat, int toW, int toH, AVPixelFormat toFormat,
 			int flags)
 {
-	SwsContext *context = sws_alloc_context();
-	av_opt_set_int(context, "srcw", fromW, 0);
-	av_opt_set_int(context, "srch", fromH, 0);
-	av_opt_set_int(context, "src_format", fromFormat, 0);
-	av_opt_set_int(context, "dstw", toW, 0);
-	av_opt_set_int(context, "dsth", toH, 0);
-	av_opt_set_int(context, "dst_format", toFormat, 0);
-	av_opt_set_int(context, "sws_flags", flags, 0);
-	av_opt_set_int(context, "threads", std::max(1, QThread::idealThreadCount()), 0);
-	if (sws_init_context(context, nullptr, nullptr) < 0) {
-		sws_freeContext(context);
-		return nullptr;
-	}
-	return context;
+	return makeSwsContext(fromW, fromH, fromFormat, toW, toH, toFormat, flags,
+			      std::max(1, QThread::idealThreadCount()));
 }
 
 // Premultiplied pixels scale like any others, so the picture goes through libswscale as it is.

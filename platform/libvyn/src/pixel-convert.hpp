@@ -30,6 +30,11 @@ private:
 	int shape[7] = {};
 };
 
+// A libswscale context between two shapes with the given scaling flags (SWS_* values) and
+// threads (0: one per core); null when libswscale refuses it.
+SwsContext *makeSwsContext(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat, int flags,
+			   int threads);
+
 // Points frame at the image's pixels (native-endian ARGB, no copy); the frame is valid while
 // the image keeps those pixels.
 bool wrapImage(AVFrame *frame, const QImage &image);
