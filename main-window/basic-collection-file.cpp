@@ -3,6 +3,7 @@
 #include "importers/vyn-missing-files.hpp"
 #include "main-window/collection-channels.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/log-file.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
 
@@ -83,6 +84,8 @@ void LogGlobalAudioDevice(vyn_source_t *source)
 
 void VYNBasic::LogScenes()
 {
+	// Thousands of lines: written out in one go at the end instead of one write each.
+	LogBlock block;
 	blog(LOG_INFO, "%s", Separator);
 	blog(LOG_INFO, "Loaded scenes:");
 

@@ -25,6 +25,8 @@
 #include <ctime>
 #include <mutex>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,11 +104,85 @@ template <typename Visit> bool ForEachDatedFile(const std::string &folder, Visit
 	return true;
 }
 
+// An open LogBlock: file lines are flushed, and the default handler's lines passed on, when the
+// last block ends. Guarded by FileLock.
+struct HeldOutput {
+	int blocks = 0;
+	std::fstream *file = nullptr;
+	// For the default handler: runs of lines of one level, each line ended by '\n'.
+	std::vector<std::pair<int, std::string>> runs;
+};
+
+HeldOutput &Held()
+{
+	static auto *held = new HeldOutput;
+	return *held;
+}
+
+// The default handler's buffer limit, less its line end.
+constexpr size_t defaultHandlerChunk = 8000;
+
+void CallDefaultHandler(int level, const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	defaultHandler(level, format, args, defaultHandlerData);
+	va_end(args);
+}
+
+// Hands held lines to the default handler in as few calls as its buffer allows; it ends each
+// call with a line end, so the output is the same as one call a line. Called without FileLock: a
+// handler may log itself.
+void PassHeldLines(int level, std::string_view rest)
+{
+	while (!rest.empty()) {
+		// The '\n' that ends this call's lines; a line longer than a call goes alone.
+		size_t end = rest.size() - 1;
+		if (rest.size() > defaultHandlerChunk + 1) {
+			end = rest.rfind('\n', defaultHandlerChunk);
+			if (end == std::string_view::npos)
+				end = rest.find('\n');
+		}
+		if (defaultHandler)
+			CallDefaultHandler(level, "%s", std::string(rest.substr(0, end)).c_str());
+		rest.remove_prefix(end + 1);
+	}
+}
+
+// Passes a line on to the default handler, or holds it while a block is open.
+void ToDefaultHandler(int level, const char *format, va_list args)
+{
+	{
+		std::lock_guard lock(FileLock());
+		HeldOutput &held = Held();
+		if (held.blocks > 0) {
+			if (held.runs.empty() || held.runs.back().first != level)
+				held.runs.emplace_back(level, std::string());
+			std::string &text = held.runs.back().second;
+			va_list copy;
+			va_copy(copy, args);
+			const int size = std::max(vsnprintf(nullptr, 0, format, copy), 0);
+			va_end(copy);
+			const size_t start = text.size();
+			text.resize(start + size_t(size) + 1);
+			vsnprintf(text.data() + start, size_t(size) + 1, format, args);
+			text.back() = '\n';
+			return;
+		}
+	}
+	if (defaultHandler)
+		defaultHandler(level, format, args, defaultHandlerData);
+}
+
 void WriteToFile(std::fstream &logFile, const std::string &line)
 {
 	std::lock_guard lock(FileLock());
 	logFile << line << '\n';
-	logFile.flush();
+	HeldOutput &held = Held();
+	if (held.blocks > 0 && (!held.file || held.file == &logFile))
+		held.file = &logFile;
+	else
+		logFile.flush();
 }
 
 // Reserves a file name nobody has written yet, so that two runs never share a log.
@@ -129,6 +205,29 @@ bool CreateUnusedLogFile(const std::string &folder, std::string &name)
 }
 
 } // namespace
+
+LogBlock::LogBlock()
+{
+	std::lock_guard lock(FileLock());
+	Held().blocks++;
+}
+
+LogBlock::~LogBlock()
+{
+	std::vector<std::pair<int, std::string>> runs;
+	{
+		std::lock_guard lock(FileLock());
+		HeldOutput &held = Held();
+		if (--held.blocks > 0)
+			return;
+		if (held.file)
+			held.file->flush();
+		held.file = nullptr;
+		runs.swap(held.runs);
+	}
+	for (const auto &[level, text] : runs)
+		PassHeldLines(level, text);
+}
 
 void KeepDefaultLogHandler()
 {
@@ -238,8 +337,7 @@ void EngineLogHandler(int level, const char *format, va_list args, void *data)
 		return;
 	}
 
-	if (defaultHandler)
-		defaultHandler(level, format, defaultArgs, defaultHandlerData);
+	ToDefaultHandler(level, format, defaultArgs);
 	va_end(defaultArgs);
 
 	auto *logFile = static_cast<std::fstream *>(data);

@@ -55,10 +55,23 @@ uint32_t MaxLogsSetting(config_t *global);
 // same second gets "<date time> (2).txt". Logs "Failed to open log file" when it cannot open it.
 void StartLogFile(std::fstream &logFile, uint32_t maxLogs);
 
+// While one is open, the log's lines are written to the file unflushed and held back from the
+// default handler; when the last one ends, the file is flushed and the held lines reach the
+// default handler in a few calls (fewer than one a line, the same text in the same order). For
+// listings of many lines written at once. Blocks nest; lines from other threads are held too.
+class LogBlock {
+public:
+	LogBlock();
+	~LogBlock();
+	LogBlock(const LogBlock &) = delete;
+	LogBlock &operator=(const LogBlock &) = delete;
+};
+
 // The engine log handler; data is the log file stream.
 void EngineLogHandler(int level, const char *format, va_list args, void *data);
 
-// Writes prefix + text as one line, flushed, and queues it to the open log viewer.
+// Writes prefix + text as one line, flushed (when no LogBlock is open), and queues it to the open
+// log viewer.
 void WriteLogLine(std::fstream &logFile, const std::string &prefix, const std::string &text, int level);
 
 // Qt's message handler: warnings at WARNING, critical and fatal messages at ERROR; debug and info

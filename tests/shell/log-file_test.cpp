@@ -88,6 +88,11 @@ public:
 		std::lock_guard lock(mutex);
 		lines.clear();
 	}
+	std::vector<std::pair<int, std::string>> calls() const
+	{
+		std::lock_guard lock(mutex);
+		return lines;
+	}
 
 private:
 	static void Handler(int level, const char *format, va_list args, void *)
@@ -383,6 +388,61 @@ TEST_F(LogFileTest, RepeatsPastThirtyAreDroppedAndSummarised)
 		// The default handler gets every message, repeats included.
 		EXPECT_EQ(defaults->count("dropped"), size_t(c.repeats));
 	}
+}
+
+// Each line with its level, from the default handler's calls (a call may hold several lines).
+std::vector<std::pair<int, std::string>> CalledLines(const std::vector<std::pair<int, std::string>> &calls)
+{
+	std::vector<std::pair<int, std::string>> lines;
+	for (const auto &[level, text] : calls) {
+		size_t start = 0;
+		for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+			lines.emplace_back(level, text.substr(start, end - start));
+		lines.emplace_back(level, text.substr(start));
+	}
+	return lines;
+}
+
+TEST_F(LogFileTest, BlockWritesTheSameLinesInFewerCalls)
+{
+	const std::string longLine(9000, 'x');
+	auto logAll = [&] {
+		blog(LOG_INFO, "Loaded scenes:");
+		for (int i = 0; i < 400; ++i) {
+			blog(LOG_INFO, "- scene 'Scene %d':", i);
+			// Forty repeats: the file keeps thirty and a summary.
+			for (int j = 0; j < (i == 7 ? 40 : 3); ++j)
+				blog(LOG_INFO, "    - source: 'Colour %d.%d' (color_source)", i, j);
+		}
+		blog(LOG_WARNING, "two\nlines");
+		blog(LOG_INFO, "%s", longLine.c_str());
+		blog(LOG_INFO, "%s", "");
+		blog(LOG_ERROR, "last");
+	};
+
+	useScratchFile("plain.txt");
+	defaults->clear();
+	logAll();
+	const std::vector<std::string> plainFile = scratchTexts();
+	const auto plainCalls = defaults->calls();
+
+	useScratchFile("block.txt");
+	defaults->clear();
+	{
+		LogBlock outer;
+		LogBlock inner;
+		logAll();
+	}
+	EXPECT_EQ(scratchTexts(), plainFile);
+	const auto blockCalls = defaults->calls();
+	EXPECT_EQ(CalledLines(blockCalls), CalledLines(plainCalls));
+	EXPECT_LT(blockCalls.size(), plainCalls.size() / 10);
+
+	// After the block, lines go out one by one again.
+	defaults->clear();
+	blog(LOG_INFO, "after");
+	EXPECT_EQ(defaults->calls(), (std::vector<std::pair<int, std::string>>{{LOG_INFO, "after"}}));
+	EXPECT_EQ(scratchTexts().back(), "after");
 }
 
 TEST_F(LogFileTest, SameTextFromDifferentFormatsIsNoRepeat)
