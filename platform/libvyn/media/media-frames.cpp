@@ -93,8 +93,10 @@ public:
 			    drawsOpaque(frame))
 				covered = coveredTarget(cx, cy);
 			if (covered) {
-				if (convert(frame, *covered, false))
+				if (convert(frame, *covered, false)) {
 					straightId = shownId;
+					overwroteTarget();
+				}
 				return;
 			}
 			if (!convert(frame, picture, true))

@@ -66,6 +66,9 @@ bool coversTarget(float cx, float cy);
 // The bound target when such a picture would cover it; null otherwise. Pixels written into it
 // straight are what a draw of the picture would have left there.
 QImage *coveredTarget(float cx, float cy);
+// Says that every pixel of the bound target was just written opaque, straight: a fill of it
+// still pending is not done.
+void overwroteTarget();
 // Device pixels per local unit under the current matrix, projection and viewport.
 float deviceScale();
 

@@ -1,6 +1,7 @@
 // Immediate-mode vertex buffers and the software draws: each draw maps its local coordinates
 // through the current matrix, projection and viewport into the bound target.
 #include "gs-internal.hpp"
+#include "image-scale.hpp"
 #include "standin-internal.hpp"
 #include "vyn-render.h"
 
@@ -34,6 +35,7 @@ bool beginPainter(QPainter &painter)
 	Context &c = context();
 	if (!c.target || c.target->isNull())
 		return false;
+	flushFill(c);
 	const QRect viewport =
 	    QRect(c.viewport.x, c.viewport.y, c.viewport.cx, c.viewport.cy).intersected(c.target->rect());
 	const QTransform transform = deviceTransform();
@@ -150,6 +152,8 @@ const QImage &frameCopy(const QImage &image, const void *owner, uint64_t generat
 	if (slot->scaled.size() != size || slot->scaled.format() != format)
 		slot->scaled = QImage(size, format);
 	slot->generation = generation;
+	if (scaleDown(image, slot->scaled))
+		return slot->scaled;
 	QPainter painter(&slot->scaled);
 	painter.setCompositionMode(QPainter::CompositionMode_Source);
 	painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -182,12 +186,19 @@ QImage *coveredTarget(float cx, float cy)
 	return coversTarget(cx, cy) ? context().target : nullptr;
 }
 
+void overwroteTarget()
+{
+	Guard guard(lock());
+	context().pendingFill.reset();
+}
+
 void fillRect(float cx, float cy, const QColor &color)
 {
 	Guard guard(lock());
-	// An opaque colour over the whole target is a plain fill, several times cheaper than a paint.
+	// An opaque colour over the whole target is a plain fill, several times cheaper than a paint,
+	// and waits for the next draw: a picture that covers the target leaves nothing of it.
 	if (color.alpha() == 255 && coversTarget(cx, cy)) {
-		context().target->fill(color);
+		context().pendingFill = color;
 		return;
 	}
 	QPainter painter;

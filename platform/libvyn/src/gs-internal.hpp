@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct gs_texture {
@@ -88,6 +89,9 @@ struct Context {
 	bool linearSrgb = false;
 	std::vector<BoundTarget> targets;
 	std::vector<QPainterPath> clips; // target pixels; the innermost last
+	// An opaque fill of the whole target, done when anything else draws into it or it is
+	// unbound; a draw that overwrites every pixel drops it.
+	std::optional<QColor> pendingFill;
 
 	bool building = false;
 	std::vector<vec2> pending;
@@ -100,6 +104,8 @@ struct Context {
 Context &context();
 Context *renderWorkerContext();
 void resetContext();
+// Does the fill of the bound target still pending.
+void flushFill(Context &c);
 
 // Local coordinates to target pixels.
 QTransform deviceTransform();

@@ -66,10 +66,18 @@ void resetContext()
 	c.matrices.push_back(identity());
 }
 
+void flushFill(Context &c)
+{
+	if (c.pendingFill && c.target)
+		c.target->fill(*c.pendingFill);
+	c.pendingFill.reset();
+}
+
 void pushTarget(QImage *image)
 {
 	Guard guard(lock());
 	Context &c = context();
+	flushFill(c);
 	c.targets.push_back({c.target, c.viewport, c.projection, c.matrices, c.blend, c.clips});
 	c.clips.clear();
 	c.target = image;
@@ -85,6 +93,7 @@ void popTarget()
 	Context &c = context();
 	if (c.targets.empty())
 		return;
+	flushFill(c);
 	BoundTarget &previous = c.targets.back();
 	c.target = previous.image;
 	c.viewport = previous.viewport;

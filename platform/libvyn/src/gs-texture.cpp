@@ -212,8 +212,10 @@ void gs_clear(uint32_t clear_flags, const struct vec4 *color, float depth, uint8
 	record("gs_clear", {double(clear_flags), color ? color->x : 0.0, color ? color->y : 0.0, color ? color->z : 0.0,
 			    color ? color->w : 0.0, depth, double(stencil)});
 	Context &c = context();
-	if ((clear_flags & GS_CLEAR_COLOR) && color && c.target)
+	if ((clear_flags & GS_CLEAR_COLOR) && color && c.target) {
+		c.pendingFill.reset();
 		c.target->fill(toColor(*color));
+	}
 }
 
 void standin_texture_fail(const char *path)

@@ -502,3 +502,47 @@ TEST_F(GraphicsRender, AnOddSizedVideoShowsTheSamePixelsInEveryWayItIsDrawn)
 	EXPECT_EQ(wrong, 0);
 	vyn_source_release(media);
 }
+
+// A video that covers the canvas is written into the program whole, with no black fill under it
+// first; once it is hidden, the program it was written into is black again.
+TEST_F(GraphicsRender, AVideoOverTheWholeProgramLeavesNothingOfTheFillAndTheFillComesBack)
+{
+	QTemporaryDir dir;
+	const std::string path = dir.filePath("pattern.mkv").toStdString();
+	const int w = 67, h = 37;
+	ASSERT_TRUE(writePatternFile(path, w, h));
+	vyn_video_info ovi{};
+	ovi.fps_num = 30;
+	ovi.fps_den = 1;
+	ovi.base_width = ovi.output_width = w;
+	ovi.base_height = ovi.output_height = h;
+	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_bool(settings, "is_local_file", true);
+	vyn_data_set_string(settings, "local_file", path.c_str());
+	vyn_source_t *media = vyn_source_create("ffmpeg_source", "Pattern", settings, nullptr);
+	vyn_data_release(settings);
+	vyn_source_media_play_pause(media, true);
+	vyn_source_media_set_time(media, 300);
+
+	vyn_scene_t *scene = vyn_scene_create("Scene");
+	vyn_sceneitem_t *item = place(scene, media, 0, 0);
+	vyn_set_output_source(0, vyn_scene_get_source(scene));
+	standin_render_main(uint32_t(w), uint32_t(h));
+	const Frame shown = mainFrame();
+	// The same frame drawn again comes from a picture of its own.
+	const Frame pattern = screenshot(media, w, h);
+	ASSERT_EQ(pattern.cx, uint32_t(w));
+	EXPECT_TRUE(shown.bytes == pattern.bytes) << "the video's own pixels, the last row and column included";
+
+	vyn_sceneitem_set_visible(item, false);
+	standin_render_main(uint32_t(w), uint32_t(h));
+	const Frame empty = mainFrame();
+	ASSERT_EQ(empty.cx, uint32_t(w));
+	for (const auto &[x, y] : {std::pair{0, 0}, {w / 2, h / 2}, {w - 1, h - 1}})
+		EXPECT_EQ(empty.rgba(uint32_t(x), uint32_t(y)), 0x000000FFu) << x << "," << y;
+
+	vyn_set_output_source(0, nullptr);
+	vyn_scene_release(scene);
+	vyn_source_release(media);
+}
