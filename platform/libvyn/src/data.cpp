@@ -157,7 +157,7 @@ bool asBool(const Value *v)
 	return false;
 }
 
-// Arrays this long are freed on a thread of their own.
+// Arrays this long are freed on the destroy thread.
 constexpr size_t kDeferredFreeItems = 256;
 
 Value stringValue(const char *value)
@@ -461,9 +461,9 @@ void vyn_data_array_release(vyn_data_array_t *array)
 	if (!array || array->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
 		return;
 	// Freeing the thousands of objects of a loaded collection would hold up the caller (the UI
-	// thread) for a tenth of a second: nothing else can reach them, so a thread of its own does it.
+	// thread) for a tenth of a second: nothing else can reach them, so the destroy thread does it.
 	if (array->items.size() >= kDeferredFreeItems)
-		scenegraph::queueFree([array] { delete array; });
+		scenegraph::queueDestroy([array] { delete array; });
 	else
 		delete array;
 }

@@ -109,17 +109,8 @@ private:
 	bool stopping = false;
 };
 
-DestroyQueue &freeQueue()
-{
-	static DestroyQueue queue;
-	return queue;
-}
-
 DestroyQueue &destroyQueue()
 {
-	// The free queue is made first, so that it outlives this one at exit: what this one frees
-	// last may still hand it data.
-	freeQueue();
 	static DestroyQueue queue;
 	return queue;
 }
@@ -167,11 +158,6 @@ void release(vyn_object *object)
 void queueDestroy(std::function<void()> work)
 {
 	destroyQueue().push(std::move(work));
-}
-
-void queueFree(std::function<void()> work)
-{
-	freeQueue().push(std::move(work));
 }
 
 std::string newUuid()
@@ -321,10 +307,5 @@ void standin_destroy_queue_pause(bool paused)
 size_t standin_destroy_queue_length(void)
 {
 	return destroyQueue().length();
-}
-
-bool standin_wait_for_free_queue(void)
-{
-	return freeQueue().waitIdle();
 }
 }

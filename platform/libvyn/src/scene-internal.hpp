@@ -62,9 +62,6 @@ void addRef(vyn_object *object);
 void release(vyn_object *object);
 // Runs work on the destroy thread, in order.
 void queueDestroy(std::function<void()> work);
-// Frees plain data (no objects, no callbacks) on a thread of its own, so that a large tree
-// queued for freeing never holds up the objects' destruction, nor what waits for it.
-void queueFree(std::function<void()> work);
 std::string newUuid();
 
 // Runs queued work (signals, releases) when it goes out of scope. Declared before a lock

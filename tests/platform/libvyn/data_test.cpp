@@ -100,7 +100,7 @@ TEST(DataTest, KeysSharingALookUpHashStayApart)
 	EXPECT_EQ(parsed.json(), R"({"axbcd":3,"aybcd":2})");
 }
 
-// A long array is freed on a thread of its own: what else holds one of its objects keeps it.
+// A long array is freed on the destroy thread: what else holds one of its objects keeps it.
 TEST(DataTest, ObjectsOfAFreedLongArrayHeldElsewhereLiveOn)
 {
 	std::string text = R"({"sources":[)";
@@ -116,7 +116,7 @@ TEST(DataTest, ObjectsOfAFreedLongArrayHeldElsewhereLiveOn)
 	Data keptSettings(vyn_data_get_obj(kept, "settings"));
 	vyn_data_array_release(sources);
 	vyn_data_erase(root, "sources");
-	standin_wait_for_free_queue();
+	vyn_wait_for_destroy_queue();
 
 	EXPECT_STREQ(vyn_data_get_string(kept, "name"), "source 500");
 	EXPECT_EQ(vyn_data_get_int(keptSettings, "w"), 500);

@@ -138,9 +138,6 @@ EXPORT size_t standin_browser_refresh_presses(void);
 EXPORT void standin_release_from_thread(vyn_source_t *source, int thread);
 EXPORT void standin_destroy_queue_pause(bool paused);
 EXPORT size_t standin_destroy_queue_length(void);
-/* Long data arrays are freed on a thread of their own, which the destroy queue's wait does
- * not wait for: this waits until it is idle; true when there was something to wait for. */
-EXPORT bool standin_wait_for_free_queue(void);
 
 /* Transitions: completion, time and what they were asked. */
 EXPORT void standin_transition_finish(vyn_source_t *transition, int thread);
