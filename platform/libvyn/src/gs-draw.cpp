@@ -117,10 +117,19 @@ std::mutex frameCopiesMutex;
 std::vector<FrameCopy> frameCopies; // under frameCopiesMutex
 uint64_t frameCopyUses = 0;
 
+// Pictures last scaled straight into a target, by owner and size. Under frameCopiesMutex.
+struct StraightDraw {
+	const void *owner;
+	QSize size;
+	uint64_t generation;
+};
+std::vector<StraightDraw> straightDraws;
+
 void resetFrameCopies()
 {
 	std::lock_guard guard(frameCopiesMutex);
 	frameCopies.clear();
+	straightDraws.clear();
 }
 
 [[maybe_unused]] const bool registered = (standin::addResetHook(resetFrameCopies), true);
@@ -159,6 +168,43 @@ const QImage &frameCopy(const QImage &image, const void *owner, uint64_t generat
 	painter.setRenderHint(QPainter::SmoothPixmapTransform);
 	painter.drawImage(QRect(QPoint(0, 0), size), image);
 	return slot->scaled;
+}
+
+// A new opaque picture drawn where nothing clips it is scaled straight into the target, with no
+// copy kept: a picture that changes every frame (a video) would otherwise be scaled into its
+// copy and copied again. A generation already copied is drawn from its copy. Under
+// frameCopiesMutex.
+bool scaleIntoTarget(const QImage &image, const void *owner, uint64_t generation, const QRect &area)
+{
+	Context &c = context();
+	if (image.format() != QImage::Format_RGB32 || !c.target || !c.clips.empty() ||
+	    compositionMode(c.blend) == QPainter::CompositionMode_Destination)
+		return false;
+	const QImage::Format format = c.target->format();
+	if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+		return false;
+	const QRect viewport =
+	    QRect(c.viewport.x, c.viewport.y, c.viewport.cx, c.viewport.cy).intersected(c.target->rect());
+	if (!viewport.contains(area))
+		return false;
+	// The second draw of a generation makes the copy that later ones copy.
+	auto drawn = std::find_if(straightDraws.begin(), straightDraws.end(), [&](const StraightDraw &draw) {
+		return draw.owner == owner && draw.size == area.size();
+	});
+	if (drawn != straightDraws.end() && drawn->generation == generation)
+		return false;
+	if (drawn == straightDraws.end()) {
+		if (straightDraws.size() >= 16)
+			straightDraws.erase(straightDraws.begin());
+		drawn = straightDraws.insert(straightDraws.end(), {owner, area.size(), 0});
+	}
+	drawn->generation = generation;
+	flushFill(c);
+	const qsizetype stride = c.target->bytesPerLine();
+	// Opaque pixels are the same words in either format.
+	QImage view(c.target->bits() + area.y() * stride + area.x() * 4, area.width(), area.height(), stride,
+		    QImage::Format_RGB32);
+	return scaleDown(image, view);
 }
 
 } // namespace
@@ -259,13 +305,16 @@ void drawFrameImage(const QImage &image, const void *owner, uint64_t generation,
 		drawImage(image, cx, cy);
 		return;
 	}
+	const QPoint at(int(std::round(device.x())), int(std::round(device.y())));
 	std::lock_guard copies(frameCopiesMutex);
+	if (scaleIntoTarget(image, owner, generation, QRect(at, size)))
+		return;
 	const QImage &scaled = frameCopy(image, owner, generation, size);
 	QPainter painter;
 	if (!beginPainter(painter))
 		return;
 	painter.setTransform(QTransform());
-	painter.drawImage(QPointF(std::round(device.x()), std::round(device.y())), scaled);
+	painter.drawImage(at, scaled);
 }
 
 float deviceScale()

@@ -112,8 +112,8 @@ bool scaleDown(const QImage &src, QImage &dst)
 		blended.resize(size_t(sw + 1) * 4);
 		for (int y = first; y < end; y++) {
 			const Tap t = tap(y, dh, sh);
-			blendRows(src.constScanLine(t.first), src.constScanLine(std::min(t.first + 1, sh - 1)), t.weight,
-				  sw, blended.data());
+			blendRows(src.constScanLine(t.first), src.constScanLine(std::min(t.first + 1, sh - 1)),
+				  t.weight, sw, blended.data());
 			blendPixels(blended.data(), taps, dw,
 				    reinterpret_cast<uint32_t *>(bits + qsizetype(y) * stride));
 		}

@@ -66,7 +66,8 @@ QImage gradient(int w, int h)
 	QImage image(w, h, QImage::Format_RGB32);
 	for (int y = 0; y < h; y++)
 		for (int x = 0; x < w; x++)
-			image.setPixel(x, y, qRgb(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), (x + y) % 256));
+			image.setPixel(x, y,
+				       qRgb(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), (x + y) % 256));
 	return image;
 }
 
@@ -122,7 +123,8 @@ TEST(ImageScale, DownscalesAsBilinearSamplingAtPixelCentres)
 			for (int y = 0; y < out.height(); y++)
 				for (int x = 0; x < out.width(); x++) {
 					const QRgb p = out.pixel(x, y);
-					ASSERT_TRUE(qRed(p) <= qAlpha(p) && qGreen(p) <= qAlpha(p) && qBlue(p) <= qAlpha(p))
+					ASSERT_TRUE(qRed(p) <= qAlpha(p) && qGreen(p) <= qAlpha(p) &&
+						    qBlue(p) <= qAlpha(p))
 					    << "a valid premultiplied pixel at " << x << "," << y;
 				}
 		}
