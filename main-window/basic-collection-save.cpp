@@ -148,4 +148,7 @@ void VYNBasic::Save(const char *file)
 		RememberCollectionName(file, collectionName ? collectionName : "");
 	else
 		blog(LOG_ERROR, "Could not save scene data to %s: %s", file, ErrnoText(errno).c_str());
+
+	if (closing)
+		exitSaveData = data;
 }

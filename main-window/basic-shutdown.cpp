@@ -165,6 +165,9 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 	// From here on nothing is saved; plug-ins still get the cleanup and exit events.
 	++saveHoldCount;
 	ClearSceneData();
+	// Its thousands of objects are freed on the destroy thread: dropped only now, the clearing's
+	// wait for the sources' destruction does not wait for them too.
+	exitSaveData = nullptr;
 
 	EmitFrontendEvent(VYN_FRONTEND_EVENT_EXIT);
 

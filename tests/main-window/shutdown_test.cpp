@@ -13,6 +13,7 @@
 #include "outputs/basic-output-handler.hpp"
 
 #include <util/config-file.h>
+#include <vyn-data.h>
 #include <vyn-frontend-api.h>
 
 #include <QCoreApplication>
@@ -205,6 +206,60 @@ TEST_F(ShutdownTest, ShutdownStopsTheVirtualCameraTellsPluginsInOrderAndSavesThe
 	EXPECT_TRUE(config_get_string(main->global, "BasicWindow", "DockState"));
 	// The engine display is gone for good.
 	EXPECT_EQ(main->ui->preview->GetDisplay(), nullptr);
+}
+
+TEST_F(ShutdownTest, ExitSavesTheWholeCollectionAndClearsEverySource)
+{
+	// More sources than an array holds before its freeing goes to the destroy thread.
+	constexpr int colours = 300;
+	std::string items, sources;
+	for (int i = 1; i <= colours; i++) {
+		const std::string name = "Colour " + std::to_string(i);
+		items +=
+		    (i > 1 ? "," : "") + std::string(R"({"name":")") + name + R"(","id":)" + std::to_string(i) + "}";
+		sources += R"({"id":"color_source","name":")" + name + R"(","settings":{"width":)" + std::to_string(i) +
+			   R"(,"height":90}},)";
+	}
+	sources += R"({"id":"scene","name":"Scene","settings":{"items":[)" + items + "]}}";
+	const QString path = root.userPath("basic/scenes/Exit.json");
+	ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+	ASSERT_TRUE(TempRoot::writeFile(
+	    path, QByteArray::fromStdString(
+		      R"({"name":"Exit","current_scene":"Scene","scene_order":[{"name":"Scene"}],"sources":[)" +
+		      sources + "]}")));
+	// The window keeps the loaded scenes through the engine's signals, as the program's does.
+	main->InitVYNCallbacks();
+	main->Load(path.toUtf8().constData());
+	config_set_string(main->global, "Basic", "SceneCollectionFile", "Exit");
+	config_set_bool(main->global, "General", "ConfirmOnExit", false);
+	main->SetSaveHoldCount(0);
+
+	LogCapture log;
+	main->close();
+
+	EXPECT_TRUE(log.contains("All scene data cleared"));
+	vyn_data_t *saved = vyn_data_create_from_json_file(path.toUtf8().constData());
+	ASSERT_NE(saved, nullptr);
+	vyn_data_array_t *array = vyn_data_get_array(saved, "sources");
+	ASSERT_EQ(vyn_data_array_count(array), size_t(colours + 1));
+	int found = 0;
+	for (size_t i = 0; i < vyn_data_array_count(array); i++) {
+		vyn_data_t *source = vyn_data_array_item(array, i);
+		vyn_data_t *settings = vyn_data_get_obj(source, "settings");
+		const std::string name = vyn_data_get_string(source, "name");
+		if (name == "Scene") {
+			vyn_data_array_t *savedItems = vyn_data_get_array(settings, "items");
+			EXPECT_EQ(vyn_data_array_count(savedItems), size_t(colours));
+			vyn_data_array_release(savedItems);
+		} else if (name == "Colour " + std::to_string(vyn_data_get_int(settings, "width"))) {
+			found++;
+		}
+		vyn_data_release(settings);
+		vyn_data_release(source);
+	}
+	EXPECT_EQ(found, colours);
+	vyn_data_array_release(array);
+	vyn_data_release(saved);
 }
 
 TEST_F(ShutdownTest, ShutdownWaitsForTheRequestsTheWindowOwns)
