@@ -47,6 +47,14 @@
 
 namespace {
 
+// The collection saved at exit: the window goes and the process with it, and freeing the
+// thousands of objects would only hold up the exit. A later exit (a test's next window) replaces it.
+void KeepUntilExit(const VYNData &data)
+{
+	static auto *kept = new VYNData;
+	*kept = data;
+}
+
 void ClearRestartRequests()
 {
 	Launch().restartRequested = false;
@@ -165,8 +173,9 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 	// From here on nothing is saved; plug-ins still get the cleanup and exit events.
 	++saveHoldCount;
 	ClearSceneData();
-	// Its thousands of objects are freed on the destroy thread: dropped only now, the clearing's
-	// wait for the sources' destruction does not wait for them too.
+	// Held apart from the sources, so that the clearing's wait for their destruction did not wait
+	// for its freeing too; kept until the process ends, which would otherwise wait for it.
+	KeepUntilExit(exitSaveData);
 	exitSaveData = nullptr;
 
 	EmitFrontendEvent(VYN_FRONTEND_EVENT_EXIT);
