@@ -19,6 +19,15 @@
 
 namespace {
 
+// The collection saved at exit: the window goes and the process with it, and freeing its
+// thousands of objects would only hold up the exit (the clearing of the sources after the save
+// would wait for it too). A later exit (a test's next window) replaces it.
+void KeepUntilExit(const VYNData &data)
+{
+	static auto *kept = new VYNData;
+	*kept = data;
+}
+
 void SaveAudioDevice(const char *key, uint32_t channel, vyn_data_t *parent, std::vector<VYNSource> &keptSources)
 {
 	VYNSource source = Adopt(vyn_get_output_source(channel));
@@ -150,5 +159,5 @@ void VYNBasic::Save(const char *file)
 		blog(LOG_ERROR, "Could not save scene data to %s: %s", file, ErrnoText(errno).c_str());
 
 	if (closing)
-		exitSaveData = data;
+		KeepUntilExit(data);
 }

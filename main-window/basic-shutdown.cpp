@@ -47,14 +47,6 @@
 
 namespace {
 
-// The collection saved at exit: the window goes and the process with it, and freeing the
-// thousands of objects would only hold up the exit. A later exit (a test's next window) replaces it.
-void KeepUntilExit(const VYNData &data)
-{
-	static auto *kept = new VYNData;
-	*kept = data;
-}
-
 void ClearRestartRequests()
 {
 	Launch().restartRequested = false;
@@ -173,10 +165,6 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 	// From here on nothing is saved; plug-ins still get the cleanup and exit events.
 	++saveHoldCount;
 	ClearSceneData();
-	// Held apart from the sources, so that the clearing's wait for their destruction did not wait
-	// for its freeing too; kept until the process ends, which would otherwise wait for it.
-	KeepUntilExit(exitSaveData);
-	exitSaveData = nullptr;
 
 	EmitFrontendEvent(VYN_FRONTEND_EVENT_EXIT);
 

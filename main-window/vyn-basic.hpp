@@ -452,8 +452,6 @@ private:
 	// The file's "modules" object, kept in runs that load only some plug-ins so that the other
 	// plug-ins' data is written back.
 	VYNData keptModuleData;
-	// The collection as saved at exit, freed once its sources are gone (see closeEvent).
-	VYNData exitSaveData;
 	QPointer<QDialog> missingFilesDialog;
 
 	// ---- end of section 2.

@@ -22,25 +22,6 @@ extern "C" {
 
 namespace {
 
-vyn_source_t *colorSource(const char *name, uint32_t abgr, int cx, int cy)
-{
-	vyn_data_t *settings = vyn_data_create();
-	vyn_data_set_int(settings, "color", abgr);
-	vyn_data_set_int(settings, "width", cx);
-	vyn_data_set_int(settings, "height", cy);
-	vyn_source_t *source = vyn_source_create("color_source", name, settings, nullptr);
-	vyn_data_release(settings);
-	return source;
-}
-
-vyn_sceneitem_t *place(vyn_scene_t *scene, vyn_source_t *source, float x, float y)
-{
-	vyn_sceneitem_t *item = vyn_scene_add(scene, source);
-	const vec2 pos{x, y};
-	vyn_sceneitem_set_pos(item, &pos);
-	return item;
-}
-
 void update(vyn_source_t *source, const char *name, long long value)
 {
 	vyn_data_t *settings = vyn_data_create();
@@ -282,41 +263,13 @@ struct Played {
 Played play(const std::string &path)
 {
 	Played played;
-	AVFormatContext *format = nullptr;
-	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-		return played;
-	const AVCodec *codec = nullptr;
-	const int stream = avformat_find_stream_info(format, nullptr) >= 0
-			       ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)
-			       : -1;
-	AVCodecContext *decoder = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
-	if (decoder && avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
-	    avcodec_open2(decoder, codec, nullptr) >= 0) {
-		AVPacket *packet = av_packet_alloc();
-		AVFrame *frame = av_frame_alloc();
-		auto receive = [&] {
-			while (avcodec_receive_frame(decoder, frame) == 0) {
-				const int x = frame->width / 2, y = frame->height / 2;
-				played.centres.emplace_back(frame->data[0][y * frame->linesize[0] + x],
-							    frame->data[2][(y / 2) * frame->linesize[2] + x / 2]);
-				av_frame_unref(frame);
-			}
-		};
-		while (av_read_frame(format, packet) >= 0) {
-			if (packet->stream_index == stream) {
-				played.times.push_back(packet->pts);
-				avcodec_send_packet(decoder, packet);
-				receive();
-			}
-			av_packet_unref(packet);
-		}
-		avcodec_send_packet(decoder, nullptr);
-		receive();
-		av_frame_free(&frame);
-		av_packet_free(&packet);
-	}
-	avcodec_free_context(&decoder);
-	avformat_close_input(&format);
+	decodeVideo(
+	    path, [&](const AVPacket &packet, double) { played.times.push_back(packet.pts); },
+	    [&](const AVFrame &frame) {
+		    const int x = frame.width / 2, y = frame.height / 2;
+		    played.centres.emplace_back(frame.data[0][y * frame.linesize[0] + x],
+						frame.data[2][(y / 2) * frame.linesize[2] + x / 2]);
+	    });
 	return played;
 }
 

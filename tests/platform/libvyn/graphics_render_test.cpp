@@ -17,27 +17,6 @@ extern "C" {
 
 namespace {
 
-vyn_source_t *colorSource(const char *name, uint32_t abgr, int cx, int cy)
-{
-	vyn_data_t *settings = vyn_data_create();
-	vyn_data_set_int(settings, "color", abgr);
-	vyn_data_set_int(settings, "width", cx);
-	vyn_data_set_int(settings, "height", cy);
-	vyn_source_t *source = vyn_source_create("color_source", name, settings, nullptr);
-	vyn_data_release(settings);
-	return source;
-}
-
-vyn_sceneitem_t *place(vyn_scene_t *scene, vyn_source_t *source, float x, float y, float scale = 1.0f)
-{
-	vyn_sceneitem_t *item = vyn_scene_add(scene, source);
-	const vec2 pos{x, y};
-	const vec2 s{scale, scale};
-	vyn_sceneitem_set_pos(item, &pos);
-	vyn_sceneitem_set_scale(item, &s);
-	return item;
-}
-
 // What the main preview does: the canvas (1920 x 1080) fitted into the display.
 void drawProgram(void *, uint32_t cx, uint32_t cy)
 {

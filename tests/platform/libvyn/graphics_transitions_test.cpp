@@ -8,17 +8,6 @@
 
 namespace {
 
-vyn_source_t *colorSource(const char *name, uint32_t abgr, int cx, int cy)
-{
-	vyn_data_t *settings = vyn_data_create();
-	vyn_data_set_int(settings, "color", abgr);
-	vyn_data_set_int(settings, "width", cx);
-	vyn_data_set_int(settings, "height", cy);
-	vyn_source_t *source = vyn_source_create("color_source", name, settings, nullptr);
-	vyn_data_release(settings);
-	return source;
-}
-
 struct Rgb {
 	int r, g, b;
 };

@@ -5,7 +5,13 @@
 
 #include <vyn.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct ColourRecording {
@@ -59,3 +65,47 @@ struct ColourRecording {
 		*this = {};
 	}
 };
+
+// Reads a file's video back as a player does: onPacket(packet, seconds a pts unit) for each of
+// the stream's packets in file order, onFrame for each picture decoded. False when the file or
+// its decoder does not open.
+inline bool decodeVideo(const std::string &path, const std::function<void(const AVPacket &, double)> &onPacket,
+			const std::function<void(const AVFrame &)> &onFrame)
+{
+	AVFormatContext *format = nullptr;
+	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+		return false;
+	const AVCodec *codec = nullptr;
+	const int stream = avformat_find_stream_info(format, nullptr) >= 0
+			       ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)
+			       : -1;
+	AVCodecContext *decoder = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+	const bool opened = decoder && avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
+			    avcodec_open2(decoder, codec, nullptr) >= 0;
+	if (opened) {
+		const double base = av_q2d(format->streams[stream]->time_base);
+		AVPacket *packet = av_packet_alloc();
+		AVFrame *frame = av_frame_alloc();
+		auto receive = [&] {
+			while (avcodec_receive_frame(decoder, frame) == 0) {
+				onFrame(*frame);
+				av_frame_unref(frame);
+			}
+		};
+		while (av_read_frame(format, packet) >= 0) {
+			if (packet->stream_index == stream) {
+				onPacket(*packet, base);
+				avcodec_send_packet(decoder, packet);
+				receive();
+			}
+			av_packet_unref(packet);
+		}
+		avcodec_send_packet(decoder, nullptr);
+		receive();
+		av_frame_free(&frame);
+		av_packet_free(&packet);
+	}
+	avcodec_free_context(&decoder);
+	avformat_close_input(&format);
+	return opened;
+}

@@ -33,45 +33,15 @@ struct Recorded {
 Recorded readBack(const std::string &path, double fps)
 {
 	Recorded r;
-	AVFormatContext *format = nullptr;
-	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-		return r;
-	const AVCodec *codec = nullptr;
-	const int stream = avformat_find_stream_info(format, nullptr) >= 0
-			       ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)
-			       : -1;
-	AVCodecContext *decoder = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
-	if (decoder && avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
-	    avcodec_open2(decoder, codec, nullptr) >= 0) {
-		r.opened = true;
-		const double base = av_q2d(format->streams[stream]->time_base);
-		AVPacket *packet = av_packet_alloc();
-		AVFrame *frame = av_frame_alloc();
-		auto receive = [&] {
-			while (avcodec_receive_frame(decoder, frame) == 0) {
-				if (r.centreY < 0) {
-					const int x = frame->width / 2, y = frame->height / 2;
-					r.centreY = frame->data[0][y * frame->linesize[0] + x];
-					r.centreCr = frame->data[2][(y / 2) * frame->linesize[2] + x / 2];
-				}
-				av_frame_unref(frame);
-			}
-		};
-		while (av_read_frame(format, packet) >= 0) {
-			if (packet->stream_index == stream) {
-				r.frameTimes.push_back(double(packet->pts) * base * fps);
-				avcodec_send_packet(decoder, packet);
-				receive();
-			}
-			av_packet_unref(packet);
-		}
-		avcodec_send_packet(decoder, nullptr);
-		receive();
-		av_frame_free(&frame);
-		av_packet_free(&packet);
-	}
-	avcodec_free_context(&decoder);
-	avformat_close_input(&format);
+	r.opened = decodeVideo(
+	    path, [&](const AVPacket &packet, double base) { r.frameTimes.push_back(double(packet.pts) * base * fps); },
+	    [&](const AVFrame &frame) {
+		    if (r.centreY < 0) {
+			    const int x = frame.width / 2, y = frame.height / 2;
+			    r.centreY = frame.data[0][y * frame.linesize[0] + x];
+			    r.centreCr = frame.data[2][(y / 2) * frame.linesize[2] + x / 2];
+		    }
+	    });
 	std::sort(r.frameTimes.begin(), r.frameTimes.end());
 	return r;
 }
