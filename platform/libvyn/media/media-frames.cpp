@@ -1,5 +1,6 @@
 // Pictures of media sources: the file's video decoded in step with the source's media time.
 #include "graphics-internal.hpp"
+#include "image-scale.hpp"
 #include "media-frames.hpp"
 #include "pixel-convert.hpp"
 #include "standin-internal.hpp"
@@ -41,6 +42,112 @@ struct FrameFree {
 	void operator()(AVFrame *frame) const { av_frame_free(&frame); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+// Y'CbCr matrices by AVColorSpace value, as red and blue weights.
+bool matrixWeights(int space, double &kr, double &kb)
+{
+	switch (space) {
+	case AVCOL_SPC_BT709:
+		kr = 0.2126, kb = 0.0722;
+		return true;
+	case AVCOL_SPC_BT470BG:
+	case AVCOL_SPC_SMPTE170M:
+		kr = 0.299, kb = 0.114;
+		return true;
+	case AVCOL_SPC_FCC:
+		kr = 0.30, kb = 0.11;
+		return true;
+	case AVCOL_SPC_SMPTE240M:
+		kr = 0.212, kb = 0.087;
+		return true;
+	case AVCOL_SPC_BT2020_NCL:
+		kr = 0.2627, kb = 0.0593;
+		return true;
+	default:
+		return false;
+	}
+}
+
+// Untagged HD video is BT.709, untagged SD BT.601.
+int frameColourSpace(const AVFrame *frame)
+{
+	const int space = frame->colorspace;
+	if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED)
+		return frame->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+	return space;
+}
+
+bool fullRange(const AVFrame *frame)
+{
+	const auto pixels = AVPixelFormat(frame->format);
+	return frame->color_range == AVCOL_RANGE_JPEG || pixels == AV_PIX_FMT_YUVJ420P ||
+	       pixels == AV_PIX_FMT_YUVJ422P || pixels == AV_PIX_FMT_YUVJ444P;
+}
+
+// Any pixel format (8 or more bits, YUV or RGB, with or without alpha) into out, the frame's
+// size, in the frame's own matrix and range, through libswscale on the machine's cores.
+bool convertInto(PixelConverter &converter, AVFrame *wrap, const AVFrame *frame, QImage &out)
+{
+	const int w = frame->width, h = frame->height;
+	const auto pixels = AVPixelFormat(frame->format);
+	const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(pixels);
+	if (w <= 0 || h <= 0 || !desc || out.width() != w || out.height() != h)
+		return false;
+	if (!converter.prepare(w, h, pixels, w, h, AV_PIX_FMT_RGB32, convertThreads(w, h)))
+		return false;
+	if (!(desc->flags & AV_PIX_FMT_FLAG_RGB))
+		converter.setColours(frameColourSpace(frame), fullRange(frame), SWS_CS_DEFAULT, true);
+	out.bits(); // a buffer of its own before it is written
+	const bool ok = wrapImage(wrap, out) && converter.convert(frame, wrap);
+	av_frame_unref(wrap);
+	return ok;
+}
+
+// A decoded 4:2:0 frame left over the program: written at full size when something reads the
+// program, converted straight at a view's size when a view shows it smaller.
+class DeferredFrame : public DeferredPicture {
+public:
+	~DeferredFrame() override
+	{
+		av_frame_free(&frame);
+		av_frame_free(&wrap);
+	}
+
+	// The picture of source, when it can be scaled straight; false otherwise.
+	bool take(const AVFrame *source)
+	{
+		const auto pixels = AVPixelFormat(source->format);
+		Yuv420 yuv;
+		if ((pixels != AV_PIX_FMT_YUV420P && pixels != AV_PIX_FMT_YUVJ420P) || !frame || !wrap ||
+		    !matrixWeights(frameColourSpace(source), yuv.kr, yuv.kb))
+			return false;
+		av_frame_unref(frame);
+		if (av_frame_ref(frame, source) < 0)
+			return false;
+		for (int i = 0; i < 3; i++) {
+			yuv.planes[i] = frame->data[i];
+			yuv.strides[i] = frame->linesize[i];
+		}
+		yuv.width = frame->width;
+		yuv.height = frame->height;
+		yuv.fullRange = fullRange(frame);
+		picture = yuv;
+		return true;
+	}
+
+	void release() { av_frame_unref(frame); }
+
+	bool scaleInto(QImage &image) override { return scaleYuv420Down(picture, image); }
+
+protected:
+	void write(QImage &image) override { convertInto(converter, wrap, frame, image); }
+
+private:
+	AVFrame *frame = av_frame_alloc();
+	AVFrame *wrap = av_frame_alloc();
+	PixelConverter converter;
+	Yuv420 picture;
+};
 
 // One open file of one source. A thread of its own decodes a few frames ahead of the picture
 // shown; the renderer takes the frame due at the source's media time and converts only that one,
@@ -90,8 +197,13 @@ public:
 			// picture of its own that later draws copy.
 			QImage *covered = nullptr;
 			if (straightId != shownId && frame->width == int(cx) && frame->height == int(cy) &&
-			    drawsOpaque(frame))
+			    drawsOpaque(frame)) {
+				if (deferOver(frame, cx, cy)) {
+					straightId = shownId;
+					return;
+				}
 				covered = coveredTarget(cx, cy);
+			}
 			if (covered) {
 				if (convert(frame, *covered, false)) {
 					straightId = shownId;
@@ -287,6 +399,23 @@ private:
 		}
 	}
 
+	// Leaves the frame over a target that takes deferred pictures, in one of two that take turns:
+	// the program holds the last one until it is drawn again.
+	bool deferOver(const AVFrame *frame, float cx, float cy)
+	{
+		for (std::shared_ptr<DeferredFrame> &slot : deferred) {
+			if (!slot)
+				slot = std::make_shared<DeferredFrame>();
+			else if (slot.use_count() > 1)
+				continue;
+			if (slot->take(frame) && deferTarget(cx, cy, slot))
+				return true;
+			slot->release();
+			return false;
+		}
+		return false;
+	}
+
 	// Y'CbCr and grey pictures convert to opaque pixels; RGB ones may carry padding or a
 	// palette's alpha in the fourth byte.
 	static bool drawsOpaque(const AVFrame *frame)
@@ -295,9 +424,8 @@ private:
 		return desc && !(desc->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_RGB));
 	}
 
-	// Any pixel format (8 or more bits, YUV or RGB, with or without alpha) into out, in the
-	// frame's own matrix and range, through libswscale on the machine's cores. A picture of its
-	// own (own) takes the frame's size and format; otherwise out is a target of that size.
+	// The frame into out as convertInto does. A picture of its own (own) takes the frame's size
+	// and format; otherwise out is a target of that size.
 	bool convert(const AVFrame *frame, QImage &out, bool own)
 	{
 		const int w = frame->width, h = frame->height;
@@ -306,17 +434,6 @@ private:
 		if (w <= 0 || h <= 0 || !desc)
 			return false;
 		const bool alpha = desc->flags & AV_PIX_FMT_FLAG_ALPHA;
-		if (!converter.prepare(w, h, pixels, w, h, AV_PIX_FMT_RGB32, convertThreads(w, h)))
-			return false;
-		if (!(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
-			const bool full = frame->color_range == AVCOL_RANGE_JPEG || pixels == AV_PIX_FMT_YUVJ420P ||
-					  pixels == AV_PIX_FMT_YUVJ422P || pixels == AV_PIX_FMT_YUVJ444P;
-			// Untagged HD video is BT.709, untagged SD BT.601.
-			int space = frame->colorspace;
-			if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RESERVED)
-				space = h >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
-			converter.setColours(space, full, SWS_CS_DEFAULT, true);
-		}
 		if (own) {
 			// Opaque pictures are written as RGB32, which draws as a copy instead of a blend;
 			// others are premultiplied in place after.
@@ -326,11 +443,7 @@ private:
 			else if (out.format() != wanted)
 				out.reinterpretAsFormat(wanted);
 		}
-		if (out.width() != w || out.height() != h)
-			return false;
-		out.bits(); // a buffer of its own before it is written
-		const bool ok = wrapImage(target, out) && converter.convert(frame, target);
-		av_frame_unref(target);
+		const bool ok = convertInto(converter, target, frame, out);
 		if (ok && own && alpha)
 			out.convertTo(QImage::Format_ARGB32_Premultiplied);
 		return ok;
@@ -352,6 +465,7 @@ private:
 	QImage picture;
 	uint64_t pictureId = 0;  // the shown frame the picture holds
 	uint64_t straightId = 0; // the shown frame last written straight into a target
+	std::shared_ptr<DeferredFrame> deferred[2];
 
 	std::mutex mutex;
 	std::condition_variable wake, ready;

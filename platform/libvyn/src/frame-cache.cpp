@@ -20,6 +20,8 @@ int openFrames = 0;
 std::shared_ptr<QImage> program;
 uint64_t programSerial = 0;
 bool programRendering = false;
+// A picture over the whole program not written into it yet.
+std::shared_ptr<DeferredPicture> programPending;
 // What the program was drawn from (first) and the one before, kept to reuse their words.
 ChangeKey programKeys[2];
 uint64_t generationOfProgram = 0;
@@ -46,6 +48,7 @@ void resetFrames()
 {
 	Guard guard(lock());
 	program.reset();
+	programPending.reset();
 	programSerial = 0;
 	programKeys[0].clear();
 	programKeys[1].clear();
@@ -114,7 +117,7 @@ std::shared_ptr<QImage> acquireFrame(int width, int height)
 	});
 }
 
-SharedFrame programFrame(uint64_t *generation)
+SharedFrame programFrame(uint64_t *generation, std::shared_ptr<DeferredPicture> *deferred)
 {
 	FrameScope frame;
 	if (!(program && programSerial == serial)) {
@@ -140,8 +143,11 @@ SharedFrame programFrame(uint64_t *generation)
 				image = std::move(program);
 			else
 				image = acquireFrame(int(cx), int(cy));
+			programPending.reset();
 			pushTarget(image.get());
+			allowDeferredTarget();
 			renderProgram();
+			programPending = takeDeferredTarget();
 			popTarget();
 			programRendering = false;
 			program = std::move(image);
@@ -152,6 +158,12 @@ SharedFrame programFrame(uint64_t *generation)
 	}
 	if (generation)
 		*generation = generationOfProgram;
+	if (programPending && !programPending->pending())
+		programPending.reset();
+	if (deferred)
+		*deferred = programPending;
+	else if (programPending)
+		programPending->fillTarget();
 	return program;
 }
 

@@ -55,9 +55,43 @@ void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
 // The same for a picture that stays as it is over many frames (an image file, a laid-out text):
 // drawn scaled, its smoothed copy at that size is kept and only copied on later frames.
 void drawKeptImage(const QImage &image, float cx, float cy);
+// A draw that covers its target whole, its pixels written only when read: a decoded video
+// frame over the program stays as it is until something draws over it or reads it, and a view
+// that shows the program smaller converts it straight at the view's size.
+class DeferredPicture {
+public:
+	virtual ~DeferredPicture() = default;
+	// Writes the picture into the target it covers, once.
+	void fillTarget()
+	{
+		if (target && !filled)
+			write(*target);
+		filled = true;
+	}
+	bool pending() const { return target && !filled; }
+	// Scaled down into image (RGB32, at most the target's size each way); false when it cannot.
+	virtual bool scaleInto(QImage &image) = 0;
+	// Covers target now, not written yet.
+	void defer(QImage *into)
+	{
+		target = into;
+		filled = false;
+	}
+
+protected:
+	virtual void write(QImage &image) = 0;
+
+private:
+	QImage *target = nullptr;
+	bool filled = false;
+};
+
 // The same for a frame's picture (the program, a scene's) that may stay over frames: its
-// smoothed copy at each size drawn is kept for the owner until the generation moves on.
-void drawFrameImage(const QImage &image, const void *owner, uint64_t generation, float cx, float cy);
+// smoothed copy at each size drawn is kept for the owner until the generation moves on. A
+// pending deferred picture of image is scaled from itself where image would be scaled, and
+// written into image first where image is read.
+void drawFrameImage(const QImage &image, const void *owner, uint64_t generation, float cx, float cy,
+		    DeferredPicture *deferred = nullptr);
 // A new generation number for a picture just drawn.
 uint64_t newPictureGeneration();
 // Whether a picture of cx by cy drawn now would cover the whole target one to one: no
@@ -69,6 +103,14 @@ QImage *coveredTarget(float cx, float cy);
 // Says that every pixel of the bound target was just written opaque, straight: a fill of it
 // still pending is not done.
 void overwroteTarget();
+// Leaves the bound target to picture where it would cover it and the target takes deferred
+// pictures (the program does); false otherwise, with nothing changed.
+bool deferTarget(float cx, float cy, const std::shared_ptr<DeferredPicture> &picture);
+// The bound target takes deferred pictures until it is unbound.
+void allowDeferredTarget();
+// The deferred picture left over the bound target, taken off it: unbinding it then leaves it
+// unwritten.
+std::shared_ptr<DeferredPicture> takeDeferredTarget();
 // Device pixels per local unit under the current matrix, projection and viewport.
 float deviceScale();
 
@@ -150,8 +192,10 @@ uint64_t frameSerial();
 std::shared_ptr<QImage> acquireFrame(int width, int height);
 using SharedFrame = std::shared_ptr<const QImage>;
 // The program of the open frame at canvas size, rendered once per frame; null without a canvas.
-// Its generation moves on whenever it is drawn again, not when an unchanged one is reused.
-SharedFrame programFrame(uint64_t *generation = nullptr);
+// Its generation moves on whenever it is drawn again, not when an unchanged one is reused. With
+// deferred, a picture that covers the program and is not written yet comes back there instead
+// of being written into it.
+SharedFrame programFrame(uint64_t *generation = nullptr, std::shared_ptr<DeferredPicture> *deferred = nullptr);
 // Programs drawn since the last reset (reused ones not counted).
 uint64_t programRenderCount();
 

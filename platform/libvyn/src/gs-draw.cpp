@@ -105,6 +105,17 @@ QImage scaledCopy(const QImage &image, const QSize &size)
 	return scaled;
 }
 
+// image, or its deferred picture while that is not written, scaled down into out.
+bool scaleFrom(const QImage &image, DeferredPicture *deferred, QImage &out)
+{
+	if (deferred && deferred->pending()) {
+		if (deferred->scaleInto(out))
+			return true;
+		deferred->fillTarget();
+	}
+	return scaleDown(image, out);
+}
+
 // Smoothed copies of frame pictures at the sizes views draw them: one per picture and size, for
 // the generation of the picture it was drawn from; its buffer is drawn into again for the next.
 struct FrameCopy {
@@ -136,7 +147,8 @@ void resetFrameCopies()
 
 // The copy of image at size for this generation, drawn now if there is none. Under
 // frameCopiesMutex.
-const QImage &frameCopy(const QImage &image, const void *owner, uint64_t generation, const QSize &size)
+const QImage &frameCopy(const QImage &image, const void *owner, uint64_t generation, const QSize &size,
+			DeferredPicture *deferred)
 {
 	constexpr size_t maxCopies = 16;
 	auto slot = std::find_if(frameCopies.begin(), frameCopies.end(), [&](const FrameCopy &copy) {
@@ -161,7 +173,7 @@ const QImage &frameCopy(const QImage &image, const void *owner, uint64_t generat
 	if (slot->scaled.size() != size || slot->scaled.format() != format)
 		slot->scaled = QImage(size, format);
 	slot->generation = generation;
-	if (scaleDown(image, slot->scaled))
+	if (scaleFrom(image, deferred, slot->scaled))
 		return slot->scaled;
 	QPainter painter(&slot->scaled);
 	painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -174,7 +186,8 @@ const QImage &frameCopy(const QImage &image, const void *owner, uint64_t generat
 // copy kept: a picture that changes every frame (a video) would otherwise be scaled into its
 // copy and copied again. A generation already copied is drawn from its copy. Under
 // frameCopiesMutex.
-bool scaleIntoTarget(const QImage &image, const void *owner, uint64_t generation, const QRect &area)
+bool scaleIntoTarget(const QImage &image, const void *owner, uint64_t generation, const QRect &area,
+		     DeferredPicture *deferred)
 {
 	Context &c = context();
 	if (image.format() != QImage::Format_RGB32 || !c.target || !c.clips.empty() ||
@@ -204,7 +217,7 @@ bool scaleIntoTarget(const QImage &image, const void *owner, uint64_t generation
 	// Opaque pixels are the same words in either format.
 	QImage view(c.target->bits() + area.y() * stride + area.x() * 4, area.width(), area.height(), stride,
 		    QImage::Format_RGB32);
-	return scaleDown(image, view);
+	return scaleFrom(image, deferred, view);
 }
 
 } // namespace
@@ -236,6 +249,31 @@ void overwroteTarget()
 {
 	Guard guard(lock());
 	context().pendingFill.reset();
+	context().pendingPicture.reset();
+}
+
+bool deferTarget(float cx, float cy, const std::shared_ptr<DeferredPicture> &picture)
+{
+	Guard guard(lock());
+	Context &c = context();
+	if (!picture || !c.defers || !coversTarget(cx, cy))
+		return false;
+	picture->defer(c.target);
+	c.pendingFill.reset();
+	c.pendingPicture = picture;
+	return true;
+}
+
+void allowDeferredTarget()
+{
+	Guard guard(lock());
+	context().defers = true;
+}
+
+std::shared_ptr<DeferredPicture> takeDeferredTarget()
+{
+	Guard guard(lock());
+	return std::move(context().pendingPicture);
 }
 
 void fillRect(float cx, float cy, const QColor &color)
@@ -245,6 +283,7 @@ void fillRect(float cx, float cy, const QColor &color)
 	// and waits for the next draw: a picture that covers the target leaves nothing of it.
 	if (color.alpha() == 255 && coversTarget(cx, cy)) {
 		context().pendingFill = color;
+		context().pendingPicture.reset();
 		return;
 	}
 	QPainter painter;
@@ -294,7 +333,8 @@ void drawKeptImage(const QImage &image, float cx, float cy)
 	painter.drawImage(QPointF(std::round(device.x()), std::round(device.y())), scaled);
 }
 
-void drawFrameImage(const QImage &image, const void *owner, uint64_t generation, float cx, float cy)
+void drawFrameImage(const QImage &image, const void *owner, uint64_t generation, float cx, float cy,
+		    DeferredPicture *deferred)
 {
 	Guard guard(lock());
 	const QTransform t = deviceTransform();
@@ -302,14 +342,16 @@ void drawFrameImage(const QImage &image, const void *owner, uint64_t generation,
 	const QSize size(int(std::lround(device.width())), int(std::lround(device.height())));
 	if (image.isNull() || !generation || t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0 ||
 	    size.isEmpty() || size == image.size() || size.width() > image.width() || size.height() > image.height()) {
+		if (deferred)
+			deferred->fillTarget();
 		drawImage(image, cx, cy);
 		return;
 	}
 	const QPoint at(int(std::round(device.x())), int(std::round(device.y())));
 	std::lock_guard copies(frameCopiesMutex);
-	if (scaleIntoTarget(image, owner, generation, QRect(at, size)))
+	if (scaleIntoTarget(image, owner, generation, QRect(at, size), deferred))
 		return;
-	const QImage &scaled = frameCopy(image, owner, generation, size);
+	const QImage &scaled = frameCopy(image, owner, generation, size, deferred);
 	QPainter painter;
 	if (!beginPainter(painter))
 		return;

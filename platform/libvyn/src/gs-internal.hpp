@@ -75,6 +75,7 @@ struct BoundTarget {
 	std::vector<matrix4> matrices;
 	Blend blend;
 	std::vector<QPainterPath> clips;
+	bool defers;
 };
 
 struct Context {
@@ -92,6 +93,10 @@ struct Context {
 	// An opaque fill of the whole target, done when anything else draws into it or it is
 	// unbound; a draw that overwrites every pixel drops it.
 	std::optional<QColor> pendingFill;
+	// A deferred picture over the whole target, written in the same cases; only targets that
+	// take them (defers) get one.
+	std::shared_ptr<DeferredPicture> pendingPicture;
+	bool defers = false;
 
 	bool building = false;
 	std::vector<vec2> pending;
@@ -104,7 +109,7 @@ struct Context {
 Context &context();
 Context *renderWorkerContext();
 void resetContext();
-// Does the fill of the bound target still pending.
+// Does the fill or deferred picture of the bound target still pending.
 void flushFill(Context &c);
 
 // Local coordinates to target pixels.

@@ -71,6 +71,9 @@ void flushFill(Context &c)
 	if (c.pendingFill && c.target)
 		c.target->fill(*c.pendingFill);
 	c.pendingFill.reset();
+	if (c.pendingPicture)
+		c.pendingPicture->fillTarget();
+	c.pendingPicture.reset();
 }
 
 void pushTarget(QImage *image)
@@ -78,7 +81,8 @@ void pushTarget(QImage *image)
 	Guard guard(lock());
 	Context &c = context();
 	flushFill(c);
-	c.targets.push_back({c.target, c.viewport, c.projection, c.matrices, c.blend, c.clips});
+	c.targets.push_back({c.target, c.viewport, c.projection, c.matrices, c.blend, c.clips, c.defers});
+	c.defers = false;
 	c.clips.clear();
 	c.target = image;
 	c.viewport = {0, 0, image->width(), image->height()};
@@ -101,6 +105,7 @@ void popTarget()
 	c.matrices = std::move(previous.matrices);
 	c.blend = previous.blend;
 	c.clips = std::move(previous.clips);
+	c.defers = previous.defers;
 	c.targets.pop_back();
 }
 

@@ -214,6 +214,7 @@ void gs_clear(uint32_t clear_flags, const struct vec4 *color, float depth, uint8
 	Context &c = context();
 	if ((clear_flags & GS_CLEAR_COLOR) && color && c.target) {
 		c.pendingFill.reset();
+		c.pendingPicture.reset();
 		c.target->fill(toColor(*color));
 	}
 }

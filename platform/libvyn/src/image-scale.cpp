@@ -6,7 +6,10 @@
 #include "filters/video-filter.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -34,10 +37,9 @@ Tap tap(int i, int n, int size)
 	return {first, int((at - first) * one + 0.5)};
 }
 
-// The two source rows blended, with the last pixel once more after the row.
-void blendRows(const uint8_t *a, const uint8_t *b, int weight, int pixels, uint16_t *out)
+// n bytes of two source rows blended into 16-bit values.
+void blendBytes(const uint8_t *a, const uint8_t *b, int weight, int n, uint16_t *out)
 {
-	const int n = pixels * 4;
 	int i = 0;
 #if defined(__SSE2__)
 	const __m128i wa = _mm_set1_epi16(int16_t(one - weight)), wb = _mm_set1_epi16(int16_t(weight));
@@ -55,6 +57,13 @@ void blendRows(const uint8_t *a, const uint8_t *b, int weight, int pixels, uint1
 #endif
 	for (; i < n; i++)
 		out[i] = uint16_t(a[i] * (one - weight) + b[i] * weight);
+}
+
+// The two source rows blended, with the last pixel once more after the row.
+void blendRows(const uint8_t *a, const uint8_t *b, int weight, int pixels, uint16_t *out)
+{
+	const int n = pixels * 4;
+	blendBytes(a, b, weight, n, out);
 	std::copy(out + n - 4, out + n, out + n);
 }
 
@@ -92,7 +101,165 @@ bool scalable(QImage::Format format)
 	return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
+// Y'CbCr to RGB in fixed point: samples carry two fraction bits, coefficients thirteen.
+struct Matrix {
+	int16_t yOffset, cy, crv, cbu, cgu, cgv;
+};
+constexpr int sampleBits = 2;
+constexpr int matrixShift = 13 + sampleBits;
+
+std::optional<Matrix> matrixFor(const Yuv420 &src)
+{
+	const double kg = 1.0 - src.kr - src.kb;
+	if (!(src.kr > 0.0 && src.kb > 0.0 && kg > 0.0))
+		return std::nullopt;
+	const double ys = src.fullRange ? 1.0 : 255.0 / 219.0, cs = src.fullRange ? 1.0 : 255.0 / 224.0;
+	const double scale = 1 << 13;
+	const double values[5] = {ys, cs * 2.0 * (1.0 - src.kr), cs * 2.0 * (1.0 - src.kb),
+				  cs * 2.0 * src.kb * (1.0 - src.kb) / kg, cs * 2.0 * src.kr * (1.0 - src.kr) / kg};
+	int16_t fixed[5];
+	for (int i = 0; i < 5; i++) {
+		const double v = std::round(values[i] * scale);
+		if (v >= 32768.0)
+			return std::nullopt;
+		fixed[i] = int16_t(v);
+	}
+	return Matrix{int16_t(src.fullRange ? 0 : 16 << sampleBits), fixed[0], fixed[1], fixed[2], fixed[3], fixed[4]};
+}
+
+// Samples of a blended plane row at each output column's tap, with two fraction bits; firsts and
+// pairs hold each tap's first sample and its weights (first's low, second's high).
+void sampleRow(const uint16_t *row, const int *firsts, const int32_t *pairs, int n, int16_t *out)
+{
+	constexpr int shift = 2 * weightBits - sampleBits;
+	int x = 0;
+#if defined(__SSE2__)
+	const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+	auto four = [&](int at) {
+		uint32_t p[4];
+		for (int i = 0; i < 4; i++)
+			std::memcpy(&p[i], row + firsts[at + i], 4);
+		const __m128i both = _mm_set_epi32(int(p[3]), int(p[2]), int(p[1]), int(p[0]));
+		const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + at));
+		return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(both, weights), round), shift);
+	};
+	for (; x + 8 <= n; x += 8)
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_packs_epi32(four(x), four(x + 4)));
+#endif
+	for (; x < n; x++) {
+		const uint16_t *p = row + firsts[x];
+		const int w = pairs[x] >> 16;
+		out[x] = int16_t((p[0] * (one - w) + p[1] * w + (1 << (shift - 1))) >> shift);
+	}
+}
+
+uint8_t clampByte(int v)
+{
+	return uint8_t(std::clamp(v, 0, 255));
+}
+
+void toRgb(const int16_t *ys, const int16_t *us, const int16_t *vs, int n, const Matrix &m, uint32_t *out)
+{
+	constexpr int centre = 128 << sampleBits;
+	int x = 0;
+#if defined(__SSE2__)
+	const __m128i round = _mm_set1_epi32(1 << (matrixShift - 1));
+	const __m128i yOffset = _mm_set1_epi16(m.yOffset), cOffset = _mm_set1_epi16(centre);
+	auto pair = [](int16_t a, int16_t b) { return _mm_set1_epi32(int(uint16_t(a)) | (int(b) << 16)); };
+	const __m128i kr = pair(m.cy, m.crv), kb = pair(m.cy, m.cbu), kg = pair(m.cy, int16_t(-m.cgu)),
+		      kgv = pair(int16_t(-m.cgv), 0);
+	const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi8(char(0xff));
+	for (; x + 8 <= n; x += 8) {
+		const __m128i y = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(ys + x)), yOffset);
+		const __m128i u = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(us + x)), cOffset);
+		const __m128i v = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(vs + x)), cOffset);
+		// Each channel is a pair of samples weighed, and for green a third one.
+		auto channel = [&](__m128i a, __m128i b, __m128i k, const __m128i *c, __m128i kc) {
+			auto half = [&](__m128i ab, __m128i cz) {
+				__m128i sum = _mm_add_epi32(_mm_madd_epi16(ab, k), round);
+				if (c)
+					sum = _mm_add_epi32(sum, _mm_madd_epi16(cz, kc));
+				return _mm_srai_epi32(sum, matrixShift);
+			};
+			const __m128i third = c ? *c : zero;
+			const __m128i lo = half(_mm_unpacklo_epi16(a, b), _mm_unpacklo_epi16(third, zero));
+			const __m128i hi = half(_mm_unpackhi_epi16(a, b), _mm_unpackhi_epi16(third, zero));
+			const __m128i words = _mm_packs_epi32(lo, hi);
+			return _mm_packus_epi16(words, words);
+		};
+		const __m128i r = channel(y, v, kr, nullptr, zero);
+		const __m128i g = channel(y, u, kg, &v, kgv);
+		const __m128i b = channel(y, u, kb, nullptr, zero);
+		const __m128i bg = _mm_unpacklo_epi8(b, g), ra = _mm_unpacklo_epi8(r, opaque);
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_unpacklo_epi16(bg, ra));
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x + 4), _mm_unpackhi_epi16(bg, ra));
+	}
+#endif
+	constexpr int half = 1 << (matrixShift - 1);
+	for (; x < n; x++) {
+		const int y = ys[x] - m.yOffset, u = us[x] - centre, v = vs[x] - centre;
+		const int r = (y * m.cy + v * m.crv + half) >> matrixShift;
+		const int g = (y * m.cy - u * m.cgu - v * m.cgv + half) >> matrixShift;
+		const int b = (y * m.cy + u * m.cbu + half) >> matrixShift;
+		out[x] = 0xff000000u | uint32_t(clampByte(r)) << 16 | uint32_t(clampByte(g)) << 8 | clampByte(b);
+	}
+}
+
 } // namespace
+
+bool scaleYuv420Down(const Yuv420 &src, QImage &dst)
+{
+	const int sw = src.width, sh = src.height, dw = dst.width(), dh = dst.height();
+	const int cw = (sw + 1) / 2, ch = (sh + 1) / 2;
+	const std::optional<Matrix> matrix = matrixFor(src);
+	if (!matrix || dst.format() != QImage::Format_RGB32 || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || dw > sw ||
+	    dh > sh || !src.planes[0] || !src.planes[1] || !src.planes[2])
+		return false;
+	// Each column's luma and chroma taps, as first sample and weight pair.
+	thread_local std::vector<int> firsts;
+	thread_local std::vector<int32_t> pairs;
+	firsts.resize(size_t(dw) * 2);
+	pairs.resize(size_t(dw) * 2);
+	for (int x = 0; x < dw; x++) {
+		const Tap l = tap(x, dw, sw), c = tap(x, dw, cw);
+		firsts[size_t(x)] = l.first;
+		pairs[size_t(x)] = (one - l.weight) | (l.weight << 16);
+		firsts[size_t(dw + x)] = c.first;
+		pairs[size_t(dw + x)] = (one - c.weight) | (c.weight << 16);
+	}
+	const int *const taps = firsts.data();
+	const int32_t *const weights = pairs.data();
+	const Matrix m = *matrix;
+	uchar *bits = dst.bits();
+	const qsizetype stride = dst.bytesPerLine();
+	auto line = [&](int plane, int row) { return src.planes[plane] + qsizetype(row) * src.strides[plane]; };
+	auto rows = [&, taps, weights](int first, int end) {
+		thread_local std::vector<uint16_t> blended;
+		thread_local std::vector<int16_t> samples;
+		blended.resize(size_t(sw + 1) + 2 * size_t(cw + 1));
+		samples.resize(size_t(dw) * 3);
+		uint16_t *yRow = blended.data(), *uRow = yRow + sw + 1, *vRow = uRow + cw + 1;
+		int16_t *ys = samples.data(), *us = ys + dw, *vs = us + dw;
+		for (int y = first; y < end; y++) {
+			const Tap l = tap(y, dh, sh), c = tap(y, dh, ch);
+			blendBytes(line(0, l.first), line(0, std::min(l.first + 1, sh - 1)), l.weight, sw, yRow);
+			blendBytes(line(1, c.first), line(1, std::min(c.first + 1, ch - 1)), c.weight, cw, uRow);
+			blendBytes(line(2, c.first), line(2, std::min(c.first + 1, ch - 1)), c.weight, cw, vRow);
+			yRow[sw] = yRow[sw - 1];
+			uRow[cw] = uRow[cw - 1];
+			vRow[cw] = vRow[cw - 1];
+			sampleRow(yRow, taps, weights, dw, ys);
+			sampleRow(uRow, taps + dw, weights + dw, dw, us);
+			sampleRow(vRow, taps + dw, weights + dw, dw, vs);
+			toRgb(ys, us, vs, dw, m, reinterpret_cast<uint32_t *>(bits + qsizetype(y) * stride));
+		}
+	};
+	if (int64_t(dw) * dh < 1'000'000)
+		rows(0, dh);
+	else
+		parallelRows(dh, rows);
+	return true;
+}
 
 bool scaleDown(const QImage &src, QImage &dst)
 {

@@ -48,8 +48,9 @@ void drawProgram()
 	uint32_t canvasW, canvasH;
 	canvasSize(canvasW, canvasH);
 	uint64_t generation = 0;
-	if (const SharedFrame program = programFrame(&generation))
-		drawFrameImage(*program, &programCopies, generation, float(canvasW), float(canvasH));
+	std::shared_ptr<DeferredPicture> deferred;
+	if (const SharedFrame program = programFrame(&generation, &deferred))
+		drawFrameImage(*program, &programCopies, generation, float(canvasW), float(canvasH), deferred.get());
 }
 
 // Transitions move first, so that what this frame draws is where they are now; their signals go

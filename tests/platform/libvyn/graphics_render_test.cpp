@@ -29,6 +29,27 @@ void drawProgram(void *, uint32_t cx, uint32_t cy)
 	gs_viewport_pop();
 }
 
+// The pixels of a texture render of cx x cy, read through a staging surface; on the graphics
+// thread.
+Frame readBack(gs_texrender_t *tr, uint32_t cx, uint32_t cy)
+{
+	Frame f;
+	gs_stagesurf_t *ss = gs_stagesurface_create(cx, cy, GS_RGBA);
+	gs_stage_texture(ss, gs_texrender_get_texture(tr));
+	uint8_t *data = nullptr;
+	uint32_t linesize = 0;
+	if (gs_stagesurface_map(ss, &data, &linesize)) {
+		f.cx = cx;
+		f.cy = cy;
+		for (uint32_t y = 0; y < cy; y++)
+			f.bytes.insert(f.bytes.end(), data + size_t(y) * linesize,
+				       data + size_t(y) * linesize + size_t(cx) * 4);
+		gs_stagesurface_unmap(ss);
+	}
+	gs_stagesurface_destroy(ss);
+	return f;
+}
+
 // Renders one source into a texture render the way screenshots do and reads it back; a zoom
 // above 1 enlarges the source's cx x cy units to that many times the pixels. Blended draws the
 // source with the standard blend, as a scene draws its items, instead of copying it.
@@ -45,7 +66,6 @@ Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy, uint32_t zoom =
 		auto *j = static_cast<Job *>(param);
 		vyn_enter_graphics();
 		gs_texrender_t *tr = gs_texrender_create(GS_RGBA, GS_ZS_NONE);
-		gs_stagesurf_t *ss = gs_stagesurface_create(j->cx, j->cy, GS_RGBA);
 		if (gs_texrender_begin_with_color_space(tr, j->cx, j->cy, GS_CS_SRGB)) {
 			const vec4 clear{0, 0, 0, 0};
 			gs_clear(GS_CLEAR_COLOR, &clear, 0.0f, 0);
@@ -57,16 +77,7 @@ Frame screenshot(vyn_source_t *source, uint32_t cx, uint32_t cy, uint32_t zoom =
 			gs_blend_state_pop();
 			gs_texrender_end(tr);
 		}
-		gs_stage_texture(ss, gs_texrender_get_texture(tr));
-		uint8_t *data = nullptr;
-		uint32_t linesize = 0;
-		if (gs_stagesurface_map(ss, &data, &linesize)) {
-			j->frame->cx = j->cx;
-			j->frame->cy = j->cy;
-			j->frame->bytes.assign(data, data + size_t(linesize) * j->cy);
-			gs_stagesurface_unmap(ss);
-		}
-		gs_stagesurface_destroy(ss);
+		*j->frame = readBack(tr, j->cx, j->cy);
 		gs_texrender_destroy(tr);
 		vyn_leave_graphics();
 	};
@@ -177,6 +188,46 @@ bool writePatternFile(const std::string &path, int w, int h)
 				frame->data[2][y * frame->linesize[2] + x] = uint8_t(patternCr(x, y));
 			}
 	});
+}
+
+// A 4:2:0 video of gentle ramps whose colours all lie inside RGB, so that converting before or
+// after scaling gives the same picture; every other frame is lighter.
+bool writeRampFile(const std::string &path, int w, int h)
+{
+	return writeFfv1File(path, AV_PIX_FMT_YUV420P, w, h, [n = 0](AVFrame *frame) mutable {
+		n++;
+		for (int y = 0; y < frame->height; y++)
+			for (int x = 0; x < frame->width; x++)
+				frame->data[0][y * frame->linesize[0] + x] = uint8_t(16 + 2 * x + y + 15 * (n % 2));
+		for (int y = 0; y < (frame->height + 1) / 2; y++)
+			for (int x = 0; x < (frame->width + 1) / 2; x++) {
+				frame->data[1][y * frame->linesize[1] + x] = uint8_t(128 + x / 2);
+				frame->data[2][y * frame->linesize[2] + x] = uint8_t(128 + y / 2);
+			}
+	});
+}
+
+// A 30 fps canvas of w x h.
+bool resetCanvas(int w, int h)
+{
+	vyn_video_info ovi{};
+	ovi.fps_num = 30;
+	ovi.fps_den = 1;
+	ovi.base_width = ovi.output_width = uint32_t(w);
+	ovi.base_height = ovi.output_height = uint32_t(h);
+	return vyn_reset_video(&ovi) == VYN_VIDEO_SUCCESS;
+}
+
+// A media source of the local file at path, paused.
+vyn_source_t *pausedMedia(const std::string &path, const char *name)
+{
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_bool(settings, "is_local_file", true);
+	vyn_data_set_string(settings, "local_file", path.c_str());
+	vyn_source_t *media = vyn_source_create("ffmpeg_source", name, settings, nullptr);
+	vyn_data_release(settings);
+	vyn_source_media_play_pause(media, true);
+	return media;
 }
 
 } // namespace
@@ -490,18 +541,8 @@ TEST_F(GraphicsRender, AVideoOverTheWholeProgramLeavesNothingOfTheFillAndTheFill
 	const std::string path = dir.filePath("pattern.mkv").toStdString();
 	const int w = 67, h = 37;
 	ASSERT_TRUE(writePatternFile(path, w, h));
-	vyn_video_info ovi{};
-	ovi.fps_num = 30;
-	ovi.fps_den = 1;
-	ovi.base_width = ovi.output_width = w;
-	ovi.base_height = ovi.output_height = h;
-	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
-	vyn_data_t *settings = vyn_data_create();
-	vyn_data_set_bool(settings, "is_local_file", true);
-	vyn_data_set_string(settings, "local_file", path.c_str());
-	vyn_source_t *media = vyn_source_create("ffmpeg_source", "Pattern", settings, nullptr);
-	vyn_data_release(settings);
-	vyn_source_media_play_pause(media, true);
+	ASSERT_TRUE(resetCanvas(w, h));
+	vyn_source_t *media = pausedMedia(path, "Pattern");
 	vyn_source_media_set_time(media, 300);
 
 	vyn_scene_t *scene = vyn_scene_create("Scene");
@@ -523,5 +564,130 @@ TEST_F(GraphicsRender, AVideoOverTheWholeProgramLeavesNothingOfTheFillAndTheFill
 
 	vyn_set_output_source(0, nullptr);
 	vyn_scene_release(scene);
+	vyn_source_release(media);
+}
+
+// Views of the program drawn in one frame, in the order given, each read back at its size.
+std::vector<Frame> programViews(const std::vector<std::pair<int, int>> &sizes, int canvasW, int canvasH)
+{
+	struct Job {
+		const std::vector<std::pair<int, int>> &sizes;
+		int canvasW, canvasH;
+		std::vector<Frame> frames;
+	} job{sizes, canvasW, canvasH, {}};
+	auto tick = [](void *param, float) {
+		auto *j = static_cast<Job *>(param);
+		vyn_enter_graphics();
+		for (const auto &[cx, cy] : j->sizes) {
+			gs_texrender_t *tr = gs_texrender_create(GS_RGBA, GS_ZS_NONE);
+			if (gs_texrender_begin_with_color_space(tr, uint32_t(cx), uint32_t(cy), GS_CS_SRGB)) {
+				gs_ortho(0.0f, float(j->canvasW), 0.0f, float(j->canvasH), -100.0f, 100.0f);
+				vyn_render_main_texture();
+				gs_texrender_end(tr);
+			}
+			j->frames.push_back(readBack(tr, uint32_t(cx), uint32_t(cy)));
+			gs_texrender_destroy(tr);
+		}
+		vyn_leave_graphics();
+	};
+	vyn_add_tick_callback(tick, &job);
+	standin_tick(0.0f);
+	vyn_remove_tick_callback(tick, &job);
+	return job.frames;
+}
+
+// A video over the whole program shown smaller is converted at the view's size; the program
+// itself, read at full size in the same frame before or after, holds the video's own pixels.
+// Drawn over, or hidden, the video leaves nothing stale behind.
+TEST_F(GraphicsRender, AVideoOverTheProgramShowsTheSamePictureInASmallerView)
+{
+	QTemporaryDir dir;
+	const std::string path = dir.filePath("ramps.mkv").toStdString();
+	const int w = 67, h = 37, vw = 40, vh = 22;
+	ASSERT_TRUE(writeRampFile(path, w, h));
+	ASSERT_TRUE(resetCanvas(w, h));
+	vyn_source_t *media = pausedMedia(path, "Ramps");
+	vyn_source_t *red = colorSource("Red", 0xFF0000FF, 12, 12);
+	vyn_scene_t *scene = vyn_scene_create("Scene");
+	vyn_sceneitem_t *video = place(scene, media, 0, 0);
+	vyn_set_output_source(0, vyn_scene_get_source(scene));
+
+	// The full-size frame scaled down, bilinear at pixel centres.
+	auto scaled = [&](const Frame &full) {
+		Frame out{uint32_t(vw), uint32_t(vh), std::vector<uint8_t>(size_t(vw) * vh * 4)};
+		auto at = [](int i, int n, int size, int &first, double &weight) {
+			const double p = std::max(0.0, (i + 0.5) * size / n - 0.5);
+			first = std::min(int(p), size - 1);
+			weight = p - first;
+		};
+		for (int y = 0; y < vh; y++)
+			for (int x = 0; x < vw; x++) {
+				int x0, y0;
+				double wx, wy;
+				at(x, vw, w, x0, wx);
+				at(y, vh, h, y0, wy);
+				const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+				for (int c = 0; c < 4; c++) {
+					auto v = [&](int px, int py) {
+						return double(full.bytes[(size_t(py) * w + px) * 4 + c]);
+					};
+					out.bytes[(size_t(y) * vw + x) * 4 + c] =
+					    uint8_t(std::lround((v(x0, y0) * (1 - wx) + v(x1, y0) * wx) * (1 - wy) +
+								(v(x0, y1) * (1 - wx) + v(x1, y1) * wx) * wy));
+				}
+			}
+		return out;
+	};
+	auto largestDifference = [](const Frame &a, const Frame &b) {
+		int most = 0;
+		for (size_t i = 0; i < std::min(a.bytes.size(), b.bytes.size()); i++)
+			most = std::max(most, std::abs(int(a.bytes[i]) - int(b.bytes[i])));
+		return most;
+	};
+
+	// Each case shows a new frame of the video, the smaller view first or last; the frames of
+	// the file differ, so that a stale program shows.
+	struct Case {
+		int ms;
+		bool smallFirst, coloured;
+	};
+	for (const Case c :
+	     {Case{300, true, false}, Case{400, false, false}, Case{500, true, true}, Case{600, false, true}}) {
+		SCOPED_TRACE(testing::Message() << c.ms << " ms" << (c.smallFirst ? ", small first" : "")
+						<< (c.coloured ? ", colour over it" : ""));
+		if (c.coloured && !vyn_scene_find_source(scene, "Red"))
+			place(scene, red, 0, 0);
+		vyn_source_media_set_time(media, c.ms);
+		const std::vector<std::pair<int, int>> sizes = c.smallFirst
+								   ? std::vector<std::pair<int, int>>{{vw, vh}, {w, h}}
+								   : std::vector<std::pair<int, int>>{{w, h}, {vw, vh}};
+		const std::vector<Frame> views = programViews(sizes, w, h);
+		ASSERT_EQ(views.size(), 2u);
+		const Frame &small = views[c.smallFirst ? 0 : 1], &full = views[c.smallFirst ? 1 : 0];
+		ASSERT_EQ(small.cx, uint32_t(vw));
+		ASSERT_EQ(full.cx, uint32_t(w));
+		const Frame pattern = screenshot(media, w, h);
+		ASSERT_EQ(pattern.cx, uint32_t(w));
+		for (int y = 0; y < h; y++)
+			for (int x = 0; x < w; x++) {
+				const bool underRed = c.coloured && x < 12 && y < 12;
+				ASSERT_EQ(full.rgba(uint32_t(x), uint32_t(y)),
+					  underRed ? 0xFF0000FFu : pattern.rgba(uint32_t(x), uint32_t(y)))
+				    << x << "," << y;
+			}
+		EXPECT_LE(largestDifference(small, scaled(full)), 4) << "the view shows the program scaled";
+	}
+
+	// Hidden, the video leaves the program black around the colour, in every view.
+	vyn_sceneitem_set_visible(video, false);
+	for (const Frame &hidden : programViews({{vw, vh}, {w, h}}, w, h)) {
+		ASSERT_GT(hidden.cx, 0u);
+		EXPECT_EQ(hidden.rgba(hidden.cx - 2, hidden.cy - 2), 0x000000FFu) << hidden.cx;
+		EXPECT_EQ(hidden.rgba(1, 1), 0xFF0000FFu) << hidden.cx;
+	}
+
+	vyn_set_output_source(0, nullptr);
+	vyn_scene_release(scene);
+	vyn_source_release(red);
 	vyn_source_release(media);
 }

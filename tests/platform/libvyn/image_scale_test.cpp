@@ -10,6 +10,8 @@
 #include <random>
 
 using standin::graphics::scaleDown;
+using standin::graphics::scaleYuv420Down;
+using standin::graphics::Yuv420;
 
 namespace {
 
@@ -92,6 +94,83 @@ int largestDifference(const QImage &a, const QImage &b)
 	return most;
 }
 
+// A 4:2:0 picture: luma noise over the whole range, chroma smooth sweeps from end to end, so
+// that both ends of every channel clamp somewhere.
+struct YuvPicture {
+	int width, height;
+	std::vector<uint8_t> planes[3];
+	Yuv420 view(double kr, double kb, bool full) const
+	{
+		Yuv420 v;
+		const int cw = (width + 1) / 2;
+		for (int i = 0; i < 3; i++) {
+			v.planes[i] = planes[i].data();
+			v.strides[i] = i ? cw : width;
+		}
+		v.width = width;
+		v.height = height;
+		v.kr = kr;
+		v.kb = kb;
+		v.fullRange = full;
+		return v;
+	}
+};
+
+YuvPicture yuvPicture(int w, int h, unsigned seed)
+{
+	std::mt19937 random(seed);
+	YuvPicture p{w, h, {}};
+	const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+	p.planes[0].resize(size_t(w) * h);
+	for (uint8_t &y : p.planes[0])
+		y = uint8_t(random() % 256);
+	for (int i = 1; i < 3; i++) {
+		p.planes[i].resize(size_t(cw) * ch);
+		for (int y = 0; y < ch; y++)
+			for (int x = 0; x < cw; x++)
+				p.planes[i][size_t(y) * cw + x] =
+				    uint8_t(i == 1 ? x * 255 / std::max(1, cw - 1) : y * 255 / std::max(1, ch - 1));
+	}
+	return p;
+}
+
+// Each plane sampled bilinearly at the output pixel's centre (chroma sited between its luma
+// samples), then converted in floating point.
+QImage exactYuv(const Yuv420 &src, QSize size)
+{
+	auto sample = [](const uint8_t *plane, int stride, int w, int h, double fx, double fy) {
+		const double px = std::clamp(fx * w - 0.5, 0.0, double(w - 1)),
+			     py = std::clamp(fy * h - 0.5, 0.0, double(h - 1));
+		const int x0 = int(px), y0 = int(py), x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+		const double wx = px - x0, wy = py - y0;
+		auto at = [&](int x, int y) { return double(plane[size_t(y) * stride + x]); };
+		return (at(x0, y0) * (1 - wx) + at(x1, y0) * wx) * (1 - wy) +
+		       (at(x0, y1) * (1 - wx) + at(x1, y1) * wx) * wy;
+	};
+	const int cw = (src.width + 1) / 2, ch = (src.height + 1) / 2;
+	const double kg = 1 - src.kr - src.kb;
+	QImage out(size, QImage::Format_RGB32);
+	for (int y = 0; y < size.height(); y++)
+		for (int x = 0; x < size.width(); x++) {
+			const double fx = (x + 0.5) / size.width(), fy = (y + 0.5) / size.height();
+			double l = sample(src.planes[0], src.strides[0], src.width, src.height, fx, fy);
+			double cb = sample(src.planes[1], src.strides[1], cw, ch, fx, fy) - 128;
+			double cr = sample(src.planes[2], src.strides[2], cw, ch, fx, fy) - 128;
+			if (!src.fullRange) {
+				l = (l - 16) * 255 / 219;
+				cb *= 255.0 / 224;
+				cr *= 255.0 / 224;
+			}
+			auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 255.0))); };
+			out.setPixel(
+			    x, y,
+			    qRgb(byte(l + 2 * (1 - src.kr) * cr),
+				 byte(l - 2 * src.kb * (1 - src.kb) / kg * cb - 2 * src.kr * (1 - src.kr) / kg * cr),
+				 byte(l + 2 * (1 - src.kb) * cb)));
+		}
+	return out;
+}
+
 } // namespace
 
 // Sizes: exactly half, uneven both ways, one way only, down to one pixel, unchanged, and one large
@@ -164,4 +243,45 @@ TEST(ImageScale, OtherFormatsAndLargerSizesAreLeftToThePainter)
 	EXPECT_FALSE(scaleDown(src, otherFormat));
 	QImage empty;
 	EXPECT_FALSE(scaleDown(src, empty));
+}
+
+// Converted and scaled in one pass: uneven and odd sizes, unchanged, one pixel, and a 1080p frame
+// into a preview, in HD and SD matrices and both ranges.
+TEST(ImageScale, AYuvPictureConvertsAndScalesInOnePass)
+{
+	struct Case {
+		QSize from, to;
+		double kr, kb;
+		bool full;
+	};
+	const Case cases[] = {
+	    {{1920, 1080}, {1500, 844}, 0.2126, 0.0722, false}, {{1920, 1080}, {640, 360}, 0.2126, 0.0722, true},
+	    {{101, 77}, {50, 33}, 0.299, 0.114, true},          {{64, 48}, {64, 48}, 0.299, 0.114, false},
+	    {{33, 9}, {1, 1}, 0.2627, 0.0593, false},           {{7, 5}, {3, 5}, 0.2126, 0.0722, false},
+	};
+	unsigned seed = 11;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height() << " to " << c.to.width()
+						<< "x" << c.to.height() << (c.full ? " full" : " limited"));
+		const YuvPicture picture = yuvPicture(c.from.width(), c.from.height(), seed++);
+		const Yuv420 src = picture.view(c.kr, c.kb, c.full);
+		QImage out(c.to, QImage::Format_RGB32);
+		ASSERT_TRUE(scaleYuv420Down(src, out));
+		EXPECT_LE(largestDifference(out, exactYuv(src, c.to)), 2);
+	}
+}
+
+TEST(ImageScale, AYuvPictureIsRefusedWhereItCannotBeScaledDown)
+{
+	const YuvPicture picture = yuvPicture(20, 10, 3);
+	QImage larger(21, 10, QImage::Format_RGB32), premultiplied(10, 5, QImage::Format_ARGB32_Premultiplied),
+	    fine(10, 5, QImage::Format_RGB32);
+	larger.fill(QColor(1, 2, 3));
+	EXPECT_FALSE(scaleYuv420Down(picture.view(0.2126, 0.0722, false), larger));
+	EXPECT_EQ(larger.pixel(0, 0), qRgb(1, 2, 3)) << "untouched";
+	EXPECT_FALSE(scaleYuv420Down(picture.view(0.2126, 0.0722, false), premultiplied));
+	EXPECT_FALSE(scaleYuv420Down(picture.view(0.0, 0.0, false), fine)) << "no matrix";
+	Yuv420 missing = picture.view(0.2126, 0.0722, false);
+	missing.planes[2] = nullptr;
+	EXPECT_FALSE(scaleYuv420Down(missing, fine));
 }
