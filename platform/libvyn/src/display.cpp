@@ -63,9 +63,13 @@ void renderFrame(vyn_display *display, uint32_t cx, uint32_t cy)
 	QImage &frame = display->back;
 	if (frame.width() != int(w) || frame.height() != int(h))
 		frame = QImage(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
-	frame.fill(backgroundColor(info.background_color));
-
+	// An opaque background waits for the first draw, which may cover most of it.
+	const QColor background = backgroundColor(info.background_color);
+	if (background.alpha() != 255)
+		frame.fill(background);
 	standin::graphics::pushTarget(&frame);
+	if (background.alpha() == 255)
+		standin::graphics::fillRect(float(w), float(h), background);
 	const std::vector<DrawCallback> callbacks = display->callbacks;
 	for (const DrawCallback &cb : callbacks) {
 		// A callback may remove a later one, or the display itself.

@@ -144,11 +144,13 @@ SharedFrame programFrame(uint64_t *generation, std::shared_ptr<DeferredPicture> 
 			else
 				image = acquireFrame(int(cx), int(cy));
 			programPending.reset();
+			const std::optional<QColor> viewFill = takePendingFill();
 			pushTarget(image.get());
 			allowDeferredTarget();
 			renderProgram();
 			programPending = takeDeferredTarget();
 			popTarget();
+			restorePendingFill(viewFill);
 			programRendering = false;
 			program = std::move(image);
 			generationOfProgram = newPictureGeneration();

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace standin::graphics {
@@ -108,6 +109,11 @@ void overwroteTarget();
 bool deferTarget(float cx, float cy, const std::shared_ptr<DeferredPicture> &picture);
 // The bound target takes deferred pictures until it is unbound.
 void allowDeferredTarget();
+// The fill of the whole bound target still pending, taken off it; and put back. A picture drawn
+// into a target of its own meanwhile (the program, inside a view) leaves the view's fill to wait
+// for the view's first draw.
+std::optional<QColor> takePendingFill();
+void restorePendingFill(const std::optional<QColor> &fill);
 // The deferred picture left over the bound target, taken off it: unbinding it then leaves it
 // unwritten.
 std::shared_ptr<DeferredPicture> takeDeferredTarget();

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +213,15 @@ bool scaleIntoTarget(const QImage &image, const void *owner, uint64_t generation
 		drawn = straightDraws.insert(straightDraws.end(), {owner, area.size(), 0});
 	}
 	drawn->generation = generation;
+	// The picture covers area whole: a fill still pending is only done around it.
+	if (c.pendingFill) {
+		const QColor color = *c.pendingFill;
+		c.pendingFill.reset();
+		QPainter painter(c.target);
+		painter.setCompositionMode(QPainter::CompositionMode_Source);
+		for (const QRect &band : QRegion(c.target->rect()).subtracted(area))
+			painter.fillRect(band, color);
+	}
 	flushFill(c);
 	const qsizetype stride = c.target->bytesPerLine();
 	// Opaque pixels are the same words in either format.
@@ -268,6 +278,22 @@ void allowDeferredTarget()
 {
 	Guard guard(lock());
 	context().defers = true;
+}
+
+std::optional<QColor> takePendingFill()
+{
+	Guard guard(lock());
+	std::optional<QColor> fill = context().pendingFill;
+	context().pendingFill.reset();
+	return fill;
+}
+
+void restorePendingFill(const std::optional<QColor> &fill)
+{
+	Guard guard(lock());
+	Context &c = context();
+	if (fill && !c.pendingPicture)
+		c.pendingFill = fill;
 }
 
 std::shared_ptr<DeferredPicture> takeDeferredTarget()

@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace standin::graphics {
 
@@ -127,12 +130,60 @@ std::optional<Matrix> matrixFor(const Yuv420 &src)
 	return Matrix{int16_t(src.fullRange ? 0 : 16 << sampleBits), fixed[0], fixed[1], fixed[2], fixed[3], fixed[4]};
 }
 
-// Samples of a blended plane row at each output column's tap, with two fraction bits; firsts and
-// pairs hold each tap's first sample and its weights (first's low, second's high).
-void sampleRow(const uint16_t *row, const int *firsts, const int32_t *pairs, int n, int16_t *out)
+// Where each output column of a plane samples its row: the tap's first sample and its weights
+// (first's low, second's high). Columns four by four whose taps lie within eight samples (wide:
+// sixteen) also have the first of those and the byte shuffles that pick each tap's pair out of
+// them (wide: out of the first eight and the next eight); a plane scaled down to less than a
+// quarter has none.
+struct Columns {
+	std::vector<int> firsts;
+	std::vector<int32_t> pairs;
+	std::vector<int> bases;
+	std::vector<uint8_t> shuffles;
+	bool wide = false;
+
+	void build(int n, int size)
+	{
+		firsts.resize(size_t(n));
+		pairs.resize(size_t(n));
+		for (int x = 0; x < n; x++) {
+			const Tap t = tap(x, n, size);
+			firsts[size_t(x)] = t.first;
+			pairs[size_t(x)] = (one - t.weight) | (t.weight << 16);
+		}
+		bases.clear();
+		shuffles.clear();
+		int span = 0;
+		for (int g = 0; g + 4 <= n; g += 4)
+			span = std::max(span, firsts[size_t(g + 3)] - firsts[size_t(g)] + 2);
+		if (span > 16)
+			return;
+		wide = span > 8;
+		for (int g = 0; g + 4 <= n; g += 4) {
+			const int base = firsts[size_t(g)];
+			bases.push_back(base);
+			// A byte of the pair from the load it lies in; 0x80 clears it in the other.
+			for (int half = 0; half < (wide ? 2 : 1); half++)
+				for (int i = 0; i < 4; i++)
+					for (int b = 0; b < 4; b++) {
+						const int at = (firsts[size_t(g + i)] - base) * 2 + b - half * 16;
+						shuffles.push_back(at >= 0 && at < 16 ? uint8_t(at) : 0x80);
+					}
+		}
+	}
+};
+
+// Samples read past a blended row's end by the shuffled sampling.
+constexpr int rowSlack = 16;
+
+// Samples of a blended plane row at each output column's tap from column from on, with two
+// fraction bits.
+void sampleRow(const uint16_t *row, const Columns &columns, int n, int16_t *out, int from = 0)
 {
 	constexpr int shift = 2 * weightBits - sampleBits;
-	int x = 0;
+	const int *firsts = columns.firsts.data();
+	const int32_t *pairs = columns.pairs.data();
+	int x = from;
 #if defined(__SSE2__)
 	const __m128i round = _mm_set1_epi32(1 << (shift - 1));
 	auto four = [&](int at) {
@@ -151,6 +202,51 @@ void sampleRow(const uint16_t *row, const int *firsts, const int32_t *pairs, int
 		const int w = pairs[x] >> 16;
 		out[x] = int16_t((p[0] * (one - w) + p[1] * w + (1 << (shift - 1))) >> shift);
 	}
+}
+
+#if defined(__x86_64__)
+// Four columns' samples from the pairs shuffled out of one load.
+__attribute__((target("ssse3"))) __m128i shuffledFour(const uint16_t *row, const Columns &columns, int at)
+{
+	constexpr int shift = 2 * weightBits - sampleBits;
+	const size_t group = size_t(at / 4);
+	const uint16_t *samples = row + columns.bases[group];
+	auto load = [](const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); };
+	__m128i both;
+	if (columns.wide) {
+		const uint8_t *shuffle = columns.shuffles.data() + group * 32;
+		both = _mm_or_si128(_mm_shuffle_epi8(load(samples), load(shuffle)),
+				    _mm_shuffle_epi8(load(samples + 8), load(shuffle + 16)));
+	} else {
+		both = _mm_shuffle_epi8(load(samples), load(columns.shuffles.data() + group * 16));
+	}
+	const __m128i sum = _mm_madd_epi16(both, load(columns.pairs.data() + at));
+	return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (shift - 1))), shift);
+}
+
+// sampleRow for columns that have their shuffles.
+__attribute__((target("ssse3"))) void sampleRowShuffled(const uint16_t *row, const Columns &columns, int n,
+							int16_t *out)
+{
+	int x = 0;
+	for (; x + 8 <= n; x += 8)
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x),
+				 _mm_packs_epi32(shuffledFour(row, columns, x), shuffledFour(row, columns, x + 4)));
+	if (x < n)
+		sampleRow(row, columns, n, out, x);
+}
+#endif
+
+void sample(const uint16_t *row, const Columns &columns, int n, int16_t *out)
+{
+#if defined(__x86_64__)
+	static const bool shuffles = __builtin_cpu_supports("ssse3");
+	if (shuffles && !columns.bases.empty()) {
+		sampleRowShuffled(row, columns, n, out);
+		return;
+	}
+#endif
+	sampleRow(row, columns, n, out);
 }
 
 uint8_t clampByte(int v)
@@ -215,30 +311,21 @@ bool scaleYuv420Down(const Yuv420 &src, QImage &dst)
 	if (!matrix || dst.format() != QImage::Format_RGB32 || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || dw > sw ||
 	    dh > sh || !src.planes[0] || !src.planes[1] || !src.planes[2])
 		return false;
-	// Each column's luma and chroma taps, as first sample and weight pair.
-	thread_local std::vector<int> firsts;
-	thread_local std::vector<int32_t> pairs;
-	firsts.resize(size_t(dw) * 2);
-	pairs.resize(size_t(dw) * 2);
-	for (int x = 0; x < dw; x++) {
-		const Tap l = tap(x, dw, sw), c = tap(x, dw, cw);
-		firsts[size_t(x)] = l.first;
-		pairs[size_t(x)] = (one - l.weight) | (l.weight << 16);
-		firsts[size_t(dw + x)] = c.first;
-		pairs[size_t(dw + x)] = (one - c.weight) | (c.weight << 16);
-	}
-	const int *const taps = firsts.data();
-	const int32_t *const weights = pairs.data();
+	thread_local Columns lumaColumns, chromaColumns;
+	lumaColumns.build(dw, sw);
+	chromaColumns.build(dw, cw);
+	// Workers see thread-local names as their own: they take the caller's columns by address.
+	const Columns *const luma = &lumaColumns, *const chroma = &chromaColumns;
 	const Matrix m = *matrix;
 	uchar *bits = dst.bits();
 	const qsizetype stride = dst.bytesPerLine();
 	auto line = [&](int plane, int row) { return src.planes[plane] + qsizetype(row) * src.strides[plane]; };
-	auto rows = [&, taps, weights](int first, int end) {
+	auto rows = [&, luma, chroma](int first, int end) {
 		thread_local std::vector<uint16_t> blended;
 		thread_local std::vector<int16_t> samples;
-		blended.resize(size_t(sw + 1) + 2 * size_t(cw + 1));
+		blended.resize(size_t(sw + rowSlack) + 2 * size_t(cw + rowSlack));
 		samples.resize(size_t(dw) * 3);
-		uint16_t *yRow = blended.data(), *uRow = yRow + sw + 1, *vRow = uRow + cw + 1;
+		uint16_t *yRow = blended.data(), *uRow = yRow + sw + rowSlack, *vRow = uRow + cw + rowSlack;
 		int16_t *ys = samples.data(), *us = ys + dw, *vs = us + dw;
 		for (int y = first; y < end; y++) {
 			const Tap l = tap(y, dh, sh), c = tap(y, dh, ch);
@@ -248,9 +335,9 @@ bool scaleYuv420Down(const Yuv420 &src, QImage &dst)
 			yRow[sw] = yRow[sw - 1];
 			uRow[cw] = uRow[cw - 1];
 			vRow[cw] = vRow[cw - 1];
-			sampleRow(yRow, taps, weights, dw, ys);
-			sampleRow(uRow, taps + dw, weights + dw, dw, us);
-			sampleRow(vRow, taps + dw, weights + dw, dw, vs);
+			sample(yRow, *luma, dw, ys);
+			sample(uRow, *chroma, dw, us);
+			sample(vRow, *chroma, dw, vs);
 			toRgb(ys, us, vs, dw, m, reinterpret_cast<uint32_t *>(bits + qsizetype(y) * stride));
 		}
 	};

@@ -691,3 +691,55 @@ TEST_F(GraphicsRender, AVideoOverTheProgramShowsTheSamePictureInASmallerView)
 	vyn_source_release(red);
 	vyn_source_release(media);
 }
+
+// A display shows the video scaled into its viewport, and its own background around it.
+TEST_F(GraphicsRender, ADisplayShowsTheVideoInItsViewportAndItsBackgroundAround)
+{
+	QTemporaryDir dir;
+	const std::string path = dir.filePath("ramps.mkv").toStdString();
+	const int w = 67, h = 37;
+	ASSERT_TRUE(writeRampFile(path, w, h));
+	ASSERT_TRUE(resetCanvas(w, h));
+	vyn_source_t *media = pausedMedia(path, "Ramps");
+	vyn_source_media_set_time(media, 300);
+	vyn_scene_t *scene = vyn_scene_create("Scene");
+	place(scene, media, 0, 0);
+	vyn_set_output_source(0, vyn_scene_get_source(scene));
+
+	// The program at 40 x 22 at (10, 3) of a display of 60 x 30.
+	auto drawFitted = [](void *, uint32_t, uint32_t) {
+		gs_viewport_push();
+		gs_projection_push();
+		gs_ortho(0.0f, 67.0f, 0.0f, 37.0f, -100.0f, 100.0f);
+		gs_set_viewport(10, 3, 40, 22);
+		vyn_render_main_texture();
+		gs_projection_pop();
+		gs_viewport_pop();
+	};
+	vyn_display_t *display = makeDisplay(60, 30, 0xFF201008);
+	ASSERT_NE(display, nullptr);
+	vyn_display_add_draw_callback(display, drawFitted, nullptr);
+	standin_render_frame(display, 0, 0);
+	const Frame f = displayFrame(display);
+	ASSERT_EQ(f.cx, 60u);
+	const Frame view = programViews({{40, 22}}, w, h).at(0);
+	ASSERT_EQ(view.cx, 40u);
+	for (uint32_t y = 0; y < 30; y++)
+		for (uint32_t x = 0; x < 60; x++) {
+			const bool inside = x >= 10 && x < 50 && y >= 3 && y < 25;
+			const uint32_t pixel = f.rgba(x, y);
+			if (!inside) {
+				ASSERT_EQ(pixel, 0x081020FFu) << "background at " << x << "," << y;
+				continue;
+			}
+			const uint32_t shown = view.rgba(x - 10, y - 3);
+			for (int shift = 8; shift < 32; shift += 8)
+				ASSERT_NEAR(int(pixel >> shift & 255), int(shown >> shift & 255), 2) << x << "," << y;
+		}
+
+	vyn_display_remove_draw_callback(display, drawFitted, nullptr);
+	vyn_display_destroy(display);
+	vyn_set_output_source(0, nullptr);
+	vyn_scene_release(scene);
+	vyn_source_release(media);
+}

@@ -246,7 +246,8 @@ TEST(ImageScale, OtherFormatsAndLargerSizesAreLeftToThePainter)
 }
 
 // Converted and scaled in one pass: uneven and odd sizes, unchanged, one pixel, and a 1080p frame
-// into a preview, in HD and SD matrices and both ranges.
+// into previews of a little, three and nearly five times smaller, in HD and SD matrices and both
+// ranges.
 TEST(ImageScale, AYuvPictureConvertsAndScalesInOnePass)
 {
 	struct Case {
@@ -255,9 +256,13 @@ TEST(ImageScale, AYuvPictureConvertsAndScalesInOnePass)
 		bool full;
 	};
 	const Case cases[] = {
-	    {{1920, 1080}, {1500, 844}, 0.2126, 0.0722, false}, {{1920, 1080}, {640, 360}, 0.2126, 0.0722, true},
-	    {{101, 77}, {50, 33}, 0.299, 0.114, true},          {{64, 48}, {64, 48}, 0.299, 0.114, false},
-	    {{33, 9}, {1, 1}, 0.2627, 0.0593, false},           {{7, 5}, {3, 5}, 0.2126, 0.0722, false},
+	    {{1920, 1080}, {1500, 844}, 0.2126, 0.0722, false},
+	    {{1920, 1080}, {640, 360}, 0.2126, 0.0722, true},
+	    {{1920, 1080}, {400, 225}, 0.2126, 0.0722, false},
+	    {{101, 77}, {50, 33}, 0.299, 0.114, true},
+	    {{64, 48}, {64, 48}, 0.299, 0.114, false},
+	    {{33, 9}, {1, 1}, 0.2627, 0.0593, false},
+	    {{7, 5}, {3, 5}, 0.2126, 0.0722, false},
 	};
 	unsigned seed = 11;
 	for (const Case &c : cases) {
