@@ -140,7 +140,12 @@ public:
 	bool scaleInto(QImage &image) override { return scaleYuv420Down(picture, image); }
 
 protected:
-	void write(QImage &image) override { convertInto(converter, wrap, frame, image); }
+	// A frame that cannot be converted leaves the program black, as under no picture.
+	void write(QImage &image) override
+	{
+		if (!convertInto(converter, wrap, frame, image))
+			image.fill(Qt::black);
+	}
 
 private:
 	AVFrame *frame = av_frame_alloc();
