@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
-#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -213,16 +212,8 @@ bool scaleIntoTarget(const QImage &image, const void *owner, uint64_t generation
 		drawn = straightDraws.insert(straightDraws.end(), {owner, area.size(), 0});
 	}
 	drawn->generation = generation;
-	// The picture covers area whole: a fill still pending is only done around it.
-	if (c.pendingFill) {
-		const QColor color = *c.pendingFill;
-		c.pendingFill.reset();
-		QPainter painter(c.target);
-		painter.setCompositionMode(QPainter::CompositionMode_Source);
-		for (const QRect &band : QRegion(c.target->rect()).subtracted(area))
-			painter.fillRect(band, color);
-	}
-	flushFill(c);
+	// The picture covers area whole.
+	flushFillAround(c, area);
 	const qsizetype stride = c.target->bytesPerLine();
 	// Opaque pixels are the same words in either format.
 	QImage view(c.target->bits() + area.y() * stride + area.x() * 4, area.width(), area.height(), stride,

@@ -111,6 +111,9 @@ Context *renderWorkerContext();
 void resetContext();
 // Does the fill or deferred picture of the bound target still pending.
 void flushFill(Context &c);
+// The same for a draw that is about to write every pixel of area opaque: a fill is done only
+// around it.
+void flushFillAround(Context &c, const QRect &area);
 
 // Local coordinates to target pixels.
 QTransform deviceTransform();

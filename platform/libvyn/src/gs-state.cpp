@@ -4,6 +4,9 @@
 #include "standin-internal.hpp"
 #include "standin/graphics-control.h"
 
+#include <QPainter>
+#include <QRegion>
+
 #include <deque>
 
 namespace standin::graphics {
@@ -74,6 +77,18 @@ void flushFill(Context &c)
 	if (c.pendingPicture)
 		c.pendingPicture->fillTarget();
 	c.pendingPicture.reset();
+}
+
+void flushFillAround(Context &c, const QRect &area)
+{
+	if (c.pendingFill && c.target) {
+		QPainter painter(c.target);
+		painter.setCompositionMode(QPainter::CompositionMode_Source);
+		for (const QRect &band : QRegion(c.target->rect()).subtracted(area))
+			painter.fillRect(band, *c.pendingFill);
+		c.pendingFill.reset();
+	}
+	flushFill(c);
 }
 
 void pushTarget(QImage *image)

@@ -141,9 +141,15 @@ struct Columns {
 	std::vector<int> bases;
 	std::vector<uint8_t> shuffles;
 	bool wide = false;
+	int builtN = 0, builtSize = 0;
 
+	// Every frame of a video scales the same way: the columns are built once for its sizes.
 	void build(int n, int size)
 	{
+		if (n == builtN && size == builtSize)
+			return;
+		builtN = n;
+		builtSize = size;
 		firsts.resize(size_t(n));
 		pairs.resize(size_t(n));
 		for (int x = 0; x < n; x++) {

@@ -1,4 +1,5 @@
 #include "graphics-test-support.hpp"
+#include "image-compare.hpp"
 #include "shell/vyn-qt-display.hpp"
 
 #include <algorithm>
@@ -207,27 +208,47 @@ bool writeRampFile(const std::string &path, int w, int h)
 	});
 }
 
-// A 30 fps canvas of w x h.
-bool resetCanvas(int w, int h)
-{
-	vyn_video_info ovi{};
-	ovi.fps_num = 30;
-	ovi.fps_den = 1;
-	ovi.base_width = ovi.output_width = uint32_t(w);
-	ovi.base_height = ovi.output_height = uint32_t(h);
-	return vyn_reset_video(&ovi) == VYN_VIDEO_SUCCESS;
-}
+// A paused video of w x h, made by write, over the whole program of a 30 fps canvas of its size.
+struct VideoProgram {
+	QTemporaryDir dir;
+	vyn_source_t *media = nullptr;
+	vyn_scene_t *scene = nullptr;
+	vyn_sceneitem_t *item = nullptr;
 
-// A media source of the local file at path, paused.
-vyn_source_t *pausedMedia(const std::string &path, const char *name)
+	// False when the file or the canvas cannot be made.
+	bool open(bool (*write)(const std::string &, int, int), const char *name, int w, int h)
+	{
+		const std::string path = dir.filePath(QString(name) + ".mkv").toStdString();
+		vyn_video_info ovi{};
+		ovi.fps_num = 30;
+		ovi.fps_den = 1;
+		ovi.base_width = ovi.output_width = uint32_t(w);
+		ovi.base_height = ovi.output_height = uint32_t(h);
+		if (!write(path, w, h) || vyn_reset_video(&ovi) != VYN_VIDEO_SUCCESS)
+			return false;
+		vyn_data_t *settings = vyn_data_create();
+		vyn_data_set_bool(settings, "is_local_file", true);
+		vyn_data_set_string(settings, "local_file", path.c_str());
+		media = vyn_source_create("ffmpeg_source", name, settings, nullptr);
+		vyn_data_release(settings);
+		vyn_source_media_play_pause(media, true);
+		scene = vyn_scene_create("Scene");
+		item = place(scene, media, 0, 0);
+		vyn_set_output_source(0, vyn_scene_get_source(scene));
+		return true;
+	}
+	~VideoProgram()
+	{
+		vyn_set_output_source(0, nullptr);
+		vyn_scene_release(scene);
+		vyn_source_release(media);
+	}
+};
+
+// A frame read back, as an image.
+QImage asImage(const Frame &f)
 {
-	vyn_data_t *settings = vyn_data_create();
-	vyn_data_set_bool(settings, "is_local_file", true);
-	vyn_data_set_string(settings, "local_file", path.c_str());
-	vyn_source_t *media = vyn_source_create("ffmpeg_source", name, settings, nullptr);
-	vyn_data_release(settings);
-	vyn_source_media_play_pause(media, true);
-	return media;
+	return QImage(f.bytes.data(), int(f.cx), int(f.cy), int(f.cx) * 4, QImage::Format_RGBA8888).copy();
 }
 
 } // namespace
@@ -537,17 +558,12 @@ TEST_F(GraphicsRender, AnOddSizedVideoShowsTheSamePixelsInEveryWayItIsDrawn)
 // first; once it is hidden, the program it was written into is black again.
 TEST_F(GraphicsRender, AVideoOverTheWholeProgramLeavesNothingOfTheFillAndTheFillComesBack)
 {
-	QTemporaryDir dir;
-	const std::string path = dir.filePath("pattern.mkv").toStdString();
 	const int w = 67, h = 37;
-	ASSERT_TRUE(writePatternFile(path, w, h));
-	ASSERT_TRUE(resetCanvas(w, h));
-	vyn_source_t *media = pausedMedia(path, "Pattern");
+	VideoProgram program;
+	ASSERT_TRUE(program.open(writePatternFile, "Pattern", w, h));
+	vyn_source_t *media = program.media;
 	vyn_source_media_set_time(media, 300);
 
-	vyn_scene_t *scene = vyn_scene_create("Scene");
-	vyn_sceneitem_t *item = place(scene, media, 0, 0);
-	vyn_set_output_source(0, vyn_scene_get_source(scene));
 	standin_render_main(uint32_t(w), uint32_t(h));
 	const Frame shown = mainFrame();
 	// The same frame drawn again comes from a picture of its own.
@@ -555,16 +571,12 @@ TEST_F(GraphicsRender, AVideoOverTheWholeProgramLeavesNothingOfTheFillAndTheFill
 	ASSERT_EQ(pattern.cx, uint32_t(w));
 	EXPECT_TRUE(shown.bytes == pattern.bytes) << "the video's own pixels, the last row and column included";
 
-	vyn_sceneitem_set_visible(item, false);
+	vyn_sceneitem_set_visible(program.item, false);
 	standin_render_main(uint32_t(w), uint32_t(h));
 	const Frame empty = mainFrame();
 	ASSERT_EQ(empty.cx, uint32_t(w));
 	for (const auto &[x, y] : {std::pair{0, 0}, {w / 2, h / 2}, {w - 1, h - 1}})
 		EXPECT_EQ(empty.rgba(uint32_t(x), uint32_t(y)), 0x000000FFu) << x << "," << y;
-
-	vyn_set_output_source(0, nullptr);
-	vyn_scene_release(scene);
-	vyn_source_release(media);
 }
 
 // Views of the program drawn in one frame, in the order given, each read back at its size.
@@ -601,49 +613,12 @@ std::vector<Frame> programViews(const std::vector<std::pair<int, int>> &sizes, i
 // Drawn over, or hidden, the video leaves nothing stale behind.
 TEST_F(GraphicsRender, AVideoOverTheProgramShowsTheSamePictureInASmallerView)
 {
-	QTemporaryDir dir;
-	const std::string path = dir.filePath("ramps.mkv").toStdString();
 	const int w = 67, h = 37, vw = 40, vh = 22;
-	ASSERT_TRUE(writeRampFile(path, w, h));
-	ASSERT_TRUE(resetCanvas(w, h));
-	vyn_source_t *media = pausedMedia(path, "Ramps");
+	VideoProgram program;
+	ASSERT_TRUE(program.open(writeRampFile, "Ramps", w, h));
+	vyn_source_t *media = program.media;
+	vyn_scene_t *scene = program.scene;
 	vyn_source_t *red = colorSource("Red", 0xFF0000FF, 12, 12);
-	vyn_scene_t *scene = vyn_scene_create("Scene");
-	vyn_sceneitem_t *video = place(scene, media, 0, 0);
-	vyn_set_output_source(0, vyn_scene_get_source(scene));
-
-	// The full-size frame scaled down, bilinear at pixel centres.
-	auto scaled = [&](const Frame &full) {
-		Frame out{uint32_t(vw), uint32_t(vh), std::vector<uint8_t>(size_t(vw) * vh * 4)};
-		auto at = [](int i, int n, int size, int &first, double &weight) {
-			const double p = std::max(0.0, (i + 0.5) * size / n - 0.5);
-			first = std::min(int(p), size - 1);
-			weight = p - first;
-		};
-		for (int y = 0; y < vh; y++)
-			for (int x = 0; x < vw; x++) {
-				int x0, y0;
-				double wx, wy;
-				at(x, vw, w, x0, wx);
-				at(y, vh, h, y0, wy);
-				const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
-				for (int c = 0; c < 4; c++) {
-					auto v = [&](int px, int py) {
-						return double(full.bytes[(size_t(py) * w + px) * 4 + c]);
-					};
-					out.bytes[(size_t(y) * vw + x) * 4 + c] =
-					    uint8_t(std::lround((v(x0, y0) * (1 - wx) + v(x1, y0) * wx) * (1 - wy) +
-								(v(x0, y1) * (1 - wx) + v(x1, y1) * wx) * wy));
-				}
-			}
-		return out;
-	};
-	auto largestDifference = [](const Frame &a, const Frame &b) {
-		int most = 0;
-		for (size_t i = 0; i < std::min(a.bytes.size(), b.bytes.size()); i++)
-			most = std::max(most, std::abs(int(a.bytes[i]) - int(b.bytes[i])));
-		return most;
-	};
 
 	// Each case shows a new frame of the video, the smaller view first or last; the frames of
 	// the file differ, so that a stale program shows.
@@ -675,36 +650,27 @@ TEST_F(GraphicsRender, AVideoOverTheProgramShowsTheSamePictureInASmallerView)
 					  underRed ? 0xFF0000FFu : pattern.rgba(uint32_t(x), uint32_t(y)))
 				    << x << "," << y;
 			}
-		EXPECT_LE(largestDifference(small, scaled(full)), 4) << "the view shows the program scaled";
+		EXPECT_LE(largestDifference(asImage(small), exactBilinear(asImage(full), QSize(vw, vh))), 4)
+		    << "the view shows the program scaled";
 	}
 
 	// Hidden, the video leaves the program black around the colour, in every view.
-	vyn_sceneitem_set_visible(video, false);
+	vyn_sceneitem_set_visible(program.item, false);
 	for (const Frame &hidden : programViews({{vw, vh}, {w, h}}, w, h)) {
 		ASSERT_GT(hidden.cx, 0u);
 		EXPECT_EQ(hidden.rgba(hidden.cx - 2, hidden.cy - 2), 0x000000FFu) << hidden.cx;
 		EXPECT_EQ(hidden.rgba(1, 1), 0xFF0000FFu) << hidden.cx;
 	}
-
-	vyn_set_output_source(0, nullptr);
-	vyn_scene_release(scene);
 	vyn_source_release(red);
-	vyn_source_release(media);
 }
 
 // A display shows the video scaled into its viewport, and its own background around it.
 TEST_F(GraphicsRender, ADisplayShowsTheVideoInItsViewportAndItsBackgroundAround)
 {
-	QTemporaryDir dir;
-	const std::string path = dir.filePath("ramps.mkv").toStdString();
 	const int w = 67, h = 37;
-	ASSERT_TRUE(writeRampFile(path, w, h));
-	ASSERT_TRUE(resetCanvas(w, h));
-	vyn_source_t *media = pausedMedia(path, "Ramps");
-	vyn_source_media_set_time(media, 300);
-	vyn_scene_t *scene = vyn_scene_create("Scene");
-	place(scene, media, 0, 0);
-	vyn_set_output_source(0, vyn_scene_get_source(scene));
+	VideoProgram program;
+	ASSERT_TRUE(program.open(writeRampFile, "Ramps", w, h));
+	vyn_source_media_set_time(program.media, 300);
 
 	// The program at 40 x 22 at (10, 3) of a display of 60 x 30.
 	auto drawFitted = [](void *, uint32_t, uint32_t) {
@@ -739,7 +705,4 @@ TEST_F(GraphicsRender, ADisplayShowsTheVideoInItsViewportAndItsBackgroundAround)
 
 	vyn_display_remove_draw_callback(display, drawFitted, nullptr);
 	vyn_display_destroy(display);
-	vyn_set_output_source(0, nullptr);
-	vyn_scene_release(scene);
-	vyn_source_release(media);
 }

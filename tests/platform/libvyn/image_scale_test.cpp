@@ -1,5 +1,6 @@
 // The engine's own smooth downscaling against the painter's smooth transform it stands in for.
 #include "../../../platform/libvyn/src/image-scale.hpp"
+#include "image-compare.hpp"
 
 #include <QPainter>
 
@@ -31,38 +32,6 @@ QImage noise(int w, int h, QImage::Format format, unsigned seed)
 	return image;
 }
 
-// Bilinear at pixel centres in floating point, edges held.
-QImage exact(const QImage &src, QSize size)
-{
-	QImage out(size, src.format());
-	auto at = [](int i, int n, int length, int &first, double &weight) {
-		const double p = std::max(0.0, (i + 0.5) * length / n - 0.5);
-		first = std::min(int(p), length - 1);
-		weight = p - first;
-	};
-	for (int y = 0; y < size.height(); y++) {
-		int y0;
-		double wy;
-		at(y, size.height(), src.height(), y0, wy);
-		const int y1 = std::min(y0 + 1, src.height() - 1);
-		for (int x = 0; x < size.width(); x++) {
-			int x0;
-			double wx;
-			at(x, size.width(), src.width(), x0, wx);
-			const int x1 = std::min(x0 + 1, src.width() - 1);
-			uint32_t value = 0;
-			for (int shift = 0; shift < 32; shift += 8) {
-				auto c = [&](int px, int py) { return double(src.pixel(px, py) >> shift & 255); };
-				const double v = (c(x0, y0) * (1 - wx) + c(x1, y0) * wx) * (1 - wy) +
-						 (c(x0, y1) * (1 - wx) + c(x1, y1) * wx) * wy;
-				value |= uint32_t(std::lround(v)) << shift;
-			}
-			out.setPixel(x, y, value);
-		}
-	}
-	return out;
-}
-
 QImage gradient(int w, int h)
 {
 	QImage image(w, h, QImage::Format_RGB32);
@@ -81,17 +50,6 @@ QImage painted(const QImage &src, QSize size)
 	painter.setRenderHint(QPainter::SmoothPixmapTransform);
 	painter.drawImage(QRect(QPoint(0, 0), size), src);
 	return out;
-}
-
-int largestDifference(const QImage &a, const QImage &b)
-{
-	int most = 0;
-	for (int y = 0; y < a.height(); y++)
-		for (int x = 0; x < a.width(); x++)
-			for (int shift = 0; shift < 32; shift += 8)
-				most = std::max(most, std::abs(int(a.pixel(x, y) >> shift & 255) -
-							       int(b.pixel(x, y) >> shift & 255)));
-	return most;
 }
 
 // A 4:2:0 picture: luma noise over the whole range, chroma smooth sweeps from end to end, so
@@ -197,7 +155,7 @@ TEST(ImageScale, DownscalesAsBilinearSamplingAtPixelCentres)
 		const QImage src = noise(c.from.width(), c.from.height(), c.format, seed++);
 		QImage out(c.to, c.format);
 		ASSERT_TRUE(scaleDown(src, out));
-		EXPECT_LE(largestDifference(out, exact(src, c.to)), 2);
+		EXPECT_LE(largestDifference(out, exactBilinear(src, c.to)), 2);
 		if (c.format == QImage::Format_ARGB32_Premultiplied) {
 			for (int y = 0; y < out.height(); y++)
 				for (int x = 0; x < out.width(); x++) {
