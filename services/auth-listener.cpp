@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -98,10 +99,16 @@ struct AuthListener::Connection : QObject {
 		fd = -1;
 	}
 
-	// Closes now and deletes once control is back in the event loop.
+	// Closes now and deletes once control is back in the event loop; whichever path ends the
+	// connection, it leaves the listener's lists first.
 	void Abort()
 	{
+		if (ended)
+			return;
+		ended = true;
 		Close();
+		if (onEnd)
+			onEnd(this);
 		deleteLater();
 	}
 
@@ -170,6 +177,8 @@ struct AuthListener::Connection : QObject {
 	// Answered: what is still to go is sent, then the connection ends.
 	bool closing = false;
 	bool shut = false;
+	bool ended = false;
+	std::function<void(Connection *)> onEnd;
 };
 
 AuthListener::AuthListener(QObject *parent) : QObject(parent), readTimeout(readTimeoutMs.load())
@@ -246,6 +255,7 @@ void AuthListener::NewConnections()
 		if (order.size() >= kMaxConnections)
 			Drop(order.front(), "too many connections");
 		auto *connection = new Connection(fd, this);
+		connection->onEnd = [this](Connection *gone) { order.removeOne(gone); };
 		order.append(connection);
 		connect(connection->reading, &QSocketNotifier::activated, connection,
 			[this, connection] { ReadRequest(connection); });

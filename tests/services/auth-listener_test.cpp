@@ -6,6 +6,7 @@
 #include "shell/locale-text.hpp"
 #include "shell/web-addresses.hpp"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -15,7 +16,10 @@
 #include <memory>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -223,4 +227,67 @@ TEST_F(AuthListenerTest, TwoListenersListenOnTwoLoopbackPorts)
 	socket.connectToHost(QHostAddress::LocalHost, first.GetPort());
 	QSignalSpy connected(&socket, &QTcpSocket::connected);
 	EXPECT_TRUE(connected.wait(2000));
+}
+
+namespace {
+
+enum class Hostile { PartialThenReset, WholeThenReset, ResetWithNoData, PartialThenClose };
+
+// One raw client: connects, sends, and leaves with a reset (linger of zero) or a plain close.
+void HostileClient(quint16 port, Hostile kind, const QByteArray &whole)
+{
+	const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	ASSERT_GE(fd, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	address.sin_port = htons(port);
+	if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+		const QByteArray bytes = kind == Hostile::WholeThenReset    ? whole
+					 : kind == Hostile::ResetWithNoData ? QByteArray()
+									    : QByteArray("GET /?sta");
+		if (!bytes.isEmpty())
+			(void)!::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+		if (kind != Hostile::PartialThenClose) {
+			const linger reset{1, 0};
+			::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+		}
+	}
+	::close(fd);
+	// The listener takes each client in, and frees those it ended, before the next comes.
+	for (int i = 0; i < 5; i++) {
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	}
+}
+
+} // namespace
+
+TEST_F(AuthListenerTest, PeersThatResetOrLeaveMidRequestLeaveTheListenerWorking)
+{
+	const QByteArray good = "GET /?state=S1&code=C-5&scope=X HTTP/1.1\r\n\r\n";
+	for (Hostile kind : {Hostile::PartialThenReset, Hostile::ResetWithNoData, Hostile::PartialThenClose,
+			     Hostile::WholeThenReset}) {
+		SCOPED_TRACE(int(kind));
+		AuthListener listener;
+		listener.SetState("S1");
+		QSignalSpy ok(&listener, &AuthListener::ok);
+		QSignalSpy fail(&listener, &AuthListener::fail);
+		const quint16 port = listener.GetPort();
+		ASSERT_NE(port, 0);
+
+		for (int i = 0; i < 40; i++)
+			HostileClient(port, kind, good);
+
+		// A whole redirect whose sender reset may or may not have been read before the reset;
+		// either way the listener is alive and the next redirect signs in.
+		if (ok.isEmpty()) {
+			EXPECT_EQ(fail.size(), 0);
+			const QByteArray answer = Exchange(port, {good});
+			EXPECT_TRUE(answer.endsWith(AuthListener::AnswerBody(LocaleText("YouTube.Auth.Ok")).toUtf8()));
+		}
+		ASSERT_EQ(ok.size(), 1);
+		EXPECT_EQ(ok.front().front().toString(), "C-5");
+		EXPECT_EQ(fail.size(), 0);
+	}
 }
