@@ -43,6 +43,10 @@ void addTrackListener(TrackListener *listener);
 void removeTrackListener(TrackListener *listener);
 // Starts the mixer (meters attached, monitoring).
 void ensureMixing();
+// The mix on a manual time starting at atNs of the steady clock, or back on it; advancing it
+// returns once every block due by then is mixed.
+void setManualMixClock(bool on, uint64_t atNs);
+void advanceManualMixClock(uint64_t ns);
 
 // A source's activation edge (under the graph lock's After queue).
 void activeChanged(vyn_source_t *source, bool active);

@@ -148,6 +148,10 @@ public:
 	void forget()
 	{
 		stop();
+		{
+			std::lock_guard lock(threadMutex);
+			manual = false;
+		}
 		std::vector<Change> dropped;
 		{
 			std::lock_guard lock(pendingMutex);
@@ -213,35 +217,87 @@ public:
 		return true;
 	}
 
+	// The mix on a time of the caller's own, starting at atNs, or back on the steady clock; the
+	// blocks start again at the new time.
+	void setManual(bool on, uint64_t atNs)
+	{
+		{
+			std::lock_guard lock(threadMutex);
+			if (manual == on)
+				return;
+			manual = on;
+			manualNs = atNs;
+			restart = true;
+		}
+		wake.notify_all();
+	}
+
+	// Moves the hand-moved time on and returns once every block due by then is mixed (at once
+	// when the time is not hand-moved or the mixer does not run).
+	void advance(uint64_t ns)
+	{
+		std::unique_lock lock(threadMutex);
+		if (!manual)
+			return;
+		manualNs += ns;
+		const uint64_t request = ++advances;
+		wake.notify_all();
+		caughtUp.wait(lock, [this, request] { return stopping || !thread.joinable() || handled >= request; });
+	}
+
 private:
+	// Blocks are due one after another from the time the mixer started (or its time or format
+	// changed). On the steady clock a block is mixed when it is due; on a hand-moved time every
+	// block due by that time is mixed at once, and advance() hears when they all are.
 	void loop()
 	{
+		// The format is read outside the lock: it takes the engine's own.
 		MixFormat format = mixFormat();
-		uint64_t start = steadyNs();
-		uint64_t index = 0;
 		std::unique_lock lock(threadMutex);
+		uint64_t start = nowNs();
+		uint64_t index = 0;
 		while (!stopping) {
+			if (restart) {
+				restart = false;
+				lock.unlock();
+				format = mixFormat();
+				lock.lock();
+				start = nowNs();
+				index = 0;
+				continue;
+			}
 			const uint64_t due = start + index * blockFrames * 1000000000ull / format.rate;
-			const auto wait = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due));
-			if (wake.wait_until(lock, wait, [this] { return stopping; }))
-				break;
+			const bool handMoved = manual;
+			if (handMoved) {
+				if (due > manualNs) {
+					handled = advances;
+					caughtUp.notify_all();
+					wake.wait(lock);
+					continue;
+				}
+			} else {
+				const auto wait = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due));
+				if (wake.wait_until(lock, wait, [this] { return stopping || manual || restart; }))
+					continue;
+			}
 			lock.unlock();
-			const uint64_t now = steadyNs();
+			const uint64_t now = handMoved ? due : steadyNs();
 			const MixFormat current = mixFormat();
 			if (current.rate != format.rate || current.channels != format.channels ||
 			    now > due + 500000000ull) {
 				// A new format, or far behind (a stalled machine): the blocks start again now.
-				format = current;
-				start = now;
-				index = 0;
 				lock.lock();
+				restart = true;
 				continue;
 			}
 			runOn(STANDIN_AUDIO, [this, due, format] { mix(due, format); });
 			index++;
 			lock.lock();
 		}
+		caughtUp.notify_all();
 	}
+
+	uint64_t nowNs() const { return manual ? manualNs : steadyNs(); }
 
 	void applyPending()
 	{
@@ -515,6 +571,14 @@ private:
 	std::condition_variable wake;
 	bool stopping = false;
 	std::thread thread;
+	// The hand-moved time (under threadMutex): on, its steady-clock nanoseconds, the moves asked
+	// for and the last one whose blocks are all mixed.
+	bool manual = false;
+	uint64_t manualNs = 0;
+	uint64_t advances = 0, handled = 0;
+	std::condition_variable caughtUp;
+	// The blocks start again at the current time and format.
+	bool restart = false;
 
 	struct Change {
 		vyn_source_t *source;
@@ -622,6 +686,16 @@ void removeTrackListener(TrackListener *listener)
 void ensureMixing()
 {
 	mixer().ensureRunning(false);
+}
+
+void setManualMixClock(bool on, uint64_t atNs)
+{
+	mixer().setManual(on, atNs);
+}
+
+void advanceManualMixClock(uint64_t ns)
+{
+	mixer().advance(ns);
 }
 
 void activeChanged(vyn_source_t *source, bool active)

@@ -5,6 +5,8 @@
 #include "standin/graphics-control.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -202,13 +204,53 @@ void removeFrameSink(uint64_t id)
 	anySinks = !sinks.empty();
 }
 
+namespace {
+
+// Frames handed to sinks and not let go of yet, counted while the clocks run on a manual time.
+std::atomic<bool> countingFrames{false};
+std::mutex inFlightMutex;
+std::condition_variable inFlightDone;
+int inFlight = 0;
+
+struct CountedFrame {
+	explicit CountedFrame(SharedFrame frame) : image(std::move(frame))
+	{
+		std::lock_guard lock(inFlightMutex);
+		inFlight++;
+	}
+	~CountedFrame()
+	{
+		std::lock_guard lock(inFlightMutex);
+		if (--inFlight == 0)
+			inFlightDone.notify_all();
+	}
+	SharedFrame image;
+};
+
+} // namespace
+
+void countFramesInFlight(bool on)
+{
+	countingFrames = on;
+}
+
+bool waitFramesTaken(std::chrono::milliseconds bound)
+{
+	std::unique_lock lock(inFlightMutex);
+	return inFlightDone.wait_for(lock, bound, [] { return inFlight == 0; });
+}
+
 void deliverFrame(uint64_t timeNs)
 {
 	if (!anySinks)
 		return;
-	const SharedFrame image = programFrame();
+	SharedFrame image = programFrame();
 	if (!image)
 		return;
+	if (countingFrames) {
+		auto counted = std::make_shared<CountedFrame>(image);
+		image = SharedFrame(counted, counted->image.get());
+	}
 	const OutputFrame frame{image, timeNs};
 	std::lock_guard sinksLock(sinksMutex);
 	for (auto &[id, sink] : sinks)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -216,10 +217,16 @@ uint64_t addFrameSink(FrameSink sink);
 void removeFrameSink(uint64_t id);
 // Hands the open frame's program to every sink.
 void deliverFrame(uint64_t timeNs);
+// While on, the frames handed to sinks are counted until they let go of them; the wait gives
+// false when some are still held after the bound.
+void countFramesInFlight(bool on);
+bool waitFramesTaken(std::chrono::milliseconds bound);
 // One frame of every enabled display; on the graphics thread.
 void renderAllDisplays();
 // Starts the automatic frame pump when it is wanted and not running yet.
 void ensurePump();
+// The frame pump's clock on a manual time starting at atNs of the steady clock, or back on it.
+void setManualFrameClock(bool on, uint64_t atNs);
 // Display side of shutdown and reset: frames stop going to native windows.
 void stopPresenting();
 

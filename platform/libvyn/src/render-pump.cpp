@@ -121,14 +121,15 @@ public:
 		return thread.joinable() && !stopping;
 	}
 
-	void setManual(bool on)
+	// The manual time starts at atNs of the steady clock.
+	void setManual(bool on, uint64_t atNs)
 	{
 		{
 			std::lock_guard guard(mutex);
 			if (manual == on)
 				return;
 			manual = on;
-			manualNow = clock::now();
+			manualNow = clock::time_point(std::chrono::nanoseconds(atNs));
 			// The grid starts again on the new time.
 			fps = 0;
 		}
@@ -175,7 +176,11 @@ private:
 				// A new rate starts a new grid where the old one stopped.
 				fps = wanted;
 				epoch = now();
-				epochNs = standin::steadyNs();
+				// On the manual time the frames' times are that time's, as the mixer's are.
+				epochNs = manual ? uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+								manualNow.time_since_epoch())
+								.count())
+						 : standin::steadyNs();
 				index = 0;
 			}
 			const double period = 1.0 / fps;
@@ -278,7 +283,8 @@ bool pumpWanted()
 void resetPump()
 {
 	frameClock().stop();
-	frameClock().setManual(false);
+	frameClock().setManual(false, 0);
+	countFramesInFlight(false);
 	pumpMode = -1;
 	onGraphicsThread([] {});
 	Guard guard(lock());
@@ -290,6 +296,11 @@ void resetPump()
 [[maybe_unused]] const bool registered = (standin::addResetHook(resetPump), standin::addShutdownHook(shutdown), true);
 
 } // namespace
+
+void setManualFrameClock(bool on, uint64_t atNs)
+{
+	frameClock().setManual(on, atNs);
+}
 
 bool copyImage(const QImage &frame, uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy)
 {
@@ -432,7 +443,7 @@ void standin_set_frame_pump(int mode)
 
 void standin_frame_clock_manual(bool on)
 {
-	frameClock().setManual(on);
+	frameClock().setManual(on, standin::steadyNs());
 }
 
 void standin_frame_clock_advance(uint64_t ns)

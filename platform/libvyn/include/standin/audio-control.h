@@ -20,4 +20,19 @@ EXPORT void standin_listen_track(size_t track, standin_track_cb cb, void *data);
 /* Frames of every mixed block. */
 EXPORT uint32_t standin_audio_block_frames(void);
 
+/* The mixer's clock on a time of the test's own (on) or the steady clock (off, also after
+ * standin_reset). Switching starts the blocks again at the current time. */
+EXPORT void standin_audio_clock_manual(bool on);
+/* Moves the manual time on by ns and returns once every block due by then is mixed on the audio
+ * thread and heard by the outputs and listeners (at once when the clock is not manual or the
+ * mixer does not run). */
+EXPORT void standin_audio_clock_advance(uint64_t ns);
+
+/* Both the frame pump's and the mixer's clocks on one manual time from the same instant, or
+ * both back on the steady clock. */
+EXPORT void standin_clocks_manual(bool on);
+/* Moves both manual clocks on by ns in step, a block's time at most at once, and returns once
+ * every frame due is drawn and every block due is mixed: picture and sound keep one time. */
+EXPORT void standin_clocks_advance(uint64_t ns);
+
 VYN_EXTERN_C_END
