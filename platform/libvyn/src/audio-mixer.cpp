@@ -228,6 +228,7 @@ public:
 			manual = on;
 			manualNs = atNs;
 			restart = true;
+			restartNs = atNs;
 		}
 		wake.notify_all();
 	}
@@ -254,7 +255,7 @@ private:
 		// The format is read outside the lock: it takes the engine's own.
 		MixFormat format = mixFormat();
 		std::unique_lock lock(threadMutex);
-		uint64_t start = nowNs();
+		uint64_t start = manual ? manualNs : steadyNs();
 		uint64_t index = 0;
 		while (!stopping) {
 			if (restart) {
@@ -262,7 +263,7 @@ private:
 				lock.unlock();
 				format = mixFormat();
 				lock.lock();
-				start = nowNs();
+				start = manual ? restartNs : steadyNs();
 				index = 0;
 				continue;
 			}
@@ -288,6 +289,7 @@ private:
 				// A new format, or far behind (a stalled machine): the blocks start again now.
 				lock.lock();
 				restart = true;
+				restartNs = now;
 				continue;
 			}
 			runOn(STANDIN_AUDIO, [this, due, format] { mix(due, format); });
@@ -296,8 +298,6 @@ private:
 		}
 		caughtUp.notify_all();
 	}
-
-	uint64_t nowNs() const { return manual ? manualNs : steadyNs(); }
 
 	void applyPending()
 	{
@@ -577,8 +577,10 @@ private:
 	uint64_t manualNs = 0;
 	uint64_t advances = 0, handled = 0;
 	std::condition_variable caughtUp;
-	// The blocks start again at the current time and format.
+	// The blocks start again in the current format, at restartNs on the manual time (a move of
+	// the time made meanwhile is mixed after it) or at once on the steady clock.
 	bool restart = false;
+	uint64_t restartNs = 0;
 
 	struct Change {
 		vyn_source_t *source;

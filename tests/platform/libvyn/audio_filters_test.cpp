@@ -54,6 +54,10 @@ private:
 			std::lock_guard lock(mutex);
 			from = blocks;
 		}
+		// On the fixture's manual time the blocks are mixed here and now (rounded up to the
+		// nanosecond, so that the last block is due).
+		standin_audio_clock_advance((uint64_t(count) * standin_audio_block_frames() * 1000000000ull + 47999) /
+					    48000);
 		EXPECT_EVENTUALLY(([&] {
 					  std::lock_guard lock(mutex);
 					  return blocks >= from + count;
@@ -81,6 +85,7 @@ struct AudioFiltersTest : ::testing::Test {
 	{
 		vyn_audio_info2 ai{48000, SPEAKERS_STEREO, 0, false};
 		ASSERT_TRUE(vyn_reset_audio2(&ai));
+		standin_audio_clock_manual(true);
 		scene = vyn_scene_create("Scene");
 	}
 	void TearDown() override

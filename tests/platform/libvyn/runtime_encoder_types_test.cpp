@@ -220,9 +220,12 @@ TEST_F(EncoderTypesTest, FiveSecondRecordingsReadBackWithEachEncodersCodec)
 		vyn_data_release(settings);
 		vyn_output_set_video_encoder(out, video);
 		vyn_output_set_audio_encoder(out, audio, 0);
+		// Five seconds of pictures at 30 per second, on a time the test moves.
+		standin_clocks_manual(true);
 		ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
 		standin_wait_async();
-		// Five seconds of pictures at 30 per second.
+		for (int i = 0; i < 50 && vyn_output_active(out); i++)
+			standin_clocks_advance(100000000);
 		ASSERT_EVENTUALLY(vyn_output_get_total_frames(out) >= 150 || !vyn_output_active(out), 120000);
 		ASSERT_TRUE(vyn_output_active(out)) << vyn_output_get_last_error(out);
 		vyn_output_stop(out);
