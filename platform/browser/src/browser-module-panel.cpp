@@ -35,19 +35,18 @@ QString WebLibraryPath()
 	return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath() + "/" + kWebLibrary;
 }
 
-/* The web engine wants one GL context that the widgets' and its own contexts share. Made when
- * the engine is first opened rather than with the application, so that a run without pages
- * never loads the GL drivers. It lives as long as the engine does, until the process ends. */
+/* The web engine wants one GL context that the widgets' and its own contexts share, and reads
+ * it without checking that there is one. Made when the engine is first opened rather than with
+ * the application, so that a run without pages never loads the GL drivers. Where none can be
+ * made (no window system) the uncreated one is shared all the same, as Qt itself does, and the
+ * engine draws in software. It lives as long as the engine does, until the process ends. */
 void ShareGlContexts()
 {
 	if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || QOpenGLContext::globalShareContext())
 		return;
 	auto *context = new QOpenGLContext();
-	if (!context->create()) {
+	if (!context->create())
 		blog(LOG_INFO, "[browser] No GL context could be made; pages are drawn without one");
-		delete context;
-		return;
-	}
 	if (context->thread() != qApp->thread())
 		context->moveToThread(qApp->thread());
 	qt_gl_set_global_share_context(context);

@@ -1,4 +1,5 @@
 #include "browser-source-page.hpp"
+#include "page-file-guard.hpp"
 
 #include <util/base.h>
 #include <vyn-engine.h>
@@ -138,6 +139,7 @@ void BrowserSourcePage::Open()
 			     Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
 	view->move(kOffScreen, kOffScreen);
 	auto *page = new QWebEnginePage(QWebEngineProfile::defaultProfile(), view);
+	page->setUrlRequestInterceptor(new PageFileGuard(settings.url, page));
 	page->setBackgroundColor(Qt::transparent);
 	page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
 	// No one is there to answer a page's questions: what it asks for is refused.

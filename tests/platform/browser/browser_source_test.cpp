@@ -21,6 +21,10 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
@@ -57,6 +61,86 @@ size_t RunningPages()
 		pages += std::string(widget->metaObject()->className()) == "QWebEngineView";
 	return pages;
 }
+
+// The title of the running page loaded from url; empty while there is none.
+QString PageTitle(const QUrl &url)
+{
+	for (QWidget *widget : QApplication::topLevelWidgets())
+		if (std::string(widget->metaObject()->className()) == "QWebEngineView" &&
+		    widget->property("url").toUrl() == url)
+			return widget->property("title").toString();
+	return QString();
+}
+
+// Tries every way a page has to read a file, each by a relative or absolute address, and puts
+// what came of each into its title, as "done {...}" once all have answered.
+const char *const kFileProbe = R"(<html><body style="margin:0;background:#000000"><script>
+const results = {};
+let pending = 0;
+function done(name, value) {
+	results[name] = value;
+	if (--pending === 0)
+		document.title = 'done ' + JSON.stringify(results);
+}
+function readText(text) { return text.includes('inside-words') ? 'inside' : text.includes('secret-words') ? 'read' : 'empty'; }
+function probeFetch(name, url) {
+	pending++;
+	fetch(url).then(r => r.text()).then(t => done(name, readText(t)), () => done(name, 'refused'));
+}
+function probeXhr(name, url) {
+	pending++;
+	try {
+		const x = new XMLHttpRequest();
+		x.open('GET', url, false);
+		x.send();
+		done(name, readText(x.responseText));
+	} catch (e) { done(name, 'refused'); }
+}
+// A frame is read when its text can be, or when its script ran and told this page so (its
+// message is queued before the frame's load event).
+let framesRan = 0;
+window.addEventListener('message', e => { if (e.data === 'secret-words') framesRan++; });
+function probeFrame(name, url) {
+	pending++;
+	const frame = document.createElement('iframe');
+	frame.onload = () => setTimeout(() => {
+		let value = framesRan ? 'read' : 'refused';
+		try { value = readText(frame.contentDocument.body.textContent); } catch (e) {}
+		done(name, value);
+	}, 0);
+	frame.src = url;
+	document.body.appendChild(frame);
+}
+function probeImage(name, url) {
+	pending++;
+	const image = new Image();
+	image.onload = () => done(name, 'loaded');
+	image.onerror = () => done(name, 'refused');
+	image.src = url;
+}
+function probeWorker(name, url) {
+	pending++;
+	const worker = new Worker('worker.js');
+	worker.onmessage = e => done(name, e.data === 'refused' ? 'refused' : readText(e.data));
+	worker.onerror = () => done(name, 'refused');
+	worker.postMessage(url);
+}
+const secret = new URL('../secret.txt', location.href).href;
+pending++;
+probeFetch('fetch', secret);
+probeXhr('xhr', '../secret.txt');
+probeFrame('iframe', secret);
+probeFrame('iframeScript', new URL('../outside.html', location.href).href);
+probeFetch('fetchThroughLink', 'link.txt');
+probeFetch('fetchWithHost', 'file://localhost' + new URL(secret).pathname);
+probeWorker('workerFetch', secret);
+probeFetch('fetchInside', 'notes.txt');
+probeImage('image', 'dot.png');
+probeImage('imageBelow', 'art/dot.png');
+probeImage('imageOutside', '../outside.png');
+probeImage('imageThroughLink', 'link.png');
+done('start', 'ok');
+</script></body></html>)";
 
 // Browser sources on the real web engine, composited into the program.
 class BrowserSourceTest : public TempRootTest {
@@ -248,6 +332,66 @@ TEST_F(BrowserSourceTest, PagesShutDownWhileHiddenAndReloadWhenShownActivatedOrR
 	vyn_properties_destroy(props);
 	ASSERT_EVENTUALLY(Program(10, 10).isValid() && Hits("/ready") == 4, 30000) << Hits("/ready");
 	EXPECT_EQ(Hits("/page"), 4u);
+}
+
+TEST_F(BrowserSourceTest, ALocalPageLoadsFilesOfItsFolderAndBelowOnly)
+{
+	const QString folder = root.home() + "/overlay";
+	ASSERT_TRUE(QDir().mkpath(folder + "/art"));
+	ASSERT_TRUE(TempRoot::writeFile(folder + "/page.html", kFileProbe));
+	ASSERT_TRUE(TempRoot::writeFile(folder + "/worker.js",
+					"onmessage = e => fetch(e.data).then(r => r.text())"
+					".then(t => postMessage(t), () => postMessage('refused'));"));
+	ASSERT_TRUE(TempRoot::writeFile(folder + "/notes.txt", "inside-words"));
+	ASSERT_TRUE(TempRoot::writeFile(root.home() + "/secret.txt", "secret-words"));
+	ASSERT_TRUE(
+	    TempRoot::writeFile(root.home() + "/outside.html",
+				"<html><body><script>parent.postMessage('secret-words', '*');</script></body></html>"));
+	QImage dot(4, 4, QImage::Format_RGB32);
+	dot.fill(Qt::white);
+	for (const QString &path : {folder + "/dot.png", folder + "/art/dot.png", root.home() + "/outside.png"})
+		ASSERT_TRUE(dot.save(path));
+	// Links inside the folder that lead out of it.
+	ASSERT_TRUE(QFile::link("../secret.txt", folder + "/link.txt"));
+	ASSERT_TRUE(QFile::link("../outside.png", folder + "/link.png"));
+
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_bool(settings, "is_local_file", true);
+	vyn_data_set_string(settings, "local_file", (folder + "/page.html").toUtf8().constData());
+	Add("browser_source", settings);
+	const QUrl url = QUrl::fromLocalFile(folder + "/page.html");
+	ASSERT_EVENTUALLY(Program(10, 10).isValid() && PageTitle(url).startsWith("done "), 30000)
+	    << PageTitle(url).toStdString();
+	const QJsonObject results = QJsonDocument::fromJson(PageTitle(url).mid(5).toUtf8()).object();
+	const std::pair<const char *, const char *> expected[] = {
+	    {"fetch", "refused"},
+	    {"xhr", "refused"},
+	    {"iframe", "refused"},
+	    {"iframeScript", "refused"},
+	    {"fetchThroughLink", "refused"},
+	    {"fetchWithHost", "refused"},
+	    {"workerFetch", "refused"},
+	    {"imageOutside", "refused"},
+	    {"imageThroughLink", "refused"},
+	    {"fetchInside", "inside"},
+	    {"image", "loaded"},
+	    {"imageBelow", "loaded"},
+	};
+	for (const auto &[probe, outcome] : expected)
+		EXPECT_EQ(results[probe].toString().toStdString(), outcome) << probe;
+
+	// A page from the web loads no file at all, not even one it is told the path of.
+	server.respond("/probe", Html("<html><body><script>const i = new Image();"
+				      "i.onload = () => document.title = 'loaded';"
+				      "i.onerror = () => document.title = 'refused';"
+				      "i.src = '" +
+				      QUrl::fromLocalFile(folder + "/dot.png").toString().toStdString() +
+				      "';</script></body></html>"));
+	AddPage(server.url("/probe"));
+	const QUrl web(QString::fromStdString(server.url("/probe")));
+	const auto answered = [&] { return PageTitle(web) == "loaded" || PageTitle(web) == "refused"; };
+	ASSERT_EVENTUALLY(Program(10, 10).isValid() && answered(), 30000) << PageTitle(web).toStdString();
+	EXPECT_EQ(PageTitle(web).toStdString(), "refused");
 }
 
 } // namespace
