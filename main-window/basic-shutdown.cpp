@@ -88,7 +88,10 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 	if (isVisible())
 		config_set_string(global, "BasicWindow", "geometry", saveGeometry().toBase64().constData());
 
-	if (ExitNeedsConfirmation(global, outputHandler.get(), clearLeakDetected)) {
+	// A stop signal asks nothing: nobody may be there to answer, and the run must end.
+	VYNApp *app = App();
+	const bool stopping = app && app->StopRequested();
+	if (!stopping && ExitNeedsConfirmation(global, outputHandler.get(), clearLeakDetected)) {
 		SetShowing(true);
 		const QMessageBox::StandardButton answer =
 		    QuestionBox(this, LocaleText("ConfirmExit.Title"), LocaleText("ConfirmExit.Text"),
@@ -101,9 +104,11 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 	}
 
 	// The Remux window and any automatic remux after a recording: each asks before its job is cut,
-	// shown or not (a window that was never shown closes without being asked).
+	// shown or not (a window that was never shown closes without being asked); a stop cuts it.
 	for (VYNRemux *dialog : findChildren<VYNRemux *>(Qt::FindDirectChildrenOnly)) {
-		if (!dialog->stopRemux()) {
+		if (stopping)
+			dialog->cutRemux();
+		else if (!dialog->stopRemux()) {
 			event->ignore();
 			ClearRestartRequests();
 			return;

@@ -192,6 +192,14 @@ void VYNRemux::remuxFinished(bool success)
 	startNextJob();
 }
 
+void VYNRemux::cutRemux()
+{
+	if (!Running())
+		return;
+	std::lock_guard lock(worker->progressLock);
+	worker->working = false;
+}
+
 bool VYNRemux::stopRemux()
 {
 	if (!Running())

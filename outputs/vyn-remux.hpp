@@ -25,6 +25,8 @@ public:
 	~VYNRemux() override;
 
 	bool Running() const;
+	// Ends the running job without asking, for a close that nobody may answer.
+	void cutRemux();
 	void startAutomaticRemux(const QString &inputPath, const QString &outputPath);
 
 	RemuxQueueModel *queueModel() const { return entryModel; }

@@ -69,6 +69,7 @@ void DismissModal(QWidget *modal)
 void VYNApp::ProcessSigInt()
 {
 	ReadSigIntByte();
+	// A second signal finds the steps already going.
 	if (stopRequested)
 		return;
 	stopRequested = true;
@@ -80,26 +81,22 @@ void VYNApp::ProcessSigInt()
 
 void VYNApp::ContinueStop()
 {
-	stopStepQueued = false;
-	const auto again = [this]() {
-		if (stopStepQueued)
-			return;
-		stopStepQueued = true;
-		QTimer::singleShot(kStopRetryMs, this, &VYNApp::ContinueStop);
-	};
+	// The next step is queued first, and steps go on until the application goes: a box that
+	// opens under this one (one of the close, a failed output stop's message) runs its own loop,
+	// where the next step answers it.
+	QTimer::singleShot(kStopRetryMs, this, &VYNApp::ContinueStop);
 	// The window is closed only from the outer loop: a box on the stack may be its child.
 	if (QWidget *modal = QApplication::activeModalWidget()) {
 		DismissModal(modal);
-		again();
 		return;
 	}
-	if (!mainWindowStarted) {
-		// The start still runs and a box of it may yet open; the window closes once it is up.
-		again();
+	// Before the window is up the start still runs and a box of it may yet open.
+	if (!mainWindowStarted || stopCloseStarted || !currentMainWindow)
 		return;
-	}
-	if (currentMainWindow)
-		currentMainWindow->close();
+	// Once: the close a stop causes asks nothing, and one put off by a blocking wait tries again
+	// by itself.
+	stopCloseStarted = true;
+	currentMainWindow->close();
 }
 
 bool VYNApp::notify(QObject *receiver, QEvent *event)

@@ -134,7 +134,7 @@ signals:
 private:
 	void ApplyHotkeyFocusState(Qt::ApplicationState state);
 	// One step of a stop: dismisses the top modal box, or closes the main window once no box is
-	// on the stack and the window has started, else tries again shortly.
+	// on the stack and the window has started; the next step follows shortly, until the end.
 	void ContinueStop();
 
 	std::string themeId;
@@ -151,7 +151,7 @@ private:
 	bool startupCancelled = false;
 	bool stopRequested = false;
 	bool mainWindowStarted = false;
-	bool stopStepQueued = false;
+	bool stopCloseStarted = false;
 };
 
 // The application object of the run; null before it exists.

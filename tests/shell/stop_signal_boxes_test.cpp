@@ -1,9 +1,12 @@
 #include "harness/program-run.hpp"
 #include "harness/run-logs.hpp"
 #include "harness/temp-root.hpp"
+#include "platform/libvyn/recording-test-support.hpp"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -110,6 +113,98 @@ TEST_F(StopSignalBoxesTest, StopDuringAStartupErrorBoxEndsTheRunCleanly)
 			EXPECT_TRUE(handled) << "the program never caught the signal";
 			EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
 		}
+	}
+}
+
+// The file that a run recorded into the folder, as a player sees it.
+struct PlayedRecording {
+	bool opened = false;
+	// The length the file states, in seconds; 0 when it states none (a file never finished).
+	double statedSeconds = 0;
+	int frames = 0;
+	double lastFrameSeconds = -1;
+};
+
+PlayedRecording PlayRecording(const QString &folder)
+{
+	PlayedRecording played;
+	const QFileInfoList files = QDir(folder).entryInfoList({"*.mkv"}, QDir::Files);
+	if (files.size() != 1)
+		return played;
+	const std::string path = files.front().filePath().toStdString();
+	AVFormatContext *format = nullptr;
+	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+		return played;
+	// A length guessed from the bit rate is no length: only a finished file states its own.
+	if (avformat_find_stream_info(format, nullptr) >= 0 && format->duration > 0 &&
+	    format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM)
+		played.statedSeconds = double(format->duration) / AV_TIME_BASE;
+	avformat_close_input(&format);
+	double base = 0;
+	played.opened = decodeVideo(
+	    path, [&](const AVPacket &, double seconds) { base = seconds; },
+	    [&](const AVFrame &frame) {
+		    ++played.frames;
+		    if (frame.best_effort_timestamp != AV_NOPTS_VALUE)
+			    played.lastFrameSeconds =
+				std::max(played.lastFrameSeconds, frame.best_effort_timestamp * base);
+	    });
+	return played;
+}
+
+// The size of the one file in the folder; 0 while there is none.
+qint64 RecordedBytes(const QString &folder)
+{
+	const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+	return files.size() == 1 ? files.front().size() : 0;
+}
+
+// A stop signal while recording: the close asks nothing although an output is active, the
+// recording is finished so that it plays to its end, and the collection is saved.
+TEST_F(StopSignalBoxesTest, StopWhileRecordingFinishesTheFileAndEndsTheRun)
+{
+	const QString folder = root.home() + "/recordings";
+	ASSERT_TRUE(TempRoot::writeFile(
+	    ProfileFile("basic.ini"), "[General]\nName=Untitled\n[SimpleOutput]\nFilePath=" + folder.toUtf8() + "\n"));
+	int runs = 0;
+	for (const int stop : {SIGINT, SIGTERM}) {
+		SCOPED_TRACE(strsignal(stop));
+		++runs;
+		ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+		ASSERT_TRUE(TempRoot::writeFile(root.userPath("basic/scenes/Untitled.json"), kCollection));
+		ProgramRun run = Run({"--startrecording"});
+		// A stop that hangs waits for a click that never comes.
+		run.timeoutMs = 30000;
+		bool recording = false;
+		QElapsedTimer sinceStop;
+		run.whileRunning = [&](qint64 pid) {
+			recording = WaitForLog(root, QStringLiteral("==== Recording Start"), runs, 60000);
+			// Some pictures in the file, so that there is an end to play to.
+			QElapsedTimer waited;
+			waited.start();
+			while (recording && RecordedBytes(folder) < 16 * 1024 && waited.elapsed() < 60000)
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+			sinceStop.start();
+			kill(pid_t(pid), stop);
+		};
+		const ProgramResult result = RunProgram(run);
+		const qint64 stopMs = sinceStop.elapsed();
+		ASSERT_TRUE(recording) << LogTexts(root).right(3000).toStdString();
+		ASSERT_FALSE(result.timedOut) << "no end " << stopMs << " ms after the stop\n"
+					      << LogTexts(root).right(3000).toStdString();
+		EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+		const QString log = LogTexts(root);
+		EXPECT_EQ(log.count("==== Shutting down"), runs);
+		EXPECT_TRUE(
+		    TempRoot::readFile(root.userPath("basic/scenes/Untitled.json")).contains("\"scene_order\""));
+
+		const PlayedRecording played = PlayRecording(folder);
+		ASSERT_TRUE(played.opened);
+		EXPECT_GT(played.statedSeconds, 0.0) << "the file was never finished";
+		EXPECT_GT(played.frames, 0);
+		// The last picture is at the stated end, within a few frames.
+		EXPECT_NEAR(played.lastFrameSeconds, played.statedSeconds, 0.25);
 	}
 }
 
