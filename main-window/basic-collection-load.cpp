@@ -31,6 +31,29 @@
 
 namespace {
 
+// The --start... flags, acted on once, after the first collection is there (loaded or made anew).
+void ActOnStartFlags(QObject *main)
+{
+	LaunchState &launch = Launch();
+	if (launch.safeMode)
+		return;
+	const struct {
+		bool &flag;
+		const char *slot;
+		const char *what;
+	} starts[] = {{launch.startStreaming, "StartStreaming", "stream"},
+		      {launch.startRecording, "StartRecording", "recording"},
+		      {launch.startReplayBuffer, "StartReplayBuffer", "replay buffer"},
+		      {launch.startVirtualCam, "StartVirtualCam", "virtual camera"}};
+	for (const auto &start : starts) {
+		if (!start.flag)
+			continue;
+		blog(LOG_INFO, "Starting %s due to command line parameter", start.what);
+		QMetaObject::invokeMethod(main, start.slot, Qt::QueuedConnection);
+		start.flag = false;
+	}
+}
+
 void LoadAudioDevice(const char *key, uint32_t channel, vyn_data_t *parent)
 {
 	VYNData data = Adopt(vyn_data_get_obj(parent, LocaleText(key).toUtf8().constData()));
@@ -121,6 +144,7 @@ void VYNBasic::Load(const char *file)
 		blog(LOG_INFO, "No scene file found, creating default scene");
 		CreateDefaultScene(true);
 		SaveProject();
+		ActOnStartFlags(this);
 	}
 
 	if (!keptAs.isEmpty())
@@ -349,27 +373,7 @@ void VYNBasic::LoadData(vyn_data_t *file, const char *path)
 	data = nullptr;
 	Launch().startScene.clear();
 
-	LaunchState &launch = Launch();
-	if (!launch.safeMode) {
-		if (launch.startStreaming) {
-			blog(LOG_INFO, "Starting stream due to command line parameter");
-			QMetaObject::invokeMethod(this, "StartStreaming", Qt::QueuedConnection);
-			launch.startStreaming = false;
-		}
-		if (launch.startRecording) {
-			blog(LOG_INFO, "Starting recording due to command line parameter");
-			QMetaObject::invokeMethod(this, "StartRecording", Qt::QueuedConnection);
-			launch.startRecording = false;
-		}
-		if (launch.startReplayBuffer) {
-			QMetaObject::invokeMethod(this, "StartReplayBuffer", Qt::QueuedConnection);
-			launch.startReplayBuffer = false;
-		}
-		if (launch.startVirtualCam) {
-			QMetaObject::invokeMethod(this, "StartVirtualCam", Qt::QueuedConnection);
-			launch.startVirtualCam = false;
-		}
-	}
+	ActOnStartFlags(this);
 
 	LogScenes();
 

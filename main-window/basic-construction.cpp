@@ -79,6 +79,15 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	stats->setFloating(true);
 	stats->resize(700, 200);
 	statsDock = stats;
+	// Most runs never open the stats dock: its table is built when the dock first shows. A show
+	// event, not visibilityChanged: the Docks menu shows the dock with its signals blocked.
+	auto *buildStats = new VYNEventFilter([stats](QObject *, QEvent *event) {
+		if (event->type() == QEvent::Show && !stats->widget())
+			stats->setWidget(new VYNBasicStats(stats, false));
+		return false;
+	});
+	buildStats->setParent(stats);
+	stats->installEventFilter(buildStats);
 
 	CopyToolbarActionProperties();
 

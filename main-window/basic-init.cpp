@@ -182,12 +182,6 @@ void VYNBasic::VYNInit()
 	if (!hideAtStart)
 		show();
 
-	// Most runs never open the stats dock: its window is built when the dock is first shown.
-	connect(statsDock.data(), &QDockWidget::visibilityChanged, this, [this](bool visible) {
-		if (visible && statsDock && !statsDock->widget())
-			statsDock->setWidget(new VYNBasicStats(statsDock, false));
-	});
-
 	YouTubeAppDock::RemoveLegacyYouTubeDocks();
 
 	if (browserPanelInterface) {
@@ -400,14 +394,12 @@ void VYNBasic::NewYouTubeAppDock()
 
 void VYNBasic::on_stats_triggered()
 {
-	if (statsWindow) {
-		statsWindow->show();
-		statsWindow->raise();
-		return;
-	}
-	auto *stats = new VYNBasicStats(nullptr, true);
-	stats->show();
-	statsWindow = stats;
+	if (!statsWindow)
+		statsWindow = new VYNBasicStats(nullptr, true);
+	// A window of its own: asked for, it comes to the front of the main window.
+	statsWindow->show();
+	statsWindow->raise();
+	statsWindow->activateWindow();
 }
 
 void VYNBasic::OnFirstLoad()

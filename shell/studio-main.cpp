@@ -13,6 +13,7 @@
 #include "shell/vyn-app.hpp"
 #include "shell/vyn-permissions.hpp"
 #include "shell/volume-accessible-factory.hpp"
+#include "widgets/button-accessible-interface.hpp"
 #include "shell/vyn-translator.hpp"
 
 #include <vyn.h>
@@ -85,7 +86,9 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 {
 	LaunchState &launch = Launch();
 
+	// After the application object installed Qt's interfaces: the last factory is asked first.
 	QAccessible::installFactory(VolumeAccessibleFactory);
+	QAccessible::installFactory(ButtonAccessibleInterface::Factory);
 
 	for (const char *font :
 	     {":/fonts/OpenSans-Regular.ttf", ":/fonts/OpenSans-Bold.ttf", ":/fonts/OpenSans-Italic.ttf"})

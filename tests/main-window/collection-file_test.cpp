@@ -509,6 +509,34 @@ TEST_F(CollectionFileTest, StartOptionsActOnceAndNeverInSafeMode)
 	EXPECT_EQ(log.count("Starting recording due to command line parameter"), 1u);
 }
 
+TEST_F(CollectionFileTest, EveryStartOptionActsOnAFirstStartAsOnAReturningOne)
+{
+	struct Flag {
+		bool LaunchState::*flag;
+		const char *line;
+	} flags[] = {{&LaunchState::startStreaming, "Starting stream due to command line parameter"},
+		     {&LaunchState::startRecording, "Starting recording due to command line parameter"},
+		     {&LaunchState::startReplayBuffer, "Starting replay buffer due to command line parameter"},
+		     {&LaunchState::startVirtualCam, "Starting virtual camera due to command line parameter"}};
+	Launch().safeMode = false;
+	for (const Flag &f : flags)
+		for (bool firstStart : {true, false}) {
+			SCOPED_TRACE(std::string(f.line) + (firstStart ? ", first start" : ", returning start"));
+			QFile::remove(CollectionPath());
+			QFile::remove(CollectionPath() + ".bak");
+			if (!firstStart) {
+				ASSERT_TRUE(TempRoot::writeFile(CollectionPath(), R"({"name": "Untitled"})"));
+			}
+			LogCapture log;
+			Launch().*f.flag = true;
+			main->Load(CollectionFile().c_str());
+			EXPECT_EQ(log.contains("No scene file found, creating default scene"), firstStart);
+			EXPECT_EQ(log.count(f.line), 1u);
+			EXPECT_FALSE(Launch().*f.flag) << "acted on once";
+			Launch().*f.flag = false;
+		}
+}
+
 TEST_F(CollectionFileTest, ProjectorsAreWrittenAndReopenedWhenTheSettingAsks)
 {
 	VYNSource colour = Adopt(vyn_source_create("color_source", "Colour", nullptr, nullptr));

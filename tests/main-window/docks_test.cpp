@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
@@ -83,6 +84,28 @@ TEST_F(DocksFixture, ResetGivesTheDefaultLayoutSizes)
 		EXPECT_LT(docks[i - 1]->x(), docks[i]->x());
 	for (QDockWidget *dock : docks)
 		EXPECT_NEAR(dock->height(), 180, 2) << dock->objectName().toStdString();
+}
+
+TEST_F(DocksFixture, TheStatsDockShowsItsTableWheneverItIsShownFromTheDocksMenu)
+{
+	main->show();
+	ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+	QDockWidget *stats = main->StatsDock();
+	QAction *entry = stats->toggleViewAction();
+	ASSERT_TRUE(ui.menuDocks->actions().contains(entry));
+	auto tableShows = [stats] {
+		QWidget *table = stats->widget();
+		auto *fps = table ? table->findChild<QLabel *>("fpsValue") : nullptr;
+		return stats->isVisible() && table && table->isVisible() && fps && fps->isVisible();
+	};
+	entry->trigger();
+	ASSERT_EVENTUALLY(tableShows(), 5000) << "the first time";
+	QWidget *table = stats->widget();
+	entry->trigger();
+	ASSERT_EVENTUALLY(!stats->isVisible(), 5000);
+	entry->trigger();
+	ASSERT_EVENTUALLY(tableShows(), 5000) << "shown again";
+	EXPECT_EQ(stats->widget(), table) << "built once";
 }
 
 TEST(DefaultDockSizes, FollowTheWindowsInnerSize)

@@ -10,6 +10,7 @@
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
 #include "ui_VYNBasicVCamConfig.h"
+#include "widgets/button-accessible-interface.hpp"
 
 #include <standin-control.h>
 #include <util/bmem.h>
@@ -17,6 +18,7 @@
 #include <vyn-frontend-api.h>
 #include <vyn.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -100,6 +103,8 @@ struct ReplayVCamTest : TempRootTest {
 		vyn_output_update(main.OutputHandler()->virtualCamOutput, settings);
 	}
 
+	// As the program start does, before the window makes its buttons.
+	const bool buttonInterfaces = (QAccessible::installFactory(ButtonAccessibleInterface::Factory), true);
 	ReplayProfileBasic main;
 	QString recordings;
 };
@@ -150,6 +155,53 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	standin_wait_async();
 	QCoreApplication::processEvents();
 	EXPECT_EQ(main.LastReplay(), last);
+}
+
+TEST_F(ReplayVCamTest, TheOutputButtonsAccessibleActionsStartAndStopAsAClickDoes)
+{
+	// The controls' buttons reach the window's slots through it.
+	VYNBasic::SetStandaloneInstance(&main, nullptr);
+	main.SetVirtualCamAvailable(true);
+	main.SystemTrayInit();
+	main.ResetOutputs();
+	UseCameraFile();
+	main.CreateVirtualCamButtons();
+	ASSERT_TRUE(main.ReplayBufferButton() && main.VirtualCamButton());
+
+	// The stream and studio-mode buttons act on a click too; theirs is the same interface.
+	for (QPushButton *button : {main.ui->streamButton, main.ui->modeSwitch})
+		EXPECT_TRUE(dynamic_cast<ButtonAccessibleInterface *>(QAccessible::queryAccessibleInterface(button)))
+		    << button->objectName().toStdString();
+
+	struct Case {
+		const char *what;
+		QPushButton *button;
+		std::function<bool()> active;
+	} cases[] = {
+	    {"replay buffer", main.ReplayBufferButton()->mainButton(), [this] { return main.ReplayBufferActive(); }},
+	    {"record", main.ui->recordButton, [this] { return main.OutputHandler()->RecordingActive(); }},
+	    {"virtual camera", main.VirtualCamButton()->mainButton(), [this] { return main.VirtualCamActive(); }},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c.button);
+		ASSERT_TRUE(iface && iface->actionInterface());
+		QAccessibleActionInterface *actions = iface->actionInterface();
+		const QString toggle = QAccessibleActionInterface::toggleAction();
+		ASSERT_TRUE(actions->actionNames().contains(toggle));
+		EXPECT_TRUE(iface->state().checkable);
+		EXPECT_EQ(iface->text(QAccessible::Name), c.button->text());
+
+		actions->doAction(toggle);
+		ASSERT_EVENTUALLY(Drained() && c.active() && c.button->isChecked(), 20000) << "started";
+		EXPECT_TRUE(iface->state().checked);
+		QTest::qWait(300);
+		actions->doAction(toggle);
+		ASSERT_EVENTUALLY(Drained() && !c.active() && !c.button->isChecked(), 20000) << "stopped";
+	}
+	const QFileInfoList files = QDir(recordings).entryInfoList(QDir::Files);
+	ASSERT_EQ(files.size(), 1) << "the recording";
+	EXPECT_GT(files[0].size(), 0);
 }
 
 TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)

@@ -288,3 +288,25 @@ TEST_F(PreviewDrag, PreviewSlotsDoNothingInStudioMode)
 	EXPECT_TRUE(main->IsPreviewProgramMode());
 	main->SetPreviewProgramMode(false);
 }
+
+TEST_F(PreviewDrag, ClicksAndHandlesUseThePictureACropFilterLeaves)
+{
+	// 400 x 400, cropped by its filter to the top-left 100 x 100.
+	VYNSceneItem item = AddColor("Cropped", 400, 400, 100, 100);
+	VYNSource source = VYNSource(vyn_sceneitem_get_source(item));
+	VYNData settings = Adopt(vyn_data_create_from_json(R"({"right": 300, "bottom": 300})"));
+	VYNSource crop = Adopt(vyn_source_create("crop_filter", "Crop/Pad", settings, nullptr));
+	vyn_source_filter_add(source, crop);
+
+	Click({350, 350});
+	EXPECT_FALSE(vyn_sceneitem_selected(item)) << "outside the picture, inside the unfiltered size";
+	Click({150, 150});
+	ASSERT_TRUE(vyn_sceneitem_selected(item));
+
+	// The bottom-right handle is at the picture's corner: dragging it doubles the item.
+	Drag({200, 200}, {300, 300});
+	EXPECT_FLOAT_EQ(Scale(item).x, 2.0f);
+	EXPECT_FLOAT_EQ(Scale(item).y, 2.0f);
+	EXPECT_FLOAT_EQ(Pos(item).x, 100.0f);
+	EXPECT_FLOAT_EQ(Pos(item).y, 100.0f);
+}

@@ -146,7 +146,8 @@ private:
 			return;
 		reported = why;
 		if (*why)
-			blog(LOG_WARNING, "[video capture device] '%s': %s; the source stays black", path.c_str(), why);
+			blog(LOG_WARNING, "[video capture device] '%s': %s; the source shows nothing", path.c_str(),
+			     why);
 	}
 
 	// Streams from the device until it fails, the settings change or the capture stops.

@@ -36,9 +36,9 @@ public:
 	// Copies rows of 32-bit pixels (0xXXRRGGBB, alpha ignored) into an image begun above.
 	static void copyOpaque(QImage &target, const uint8_t *data, uint32_t stride);
 	void endWrite();
-	// Black from now on, at the last size.
-	void clear();
-	// Draws the picture over (0, 0)-(cx, cy), or black when there is none; graphics lock held.
+	// No picture from now on: nothing is drawn, and the size is 0 x 0 unless kept.
+	void clear(bool keepSize = false);
+	// Draws the picture over (0, 0)-(cx, cy), nothing when there is none; graphics lock held.
 	void draw(float cx, float cy);
 	void size(uint32_t &cx, uint32_t &cy) const;
 
@@ -65,7 +65,7 @@ public:
 	void stop();
 
 	Picture picture;
-	// Size the source reports: the picture's, else fallback.
+	// Size the source reports: the picture's, 0 x 0 without one.
 	virtual void size(uint32_t &cx, uint32_t &cy);
 
 protected:

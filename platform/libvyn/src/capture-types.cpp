@@ -46,10 +46,12 @@ void Picture::endWrite()
 	mutex.unlock();
 }
 
-void Picture::clear()
+void Picture::clear(bool keepSize)
 {
 	std::lock_guard lock(mutex);
 	valid = false;
+	if (!keepSize)
+		width = height = 0;
 }
 
 void Picture::draw(float cx, float cy)
@@ -57,8 +59,6 @@ void Picture::draw(float cx, float cy)
 	std::lock_guard lock(mutex);
 	if (valid)
 		standin::graphics::drawImage(image, cx, cy);
-	else
-		standin::graphics::fillRect(cx, cy, Qt::black);
 }
 
 void Picture::size(uint32_t &cx, uint32_t &cy) const
@@ -131,7 +131,8 @@ uint64_t Capture::frameInterval()
 void Capture::size(uint32_t &cx, uint32_t &cy)
 {
 	picture.size(cx, cy);
-	if (!cx || !cy)
+	// A colour a test gave the source stands for a picture over the whole canvas.
+	if ((!cx || !cy) && source->color)
 		canvasSize(cx, cy);
 }
 
@@ -253,10 +254,9 @@ void sized(void *, vyn_data_t *settings, uint32_t *cx, uint32_t *cy)
 		if (it != r.bySettings.end())
 			capture = it->second;
 	}
+	*cx = *cy = 0;
 	if (capture)
 		capture->size(*cx, *cy);
-	else
-		canvasSize(*cx, *cy);
 }
 
 // --- property lists ---

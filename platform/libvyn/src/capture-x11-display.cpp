@@ -64,11 +64,11 @@ private:
 			return;
 		const char *name = display.empty() ? "(primary)" : display.c_str();
 		if (next == State::NoServer)
-			blog(LOG_WARNING, "[display capture] cannot reach the X server '%s': the source stays black",
+			blog(LOG_WARNING, "[display capture] cannot reach the X server '%s': the source shows nothing",
 			     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
 		else if (next == State::Gone)
 			blog(LOG_WARNING,
-			     "[display capture] display '%s' is gone: the source is black until it is back", name);
+			     "[display capture] display '%s' is gone: the source shows nothing until it is back", name);
 		else if (state == State::Gone || state == State::NoServer)
 			blog(LOG_INFO, "[display capture] display '%s' is back", name);
 		state = next;
@@ -114,7 +114,8 @@ private:
 			});
 			if (found == screens.end()) {
 				enter(conn->ok() ? State::Gone : State::NoServer, s.display);
-				picture.clear();
+				// Its place in the scene stays for when the screen is back.
+				picture.clear(true);
 				pause(500);
 				continue;
 			}

@@ -24,30 +24,37 @@ struct WindowSettings {
 	bool cursor = true;
 };
 
+// A window found for the settings; fallback when it is only the second choice of the priority.
+struct Found {
+	xcb_window_t id = 0;
+	std::string title;
+	bool fallback = false;
+};
+
 // The best window for a lost one: the chosen match first, then the fallback of the priority.
-const x11::ClientWindow *match(const std::vector<x11::ClientWindow> &windows, const WindowSettings &s)
+Found match(const std::vector<x11::ClientWindow> &windows, const WindowSettings &s)
 {
-	auto find = [&](auto pred) -> const x11::ClientWindow * {
+	auto find = [&](auto pred, bool fallback) -> Found {
 		auto it = std::find_if(windows.begin(), windows.end(), pred);
-		return it == windows.end() ? nullptr : &*it;
+		return it == windows.end() ? Found{} : Found{it->id, it->title, fallback};
 	};
 	auto titled = [&](const x11::ClientWindow &w) { return !s.title.empty() && w.title == s.title; };
 	auto classed = [&](const x11::ClientWindow &w) {
 		return !s.windowClass.empty() && w.windowClass == s.windowClass;
 	};
-	if (const auto *both = find([&](const x11::ClientWindow &w) { return titled(w) && classed(w); }))
+	if (Found both = find([&](const x11::ClientWindow &w) { return titled(w) && classed(w); }, false); both.id)
 		return both;
 	if (s.priority == 1) {
-		if (const auto *w = find(titled))
+		if (Found w = find(titled, false); w.id)
 			return w;
-		return find(classed);
+		return find(classed, true);
 	}
 	if (s.priority == 2) {
-		if (const auto *w = find(classed))
+		if (Found w = find(classed, false); w.id)
 			return w;
-		return find(titled);
+		return find(titled, true);
 	}
-	return nullptr;
+	return {};
 }
 
 class WindowCapture final : public Capture {
@@ -85,14 +92,35 @@ private:
 		if (next == state)
 			return;
 		if (next == State::NoServer)
-			blog(LOG_WARNING, "[window capture] cannot reach the X server '%s': the source stays black",
+			blog(LOG_WARNING, "[window capture] cannot reach the X server '%s': the source shows nothing",
 			     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
 		else if (next == State::Gone && (s.window || !s.title.empty()))
-			blog(LOG_INFO, "[window capture] window '%s' is not open: the source is black until it opens",
+			blog(LOG_INFO,
+			     "[window capture] window '%s' is not open: the source shows nothing until it opens",
 			     s.title.c_str());
-		else if (next == State::Running && state != State::Unknown)
-			blog(LOG_INFO, "[window capture] capturing window '%s' again", s.title.c_str());
 		state = next;
+	}
+
+	// Says which window is captured whenever that changes; the first start of the chosen one
+	// goes without a line.
+	void running(const WindowSettings &s)
+	{
+		if (state == State::Running && logged == current)
+			return;
+		if (attachedByFallback && s.priority == 2)
+			blog(LOG_INFO,
+			     "[window capture] no window of class '%s' is open: capturing '%s' of the same title",
+			     s.windowClass.c_str(), currentTitle.c_str());
+		else if (attachedByFallback)
+			blog(LOG_INFO, "[window capture] window '%s' is not open: capturing '%s' of the same class",
+			     s.title.c_str(), currentTitle.c_str());
+		else if ((state != State::Unknown || logged) && currentTitle == s.title)
+			blog(LOG_INFO, "[window capture] capturing window '%s' again", currentTitle.c_str());
+		else if (state != State::Unknown || logged)
+			blog(LOG_INFO, "[window capture] capturing window '%s' of class '%s'", currentTitle.c_str(),
+			     s.windowClass.c_str());
+		logged = current;
+		state = State::Running;
 	}
 
 	void detach()
@@ -187,13 +215,13 @@ private:
 	}
 
 	// The chosen window while it is open, else the best match of the priority.
-	xcb_window_t findWindow(const WindowSettings &s)
+	Found findWindow(const WindowSettings &s)
 	{
 		if (s.window && viewable(s.window))
-			return s.window;
+			return {s.window, s.title, false};
 		const std::vector<x11::ClientWindow> windows = x11::clientWindows(*conn);
-		const x11::ClientWindow *found = match(windows, s);
-		return found && viewable(found->id) ? found->id : 0;
+		Found found = match(windows, s);
+		return found.id && viewable(found.id) ? found : Found{};
 	}
 
 	void run() override
@@ -226,20 +254,30 @@ private:
 			}
 			if (current && !followEvents())
 				detach();
+			// Standing in for the chosen window: back to it as soon as it is there again.
+			if (current && attachedByFallback && Clock::now() >= nextLook) {
+				nextLook = Clock::now() + std::chrono::milliseconds(500);
+				const Found better = findWindow(s);
+				if (better.id && !better.fallback && better.id != current)
+					detach();
+			}
 			if (!current) {
-				const xcb_window_t window = findWindow(s);
-				if (!window || !attach(window)) {
+				const Found found = findWindow(s);
+				if (!found.id || !attach(found.id)) {
 					enter(State::Gone, s);
 					picture.clear();
 					pause(500);
 					continue;
 				}
+				currentTitle = found.title;
+				attachedByFallback = found.fallback;
+				nextLook = Clock::now() + std::chrono::milliseconds(500);
 			}
 
 			uint32_t stride = 0;
 			const uint8_t *pixels = image->grab(pixmap, border, border, width, height, stride);
 			if (pixels) {
-				enter(State::Running, s);
+				running(s);
 				QImage &target = picture.beginWrite(width, height);
 				Picture::copyOpaque(target, pixels, stride);
 				if (s.cursor)
@@ -277,6 +315,10 @@ private:
 	std::unique_ptr<x11::Connection> conn;
 	std::unique_ptr<x11::SharedImage> image;
 	xcb_window_t current = 0;
+	std::string currentTitle;
+	bool attachedByFallback = false;
+	Clock::time_point nextLook;
+	xcb_window_t logged = 0; // the window the log last named
 	xcb_pixmap_t pixmap = 0;
 	uint32_t width = 0, height = 0, border = 0;
 };

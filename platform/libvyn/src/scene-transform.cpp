@@ -25,13 +25,18 @@ void itemSourceSize(const vyn_sceneitem_t *item, float &w, float &h)
 	vyn_source_t *source = item->source;
 	if (!source)
 		return;
-	if (source->scene && source->scene->isGroup && source->sizeOverrideW < 0) {
+	const bool filtered = vyn_source_filter_count(source) > 0;
+	if (source->scene && source->scene->isGroup && source->sizeOverrideW < 0 && !filtered) {
 		w = source->scene->groupWidth;
 		h = source->scene->groupHeight;
 		return;
 	}
+	// The size the source draws at: the frame, the handles and the hit tests follow the
+	// filters that crop or scale it, as the picture does.
 	uint32_t cx = 0, cy = 0;
 	sourceSize(source, cx, cy);
+	if (filtered)
+		standin::graphics::filteredSize(source, cx, cy);
 	w = float(cx);
 	h = float(cy);
 }

@@ -1,4 +1,5 @@
 #include "capture-test-support.hpp"
+#include "harness/log-capture.hpp"
 
 #include <vyn-properties.h>
 
@@ -85,4 +86,34 @@ TEST_F(WindowCapture, ShowsOnlyTheWindowAlsoMovedAndCoveredAndFindsItAgainOnceRe
 	vyn_data_release(settings);
 	x.run("xdotool", {"windowkill", QString::number(again)}, &ok);
 	EXPECT_EVENTUALLY(near(programPicture().at(3, 3), coverColor), 20000) << "a window of the same class";
+}
+
+TEST_F(WindowCapture, StandingInByClassItGoesBackToTheChosenTitleOnceItOpensAndTheLogNamesWhatItCaptures)
+{
+	LogCapture log;
+	const unsigned long chosen = openTerminal("vyn-chosen-term", "#e02020", 40, 40);
+	ASSERT_NE(chosen, 0u);
+	ASSERT_NE(openTerminal("vyn-other-term", "#20c040", 300, 200), 0u);
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_int(settings, "window", int64_t(chosen));
+	vyn_data_set_bool(settings, "show_cursor", false);
+	// The default: match the title, otherwise a window of the same class.
+	vyn_source_t *capture = show("window_capture", settings);
+	vyn_data_release(settings);
+	ASSERT_EVENTUALLY(near(programPicture().at(3, 3), termColor), 20000);
+
+	bool ok = false;
+	x.run("xdotool", {"windowkill", QString::number(chosen)}, &ok);
+	ASSERT_TRUE(ok);
+	ASSERT_EVENTUALLY(near(programPicture().at(3, 3), coverColor), 20000) << "the other xterm stands in";
+	EXPECT_EVENTUALLY(log.contains("capturing 'vyn-other-term' of the same class"), 20000);
+	EXPECT_FALSE(log.contains("capturing window 'vyn-chosen-term'")) << "the log names the window captured";
+
+	x.spawn("xterm", {"-title", "vyn-chosen-term", "-bg", "#e02020", "-fg", "#e02020", "-geometry", "30x8+60+60",
+			  "-e", "sleep", "600"});
+	const unsigned long reopened = x.waitForWindow("vyn-chosen-term");
+	ASSERT_NE(reopened, 0u);
+	EXPECT_EVENTUALLY(near(programPicture().at(3, 3), termColor), 20000) << "back to the chosen title";
+	EXPECT_EVENTUALLY(vyn_source_get_width(capture) == uint32_t(x.geometry(reopened).width()), 20000);
+	EXPECT_EVENTUALLY(log.contains("capturing window 'vyn-chosen-term' again"), 20000);
 }

@@ -279,3 +279,64 @@ TEST_F(SceneTransformTest, ChildMatricesComposeWithTheGroupAndRotate)
 	// The child's far corner (100, 50) turns about the group's top-left (100, 100).
 	EXPECT_POINT(apply(full, 100, 50), 50.0f, 200.0f);
 }
+
+TEST_F(SceneTransformTest, TheBoxFollowsFiltersThatChangeTheSourcesSize)
+{
+	// The source is 100 x 50; the item is scaled by 2 x 3 at (10, 20).
+	struct Case {
+		const char *what;
+		const char *filter;
+		const char *settings;
+		vyn_sceneitem_crop crop;
+		float w, h; // the filtered size
+	};
+	const Case cases[] = {
+	    {"crop/pad relative", "crop_filter", R"({"left": 10, "top": 5, "right": 30, "bottom": 15})", {}, 60, 30},
+	    {"crop/pad relative, padded", "crop_filter", R"({"left": -20, "bottom": -10})", {}, 120, 60},
+	    {"crop/pad absolute",
+	     "crop_filter",
+	     R"({"relative": false, "left": 20, "top": 10, "cx": 40, "cy": 25})",
+	     {},
+	     40,
+	     25},
+	    {"scaling to a size", "scale_filter", R"({"resolution": "320x240"})", {}, 320, 240},
+	    {"scaling to an aspect ratio", "scale_filter", R"({"resolution": "1:1"})", {}, 50, 50},
+	    {"crop/pad with an item crop on top", "crop_filter", R"({"left": 10, "right": 30})", {5, 4, 10, 6}, 60, 50},
+	};
+	vyn_transform_info i = info(10, 20, 0, 2, 3, VYN_ALIGN_TOP | VYN_ALIGN_LEFT);
+	vyn_sceneitem_set_info(item, &i);
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.what);
+		vyn_data_t *settings = vyn_data_create_from_json(c.settings);
+		vyn_source_t *filter = vyn_source_create(c.filter, "Filter", settings, nullptr);
+		vyn_data_release(settings);
+		vyn_source_filter_add(source, filter);
+		vyn_sceneitem_set_crop(item, &c.crop);
+		ASSERT_EQ(vyn_source_get_width(source), uint32_t(c.w));
+		ASSERT_EQ(vyn_source_get_height(source), uint32_t(c.h));
+
+		const float w = c.w - float(c.crop.left + c.crop.right), h = c.h - float(c.crop.top + c.crop.bottom);
+		matrix4 box, draw;
+		vyn_sceneitem_get_box_transform(item, &box);
+		vyn_sceneitem_get_draw_transform(item, &draw);
+		EXPECT_POINT(apply(box, 0, 0), 10.0f, 20.0f);
+		EXPECT_POINT(apply(box, 1, 1), 10.0f + 2 * w, 20.0f + 3 * h);
+		// The picture ends where the box does.
+		EXPECT_POINT(apply(draw, w, h), 10.0f + 2 * w, 20.0f + 3 * h);
+		vec2 boxScale;
+		vyn_sceneitem_get_box_scale(item, &boxScale);
+		EXPECT_NEAR(boxScale.x, 2 * w, 1e-3f);
+		EXPECT_NEAR(boxScale.y, 3 * h, 1e-3f);
+
+		// Inside bounds the filtered picture is what is fitted.
+		vyn_transform_info bounded =
+		    info(0, 0, 0, 1, 1, VYN_ALIGN_TOP | VYN_ALIGN_LEFT, VYN_BOUNDS_STRETCH, 400, 300);
+		vyn_sceneitem_set_info(item, &bounded);
+		vyn_sceneitem_get_draw_transform(item, &draw);
+		EXPECT_POINT(apply(draw, w, h), 400.0f, 300.0f);
+		vyn_sceneitem_set_info(item, &i);
+
+		vyn_source_filter_remove(source, filter);
+		vyn_source_release(filter);
+	}
+}
