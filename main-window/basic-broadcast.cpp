@@ -2,7 +2,9 @@
 
 #include "services/youtube-api-wrappers.hpp"
 #include "services/youtube-broadcast-dialog.hpp"
+#include "shell/http-request.hpp"
 #include "shell/locale-text.hpp"
+#include "shell/quick-thread.hpp"
 #include "shell/vyn-refs.hpp"
 #include "shell/message-boxes.hpp"
 #include "ui_VYNBasic.h"
@@ -10,6 +12,7 @@
 
 #include <util/base.h>
 #include <util/config-file.h>
+#include <util/platform.h>
 #include <vyn-service.h>
 
 #include <QStyle>
@@ -60,7 +63,97 @@ VYNBasic::BroadcastChoice RunYoutubeActions(VYNBasic *main, const std::shared_pt
 	return choice;
 }
 
+// A live stream that has not become active after this many looks, a second apart, is stopped.
+constexpr int kStreamCheckTries = 14;
+
+// items[0].status.streamStatus of a live stream lookup; empty when the reply has none.
+std::string StreamStatus(const nlohmann::json &reply)
+{
+	const auto items = reply.find("items");
+	if (items == reply.end() || !items->is_array() || items->empty() || !(*items)[0].is_object())
+		return std::string();
+	const auto status = (*items)[0].find("status");
+	if (status == (*items)[0].end() || !status->is_object())
+		return std::string();
+	const auto streamStatus = status->find("streamStatus");
+	if (streamStatus == status->end() || !streamStatus->is_string())
+		return std::string();
+	return streamStatus->get<std::string>();
+}
+
 } // namespace
+
+QThread *VYNBasic::YoutubeStreamCheckThread() const
+{
+	return youtubeStreamCheckThread;
+}
+
+void VYNBasic::StartYoutubeStreamCheck()
+{
+	VYNData settings = Adopt(vyn_service_get_settings(GetService()));
+	const std::string streamId = vyn_data_get_string(settings, "stream_id");
+	if (streamId.empty() || youtubeStreamCheckThread)
+		return;
+
+	youtubeStreamCheckEnding = false;
+	QuickThread *thread =
+	    CreateQuickThread([this, streamId, owner = account] { YoutubeStreamCheck(streamId, owner); });
+	// Deleted from the UI thread once run() has returned, never while it still runs.
+	connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+	thread->setObjectName("YouTubeStreamCheckThread");
+	youtubeStreamCheckThread = thread;
+	thread->start(QThread::InheritPriority);
+}
+
+void VYNBasic::YoutubeStreamCheck(const std::string &streamId, const std::shared_ptr<Auth> &owner)
+{
+	auto *youtube = dynamic_cast<YoutubeApiWrappers *>(owner.get());
+	if (!youtube) {
+		QMetaObject::invokeMethod(this, "ForceStopStreaming", Qt::QueuedConnection);
+		blog(LOG_ERROR, "==========================================");
+		blog(LOG_ERROR, "%s: Uh, hey, we got here", "YoutubeStreamCheck");
+		blog(LOG_ERROR, "==========================================");
+		return;
+	}
+
+	SetHttpAbortFlag(&youtubeStreamCheckEnding);
+	const QString id = QString::fromStdString(streamId);
+	for (int tries = 0;; tries++) {
+		if (youtubeStreamCheckEnding || !StreamingActive())
+			break;
+		if (tries == kStreamCheckTries) {
+			blog(LOG_WARNING, "The YouTube live stream did not become active: stopping the stream");
+			QMetaObject::invokeMethod(this, "ForceStopStreaming", Qt::QueuedConnection);
+			break;
+		}
+		nlohmann::json reply;
+		if (!youtube->FindStream(id, reply)) {
+			if (youtubeStreamCheckEnding)
+				break;
+			blog(LOG_WARNING, "The YouTube live stream could not be looked up: %s",
+			     youtube->LastErrorMessage().toUtf8().constData());
+			QMetaObject::invokeMethod(
+			    this, [this] { DisplayStreamStartError(); }, Qt::QueuedConnection);
+			QMetaObject::invokeMethod(this, "StopStreaming", Qt::QueuedConnection);
+			break;
+		}
+		if (StreamStatus(reply) == "active") {
+			QMetaObject::invokeMethod(ui->broadcastButton, "setEnabled", Q_ARG(bool, true));
+			break;
+		}
+		os_sleep_ms(1000);
+	}
+	SetHttpAbortFlag(nullptr);
+}
+
+void VYNBasic::EndYoutubeStreamCheck()
+{
+	if (!youtubeStreamCheckThread)
+		return;
+	youtubeStreamCheckEnding = true;
+	youtubeStreamCheckThread->wait();
+	delete youtubeStreamCheckThread.data();
+}
 
 bool VYNBasic::StreamingActive() const
 {

@@ -225,14 +225,16 @@ void VYNBasic::CreateHotkeys()
 	    "Basic.Main.UnpauseRecording",
 	    [](void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed) {
 		    VYNBasic *main = Main(data);
-		    if (!Acts(false /* no pause button in this build */, pressed, "Pausing recording due to hotkey"))
+		    if (!Acts(main->pauseButton && !main->pauseButton->isChecked(), pressed,
+			      "Pausing recording due to hotkey"))
 			    return false;
 		    main->PauseRecording();
 		    return true;
 	    },
 	    [](void *data, vyn_hotkey_pair_id, vyn_hotkey_t *, bool pressed) {
 		    VYNBasic *main = Main(data);
-		    if (!Acts(false /* no pause button in this build */, pressed, "Unpausing recording due to hotkey"))
+		    if (!Acts(main->pauseButton && main->pauseButton->isChecked(), pressed,
+			      "Unpausing recording due to hotkey"))
 			    return false;
 		    main->UnpauseRecording();
 		    return true;

@@ -70,6 +70,8 @@ void VYNBasic::WaitForWorkerThreads()
 		whatsNewNotice->WaitForThreads();
 	if (updateChecker)
 		updateChecker->WaitForThread();
+	// The stream check reads the output handler and posts to this window.
+	EndYoutubeStreamCheck();
 	// The about window's contributors fetch and the log upload.
 	WaitForHelpRequests();
 }

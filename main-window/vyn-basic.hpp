@@ -68,6 +68,7 @@ class ScreenshotObj;
 class VYNBasicStats;
 class YouTubeAppDock;
 class WhatsNewNotice;
+class QuickThread;
 
 typedef struct gs_vertex_buffer gs_vertbuffer_t;
 typedef struct os_cpu_usage_info os_cpu_usage_info_t;
@@ -184,6 +185,8 @@ public:
 	// What a broadcast dialog or a started broadcast would have left (tests).
 	void SetBroadcastStartsWithStream(bool starts) { broadcastStartsWithStream = starts; }
 	void SetBroadcastLive(bool live) { broadcastLive = live; }
+	// The YouTube stream check while it runs or waits to be deleted; null otherwise.
+	QThread *YoutubeStreamCheckThread() const;
 	// Changes since the collection was last written.
 	bool CollectionDirty() const { return collectionDirty; }
 	void SetCollectionDirty(bool dirty) { collectionDirty = dirty; }
@@ -291,6 +294,11 @@ private:
 	bool broadcastStopsWithStream = true;
 	bool broadcastLive = false;
 	bool broadcastPrepared = false;
+	// Watches a started stream until its broadcast's live stream is active, while the broadcast
+	// waits to be started by hand; the thread deletes itself once it has ended.
+	QPointer<QuickThread> youtubeStreamCheckThread;
+	// Set while the window goes: the check stops polling and its request ends early.
+	std::atomic<bool> youtubeStreamCheckEnding{false};
 	bool safeAreasShown = false;
 	bool spacingHelpersShown = true;
 	float pixelRatio = 1.0f;
@@ -764,6 +772,13 @@ public:
 	void ShowYouTubeAutoStartWarning();
 	// The stop of StopStreaming and ForceStopStreaming.
 	void StopStreamingWith(bool force);
+	// Starts the stream check for the service's "stream_id" unless one is alive.
+	void StartYoutubeStreamCheck();
+	// The stream check's body, on its own thread. It uses the account the check started with: the
+	// window's may be replaced meanwhile.
+	void YoutubeStreamCheck(const std::string &streamId, const std::shared_ptr<Auth> &owner);
+	// Ends a running stream check and waits for it; for the window's destruction.
+	void EndYoutubeStreamCheck();
 	// Offers the pause button while a recording that can pause runs.
 	void UpdatePause(bool activate = true);
 	// Remuxes a finished recording into the container the profile asks for.

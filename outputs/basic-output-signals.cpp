@@ -3,6 +3,7 @@
 #include "frontend-api/vyn-studio-api.hpp"
 #include "outputs/vyn-basic-status-bar.hpp"
 #include "services/auth.hpp"
+#include "services/youtube-app-dock.hpp"
 #include "shell/controls-split-button.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
@@ -136,8 +137,14 @@ void VYNBasic::StreamingStart()
 	ui->statusbar->StreamStarted(outputHandler ? outputHandler->streamOutput.Get() : nullptr);
 	SetAction(sysTrayStream, ui->streamButton->text(), true);
 
+	// A broadcast started by hand can only go live once its live stream receives our stream.
+	if (!broadcastStartsWithStream)
+		StartYoutubeStreamCheck();
+
 	EmitFrontendEvent(VYN_FRONTEND_EVENT_STREAMING_STARTED);
 	OnActivate();
+	if (youtubeAppDock && YouTubeAppDock::IsYouTubeServiceSelected())
+		youtubeAppDock->IngestionStarted();
 	blog(LOG_INFO, "==== Streaming Start ===============================================");
 }
 
@@ -153,6 +160,8 @@ void VYNBasic::StreamingStop(int code, QString lastError)
 
 	EmitFrontendEvent(VYN_FRONTEND_EVENT_STREAMING_STOPPED);
 	OnDeactivate();
+	if (youtubeAppDock && YouTubeAppDock::IsYouTubeServiceSelected())
+		youtubeAppDock->IngestionStopped();
 	blog(LOG_INFO, "==== Streaming Stop ================================================");
 
 	if (code == VYN_OUTPUT_ENCODE_ERROR) {

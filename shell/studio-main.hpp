@@ -41,10 +41,11 @@ public:
 	// Looks for the marker and creates it (with its folder) when it is missing. Returns whether
 	// it was found.
 	bool CheckAndCreate();
-	// This run is the only instance: a marker left by an unclean run becomes this run's own.
-	void TakeOver() { owned = exists; }
-	// Deletes the marker when this run owns it; a second instance or a --multi run leaves the
-	// marker of the instance that runs alongside.
+	// This run is the only instance: whatever marker is there at its end is this run's to delete,
+	// also one left by an unclean run when this run skipped the check.
+	void TakeOver() { owned = true; }
+	// Deletes the marker when this run owns it; a second instance, with or without --multi,
+	// leaves the marker of the instance that runs alongside.
 	void Finish();
 
 	bool Owned() const { return owned; }

@@ -1,6 +1,8 @@
+#include "harness/eventually.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/temp-root.hpp"
 #include "main-window/vyn-basic.hpp"
+#include "outputs/basic-output-handler.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
 
@@ -332,4 +334,54 @@ TEST_F(HotkeysTest, SplitFileWithoutASplittableRecordingSaysWhyInTheStatusBar)
 	Press("VYNBasic.SplitFile", false);
 	QCoreApplication::sendPostedEvents();
 	EXPECT_TRUE(main->ui->statusbar->CurrentMessage().isEmpty());
+}
+
+TEST_F(HotkeysTest, PauseHotkeysPauseAndResumeARunningRecording)
+{
+	const QString recordings = root.home() + "/Movies";
+	ASSERT_TRUE(QDir().mkpath(recordings));
+	config_t *p = main->profile;
+	config_set_string(p, "Output", "Mode", "Simple");
+	config_set_string(p, "SimpleOutput", "FilePath", recordings.toUtf8().constData());
+	config_set_string(p, "SimpleOutput", "RecFormat2", "mkv");
+	config_set_string(p, "SimpleOutput", "StreamEncoder", "x264");
+	config_set_string(p, "SimpleOutput", "RecEncoder", "x264");
+	config_set_string(p, "SimpleOutput", "RecQuality", "Small");
+	config_set_string(p, "SimpleOutput", "StreamAudioEncoder", "aac");
+	config_set_string(p, "SimpleOutput", "RecAudioEncoder", "aac");
+	config_set_int(p, "SimpleOutput", "VBitrate", 500);
+	config_set_int(p, "SimpleOutput", "ABitrate", 160);
+	vyn_video_info ovi{};
+	ovi.fps_num = 30;
+	ovi.fps_den = 1;
+	ovi.base_width = ovi.output_width = 320;
+	ovi.base_height = ovi.output_height = 180;
+	ovi.output_format = VIDEO_FORMAT_NV12;
+	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+
+	main->InitHotkeys();
+	main->CreateHotkeys();
+	main->ResetOutputs();
+	main->StartRecording();
+	ASSERT_EVENTUALLY((standin_wait_async(), main->PauseButton() != nullptr), 10000);
+	vyn_output_t *output = main->OutputHandler()->recordOutput;
+
+	LogCapture log;
+	Press("VYNBasic.PauseRecording");
+	EXPECT_TRUE(vyn_output_paused(output));
+	EXPECT_TRUE(main->PauseButton()->isChecked());
+	EXPECT_TRUE(log.contains("Pausing recording due to hotkey", LOG_INFO));
+	// Already paused: a second press does nothing.
+	Press("VYNBasic.PauseRecording");
+	EXPECT_EQ(log.count("Pausing recording due to hotkey"), 1u);
+
+	Press("VYNBasic.UnpauseRecording");
+	EXPECT_FALSE(vyn_output_paused(output));
+	EXPECT_FALSE(main->PauseButton()->isChecked());
+	EXPECT_TRUE(log.contains("Unpausing recording due to hotkey", LOG_INFO));
+	Press("VYNBasic.UnpauseRecording");
+	EXPECT_EQ(log.count("Unpausing recording due to hotkey"), 1u);
+
+	main->StopRecording();
+	ASSERT_EVENTUALLY((standin_wait_async(), !main->OutputHandler()->RecordingActive()), 10000);
 }

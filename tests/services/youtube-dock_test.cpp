@@ -296,6 +296,25 @@ TEST_F(AppDockTest, IngestionEventsCarryTheBroadcastWithAnAccountAndTheKeyWithou
 	EXPECT_EQ(Page()->scripts.size(), scripts);
 }
 
+TEST_F(AppDockTest, TheWindowTellsTheDockWhenItsStreamStartsAndStops)
+{
+	MakeDock();
+	main->SetYouTubeAppDock(dock.get());
+	outputs->streaming = true;
+	main->StreamingStart();
+	EXPECT_TRUE(Has(LastScript(), "{type: 'INGESTION_STARTED', streamKey: 'sk-\\'1'}")) << LastScript();
+	outputs->streaming = false;
+	main->StreamingStop(0, QString());
+	EXPECT_TRUE(Has(LastScript(), "{type: 'INGESTION_STOPPED', streamKey: 'sk-\\'1'}")) << LastScript();
+
+	// Not told while another service is selected.
+	const size_t scripts = Page()->scripts.size();
+	UseService("Twitch");
+	main->StreamingStart();
+	main->StreamingStop(0, QString());
+	EXPECT_EQ(Page()->scripts.size(), scripts);
+}
+
 TEST_F(AppDockTest, ABroadcastFromAWorkerReachesThePageOnTheUiThread)
 {
 	SignIn();

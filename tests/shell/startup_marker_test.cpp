@@ -54,9 +54,8 @@ TEST_F(StartupMarkerTest, SecondInstanceLeavesTheRunningInstancesMarker)
 		EXPECT_TRUE(QFile::exists(Marker())) << launchAnyway;
 	}
 
-	// A run that skips the check (--multi) never touches it either.
+	// A --multi run beside it skips the check and, not being the only instance, takes nothing over.
 	SafeModeMarker skipped;
-	skipped.TakeOver();
 	skipped.Finish();
 	EXPECT_TRUE(QFile::exists(Marker()));
 }

@@ -9,11 +9,15 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,6 +122,56 @@ TEST_F(StartupRunTest, MarkerOfAKilledRunIsFoundAndSafeModeApplied)
 	EXPECT_TRUE(log.contains("Safe Mode enabled."));
 	EXPECT_FALSE(log.contains("User elected"));
 	EXPECT_FALSE(QFile::exists(Marker())) << "the run that took the marker over deletes it";
+}
+
+TEST_F(StartupRunTest, OnlyARunBesideAnotherInstanceLeavesTheMarkerBehind)
+{
+	// Held by this process, the lock makes the run a second instance.
+	const QString lock = root.userPath(QStringLiteral(".instance-" VYN_BUNDLE_ID ".lock"));
+	struct Case {
+		const char *option;
+		bool second;
+		bool markerBefore; // left by an earlier crash, or the other instance's
+		bool markerAfter;
+	};
+	std::vector<Case> cases;
+	for (const char *option : {"", "--disable-shutdown-check", "--multi"}) {
+		cases.push_back({option, false, false, false});
+		cases.push_back({option, false, true, false});
+		// Its own marker goes, the running instance's stays.
+		cases.push_back({option, true, false, false});
+		cases.push_back({option, true, true, true});
+	}
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::string(c.option) + (c.second ? " second" : " sole") +
+			     (c.markerBefore ? " with marker" : " without marker"));
+		ASSERT_TRUE(QDir().mkpath(root.userPath()));
+		QFile::remove(Marker());
+		if (c.markerBefore) {
+			ASSERT_TRUE(TempRoot::writeFile(Marker(), QByteArray()));
+		}
+		int held = -1;
+		if (c.second) {
+			held = open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+			ASSERT_GE(held, 0);
+			ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+		}
+
+		ProgramRun run = Run(*c.option ? QStringList{c.option} : QStringList{});
+		// The stop waits in the signal socket for the run's first event loop: the second-instance
+		// question, the safe-mode offer or the main window.
+		run.whileRunning = [](qint64 pid) {
+			if (WaitForSignalHandler(pid, SIGINT))
+				kill(pid_t(pid), SIGINT);
+		};
+		ProgramResult result = RunProgram(run);
+		if (held >= 0)
+			close(held);
+
+		ASSERT_FALSE(result.timedOut) << result.err.toStdString();
+		EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+		EXPECT_EQ(QFile::exists(Marker()), c.markerAfter);
+	}
 }
 
 TEST_F(StartupRunTest, SigIntAtAStartupQuestionEndsTheRunWithoutLoading)
