@@ -29,8 +29,10 @@ VYNBasicSettings *OwningDialog(QObject *object)
 	return nullptr;
 }
 
-// Refilling a combo is no change of the user's; only a different value is announced, to what
-// depends on it (estimates, warnings), with the dialog's change hooks held off as while loading.
+// Refilling a combo announces only its final value, once, to what depends on it (estimates,
+// warnings), with the dialog's change hooks held off as while loading. A different value outside
+// loading is what the page now shows, so the combo is marked changed as its hook would: the page
+// saver writes what is shown.
 class QuietRefill {
 public:
 	explicit QuietRefill(QComboBox *combo)
@@ -44,6 +46,8 @@ public:
 			return;
 		VYNBasicSettings *dialog = OwningDialog(combo);
 		const bool wasLoading = dialog && dialog->pagesLoading;
+		if (dialog && !wasLoading)
+			combo->setProperty("changed", true);
 		if (dialog)
 			dialog->pagesLoading = true;
 		emit combo->currentIndexChanged(combo->currentIndex());

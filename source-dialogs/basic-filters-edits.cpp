@@ -2,7 +2,6 @@
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
 #include "shell/name-dialog.hpp"
-#include "source-dialogs/filter-row-widget.hpp"
 #include "source-dialogs/vyn-basic-filters.hpp"
 #include "source-dialogs/vyn-properties-view.hpp"
 

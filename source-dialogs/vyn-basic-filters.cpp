@@ -6,10 +6,12 @@
 #include "shell/locale-text.hpp"
 #include "shell/shortcut-filter.hpp"
 #include "shell/vyn-event-filter.hpp"
+#include "shell/visibility-check-box.hpp"
 #include "shell/vyn-qt-display.hpp"
-#include "source-dialogs/filter-row-widget.hpp"
 #include "source-dialogs/vyn-properties-view.hpp"
 #include "ui_VYNBasicFilters.h"
+#include "widgets/visibility-item-delegate.hpp"
+#include "widgets/visibility-item-widget.hpp"
 
 #include <callback/calldata.h>
 #include <util/base.h>
@@ -21,7 +23,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 
 // The dialog itself: its lists kept in step with the engine, the selected filter's view, the
 // preview and closing. The edits and their undo entries are in basic-filters-edits.cpp.
@@ -61,8 +62,8 @@ VYNBasicFilters::VYNBasicFilters(QWidget *parent, vyn_source_t *source_)
 
 	setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 	ui->setupUi(this);
-	ui->asyncFilters->setItemDelegate(new QStyledItemDelegate(ui->asyncFilters));
-	ui->effectFilters->setItemDelegate(new QStyledItemDelegate(ui->effectFilters));
+	ui->asyncFilters->setItemDelegate(new VisibilityItemDelegate(ui->asyncFilters));
+	ui->effectFilters->setItemDelegate(new VisibilityItemDelegate(ui->effectFilters));
 
 	setWindowTitle(LocaleText("Basic.Filters.Title").arg(QString::fromUtf8(vyn_source_get_name(source))));
 
@@ -259,6 +260,17 @@ void VYNBasicFilters::MoveFilterRow(QListWidget *list, vyn_source_t *filter, int
 	SetupFilterRow(list, item, filter);
 	if (row == current)
 		list->setCurrentRow(target);
+}
+
+void VYNBasicFilters::SetupFilterRow(QListWidget *list, QListWidgetItem *item, vyn_source_t *filter)
+{
+	SetupVisibilityItem(list, item, filter);
+	// Switching a filter on or off is kept in the collection at once, like the other edits here.
+	if (auto *row = qobject_cast<VisibilityItemWidget *>(list->itemWidget(item)))
+		connect(row->Box(), &QCheckBox::clicked, this, [this] {
+			if (main)
+				main->SaveProject();
+		});
 }
 
 void VYNBasicFilters::ReorderFilters()

@@ -101,6 +101,7 @@ private:
 	VYNSource FilterOfRow(bool asyncList, int row) const;
 	VYNSource CurrentFilter(bool asyncList) const;
 	void MoveFilterRow(QListWidget *list, vyn_source_t *filter, int target);
+	void SetupFilterRow(QListWidget *list, QListWidgetItem *item, vyn_source_t *filter);
 	void RemoveCurrent(bool asyncList);
 	void MoveCurrent(bool asyncList, bool up);
 	void RunAddMenu(bool asyncList);

@@ -344,4 +344,33 @@ TEST_F(AdvOutputTest, TrackBitratesHoldWhatBothEncodersOffer)
 	}
 }
 
+// A refill after the user's encoder change can move a track to another bitrate; Apply saves the
+// bitrate the track shows.
+TEST_F(AdvOutputTest, ARefilledTrackSavesTheBitrateItShows)
+{
+	// The platform's AAC encoder offers no 224 kbit/s, which FFmpeg's does.
+	RegisterEncoderType("CoreAudio_AAC", VYN_ENCODER_AUDIO, "aac");
+	const std::vector<int> &aac = GetEncoderBitrates("ffmpeg_aac");
+	const std::vector<int> &platform = GetEncoderBitrates("CoreAudio_AAC");
+	ASSERT_NE(std::find(aac.begin(), aac.end(), 224), aac.end());
+	// The lists are built once a process; ctest runs every test in a process of its own.
+	if (std::find(platform.begin(), platform.end(), 224) != platform.end())
+		GTEST_SKIP() << "the bitrate lists were built before this test registered its encoder";
+	config_set_string(profile, "Output", "Mode", "Advanced");
+	config_set_string(profile, "AdvOut", "AudioEncoder", "ffmpeg_aac");
+	config_set_string(profile, "AdvOut", "RecAudioEncoder", "ffmpeg_aac");
+	config_set_uint(profile, "AdvOut", "Track1Bitrate", 224);
+	Open();
+	Ui::VYNBasicSettings &ui = Form();
+	ASSERT_EQ(ui.advOutTrack1Bitrate->currentText(), "224");
+
+	ui.advOutRecTrack1->setChecked(true);
+	SelectData(ui.advOutRecAEncoder, "CoreAudio_AAC");
+	EXPECT_EQ(ui.advOutTrack1Bitrate->currentText(), "256") << "the nearest bitrate both encoders offer";
+	ASSERT_TRUE(ApplyEnabled());
+	Apply();
+	EXPECT_EQ(config_get_uint(profile, "AdvOut", "Track1Bitrate"), 256u);
+	EXPECT_STREQ(config_get_string(profile, "AdvOut", "RecAudioEncoder"), "CoreAudio_AAC");
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -482,4 +483,106 @@ TEST_F(SourceDialogsTest, ThePropertiesPreviewShowsAnImageInItsOwnShape)
 	EXPECT_NEAR(double(box.width()) / box.height(), 640.0 / 360.0, 0.05) << "not squashed into a square";
 	dialog->close();
 	QCoreApplication::processEvents();
+}
+
+// Rows of the filters dialog: a row of a selected filter shows its name in the highlighted-text
+// colour of an active window, and the check box still switches the filter.
+TEST_F(SourceDialogsTest, ASelectedFilterRowShowsItsNameInTheHighlightColour)
+{
+	VYNSource tint = Adopt(vyn_source_create("standin_tint_filter", "Tint", nullptr, nullptr));
+	VYNSource fade = Adopt(vyn_source_create("standin_video_filter", "Fade", nullptr, nullptr));
+	vyn_source_filter_add(color, tint);
+	vyn_source_filter_add(color, fade);
+	auto *dialog = new VYNBasicFilters(main.get(), color);
+	main->SetFiltersDialog(dialog);
+	QListWidget *list = dialog->EffectList();
+	const QColor highlighted(0, 255, 0), plain(255, 0, 0);
+	QPalette pal = list->palette();
+	for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+		pal.setColor(group, QPalette::Highlight, Qt::black);
+		pal.setColor(group, QPalette::HighlightedText, highlighted);
+		pal.setColor(group, QPalette::WindowText, plain);
+		pal.setColor(group, QPalette::Text, plain);
+		pal.setColor(group, QPalette::Base, Qt::black);
+	}
+	list->setPalette(pal);
+	dialog->show();
+	dialog->activateWindow();
+	ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+	list->setCurrentRow(0);
+
+	// Pixels of the name that are mostly of one colour: antialiasing blends the rest into black.
+	auto namePixels = [&](int row, const QColor &c) {
+		QWidget *widget = list->itemWidget(list->item(row));
+		EXPECT_NE(widget, nullptr);
+		if (!widget)
+			return 0;
+		QLabel *label = widget->findChild<QLabel *>();
+		EXPECT_NE(label, nullptr);
+		if (!label)
+			return 0;
+		EXPECT_EQ(label->text(), row == 0 ? "Tint" : "Fade");
+		const QImage image = list->viewport()->grab().toImage();
+		const QRect area(label->mapTo(list->viewport(), QPoint(0, 0)), label->size());
+		int n = 0;
+		for (int y = area.top(); y <= area.bottom(); y++)
+			for (int x = area.left(); x <= area.right(); x++) {
+				const QColor p = image.pixelColor(x * image.width() / list->viewport()->width(),
+								  y * image.height() / list->viewport()->height());
+				if (std::abs(p.red() - c.red()) < 60 && std::abs(p.green() - c.green()) < 60 &&
+				    std::abs(p.blue() - c.blue()) < 60 && p != Qt::black)
+					n++;
+			}
+		return n;
+	};
+	EXPECT_EVENTUALLY(namePixels(0, highlighted) > 0, 5000) << "the selected row's name";
+	EXPECT_EQ(namePixels(0, plain), 0);
+	EXPECT_GT(namePixels(1, plain), 0) << "the other row keeps the window-text colour";
+	EXPECT_EQ(namePixels(1, highlighted), 0);
+
+	// The row's box switches its filter.
+	auto *box = list->itemWidget(list->item(1))->findChild<QCheckBox *>();
+	ASSERT_NE(box, nullptr);
+	box->click();
+	EXPECT_FALSE(vyn_source_enabled(fade));
+	vyn_source_set_enabled(fade, true);
+	EXPECT_TRUE(box->isChecked());
+}
+
+// Tab and Backtab in a rename editor move the focus on through the dialog instead of opening the
+// editor of the next or previous row; the typed name is kept.
+TEST_F(SourceDialogsTest, TabFromARenameEditorMovesTheFocusOn)
+{
+	for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+		SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Backtab");
+		const int row = key == Qt::Key_Tab ? 0 : 1;
+		VYNSource source = Adopt(vyn_source_create("color_source", "Card", nullptr, nullptr));
+		for (const char *name : {"One", "Two"}) {
+			VYNSource f = Adopt(vyn_source_create("standin_video_filter", name, nullptr, nullptr));
+			vyn_source_filter_add(source, f);
+		}
+		auto *dialog = new VYNBasicFilters(main.get(), source);
+		main->SetFiltersDialog(dialog);
+		dialog->show();
+		dialog->activateWindow();
+		ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+		QListWidget *list = dialog->EffectList();
+		list->setFocus();
+		list->setCurrentRow(row);
+		dialog->RenameEffectFilter();
+		auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+		ASSERT_NE(editor, nullptr);
+		editor->setText("Renamed");
+		QTest::keyClick(editor, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+		QCoreApplication::processEvents();
+
+		EXPECT_EQ(FilterNames(source)[row], "Renamed");
+		EXPECT_EQ(list->currentRow(), row) << "the editor did not move to another row";
+		EXPECT_EQ(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr) << "no row is being renamed";
+		EXPECT_NE(QApplication::focusWidget(), nullptr);
+		for (int i = 0; i < list->count(); i++)
+			EXPECT_NE(list->itemWidget(list->item(i)), nullptr) << "row " << i << " shows its row widget";
+		delete dialog;
+		main->SetFiltersDialog(nullptr);
+	}
 }

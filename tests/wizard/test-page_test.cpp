@@ -168,23 +168,27 @@ TEST_F(TestPageTest, AnEncoderThatCannotStartShowsTheErrorPage)
 	standin_output_script("null", nullptr);
 }
 
-TEST_F(TestPageTest, AStepThatSkipsFramesIsNotAccepted)
+// Each step encodes the canvas for real. This machine keeps up with 720p at 30 fps; made slower
+// (an encoder that manages three 720p frames a second), the steps whose frames it cannot take
+// skip frames, are not accepted, and a smaller size is chosen.
+TEST_F(TestPageTest, ASlowerMachineGetsASmallerResolution)
 {
-	// This machine keeps up with 720p at 30 fps, not with 1080p.
-	standin_set_null_output_capacity(1280ULL * 720 * 30);
+	ResetCanvas(1280, 720, 30, 1);
 	AutoConfigTestTiming::resolutionStepMs = 1000;
 	RunTo("prioritizeRecording", {}, 3); // 30 fps
 	ASSERT_TRUE(WaitForTests());
 	EXPECT_EQ(Row("Basic.Settings.Video.ScaledResolution"), "1280x720");
 	EXPECT_EQ(wizard->idealFPSNum, 30);
+	EXPECT_TRUE(log.contains("Output 'null' stopped: ")) << "the steps encoded the program";
+	EXPECT_EQ(log.count(" 0 frames encoded"), 0u);
 
-	// By default the machine keeps up with everything.
-	standin_set_null_output_capacity(0);
-	AutoConfigTestTiming::resolutionStepMs = 10;
+	standin_slow_encoders(1280ULL * 720 * 3);
+	AutoConfigTestTiming::resolutionStepMs = 3000;
 	wizard.reset();
 	RunTo("prioritizeRecording", {}, 3);
-	ASSERT_TRUE(WaitForTests());
-	EXPECT_EQ(Row("Basic.Settings.Video.ScaledResolution"), "1920x1080");
+	ASSERT_TRUE(WaitForTests(120000));
+	EXPECT_LT(wizard->idealCY, 720) << wizard->idealCX << "x" << wizard->idealCY;
+	EXPECT_GT(wizard->idealCY, 0);
 }
 
 TEST_F(TestPageTest, ACanvasUnderTheSmallestStepIsKeptAt30Fps)

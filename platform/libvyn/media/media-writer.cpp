@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -518,12 +519,29 @@ struct MediaWriter::Impl : audio::TrackListener {
 
 	void writeVideo(const QImage &image, int64_t pts)
 	{
+		const auto began = std::chrono::steady_clock::now();
 		if (av_frame_make_writable(video->frame) < 0 || !scaler.convert(image, video->frame))
 			return;
 		video->frame->pts = pts;
 		encode(*video, video->frame);
 		video->next = pts + 1;
 		++frames;
+		holdToPixelRate(began);
+	}
+
+	// A test's slower machine: each frame takes at least its share of the pixel rate while frames
+	// still come; what is left at the stop is encoded at full speed.
+	void holdToPixelRate(std::chrono::steady_clock::time_point began)
+	{
+		const uint64_t rate = encoderPixelRate();
+		if (!rate)
+			return;
+		const double seconds = double(video->codec->width) * double(video->codec->height) / double(rate);
+		std::unique_lock lock(mutex);
+		wake.wait_until(lock,
+				began + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+					    std::chrono::duration<double>(seconds)),
+				[this] { return stopping; });
 	}
 
 	// From the graphics thread.

@@ -144,6 +144,10 @@ std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_d
 			config.path = "replay." + (extension.empty() ? std::string("mkv") : extension);
 			config.bufferSeconds = std::max<int64_t>(1, vyn_data_get_int(settings, "max_time_sec"));
 			config.bufferBytes = vyn_data_get_int(settings, "max_size_mb");
+		} else if (outputType == "null_output") {
+			// Nothing is written; the muxer only decides the codecs' header flags.
+			config.path = "null";
+			config.format = "null";
 		} else if (sendsStream(outputType)) {
 			// The muxer only decides the codecs' header flags; the sender has its own.
 			config.path = "stream.flv";

@@ -67,12 +67,8 @@ uint32_t fpsWindowFrames = 0;
 float sdrWhite = 0, hdrPeak = 0;
 Stats stats;
 size_t audioChannels = 0;
-// What a null output can encode, in pixels per second (0: whatever it is given), and the frames
-// it has skipped on the current video: counted up to the last change, then by the clock.
-uint64_t nullCapacity = 0;
-int nullOutputsRunning = 0;
-uint64_t nullSinceNs = 0;
-double nullSkipped = 0;
+// Frames the encoders could not take in time on the current video; a video reset starts again.
+uint32_t encoderSkipped = 0;
 
 video_output mainVideo{};
 audio_output mainAudio{};
@@ -137,31 +133,7 @@ void resetAv()
 	fpsWindowStartNs = 0;
 	fpsWindowFrames = 0;
 	audioChannels = 0;
-	nullCapacity = 0;
-	nullOutputsRunning = 0;
-	nullSinceNs = 0;
-	nullSkipped = 0;
-}
-
-// Frames skipped per second while a null output runs on the current video (under avMutex).
-double nullSkipRate()
-{
-	if (!nullCapacity || !currentVideo || !currentVideo->info.fps_den)
-		return 0;
-	const auto &info = currentVideo->info;
-	const double fps = double(info.fps_num) / double(info.fps_den);
-	const double pixelRate = double(info.output_width) * double(info.output_height) * fps;
-	if (pixelRate <= double(nullCapacity))
-		return 0;
-	return fps * (1.0 - double(nullCapacity) / pixelRate);
-}
-
-// Brings the skipped count up to now (under avMutex).
-void settleNullSkips(uint64_t now)
-{
-	if (nullOutputsRunning > 0 && nullSinceNs)
-		nullSkipped += nullSkipRate() * double(now - nullSinceNs) / 1e9;
-	nullSinceNs = now;
+	encoderSkipped = 0;
 }
 
 [[maybe_unused]] const bool registered =
@@ -200,17 +172,10 @@ void videoOutputActivated(bool active)
 	activeVideoOutputs += active ? 1 : -1;
 }
 
-void nullOutputRunning(bool running)
-{
-	std::lock_guard lock(avMutex);
-	settleNullSkips(standin::steadyNs());
-	nullOutputsRunning += running ? 1 : -1;
-}
-
 void countEncoderSkips(uint32_t frames)
 {
 	std::lock_guard lock(avMutex);
-	stats.skippedFrames += frames;
+	encoderSkipped += frames;
 }
 
 void countVideoTick(bool lagged)
@@ -279,8 +244,7 @@ int vyn_reset_video(struct vyn_video_info *ovi)
 			return videoResult;
 		currentVideo = lastVideo;
 		// A new video starts its own count.
-		nullSkipped = 0;
-		nullSinceNs = standin::steadyNs();
+		encoderSkipped = 0;
 	}
 	// A program run keeps the video clock going from the first reset on; tests drive it by hand.
 	standin::graphics::ensurePump();
@@ -336,8 +300,7 @@ uint32_t video_output_get_skipped_frames(const video_t *video)
 	std::lock_guard lock(avMutex);
 	if (!video)
 		return 0;
-	settleNullSkips(standin::steadyNs());
-	return stats.skippedFrames + uint32_t(nullSkipped);
+	return stats.skippedFrames + encoderSkipped;
 }
 
 uint32_t video_output_get_total_frames(const video_t *video)
@@ -448,13 +411,6 @@ void standin_set_video_stats(double active_fps, uint64_t avg_frame_time_ns, uint
 	std::lock_guard lock(avMutex);
 	stats = Stats{active_fps,         avg_frame_time_ns, total_frames, lagged_frames,
 		      video_total_frames, skipped_frames,    format};
-}
-
-void standin_set_null_output_capacity(uint64_t pixels_per_second)
-{
-	std::lock_guard lock(avMutex);
-	settleNullSkips(standin::steadyNs());
-	nullCapacity = pixels_per_second;
 }
 
 void standin_set_audio_channels(size_t channels)

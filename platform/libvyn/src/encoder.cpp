@@ -6,6 +6,7 @@
 #include "util/base.h"
 #include "vyn-encoder.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -71,9 +72,22 @@ vyn_encoder_t *create(const char *id, vyn_encoder_type kind, const char *name, v
 	return enc;
 }
 
+// The pace video encoders are held to, in pixels per second; 0: their own.
+std::atomic<uint64_t> pixelRate{0};
+
 } // namespace
 
 namespace standin {
+
+uint64_t encoderPixelRate()
+{
+	return pixelRate.load();
+}
+
+void setEncoderPixelRate(uint64_t pixelsPerSecond)
+{
+	pixelRate = pixelsPerSecond;
+}
 
 void encoderActivated(vyn_encoder *encoder, bool active)
 {

@@ -251,14 +251,11 @@ struct vyn_output {
 						 audioEncoders.size(), std::move(config), writer, sender, error);
 	}
 
-	// Counted among the outputs that use video while active; a running null output also drives
-	// the video's skipped frames.
+	// Counted among the outputs that use video while active.
 	void countVideo(bool on)
 	{
 		countedVideo = on;
 		standin::videoOutputActivated(on);
-		if (type.id == "null_output")
-			standin::nullOutputRunning(on);
 	}
 
 	// Active from here on: "activate", "start".
@@ -649,15 +646,21 @@ bool vyn_output_start(vyn_output_t *output)
 							[](vyn_encoder_t *e) { return e != nullptr; });
 		// A replay buffer without encoders (a scripted one) keeps nothing.
 		const bool replayWithout = output->type.id == "replay_buffer" && !encoders;
-		if (standin::writesFiles(output->type.id) && !replayWithout) {
+		// A null output encodes what it is given and throws the packets away: what the encoders
+		// cannot keep up with shows in the video's skipped frames.
+		const bool discards = output->type.id == "null_output" && encoders;
+		if ((standin::writesFiles(output->type.id) && !replayWithout) || discards) {
 			std::string error;
+			std::function<void(const AVPacket *)> sink;
+			if (discards)
+				sink = [](const AVPacket *) {};
 			output->writer = standin::openFileWriter(
 			    output->type.id, output->settings, output->videoEncoder, output->audioEncoders.data(),
 			    output->audioEncoders.size(), output->mixers,
 			    [output](const std::string &next) {
 				    standin_output_file_changed(output, next.c_str(), STANDIN_OUTPUT);
 			    },
-			    error);
+			    error, std::move(sink));
 			if (!output->writer) {
 				output->lastError = error;
 				return false;

@@ -43,8 +43,6 @@ void unloadModules();
 
 // Counts outputs that use video while they are active (vyn_video_active).
 void videoOutputActivated(bool active);
-// Counts running null outputs: their video skips frames beyond the scripted capacity.
-void nullOutputRunning(bool running);
 
 // The frame pump's figures: every frame of the clock when it is due, lagged when it will not be
 // rendered; then each rendered frame with its render time.
@@ -52,6 +50,9 @@ void countVideoTick(bool lagged);
 void countVideoFrame(uint64_t now_ns, uint64_t render_ns);
 // Frames an encoder could not take in time (the video's skipped frames).
 void countEncoderSkips(uint32_t frames);
+// The pixels per second that video encoders are held to (0: none); set by a test hook.
+uint64_t encoderPixelRate();
+void setEncoderPixelRate(uint64_t pixelsPerSecond);
 
 } // namespace standin
 

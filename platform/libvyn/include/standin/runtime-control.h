@@ -44,10 +44,10 @@ EXPORT void standin_last_video_levels(float *sdr_white_level, float *hdr_nominal
 EXPORT void standin_set_video_stats(double active_fps, uint64_t avg_frame_time_ns, uint32_t total_frames,
 				    uint32_t lagged_frames, uint32_t video_total_frames, uint32_t skipped_frames,
 				    enum video_format format);
-/* While a null output runs, the video skips the frames beyond this many pixels per second
- * (output size times frame rate); the count starts again at each video reset. 0, the default:
- * no limit. */
-EXPORT void standin_set_null_output_capacity(uint64_t pixels_per_second);
+/* Encoders take at least the time that this many pixels per second allows for each video frame,
+ * as on a slower machine; frames they cannot take in time are the video's skipped frames. 0, the
+ * default: as fast as they are. Undone by standin_reset. */
+EXPORT void standin_slow_encoders(uint64_t pixels_per_second);
 /* 0: derived from the speaker layout of the last audio reset. */
 EXPORT void standin_set_audio_channels(size_t channels);
 
