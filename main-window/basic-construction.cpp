@@ -5,6 +5,7 @@
 #include "outputs/vyn-basic-stats.hpp"
 #include "outputs/vyn-basic-status-bar.hpp"
 #include "preview/vyn-projector.hpp"
+#include "services/browser-dock.hpp"
 #include "services/restream-auth.hpp"
 #include "services/twitch-auth.hpp"
 #include "services/vyn-dock.hpp"
@@ -47,6 +48,7 @@ constexpr QDockWidget::DockWidgetFeatures dockFeatures =
 
 VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic), undo_s(ui)
 {
+	BrowserDock::PrepareMainWindow(this);
 	setAttribute(Qt::WA_NativeWindow);
 
 	RegisterTwitchAuth();

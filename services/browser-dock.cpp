@@ -5,6 +5,9 @@
 #include <vyn-module.h>
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 
 namespace {
 
@@ -71,4 +74,23 @@ void BrowserDock::showEvent(QShowEvent *event)
 {
 	VYNDock::showEvent(event);
 	setWindowTitle(title);
+}
+
+void BrowserDock::PrepareMainWindow(QWidget *window)
+{
+	// A page is drawn by a texture-based widget. When the first one is docked into a window
+	// that flushes without the GPU, Qt destroys and re-creates that window's native window,
+	// and the native preview inside it is left with a freed window (and loses its display).
+	// A hidden texture-based child makes the window flush through the GPU from its creation,
+	// so docking never re-creates it. Without a GL context there is nothing to flush with.
+	const QString platform = QGuiApplication::platformName();
+	if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+		return;
+	QOpenGLContext probe;
+	if (!probe.create())
+		return;
+	auto *flush = new QOpenGLWidget(window);
+	flush->setObjectName(QStringLiteral("browserDockFlush"));
+	flush->setGeometry(0, 0, 0, 0);
+	flush->hide();
 }

@@ -23,6 +23,9 @@ public:
 	static int PanelVersion();
 	// Tests start over with another module.
 	static void ForgetPanelVersion();
+	// Called before the window's native window exists: a window that docks pages flushes
+	// through the GPU from the start.
+	static void PrepareMainWindow(QWidget *window);
 
 protected:
 	// Takes ownership as SetWidget does, for a dock that places the widget inside its own.

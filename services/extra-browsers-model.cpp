@@ -4,6 +4,7 @@
 #include "services/browser-dock.hpp"
 #include "services/extra-browsers-del-button.hpp"
 #include "services/extra-browsers-edit-widget.hpp"
+#include "shell/config-save.hpp"
 #include "shell/locale-text.hpp"
 
 #include <browser-panel.hpp>
@@ -188,8 +189,13 @@ void ExtraBrowsersModel::Apply()
 
 	if (main->ExtraBrowserDockCount() == 0)
 		main->ForgetExtraDocksSeparator();
-	if (changed)
+	if (changed) {
 		main->ExtraBrowserDocksEdited();
+		// Written now, not only at exit: a crash later in the run must not lose the list.
+		main->SaveExtraBrowserDocks();
+		if (config_t *global = VYNBasic::GlobalConfig())
+			SaveConfig(global, "global.ini");
+	}
 
 	removedDocks.clear();
 	Reset();

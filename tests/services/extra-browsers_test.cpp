@@ -16,6 +16,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -332,4 +335,50 @@ TEST_F(ExtraBrowsersTest, ClosingTheManagerApplies)
 	EXPECT_EQ(main->ExtraBrowserDockName(0), "Talk");
 	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 	EXPECT_TRUE(dialog.isNull());
+}
+
+// What the file on disk holds, as the next start would read it after a crash.
+std::string StoredOnDisk(const TempRoot &root)
+{
+	config_t *file = nullptr;
+	if (config_open(&file, QFile::encodeName(root.userPath("global.ini")).constData(), CONFIG_OPEN_EXISTING) !=
+	    CONFIG_SUCCESS)
+		return "(no file)";
+	const char *text = config_get_string(file, "BasicWindow", "ExtraBrowserDocks");
+	const std::string stored = text ? text : "(none)";
+	config_close(file);
+	return stored;
+}
+
+TEST_F(ExtraBrowsersTest, EveryChangeToTheListIsWrittenAtOnce)
+{
+	ASSERT_TRUE(QDir().mkpath(QFileInfo(root.userPath("global.ini")).path()));
+	ExtraBrowsersModel *model = OpenManager();
+	const struct {
+		const char *change;
+		std::function<void()> edit;
+		const char *stored;
+	} steps[] = {
+	    {"added",
+	     [&] {
+		     ASSERT_TRUE(Type(model, 0, 0, "Chat"));
+		     ASSERT_TRUE(Type(model, 0, 1, "https://chat.example/"));
+	     },
+	     R"("title": "Chat", "url": "https://chat.example/")"},
+	    {"renamed", [&] { ASSERT_TRUE(Type(model, 0, 0, "Talk")); },
+	     R"("title": "Talk", "url": "https://chat.example/")"},
+	    {"moved", [&] { ASSERT_TRUE(Type(model, 0, 1, "file:///home/me/panel.html")); },
+	     R"("title": "Talk", "url": "file:///home/me/panel.html")"},
+	    {"removed", [&] { Delete(model, 0); }, nullptr},
+	};
+	for (const auto &step : steps) {
+		SCOPED_TRACE(step.change);
+		step.edit();
+		model->Apply();
+		const std::string stored = StoredOnDisk(root);
+		if (step.stored)
+			EXPECT_NE(stored.find(step.stored), std::string::npos) << stored;
+		else
+			EXPECT_EQ(stored, "[]");
+	}
 }
