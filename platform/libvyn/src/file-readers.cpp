@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace standin {
 
@@ -30,6 +31,7 @@ struct Readers {
 	std::mutex mutex;
 	std::condition_variable wake, idle;
 	std::deque<Queued> queue;
+	std::vector<FileJob *> running;
 	int threads = 0;
 	int busy = 0;
 	bool stopping = false;
@@ -53,10 +55,12 @@ struct Readers {
 			if (next.job->cancelled.load())
 				continue;
 			busy++;
+			running.push_back(next.job.get());
 			lock.unlock();
 			next.work();
-			next = {};
 			lock.lock();
+			std::erase(running, next.job.get());
+			next = {};
 			busy--;
 			if (queue.empty() && !busy)
 				idle.notify_all();
@@ -80,15 +84,29 @@ struct Readers {
 
 	// Queued reads are dropped, running ones told to stop; a reader that does not stop within
 	// the bound is left to end on its own.
-	void stop()
+	void cancelAll(std::unique_lock<std::mutex> &lock)
 	{
-		std::unique_lock lock(mutex);
-		stopping = true;
 		for (Queued &q : queue)
 			q.job->cancelled = true;
 		queue.clear();
+		for (FileJob *job : running)
+			job->cancelled = true;
+		idle.wait_for(lock, std::chrono::seconds(1), [this] { return busy == 0; });
+	}
+
+	void stop()
+	{
+		std::unique_lock lock(mutex);
+		cancelAll(lock);
+		stopping = true;
 		wake.notify_all();
 		idle.wait_for(lock, std::chrono::seconds(1), [this] { return threads == 0; });
+	}
+
+	void reset()
+	{
+		std::unique_lock lock(mutex);
+		cancelAll(lock);
 	}
 };
 
@@ -103,7 +121,13 @@ void stopReaders()
 	readers().stop();
 }
 
-[[maybe_unused]] const bool registered = (addShutdownHook(stopReaders), true);
+void resetReaders()
+{
+	readers().reset();
+}
+
+// What the readers make belongs to the engine that asked: none of it outlives a reset.
+[[maybe_unused]] const bool registered = (addShutdownHook(stopReaders), addResetHook(resetReaders), true);
 
 const char *kindOf(mode_t mode)
 {

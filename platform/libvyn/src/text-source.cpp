@@ -1,6 +1,7 @@
 // Text laid out once per text and font; the size and the picture come from the same layout.
 #include "text-source.hpp"
 #include "graphics-internal.hpp"
+#include "data-internal.hpp"
 #include "file-readers.hpp"
 #include "standin-internal.hpp"
 
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace standin::graphics {
@@ -63,6 +65,7 @@ struct LayoutJob : standin::FileJob {
 struct TextState {
 	std::shared_ptr<const Layout> shown;
 	std::shared_ptr<LayoutJob> job;
+	size_t fingerprint = 0; // of the settings the latest layout was asked for
 };
 
 std::mutex mutex;
@@ -144,6 +147,37 @@ std::shared_ptr<const Layout> makeLayout(const Request &request, const std::atom
 	return layout;
 }
 
+// The text as the settings hold it, without a copy.
+std::string_view textOf(vyn_data_t *settings)
+{
+	const vyndata::Entry *entry = settings->entries.find("text");
+	if (!entry)
+		return {};
+	const vyndata::Value &value = vyndata::present(entry->user) ? entry->user : entry->def();
+	const auto *text = std::get_if<std::string>(&value);
+	return text ? std::string_view(*text) : std::string_view();
+}
+
+// Tells settings changed without an update apart, at a cost that does not grow with the text: a
+// long text is sampled, where it lies and how long it is; updates lay it out anew anyway.
+size_t fingerprintOf(vyn_data_t *settings)
+{
+	constexpr size_t whole = 64 << 10, sample = 256, samples = 32;
+	const std::string_view text = textOf(settings);
+	size_t seed = qHashMulti(0, quintptr(text.data()), text.size(), vyn_data_get_bool(settings, "outline"));
+	if (vyn_data_t *font = vyn_data_get_obj(settings, "font")) {
+		seed = qHashMulti(seed, QByteArrayView(vyn_data_get_json(font)));
+		vyn_data_release(font);
+	}
+	if (text.size() <= whole)
+		return qHash(QByteArrayView(text.data(), qsizetype(text.size())), seed);
+	for (size_t i = 0; i < samples; i++) {
+		const size_t at = (text.size() - sample) / (samples - 1) * i;
+		seed = qHash(QByteArrayView(text.data() + at, qsizetype(sample)), seed);
+	}
+	return seed;
+}
+
 Request requestOf(vyn_data_t *settings)
 {
 	Request request;
@@ -168,6 +202,7 @@ void startLayout(TextState &state, vyn_data_t *settings)
 	if (state.job)
 		state.job->cancelled = true;
 	state.job.reset();
+	state.fingerprint = fingerprintOf(settings);
 	Request request = requestOf(settings);
 	if (request.text.empty()) {
 		state.shown.reset();
@@ -203,13 +238,15 @@ std::shared_ptr<const Layout> layoutOf(vyn_data_t *settings)
 	std::lock_guard guard(mutex);
 	auto found = states.find(settings);
 	if (found == states.end()) {
-		// Sources of a type registered without the update hook, or settings of a lost state.
+		// Settings of a type registered without the update hook, or of a state let go.
 		if (states.size() > 4096)
 			states.clear();
 		found = states.emplace(settings, TextState{}).first;
 		startLayout(found->second, settings);
 	}
 	TextState &state = found->second;
+	if (fingerprintOf(settings) != state.fingerprint)
+		startLayout(state, settings);
 	if (state.job && state.job->finished.load(std::memory_order_acquire)) {
 		state.shown = state.job->layout;
 		state.job.reset();
