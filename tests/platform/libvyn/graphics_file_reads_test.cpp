@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,6 +204,38 @@ TEST_F(FileReads, ALargeColourTableAppliesOnceReadAndAStopDoesNotWaitForIt)
 	standin_render_main(0, 0);
 	EXPECT_TRUE(stopsWithin(std::chrono::seconds(10)));
 	EXPECT_TRUE(standin_wait_file_reads(20000)) << "the read given up on ends";
+}
+
+// The most memory the process has held, in MB.
+long peakMb()
+{
+	rusage usage{};
+	getrusage(RUSAGE_SELF, &usage);
+	return usage.ru_maxrss / 1024;
+}
+
+TEST_F(FileReads, TenMegabytesOfTextOnOneLineAreLaidOutOnceWithinBoundsAndTheFramesGoOn)
+{
+	const long before = peakMb();
+	const std::string line(10 << 20, 'W');
+	vyn_data_t *s = vyn_data_create();
+	vyn_data_set_string(s, "text", line.c_str());
+	vyn_source_t *text = add(vyn_source_create("text_ft2_source", "Long", s, nullptr));
+	vyn_data_release(s);
+	startFrames();
+	EXPECT_EQ(secondOfFrames(), 30u);
+	standin_set_frame_pump(0);
+	const uint32_t cx = madeWidth(text), cy = vyn_source_get_height(text);
+	EXPECT_GT(cx, 8000u) << "laid out as far as a canvas can show";
+	EXPECT_LE(cx, 16384u);
+	EXPECT_LT(cy, 100u);
+	const Frame shown = frame();
+	int white = 0;
+	for (uint32_t y = 0; y < cy; y++)
+		for (uint32_t x = 100; x < 400; x++)
+			white += Near(shown.rgba(x, y), 0xFFFFFFFF, 16) ? 1 : 0;
+	EXPECT_GT(white, 1000) << "white letters across the canvas";
+	EXPECT_LT(peakMb() - before, 1024) << "MB taken on top of what the process held";
 }
 
 } // namespace
