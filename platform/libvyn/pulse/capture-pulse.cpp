@@ -173,7 +173,9 @@ private:
 	{
 		Session session;
 		if (!session.connect(std::chrono::seconds(2))) {
-			enter(State::NoServer, id, "");
+			// A server that went away was told about as it went.
+			if (state != State::NoServer)
+				enter(State::Missing, id, "no sound server");
 			return;
 		}
 		vyn_audio_info2 info{};
