@@ -455,6 +455,8 @@ TEST_F(SourceDialogsTest, ThePropertiesPreviewShowsAnImageInItsOwnShape)
 	VYNData settings = Adopt(vyn_data_create());
 	vyn_data_set_string(settings, "file", path.toUtf8().constData());
 	VYNSource image = Adopt(vyn_source_create("image_source", "Picture", settings, nullptr));
+	// The file is read off this thread.
+	ASSERT_EVENTUALLY(vyn_source_get_width(image) == 640u, 10000);
 
 	auto *dialog = new VYNBasicProperties(main.get(), image);
 	main->SetPropertiesDialog(dialog);

@@ -119,7 +119,7 @@ public:
 	void size(uint32_t &cx, uint32_t &cy) override { cx = cy = 0; }
 
 private:
-	enum class State { Unknown, Running, Missing };
+	enum class State { Unknown, Running, Missing, NoServer };
 
 	// The server's name of the device: the defaults by their special names.
 	std::string serverName(const std::string &id) const
@@ -129,15 +129,25 @@ private:
 		return id;
 	}
 
+	// One line per change of state, as the display and window captures do, so that a device or
+	// a server that stays away does not flood the log.
 	void enter(State next, const std::string &id, const char *why)
 	{
 		if (next == state)
 			return;
 		const char *kind = output ? "audio output capture" : "audio input capture";
-		if (next == State::Missing)
+		if (next == State::NoServer && state == State::Running)
+			blog(LOG_WARNING, "[%s] the sound server went away: the source is silent until it is back",
+			     kind);
+		else if (next == State::NoServer)
+			blog(LOG_WARNING, "[%s] cannot reach the sound server: the source is silent until it is back",
+			     kind);
+		else if (next == State::Missing)
 			blog(LOG_WARNING,
 			     "[%s] device '%s' cannot be recorded (%s): the source is silent until it is back", kind,
 			     id.c_str(), why);
+		else if (state == State::NoServer)
+			blog(LOG_INFO, "[%s] the sound server is back", kind);
 		else if (state == State::Missing)
 			blog(LOG_INFO, "[%s] device '%s' is back", kind, id.c_str());
 		state = next;
@@ -163,7 +173,9 @@ private:
 	{
 		Session session;
 		if (!session.connect(std::chrono::seconds(2))) {
-			enter(State::Missing, id, "no sound server");
+			// A server that went away was told about as it went.
+			if (state != State::NoServer)
+				enter(State::Missing, id, "no sound server");
 			return;
 		}
 		vyn_audio_info2 info{};
@@ -209,10 +221,14 @@ private:
 			pa_mainloop_poll(session.loop);
 			pa_mainloop_dispatch(session.loop);
 		}
-		if (!ready && !stopping())
-			enter(State::Missing, id, pa_strerror(pa_context_errno(session.context)));
-		else if (!stopping() && state == State::Running)
-			enter(State::Missing, id, "the device went away");
+		if (!stopping()) {
+			if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(session.context)))
+				enter(State::NoServer, id, "");
+			else if (!ready)
+				enter(State::Missing, id, pa_strerror(pa_context_errno(session.context)));
+			else if (state == State::Running)
+				enter(State::Missing, id, "the device went away");
+		}
 		pa_stream_disconnect(stream);
 		pa_stream_unref(stream);
 	}

@@ -2,13 +2,15 @@
 #include "image-source.hpp"
 #include "graphics-internal.hpp"
 #include "standin-internal.hpp"
+#include "kept-file.hpp"
+#include "util/base.h"
 #include "util/platform.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,40 +21,38 @@ namespace standin::graphics {
 
 namespace {
 
+using standin::KeptFile;
+using standin::ReadFile;
+
 // Frames of one file; an image that is not animated has one.
 struct Decoded {
 	std::vector<QImage> frames;
 	std::vector<int64_t> ends; // ms from the start of the loop at which each frame ends
 };
 
-struct Entry {
-	std::string version; // modification time and size; empty when the file is missing
-	uint64_t checkedNs = 0;
-	std::shared_ptr<const Decoded> decoded;
-};
-
-// A file changed on disk shows at most this long after.
-constexpr uint64_t recheckNs = 250'000'000;
+// Image files no larger than this, nor their pictures larger than the largest canvas.
+constexpr uint64_t maxImageBytes = 512ull << 20;
+constexpr int maxImageSide = 16384;
 // Animations longer than this are cut, so that one file cannot take all memory.
 constexpr size_t maxFrames = 1000;
 
-std::mutex mutex;
-std::map<std::string, Entry> files; // under mutex
-
-void resetFiles()
+KeptFile::Value decode(ReadFile &file, std::string &error)
 {
-	std::lock_guard guard(mutex);
-	files.clear();
-}
-
-[[maybe_unused]] const bool registered = (standin::addResetHook(resetFiles), true);
-
-std::shared_ptr<const Decoded> decode(const QString &path)
-{
+	QByteArray bytes;
+	if (!file.readAll(bytes)) {
+		error = file.error();
+		return nullptr;
+	}
+	QBuffer buffer(&bytes);
+	QImageReader reader(&buffer);
+	const QSize size = reader.size();
+	if (size.width() > maxImageSide || size.height() > maxImageSide) {
+		error = "it is larger than " + std::to_string(maxImageSide) + " pixels a side";
+		return nullptr;
+	}
 	auto decoded = std::make_shared<Decoded>();
-	QImageReader reader(path);
 	int64_t time = 0;
-	while (decoded->frames.size() < maxFrames) {
+	while (decoded->frames.size() < maxFrames && !file.cancelled()) {
 		QImage frame = reader.read();
 		if (frame.isNull())
 			break;
@@ -63,8 +63,32 @@ std::shared_ptr<const Decoded> decode(const QString &path)
 		if (!reader.supportsAnimation() || reader.imageCount() == 1)
 			break;
 	}
+	if (decoded->frames.empty()) {
+		error = reader.errorString().toStdString();
+		return nullptr;
+	}
 	return decoded;
 }
+
+// A missing file is the missing-files list's to tell.
+void warn(const std::string &path, const std::string &why, int errorNumber)
+{
+	if (errorNumber != ENOENT)
+		blog(LOG_WARNING, "[standin] image '%s' could not be read: %s", path.c_str(), why.c_str());
+}
+
+// Files are read on the readers and shared by every source showing them; a source shows nothing
+// until its file is read.
+std::mutex mutex;
+std::map<std::string, std::unique_ptr<KeptFile>> files; // under mutex
+
+void resetFiles()
+{
+	std::lock_guard guard(mutex);
+	files.clear();
+}
+
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetFiles), true);
 
 std::shared_ptr<const Decoded> imageFile(vyn_data_t *settings)
 {
@@ -72,26 +96,14 @@ std::shared_ptr<const Decoded> imageFile(vyn_data_t *settings)
 	if (!file || !*file)
 		return nullptr;
 	const std::string path = file;
-	const uint64_t now = standin::steadyNs();
 	std::lock_guard guard(mutex);
 	// Files no source uses any more stay until the table grows large.
 	if (files.size() > 256 && !files.count(path))
 		files.clear();
-	Entry &entry = files[path];
-	if (!entry.decoded || now - entry.checkedNs >= recheckNs) {
-		entry.checkedNs = now;
-		// One stat a while, without the local-time conversion a file-info query makes.
-		struct stat st {};
-		const std::string version = stat(path.c_str(), &st) != 0 ? std::string()
-									 : std::to_string(st.st_mtim.tv_sec) + '.' +
-									       std::to_string(st.st_mtim.tv_nsec) +
-									       '|' + std::to_string(st.st_size);
-		if (!entry.decoded || version != entry.version) {
-			entry.version = version;
-			entry.decoded = decode(QString::fromStdString(path));
-		}
-	}
-	return entry.decoded;
+	std::unique_ptr<KeptFile> &kept = files[path];
+	if (!kept)
+		kept = std::make_unique<KeptFile>(maxImageBytes, decode, warn);
+	return std::static_pointer_cast<const Decoded>(kept->get(path));
 }
 
 // The frame an animation shows now, every source of the file in step.

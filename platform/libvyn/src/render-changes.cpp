@@ -4,6 +4,7 @@
 // the key untracked, and its picture is drawn every frame.
 #include "graphics-internal.hpp"
 #include "image-source.hpp"
+#include "text-source.hpp"
 #include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 #include "transition-internal.hpp"
@@ -86,8 +87,14 @@ void addTransition(vyn_source_t *transition, ChangeKey &key)
 void addInput(vyn_source_t *source, ChangeKey &key)
 {
 	const std::string_view type = source->unversionedId;
-	if (type == "color_source" || type == "text_ft2_source")
+	if (type == "color_source")
 		return;
+	if (type == "text_ft2_source") {
+		vyn_data_t *settings = vyn_source_get_settings(source);
+		key.add(textKey(settings));
+		vyn_data_release(settings);
+		return;
+	}
 	if (type == "image_source") {
 		vyn_data_t *settings = vyn_source_get_settings(source);
 		key.add(imageKey(settings));

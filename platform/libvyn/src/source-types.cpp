@@ -227,6 +227,7 @@ void registerDefaults()
 		   VYN_ICON_TYPE_TEXT);
 	def.get_defaults = textDefaults;
 	def.get_size = standin::graphics::textSize;
+	def.update = standin::graphics::textUpdated;
 	def.missing_file_key = "text_file";
 	def.missing_file_condition = "from_file";
 	registerType(def);

@@ -9,7 +9,11 @@
 
 namespace standin::graphics {
 
-// Nothing for no text.
+// Lays the text out anew on the readers; until that is done the previous layout shows.
+void textUpdated(void *typeData, vyn_source_t *source, vyn_data_t *settings);
+// Tells the layout shown now from any other; 0 while there is none.
+uint64_t textKey(vyn_data_t *settings);
+// Nothing for no text, or while the first layout is made.
 void textSize(void *typeData, vyn_data_t *settings, uint32_t *cx, uint32_t *cy);
 // Draws the text over (0, 0)-(cx, cy); under the graphics lock.
 void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_t cy);

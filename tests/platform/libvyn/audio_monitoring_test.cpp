@@ -129,3 +129,39 @@ TEST_F(AudioMonitoringTest, WithoutSoundServerMonitoringIsOffWithOneLogLine)
 	EXPECT_TRUE(vyn_audio_monitoring_available());
 	EXPECT_EQ(log.count("audio monitoring is off"), 1u);
 }
+
+TEST_F(AudioMonitoringTest, ASoundServerGoingAwayUnderAMicrophoneIsLoggedOnce)
+{
+	if (!SoundServer::missing().isEmpty())
+		GTEST_SKIP() << SoundServer::missing().toStdString();
+	SoundServer &server = sound.emplace();
+	QString why;
+	ASSERT_TRUE(server.start(&why)) << why.toStdString();
+	// A microphone on the server's default input (the test sink's monitor), heard in track 1.
+	mic = vyn_source_create("coreaudio_input_capture", "Mic", nullptr, nullptr);
+	standin_listen_track(
+	    0,
+	    [](void *data, size_t, const float *const *planes, uint32_t frames, uint32_t) {
+		    float peak = 0.0f;
+		    for (uint32_t i = 0; i < frames; i++)
+			    peak = std::max(peak, std::fabs(planes[0][i]));
+		    static_cast<std::atomic<float> *>(data)->store(peak);
+	    },
+	    &trackPeak);
+	vyn_set_output_source(1, mic);
+	const std::vector<float> tone = [] {
+		std::vector<float> samples(48000 / 5 * 2);
+		for (size_t i = 0; i < samples.size(); i++)
+			samples[i] = 0.5f * std::sin(float(i / 2) * 2.0f * float(M_PI) * 440.0f / 48000.0f);
+		return samples;
+	}();
+	ASSERT_EVENTUALLY(server.play(QString(SoundServer::sinkName), tone) && trackPeak.load() > 0.1f, 15000)
+	    << "the microphone records";
+
+	LogCapture log;
+	server.stop();
+	ASSERT_EVENTUALLY(log.count("[audio input capture] the sound server went away") == 1, 10000);
+	// Tried again every second while it is gone, told once.
+	EXPECT_FALSE(vyn_test::WaitUntil([&] { return log.count("[audio input capture]") > 1; }, 2500).held)
+	    << "one line, not one a try";
+}

@@ -50,6 +50,15 @@ inline vyn_display_t *makeDisplay(uint32_t cx, uint32_t cy, uint32_t background 
 	return vyn_display_create(&init, background);
 }
 
+// Images are read and texts laid out off the caller's thread: asks for the source's size, waits
+// until what that started is made, and gives the size then.
+inline uint32_t madeWidth(vyn_source_t *source)
+{
+	vyn_source_get_width(source);
+	EXPECT_TRUE(standin_wait_file_reads(20000));
+	return vyn_source_get_width(source);
+}
+
 // A colour source of cx by cy.
 inline vyn_source_t *colorSource(const char *name, uint32_t abgr, int cx, int cy)
 {

@@ -72,6 +72,7 @@ protected:
 		redItem = place(scene, red, 0, 0);
 		blueItem = place(scene, blue, 200, 0);
 		imageItem = place(scene, image, 1000, 0);
+		ASSERT_EQ(madeWidth(image), 200u);
 		// The white one is tinted; the tint is white, so it shows as it is.
 		tint = vyn_source_create("standin_tint_filter", "Tint", nullptr, nullptr);
 		update(tint, "color", 0xFFFFFFFF);

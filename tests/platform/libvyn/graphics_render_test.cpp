@@ -349,7 +349,7 @@ TEST_F(GraphicsRender, ScreenshotOfSourcesReadsBackTheirPixels)
 	vyn_data_set_string(settings, "file", path.toUtf8().constData());
 	vyn_source_t *image = vyn_source_create("image_source", "Image", settings, nullptr);
 	vyn_data_release(settings);
-	const uint32_t iw = vyn_source_get_width(image), ih = vyn_source_get_height(image);
+	const uint32_t iw = madeWidth(image), ih = vyn_source_get_height(image);
 	f = screenshot(image, iw, ih);
 	ASSERT_EQ(f.cx, iw);
 	EXPECT_EQ(f.rgba(iw / 4, ih / 2), 0xFF0000FFu);
@@ -360,7 +360,7 @@ TEST_F(GraphicsRender, ScreenshotOfSourcesReadsBackTheirPixels)
 	vyn_data_set_string(settings, "text", "IIII");
 	vyn_source_t *text = vyn_source_create("text_ft2_source", "Text", settings, nullptr);
 	vyn_data_release(settings);
-	const uint32_t tw = vyn_source_get_width(text), th = vyn_source_get_height(text);
+	const uint32_t tw = madeWidth(text), th = vyn_source_get_height(text);
 	ASSERT_GT(tw, 0u);
 	f = screenshot(text, tw, th);
 	size_t lit = 0, clear = 0;
@@ -384,7 +384,7 @@ TEST_F(GraphicsRender, EnlargedTextKeepsSharpEdges)
 	vyn_data_set_string(settings, "text", "IIII");
 	vyn_source_t *text = vyn_source_create("text_ft2_source", "Text", settings, nullptr);
 	vyn_data_release(settings);
-	const uint32_t tw = vyn_source_get_width(text), th = vyn_source_get_height(text);
+	const uint32_t tw = madeWidth(text), th = vyn_source_get_height(text);
 	ASSERT_GT(tw, 0u);
 
 	// Four times enlarged, as a properties preview shows a small text: each edge of a stem goes

@@ -122,7 +122,7 @@ TEST_F(GraphicsStillSources, ImageSourcesTakeTheSizeOfTheirFile)
 		ASSERT_TRUE(picture.save(path));
 
 		vyn_source_t *image = imageSource(path);
-		EXPECT_EQ(vyn_source_get_width(image), uint32_t(c.cx));
+		EXPECT_EQ(madeWidth(image), uint32_t(c.cx));
 		EXPECT_EQ(vyn_source_get_height(image), uint32_t(c.cy));
 
 		vyn_scene_t *scene = vyn_scene_create("Scene");
@@ -163,6 +163,7 @@ TEST_F(GraphicsStillSources, ScaledImagesStayRightFrameAfterFrameAndFollowTheirF
 	ASSERT_TRUE(write(Qt::red, Qt::blue));
 
 	vyn_source_t *image = imageSource(path);
+	ASSERT_EQ(madeWidth(image), 200u);
 	vyn_scene_t *scene = vyn_scene_create("Scene");
 	vyn_sceneitem_t *item = vyn_scene_add(scene, image);
 	const vec2 pos = {10.0f, 20.0f}, scale = {0.5f, 0.5f};
@@ -203,7 +204,7 @@ TEST_F(GraphicsStillSources, AnimatedImagesShowEachFrameInTurnAtItsSize)
 
 	standin_clock_set_ns(0);
 	vyn_source_t *image = imageSource(path);
-	EXPECT_EQ(vyn_source_get_width(image), 4u);
+	EXPECT_EQ(madeWidth(image), 4u);
 	EXPECT_EQ(vyn_source_get_height(image), 2u);
 	vyn_scene_t *scene = vyn_scene_create("Scene");
 	vyn_scene_add(scene, image);
@@ -242,6 +243,7 @@ TEST_F(GraphicsStillSources, TextIsSizedToItsWholeInkAndOutline)
 			.c_str());
 		vyn_source_t *text = vyn_source_create("text_ft2_source", "Text", settings, nullptr);
 		vyn_data_release(settings);
+		madeWidth(text);
 
 		// On a grey canvas, so that a black outline shows.
 		vyn_data_t *fill = vyn_data_create_from_json(R"({"color": 4286611584, "width": 1920, "height": 1080})");
@@ -274,7 +276,7 @@ TEST_F(GraphicsStillSources, TextIsSizedToItsWholeInkAndOutline)
 		ASSERT_FALSE(shown.isEmpty());
 		EXPECT_NEAR(shown.width(), whole.width(), 2) << "the last glyph is whole";
 		EXPECT_NEAR(shown.height(), whole.height(), 2);
-		const uint32_t cx = vyn_source_get_width(text), cy = vyn_source_get_height(text);
+		const uint32_t cx = madeWidth(text), cy = vyn_source_get_height(text);
 		EXPECT_GE(100 + int(cx), shown.right() + 1) << "the size holds the ink";
 		EXPECT_GE(100 + int(cy), shown.bottom() + 1);
 		EXPECT_LE(100, shown.left());

@@ -394,6 +394,10 @@ TEST_F(SourceObjectTest, SettingsAreLiveAndUpdateMerges)
 	vyn_data_t *one = vyn_data_create_from_json("{\"text\": \"abcd\"}");
 	vyn_source_t *line = vyn_source_create("text_ft2_source", "Line", one, nullptr);
 	vyn_data_release(one);
+	// Laid out off this thread.
+	vyn_source_get_width(s);
+	vyn_source_get_width(line);
+	ASSERT_TRUE(standin_wait_file_reads(20000));
 	// As wide as the longest line, two rows of 1.2 x 32 high.
 	EXPECT_EQ(vyn_source_get_width(s), vyn_source_get_width(line));
 	EXPECT_GT(vyn_source_get_width(s), 32u);

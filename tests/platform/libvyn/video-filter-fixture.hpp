@@ -86,6 +86,9 @@ struct VideoFilterTest : GraphicsTest {
 		vyn_data_set_string(s, "file", file.c_str());
 		vyn_source_t *source = vyn_source_create("image_source", "Picture", s, nullptr);
 		vyn_data_release(s);
+		// Read off the caller's thread: its size is known once the file is read.
+		vyn_source_get_width(source);
+		EXPECT_TRUE(standin_wait_file_reads(20000));
 		return add(source);
 	}
 
@@ -108,9 +111,17 @@ struct VideoFilterTest : GraphicsTest {
 		vyn_data_release(s);
 	}
 
+	// The program once every file it shows is read: files are read off the render thread, and a
+	// frame that finds one new asks for it.
 	Frame frame()
 	{
-		standin_render_main(0, 0);
+		for (int i = 0; i < 20; i++) {
+			const uint64_t asked = standin_file_reads_started();
+			standin_render_main(0, 0);
+			EXPECT_TRUE(standin_wait_file_reads(20000));
+			if (standin_file_reads_started() == asked)
+				break;
+		}
 		return mainFrame();
 	}
 };

@@ -83,4 +83,10 @@ EXPORT bool standin_make_media_file(const char *path, const char *format_name, d
  * a test can find a job still running. */
 EXPORT void standin_set_remux_packet_delay(uint32_t ms);
 
+/* Files of images, masks and colour tables are read off the render thread. The number of reads
+ * handed to the readers since the start, and a wait until none is queued or running (false when
+ * that takes longer than timeout_ms). */
+EXPORT uint64_t standin_file_reads_started(void);
+EXPORT bool standin_wait_file_reads(int timeout_ms);
+
 VYN_EXTERN_C_END

@@ -1,10 +1,12 @@
 // Filters over the picture's neighbourhood or another image: sharpen and image mask/blend.
 #include "video-filter.hpp"
 
+#include "../kept-file.hpp"
 #include "util/base.h"
 #include "vyn-source.h"
 
-#include <QFileInfo>
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 
 #include <cstring>
@@ -14,6 +16,9 @@
 namespace standin::graphics {
 
 namespace {
+
+using standin::KeptFile;
+using standin::ReadFile;
 
 // --- Sharpen ---
 
@@ -86,10 +91,41 @@ QImage *applySharpen(vyn_data_t *settings, FilterState *base, QImage *image, uin
 
 // --- Image Mask/Blend ---
 
+// Mask images are no larger than the largest canvas, nor their files than this.
+constexpr int maxMaskSide = 16384;
+constexpr uint64_t maxMaskBytes = 256ull << 20;
+
+KeptFile::Value readMask(ReadFile &file, std::string &error)
+{
+	QByteArray bytes;
+	if (!file.readAll(bytes)) {
+		error = file.error();
+		return nullptr;
+	}
+	QBuffer buffer(&bytes);
+	QImageReader reader(&buffer);
+	const QSize size = reader.size();
+	if (size.width() > maxMaskSide || size.height() > maxMaskSide) {
+		error = "it is larger than " + std::to_string(maxMaskSide) + " pixels a side";
+		return nullptr;
+	}
+	auto image = std::make_shared<QImage>(reader.read());
+	if (image->isNull()) {
+		error = reader.errorString().toStdString();
+		return nullptr;
+	}
+	return image;
+}
+
+void warnMask(const std::string &path, const std::string &why, int)
+{
+	blog(LOG_WARNING, "[standin] mask image '%s' could not be read: %s", path.c_str(), why.c_str());
+}
+
 struct MaskState : FilterState {
-	std::string key; // path, time and size of the loaded mask
-	QImage mask;     // the file's picture at the source's size, premultiplied
-	bool warned = false;
+	KeptFile file{maxMaskBytes, readMask, warnMask}; // read on the readers
+	std::shared_ptr<const void> scaledFrom;          // the file's picture mask was made of
+	QImage mask;                                     // that picture at the source's size, premultiplied
 };
 
 std::shared_ptr<FilterState> makeMask()
@@ -123,32 +159,25 @@ vyn_properties_t *maskProperties(void *, vyn_data_t *)
 	return props;
 }
 
-// The mask at the picture's size, loaded again only when the file or the size changed.
+// The mask at the picture's size, made again only when the file's picture or the size changed;
+// none until the file is read.
 const QImage *maskFor(MaskState *state, const std::string &path, int w, int h)
 {
-	if (path.empty())
-		return nullptr;
-	const QFileInfo info(QString::fromStdString(path));
-	const std::string key = path + '|' + std::to_string(info.lastModified().toMSecsSinceEpoch()) + '|' +
-				std::to_string(w) + 'x' + std::to_string(h);
-	if (key != state->key) {
-		state->key = key;
+	const std::shared_ptr<const void> file = state->file.get(path);
+	if (!file) {
+		state->scaledFrom.reset();
 		state->mask = QImage();
-		QImage file(QString::fromStdString(path));
-		if (file.isNull()) {
-			if (!state->warned)
-				blog(LOG_WARNING, "[standin] mask image '%s' could not be read", path.c_str());
-			state->warned = true;
-		} else {
-			state->warned = false;
-			state->mask = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-			state->mask.fill(Qt::transparent);
-			QPainter painter(&state->mask);
-			painter.setRenderHint(QPainter::SmoothPixmapTransform);
-			painter.drawImage(QRect(0, 0, w, h), file);
-		}
+		return nullptr;
 	}
-	return state->mask.isNull() ? nullptr : &state->mask;
+	if (file != state->scaledFrom || state->mask.width() != w || state->mask.height() != h) {
+		state->scaledFrom = file;
+		state->mask = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+		state->mask.fill(Qt::transparent);
+		QPainter painter(&state->mask);
+		painter.setRenderHint(QPainter::SmoothPixmapTransform);
+		painter.drawImage(QRect(0, 0, w, h), *static_cast<const QImage *>(file.get()));
+	}
+	return &state->mask;
 }
 
 // Alpha masks scale the whole (premultiplied) pixel by the mask's alpha or brightness; blends

@@ -1,20 +1,26 @@
 // Apply LUT: a colour table from a .cube file (1D or 3D) or a .png image of a 3D table.
 #include "video-filter.hpp"
 
+#include "../kept-file.hpp"
 #include "util/base.h"
 #include "vyn-source.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 
+#include <charconv>
 #include <cmath>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace standin::graphics {
 
 namespace {
+
+using standin::KeptFile;
+using standin::ReadFile;
 
 // A table of size entries per axis: 3D indexed [b][g][r], 1D one entry per level and channel.
 struct Lut {
@@ -51,55 +57,126 @@ void Lut::prepare()
 	entries = {};
 }
 
-bool parseCube(const QByteArray &text, Lut &lut, std::string &error)
+// The largest tables the filter takes, and the most a file of them may hold: every entry on a
+// line of its own with room for long numbers, and a header.
+constexpr int max3dSize = 256, max1dSize = 65536;
+constexpr uint64_t maxCubeBytes = uint64_t(max3dSize) * max3dSize * max3dSize * 64 + (1 << 20);
+constexpr uint64_t maxPngBytes = 256ull << 20;
+constexpr size_t maxLineBytes = 64 << 10;
+
+// The words of a line, split at blanks.
+struct Words {
+	std::string_view rest;
+	std::string_view next()
+	{
+		const size_t start = rest.find_first_not_of(" \t\r");
+		if (start == std::string_view::npos) {
+			rest = {};
+			return {};
+		}
+		rest.remove_prefix(start);
+		const size_t end = std::min(rest.find_first_of(" \t\r"), rest.size());
+		const std::string_view word = rest.substr(0, end);
+		rest.remove_prefix(end);
+		return word;
+	}
+};
+
+// A whole word as a number, in the C locale whatever the user's is.
+bool number(std::string_view word, float &value)
 {
-	std::istringstream in(text.toStdString());
-	in.imbue(std::locale::classic());
-	std::string line;
+	if (!word.empty() && word.front() == '+')
+		word.remove_prefix(1);
+	const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+	return ec == std::errc() && end == word.data() + word.size();
+}
+
+bool number(std::string_view word, int &value)
+{
+	const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+	return ec == std::errc() && end == word.data() + word.size();
+}
+
+// One line of a .cube file; false with error set when it is not one.
+bool cubeLine(std::string_view line, Lut &lut, size_t &expected, std::string &error)
+{
+	Words words{line};
+	const std::string_view word = words.next();
+	if (word.empty() || word.front() == '#' || word == "TITLE")
+		return true;
+	if (word == "LUT_3D_SIZE" || word == "LUT_1D_SIZE") {
+		lut.is3d = word == "LUT_3D_SIZE";
+		const int limit = lut.is3d ? max3dSize : max1dSize;
+		if (expected || !number(words.next(), lut.size) || lut.size < 2 || lut.size > limit) {
+			error = "bad " + std::string(word) + " (2 to " + std::to_string(limit) + ", once)";
+			return false;
+		}
+		expected = lut.is3d ? size_t(lut.size) * lut.size * lut.size : size_t(lut.size);
+		lut.entries.reserve(expected);
+		return true;
+	}
+	if (word == "DOMAIN_MIN" || word == "DOMAIN_MAX") {
+		Rgb &d = word == "DOMAIN_MIN" ? lut.domainMin : lut.domainMax;
+		if (!number(words.next(), d.r) || !number(words.next(), d.g) || !number(words.next(), d.b)) {
+			error = "bad " + std::string(word);
+			return false;
+		}
+		return true;
+	}
+	Rgb e{};
+	if (!number(word, e.r) || !number(words.next(), e.g) || !number(words.next(), e.b) || !expected) {
+		error = "unexpected line '" + std::string(line.substr(line.find_first_not_of(" \t"), 40)) + "'";
+		return false;
+	}
+	if (lut.entries.size() == expected) {
+		error = "more entries than the size says";
+		return false;
+	}
+	lut.entries.push_back(e);
+	return true;
+}
+
+// Read a piece at a time, so that a large table is never held twice and a cancelled read stops
+// within a piece.
+bool parseCube(ReadFile &file, Lut &lut, std::string &error)
+{
+	std::vector<char> buffer(1 << 20);
+	std::string carry;
 	size_t expected = 0;
-	while (std::getline(in, line)) {
-		const size_t start = line.find_first_not_of(" \t\r");
-		if (start == std::string::npos || line[start] == '#')
-			continue;
-		std::istringstream words(line.substr(start));
-		words.imbue(std::locale::classic());
-		std::string word;
-		words >> word;
-		if (word == "TITLE")
-			continue;
-		if (word == "LUT_3D_SIZE" || word == "LUT_1D_SIZE") {
-			words >> lut.size;
-			lut.is3d = word == "LUT_3D_SIZE";
-			const int limit = lut.is3d ? 256 : 65536;
-			if (!words || lut.size < 2 || lut.size > limit) {
-				error = "bad " + word;
-				return false;
-			}
-			expected = lut.is3d ? size_t(lut.size) * lut.size * lut.size : size_t(lut.size);
-			lut.entries.reserve(expected);
-			continue;
-		}
-		if (word == "DOMAIN_MIN" || word == "DOMAIN_MAX") {
-			Rgb &d = word == "DOMAIN_MIN" ? lut.domainMin : lut.domainMax;
-			words >> d.r >> d.g >> d.b;
-			if (!words) {
-				error = "bad " + word;
-				return false;
-			}
-			continue;
-		}
-		Rgb e{};
-		std::istringstream values(line.substr(start));
-		values.imbue(std::locale::classic());
-		if (!(values >> e.r >> e.g >> e.b) || !expected) {
-			error = "unexpected line '" + line.substr(start, 40) + "'";
+	for (;;) {
+		const int64_t got = file.read(buffer.data(), buffer.size());
+		if (got < 0) {
+			error = file.error();
 			return false;
 		}
-		if (lut.entries.size() == expected) {
-			error = "more entries than the size says";
-			return false;
+		if (got == 0) {
+			if (!carry.empty() && !cubeLine(carry, lut, expected, error))
+				return false;
+			break;
 		}
-		lut.entries.push_back(e);
+		std::string_view piece(buffer.data(), size_t(got));
+		while (!piece.empty()) {
+			const size_t end = piece.find('\n');
+			if (end == std::string_view::npos) {
+				carry.append(piece);
+				if (carry.size() > maxLineBytes) {
+					error = "a line is longer than " + std::to_string(maxLineBytes) + " bytes";
+					return false;
+				}
+				break;
+			}
+			bool ok;
+			if (carry.empty()) {
+				ok = cubeLine(piece.substr(0, end), lut, expected, error);
+			} else {
+				carry.append(piece.substr(0, end));
+				ok = cubeLine(carry, lut, expected, error);
+				carry.clear();
+			}
+			if (!ok)
+				return false;
+			piece.remove_prefix(end + 1);
+		}
 	}
 	if (!expected || lut.entries.size() != expected) {
 		error = "the size and the number of entries differ";
@@ -115,14 +192,17 @@ bool parseCube(const QByteArray &text, Lut &lut, std::string &error)
 
 // Square images of N x N tiles of N x N... (512 x 512 holds 64 levels in 8 x 8 tiles), or a strip
 // of N tiles side by side; red across a tile, green down it, blue from tile to tile.
-bool parsePng(const QString &path, Lut &lut, std::string &error)
+bool parsePng(ReadFile &file, Lut &lut, std::string &error)
 {
-	const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
-	if (image.isNull()) {
-		error = "not an image";
+	QByteArray bytes;
+	if (!file.readAll(bytes)) {
+		error = file.error();
 		return false;
 	}
-	const int w = image.width(), h = image.height();
+	QBuffer buffer(&bytes);
+	QImageReader reader(&buffer);
+	const QSize header = reader.size();
+	const int w = header.width(), h = header.height();
 	int size = 0, tilesPerRow = 0;
 	if (w == h) {
 		const int tiles = int(std::lround(std::cbrt(double(w))));
@@ -134,14 +214,25 @@ bool parsePng(const QString &path, Lut &lut, std::string &error)
 		size = h;
 		tilesPerRow = h;
 	}
-	if (size < 2) {
-		error = "its size fits no table layout";
+	if (header.isEmpty()) {
+		error = "not an image";
+		return false;
+	}
+	if (size < 2 || size > max3dSize) {
+		error = "its size fits no table layout of 2 to " + std::to_string(max3dSize) + " levels";
+		return false;
+	}
+	const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+	if (image.width() != w || image.height() != h) {
+		error = "not an image";
 		return false;
 	}
 	lut.size = size;
 	lut.is3d = true;
 	lut.entries.resize(size_t(size) * size * size);
-	for (int b = 0; b < size; b++)
+	for (int b = 0; b < size; b++) {
+		if (file.cancelled())
+			return false;
 		for (int g = 0; g < size; g++)
 			for (int r = 0; r < size; r++) {
 				const int x = (b % tilesPerRow) * size + r, y = (b / tilesPerRow) * size + g;
@@ -149,12 +240,35 @@ bool parsePng(const QString &path, Lut &lut, std::string &error)
 				lut.entries[(size_t(b) * size + g) * size + r] = {
 				    float(qRed(p)) / 255.0f, float(qGreen(p)) / 255.0f, float(qBlue(p)) / 255.0f};
 			}
+	}
 	return true;
 }
 
+KeptFile::Value readLut(ReadFile &file, std::string &error)
+{
+	auto lut = std::make_shared<Lut>();
+	const bool cube = QFileInfo(QString::fromStdString(file.path()))
+			      .suffix()
+			      .compare(QStringLiteral("cube"), Qt::CaseInsensitive) == 0;
+	if (!cube && file.size() > maxPngBytes) {
+		error =
+		    "it is larger than " + std::to_string(maxPngBytes >> 20) + " MB, the most a table image may hold";
+		return nullptr;
+	}
+	if (!(cube ? parseCube(file, *lut, error) : parsePng(file, *lut, error)) || file.cancelled())
+		return nullptr;
+	lut->prepare();
+	return lut;
+}
+
+void warnLut(const std::string &path, const std::string &why, int)
+{
+	blog(LOG_WARNING, "[standin] LUT file '%s' not applied: %s", path.c_str(), why.c_str());
+}
+
+// Read on the readers; the picture passes unchanged until the table is there.
 struct LutState : FilterState {
-	std::string key;
-	std::shared_ptr<const Lut> lut;
+	KeptFile file{maxCubeBytes, readLut, warnLut};
 };
 
 std::shared_ptr<FilterState> makeLut()
@@ -162,36 +276,9 @@ std::shared_ptr<FilterState> makeLut()
 	return std::make_shared<LutState>();
 }
 
-const Lut *lutFor(LutState *state, const std::string &path)
+std::shared_ptr<const Lut> lutFor(LutState *state, const std::string &path)
 {
-	if (path.empty())
-		return nullptr;
-	const QFileInfo info(QString::fromStdString(path));
-	const std::string key = path + '|' + std::to_string(info.lastModified().toMSecsSinceEpoch());
-	if (key == state->key)
-		return state->lut.get();
-	state->key = key;
-	state->lut.reset();
-	auto lut = std::make_shared<Lut>();
-	std::string error;
-	bool ok;
-	if (info.suffix().compare(QStringLiteral("cube"), Qt::CaseInsensitive) == 0) {
-		QFile file(info.filePath());
-		ok = file.open(QIODevice::ReadOnly);
-		if (!ok)
-			error = file.errorString().toStdString();
-		else
-			ok = parseCube(file.readAll(), *lut, error);
-	} else {
-		ok = parsePng(info.filePath(), *lut, error);
-	}
-	if (!ok) {
-		blog(LOG_WARNING, "[standin] LUT file '%s' not applied: %s", path.c_str(), error.c_str());
-		return nullptr;
-	}
-	lut->prepare();
-	state->lut = lut;
-	return lut.get();
+	return std::static_pointer_cast<const Lut>(state->file.get(path));
 }
 
 void lutDefaults(vyn_data_t *settings)
@@ -252,7 +339,8 @@ inline Floats lookUp(const Lut &lut, int r, int g, int b)
 QImage *applyLut(vyn_data_t *settings, FilterState *base, QImage *image, uint64_t)
 {
 	const float amount = clamp01(float(vyn_data_get_double(settings, "clut_amount")));
-	const Lut *lut = lutFor(static_cast<LutState *>(base), vyn_data_get_string(settings, "image_path"));
+	const std::shared_ptr<const Lut> lut =
+	    lutFor(static_cast<LutState *>(base), vyn_data_get_string(settings, "image_path"));
 	if (!lut || amount <= 0.0f)
 		return image;
 	const float k = float(std::lround(amount * 256.0f)) / 256.0f;
