@@ -37,25 +37,6 @@ bool isDeviceOutput(const AVClass *cls)
 
 } // namespace
 
-bool probeFile(const std::string &path, int64_t &durationMs, int &width, int &height)
-{
-	durationMs = -1;
-	width = height = 0;
-	AVFormatContext *format = nullptr;
-	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-		return false;
-	if (avformat_find_stream_info(format, nullptr) >= 0) {
-		durationMs = format->duration != AV_NOPTS_VALUE ? format->duration / (AV_TIME_BASE / 1000) : 0;
-		const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-		if (video >= 0) {
-			width = format->streams[video]->codecpar->width;
-			height = format->streams[video]->codecpar->height;
-		}
-	}
-	avformat_close_input(&format);
-	return true;
-}
-
 const std::vector<vyn_media_muxer> &fileMuxers()
 {
 	static const std::vector<vyn_media_muxer> all = [] {

@@ -2,6 +2,7 @@
 #include "graphics-internal.hpp"
 #include "image-scale.hpp"
 #include "media-frames.hpp"
+#include "media-input.hpp"
 #include "pixel-convert.hpp"
 #include "standin-internal.hpp"
 
@@ -12,17 +13,21 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "util/base.h"
+#include "vyn-object.h"
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace standin::graphics {
@@ -154,12 +159,18 @@ private:
 	Yuv420 picture;
 };
 
-// One open file of one source. A thread of its own decodes a few frames ahead of the picture
-// shown; the renderer takes the frame due at the source's media time and converts only that one,
-// straight into the target where the picture would cover it.
+// One input of one source. A thread of its own opens it, then decodes a few frames ahead of the
+// picture shown; the renderer takes the frame due at the source's media time and converts only
+// that one, straight into the target where the picture would cover it. The renderer never waits
+// on it beyond a moment: until the frame due is there, the last picture stays.
 class Decoder {
 public:
-	Decoder(uint64_t serial, std::string path) : serial(serial), path(std::move(path)) {}
+	Decoder(vyn_source_t *source, scenegraph::MediaInput input)
+	    : input(std::move(input)), weak(vyn_source_get_weak_source(source))
+	{
+		interrupt.stop = &stopping;
+		thread = std::thread([this] { run(); });
+	}
 	~Decoder()
 	{
 		{
@@ -173,20 +184,16 @@ public:
 		ahead.clear();
 		spares.clear();
 		shown.reset();
+		closeInput();
 		av_frame_free(&target);
-		av_packet_free(&packet);
-		avcodec_free_context(&codec);
-		avformat_close_input(&format);
+		vyn_weak_source_release(weak);
 	}
 	Decoder(const Decoder &) = delete;
 	Decoder &operator=(const Decoder &) = delete;
 
-	bool start()
+	bool reads(const scenegraph::MediaInput &other) const
 	{
-		if (!open())
-			return false;
-		thread = std::thread([this] { run(); });
-		return true;
+		return input.serial == other.serial && input.generation == other.generation && input.path == other.path;
 	}
 
 	// Draws the frame due at ms into the file (the last one not after it) over (0, 0)-(cx, cy);
@@ -223,8 +230,29 @@ public:
 		drawImage(picture, cx, cy);
 	}
 
-	const uint64_t serial;
-	const std::string path;
+	// Whether the next draw at ms shows the frame due then (a test hook); asks for it when not.
+	bool frameReady(int64_t ms)
+	{
+		std::lock_guard guard(mutex);
+		if (stream < 0 || live)
+			return false;
+		seekFor(ms);
+		wantMs = ms;
+		// Frames that the one due at ms supersedes make room for the decoder.
+		bool dropped = false;
+		while (ahead.size() >= 2 && ahead[1].ms <= ms) {
+			giveSpare(std::move(ahead.front().frame));
+			ahead.pop_front();
+			dropped = true;
+		}
+		if (dropped)
+			wake.notify_all();
+		const bool due = (shown && shownMs >= 0 && shownMs <= ms) || (!ahead.empty() && ahead.front().ms <= ms);
+		const bool next = ended || (!ahead.empty() && ahead.back().ms > ms);
+		return !seekTo && due && next;
+	}
+
+	const scenegraph::MediaInput input;
 
 private:
 	struct Ahead {
@@ -233,50 +261,138 @@ private:
 	};
 	static constexpr size_t aheadFrames = 3;
 	static constexpr size_t keptSpares = 5;
+	// A live input whose frames drift this far from the clock is followed from where it is.
+	static constexpr int64_t liveSlackMs = 2000;
 
-	bool open()
+	// Opens the input, then plays it; a network input that cannot be opened or stops is opened
+	// again after the source's delay, a local file is tried once.
+	void run()
 	{
-		if (!target || avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0 ||
-		    avformat_find_stream_info(format, nullptr) < 0)
+		while (!stopping) {
+			std::string error;
+			const bool opened = open(error);
+			report(opened, error);
+			if (opened) {
+				const int failed = play();
+				if (!failed)
+					break;
+				error = media::avErrorText(failed);
+				report(false, error);
+			}
+			closeInput();
+			if (input.local || stopping)
+				break;
+			blog(LOG_INFO, "Media input '%s' opens again in %d s", input.path.c_str(),
+			     input.reconnectDelaySec);
+			std::unique_lock guard(mutex);
+			wake.wait_for(guard, std::chrono::seconds(input.reconnectDelaySec),
+				      [this] { return stopping.load(); });
+		}
+		std::lock_guard guard(mutex);
+		ready.notify_all();
+	}
+
+	// What opening gave, to the source when it is still there.
+	void report(bool ok, const std::string &error)
+	{
+		scenegraph::MediaOpened opened;
+		opened.ok = ok;
+		opened.error = error;
+		opened.durationMs = durationMs;
+		opened.width = width;
+		opened.height = height;
+		if (vyn_source_t *source = vyn_weak_source_get_source(weak)) {
+			scenegraph::mediaOpened(source, input.generation, opened);
+			vyn_source_release(source);
+		}
+	}
+
+	bool open(std::string &error)
+	{
+		if (!target || !media::openInput(format, input.path, input.local, interrupt, error))
 			return false;
+		durationMs = format->duration != AV_NOPTS_VALUE && format->duration > 0
+				 ? format->duration / (AV_TIME_BASE / 1000)
+				 : 0;
 		const AVCodec *decoder = nullptr;
-		stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-		if (stream < 0 || !decoder || !(codec = avcodec_alloc_context3(decoder)) ||
-		    avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) < 0)
+		const int found = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+		if (found < 0) {
+			// Sound alone has nothing to draw.
+			if (av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0)
+				return true;
+			error = "it holds neither video nor sound";
 			return false;
+		}
+		const AVCodecParameters *par = format->streams[found]->codecpar;
+		if (!decoder) {
+			error = std::string("no decoder for its video (") + avcodec_get_name(par->codec_id) + ")";
+			return false;
+		}
+		int result = AVERROR(ENOMEM);
+		if (!(codec = avcodec_alloc_context3(decoder)) ||
+		    (result = avcodec_parameters_to_context(codec, par)) < 0) {
+			error = "its video decoder does not open: " + media::avErrorText(result);
+			return false;
+		}
 		// One decoding thread keeps up with 1080p30 several times over; frame threads cost more
 		// CPU than they save until the picture needs them: one per 1080p30 of pixels a second,
 		// up to eight.
-		const AVCodecParameters *par = format->streams[stream]->codecpar;
-		const AVRational rate = av_guess_frame_rate(format, format->streams[stream], nullptr);
+		const AVRational rate = av_guess_frame_rate(format, format->streams[found], nullptr);
 		const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30.0;
 		const double load = double(par->width) * double(par->height) * fps / (1920.0 * 1080.0 * 30.0);
 		codec->thread_count = int(std::clamp(std::ceil(load - 0.05), 1.0, 8.0));
 		codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-		if (avcodec_open2(codec, decoder, nullptr) < 0)
+		if ((result = avcodec_open2(codec, decoder, nullptr)) < 0) {
+			error = "its video decoder does not open: " + media::avErrorText(result);
 			return false;
-		timeBase = format->streams[stream]->time_base;
-		const int64_t start = format->streams[stream]->start_time;
+		}
+		if (!(packet = av_packet_alloc())) {
+			error = media::avErrorText(AVERROR(ENOMEM));
+			return false;
+		}
+		width = par->width;
+		height = par->height;
+		timeBase = format->streams[found]->time_base;
+		const int64_t start = format->streams[found]->start_time;
 		startPts = start == AV_NOPTS_VALUE ? 0 : start;
-		packet = av_packet_alloc();
-		return packet;
+		std::lock_guard guard(mutex);
+		stream = found;
+		live = !input.local && durationMs <= 0;
+		liveOffset.reset();
+		seekedMs = -1;
+		return true;
 	}
 
-	// Takes the frames due at ms; false while there is none to show. Waits for the decoder when
-	// it is behind, briefly while playing on.
+	void closeInput()
+	{
+		{
+			std::lock_guard guard(mutex);
+			dropAhead();
+			stream = -1;
+		}
+		av_packet_free(&packet);
+		avcodec_free_context(&codec);
+		avformat_close_input(&format);
+		draining = false;
+	}
+
+	// Takes the frames due at ms; false while there is none to show. Gives a decoder that is
+	// behind a moment while playing on, never more.
 	bool advanceTo(int64_t ms)
 	{
 		std::unique_lock guard(mutex);
-		// Backwards, or far ahead: from the key frame before the time instead of decoding
-		// everything in between.
-		if ((shownMs >= 0 && ms < shownMs) || ms > shownMs + 2000) {
-			if (shownMs >= 0 || ms > 0) {
-				seekTo = ms;
-				dropAhead();
-				shownMs = -1;
-				wake.notify_all();
-			}
+		if (stream < 0)
+			return shown != nullptr;
+		if (live) {
+			// A live input's own times run beside the source's clock from its first frame on.
+			if (!ahead.empty() &&
+			    (!liveOffset || std::abs(ahead.front().ms - *liveOffset - ms) > liveSlackMs))
+				liveOffset = ahead.front().ms - ms;
+			ms += liveOffset.value_or(0);
+		} else {
+			seekFor(ms);
 		}
+		wantMs = ms;
 		const bool steady = shownMs >= 0 && ms >= shownMs && ms - shownMs <= 100;
 		bool waited = false;
 		for (;;) {
@@ -292,20 +408,27 @@ private:
 			}
 			if (took)
 				wake.notify_all();
-			if (!ahead.empty() || ended || stopping)
+			if (!ahead.empty() || ended || stopping || !steady || waited)
 				break;
-			// Playing on, a decoder that falls behind the clock costs the frame a moment at most
-			// and the last picture stays; a jump waits for its picture.
-			if (steady) {
-				if (waited)
-					break;
-				ready.wait_for(guard, std::chrono::milliseconds(5));
-				waited = true;
-				continue;
-			}
-			ready.wait(guard);
+			ready.wait_for(guard, std::chrono::milliseconds(5));
+			waited = true;
 		}
 		return shown != nullptr;
+	}
+
+	// Under mutex. Backwards, or far ahead: from the key frame before the time instead of
+	// decoding everything in between.
+	void seekFor(int64_t ms)
+	{
+		// Until a frame of a seek is shown, the decoder is on its way to the seek's time.
+		const int64_t at = shownMs >= 0 ? shownMs : seekedMs;
+		if (((at >= 0 && ms < at) || ms > at + 2000) && (at >= 0 || ms > 0)) {
+			seekTo = ms;
+			seekedMs = ms;
+			dropAhead();
+			shownMs = -1;
+			wake.notify_all();
+		}
 	}
 
 	// Under mutex.
@@ -335,9 +458,16 @@ private:
 		generation++;
 	}
 
-	void run()
+	// Decodes until stopped (0) or, for a network input, until it fails or a live one ends
+	// (FFmpeg's error). A file that gives no picture at all says so once.
+	int play()
 	{
 		std::unique_lock guard(mutex);
+		if (stream < 0) {
+			wake.wait(guard, [this] { return stopping.load(); });
+			return 0;
+		}
+		bool decodedAny = false, toldUndecodable = false;
 		while (!stopping) {
 			if (seekTo) {
 				const int64_t ms = *seekTo;
@@ -355,20 +485,38 @@ private:
 			const uint64_t started = generation;
 			guard.unlock();
 			int64_t ms = 0;
-			const bool got = frame && decodeNext(frame.get(), ms);
+			const int got = frame ? decodeNext(frame.get(), ms) : AVERROR(ENOMEM);
 			guard.lock();
-			if (started != generation || !got) {
+			if (started != generation || got < 0) {
 				if (frame)
 					giveSpare(std::move(frame));
 				if (started != generation)
 					continue;
+				if (stopping)
+					break;
+				if (!input.local && (live || got != AVERROR_EOF))
+					return got;
 				ended = true;
+				if (!decodedAny && !toldUndecodable) {
+					toldUndecodable = true;
+					const int cause = decodeError < 0 ? decodeError : got;
+					guard.unlock();
+					report(false, "no picture could be decoded: " + media::avErrorText(cause));
+					guard.lock();
+				}
+			} else if (!ahead.empty() && ahead.back().ms <= wantMs && ms <= wantMs) {
+				// Both due already: only the later one would be shown.
+				decodedAny = true;
+				giveSpare(std::move(ahead.back().frame));
+				ahead.back() = {ms, std::move(frame)};
 			} else {
+				decodedAny = true;
 				ahead.push_back({ms, std::move(frame)});
 			}
 			ready.notify_all();
 		}
 		ready.notify_all();
+		return 0;
 	}
 
 	void seek(int64_t ms)
@@ -379,7 +527,8 @@ private:
 		draining = false;
 	}
 
-	bool decodeNext(AVFrame *frame, int64_t &ms)
+	// 0 with the next frame; FFmpeg's error otherwise (AVERROR_EOF at the end).
+	int decodeNext(AVFrame *frame, int64_t &ms)
 	{
 		while (true) {
 			const int got = avcodec_receive_frame(codec, frame);
@@ -388,22 +537,26 @@ private:
 				if (pts == AV_NOPTS_VALUE)
 					pts = frame->pts == AV_NOPTS_VALUE ? startPts : frame->pts;
 				ms = av_rescale_q(pts - startPts, timeBase, AVRational{1, 1000});
-				return true;
+				return 0;
 			}
 			if (got != AVERROR(EAGAIN) || draining)
-				return false;
+				return got;
 			const int read = av_read_frame(format, packet);
 			if (read < 0) {
+				if (read != AVERROR_EOF && !input.local)
+					return read;
 				draining = true;
 				avcodec_send_packet(codec, nullptr);
 				continue;
 			}
-			if (packet->stream_index == stream)
-				avcodec_send_packet(codec, packet);
+			if (packet->stream_index == stream) {
+				const int sent = avcodec_send_packet(codec, packet);
+				if (sent < 0 && sent != AVERROR(EAGAIN))
+					decodeError = sent;
+			}
 			av_packet_unref(packet);
 		}
 	}
-
 	// Leaves the frame over a target that takes deferred pictures, in one of two that take turns:
 	// the program holds the last one until it is drawn again.
 	bool deferOver(const AVFrame *frame, float cx, float cy)
@@ -454,14 +607,20 @@ private:
 		return ok;
 	}
 
+	vyn_weak_source_t *const weak;
+	std::atomic<bool> stopping{false}; // set under mutex too, for the waits
+	media::InputInterrupt interrupt;
+
 	// Decoder thread.
 	AVFormatContext *format = nullptr;
 	AVCodecContext *codec = nullptr;
 	AVPacket *packet = nullptr;
-	int stream = -1;
 	AVRational timeBase{1, 1000};
 	int64_t startPts = 0;
+	int64_t durationMs = 0;
+	int width = 0, height = 0;
 	bool draining = false;
+	int decodeError = 0; // the last packet the decoder refused
 
 	// Renderer, under drawMutex.
 	std::mutex drawMutex;
@@ -474,66 +633,198 @@ private:
 
 	std::mutex mutex;
 	std::condition_variable wake, ready;
-	std::deque<Ahead> ahead;      // decoded, not due yet; oldest first
-	std::vector<FramePtr> spares; // unreferenced, to decode into
+	int stream = -1; // the video stream; -1 until open, or without video
+	bool live = false;
+	std::optional<int64_t> liveOffset; // a live input's time at the source's time 0
+	std::deque<Ahead> ahead;           // decoded, not due yet; oldest first
+	std::vector<FramePtr> spares;      // unreferenced, to decode into
 	std::optional<int64_t> seekTo;
+	int64_t seekedMs = -1; // the time of the last seek
+	int64_t wantMs = -1;   // the time last drawn, in the file's time
 	uint64_t generation = 0;
 	bool ended = false;
-	bool stopping = false;
 	FramePtr shown; // the renderer's, taken under mutex
 	uint64_t shownId = 0;
 	int64_t shownMs = -1;
 	std::thread thread;
 };
 
-// Decoders by source; each one is used by one renderer at a time, as a source's picture is
-// drawn once per frame.
-std::mutex decodersMutex;
-std::map<const vyn_source_t *, std::shared_ptr<Decoder>> decoders;
+// The decoders of the sources shown, and of sources drawn without being shown (a stinger's
+// file) until they have not been drawn for a while. Decoders end on a thread of their own, once
+// no renderer holds them, so that no caller waits for a decoder's thread or its input.
+class Decoders {
+public:
+	// The decoder of what the source reads, made when there is none.
+	std::shared_ptr<Decoder> forDrawing(vyn_source_t *source, const scenegraph::MediaInput &input)
+	{
+		std::lock_guard guard(mutex);
+		Entry &entry = entryFor(source, input);
+		entry.drawn = Clock::now();
+		return entry.decoder;
+	}
 
-void resetDecoders()
+	void want(vyn_source_t *source, bool wanted)
+	{
+		if (!wanted) {
+			std::lock_guard guard(mutex);
+			auto found = bySource.find(source);
+			if (found != bySource.end()) {
+				end(std::move(found->second.decoder));
+				bySource.erase(found);
+			}
+			return;
+		}
+		const scenegraph::MediaInput input = scenegraph::mediaInput(source);
+		std::lock_guard guard(mutex);
+		if (!input.path.empty())
+			entryFor(source, input).wanted = true;
+	}
+
+	// Every decoder ended before this returns; the keeper stops too.
+	void stopAll()
+	{
+		std::vector<std::shared_ptr<Decoder>> gone;
+		std::thread keeping;
+		{
+			std::lock_guard guard(mutex);
+			for (auto &[source, entry] : bySource)
+				gone.push_back(std::move(entry.decoder));
+			bySource.clear();
+			for (auto &decoder : ending)
+				gone.push_back(std::move(decoder));
+			ending.clear();
+			stopping = true;
+			keeping = std::move(keeper);
+		}
+		wake.notify_all();
+		if (keeping.joinable())
+			keeping.join();
+		gone.clear();
+		std::lock_guard guard(mutex);
+		stopping = false;
+	}
+
+	size_t count()
+	{
+		std::lock_guard guard(mutex);
+		return bySource.size();
+	}
+
+private:
+	using Clock = std::chrono::steady_clock;
+	// A decoder of a source drawn without being shown ends this long after its last draw.
+	static constexpr auto unusedFor = std::chrono::seconds(2);
+
+	struct Entry {
+		std::shared_ptr<Decoder> decoder;
+		bool wanted = false;
+		Clock::time_point drawn;
+	};
+
+	// Under mutex. The serial tells a new source at a reused address from the one that opened
+	// the input.
+	Entry &entryFor(vyn_source_t *source, const scenegraph::MediaInput &input)
+	{
+		Entry &entry = bySource[source];
+		if (entry.decoder && entry.decoder->reads(input))
+			return entry;
+		end(std::move(entry.decoder));
+		entry = Entry{std::make_shared<Decoder>(source, input), false, Clock::now()};
+		startKeeper();
+		return entry;
+	}
+
+	// Under mutex.
+	void end(std::shared_ptr<Decoder> decoder)
+	{
+		if (!decoder)
+			return;
+		ending.push_back(std::move(decoder));
+		startKeeper();
+		wake.notify_all();
+	}
+
+	void startKeeper()
+	{
+		if (!keeper.joinable() && !stopping)
+			keeper = std::thread([this] { keep(); });
+	}
+
+	void keep()
+	{
+		std::unique_lock guard(mutex);
+		while (!stopping) {
+			for (auto it = bySource.begin(); it != bySource.end();) {
+				if (!it->second.wanted && Clock::now() - it->second.drawn > unusedFor) {
+					ending.push_back(std::move(it->second.decoder));
+					it = bySource.erase(it);
+				} else {
+					++it;
+				}
+			}
+			// A decoder a renderer still holds ends on a later round.
+			std::vector<std::shared_ptr<Decoder>> done;
+			for (auto it = ending.begin(); it != ending.end();) {
+				if (it->use_count() == 1) {
+					done.push_back(std::move(*it));
+					it = ending.erase(it);
+				} else {
+					++it;
+				}
+			}
+			if (!done.empty()) {
+				guard.unlock();
+				done.clear();
+				guard.lock();
+				continue;
+			}
+			wake.wait_for(guard,
+				      ending.empty() ? std::chrono::milliseconds(500) : std::chrono::milliseconds(20));
+		}
+	}
+
+	std::mutex mutex;
+	std::condition_variable wake;
+	std::unordered_map<const vyn_source_t *, Entry> bySource;
+	std::vector<std::shared_ptr<Decoder>> ending;
+	std::thread keeper;
+	bool stopping = false;
+};
+
+Decoders &decoders()
 {
-	std::map<const vyn_source_t *, std::shared_ptr<Decoder>> gone;
-	std::lock_guard guard(decodersMutex);
-	gone.swap(decoders);
+	// Never destroyed: sources may still go while the process exits.
+	static auto *all = new Decoders;
+	return *all;
 }
 
-[[maybe_unused]] const bool registered = (standin::addResetHook(resetDecoders), true);
+void stopDecoders()
+{
+	decoders().stopAll();
+}
+
+[[maybe_unused]] const bool registered =
+    (standin::addResetHook(stopDecoders), standin::addShutdownHook(stopDecoders), true);
 
 } // namespace
 
 void renderMedia(vyn_source_t *source, float cx, float cy)
 {
 	const scenegraph::MediaPicture wanted = scenegraph::mediaPicture(source);
-	std::shared_ptr<Decoder> decoder;
-	std::shared_ptr<Decoder> gone; // its thread is joined outside the lock
-	{
-		std::lock_guard guard(decodersMutex);
-		auto found = decoders.find(source);
-		if (wanted.path.empty() || !wanted.shown) {
-			if (found != decoders.end() && wanted.path.empty()) {
-				gone = std::move(found->second);
-				decoders.erase(found);
-			}
-			return;
-		}
-		// The serial tells a new source at a reused address from the one that opened the file.
-		if (found != decoders.end() && found->second->serial == wanted.serial &&
-		    found->second->path == wanted.path)
-			decoder = found->second;
-	}
-	if (!decoder) {
-		decoder = std::make_shared<Decoder>(wanted.serial, wanted.path);
-		if (!decoder->start())
-			return;
-		std::map<const vyn_source_t *, std::shared_ptr<Decoder>> old;
-		std::lock_guard guard(decodersMutex);
-		// Decoders of sources gone stay until their address comes back; keep their number small.
-		if (decoders.size() >= 16)
-			old.swap(decoders);
-		decoders[source] = decoder;
-	}
-	decoder->draw(wanted.timeMs, cx, cy);
+	if (wanted.input.path.empty() || !wanted.shown)
+		return;
+	decoders().forDrawing(source, wanted.input)->draw(wanted.timeMs, cx, cy);
+}
+
+bool mediaFrameReady(vyn_source_t *source)
+{
+	const scenegraph::MediaPicture wanted = scenegraph::mediaPicture(source);
+	return !wanted.input.path.empty() && decoders().forDrawing(source, wanted.input)->frameReady(wanted.timeMs);
+}
+
+void mediaWanted(vyn_source_t *source, bool wanted)
+{
+	decoders().want(source, wanted);
 }
 
 } // namespace standin::graphics

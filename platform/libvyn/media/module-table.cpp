@@ -11,7 +11,6 @@
 
 namespace standin {
 
-bool probeFile(const std::string &path, int64_t &durationMs, int &width, int &height);
 const std::vector<vyn_media_muxer> &fileMuxers();
 const std::vector<vyn_media_codec> &allEncoders();
 bool codecTagged(const void *codecTags, int32_t codecId);
@@ -26,7 +25,8 @@ QImage *scaleImage(FilterState *state, QImage *image, int cx, int cy, const std:
 namespace {
 
 const MediaModule table = {
-    probeFile,
+    graphics::mediaWanted,
+    graphics::mediaFrameReady,
     graphics::renderMedia,
     [](audio::MediaAudio *media) { audio::MediaAudioDeleter{}(media); },
     audio::readMedia,

@@ -2,6 +2,7 @@
 // roots; a source's 0 <-> 1 edge carries on to its own children only (a transition's scenes,
 // a scene's visible items, filters), so a change costs the subtree it touches.
 #include "audio-internal.hpp"
+#include "media-frames.hpp"
 #include "scene-internal.hpp"
 
 using namespace scenegraph;
@@ -44,6 +45,7 @@ void changeActive(vyn_source_t *source, bool on, After &after)
 	vyn_source_addref(source);
 	after([source, on] {
 		standin::audio::activeChanged(source, on);
+		mediaShownChanged(source);
 		emitActive(source, on);
 		vyn_source_release(source);
 	});

@@ -78,11 +78,6 @@ const MediaModule &mediaModule()
 
 // Free functions of the module, as the engine calls them.
 
-bool probeMediaFile(const std::string &path, int64_t &durationMs, int &width, int &height)
-{
-	return mediaModule().probeFile(path, durationMs, width, height);
-}
-
 const std::vector<EncoderType> &ffmpegEncoderTypes()
 {
 	return mediaModule().ffmpegEncoderTypes();
@@ -156,6 +151,15 @@ namespace graphics {
 void renderMedia(vyn_source_t *source, float cx, float cy)
 {
 	mediaModule().renderMedia(source, cx, cy);
+}
+
+// A source not shown before the module opened has no decoder to end.
+void mediaWanted(vyn_source_t *source, bool wanted)
+{
+	if (wanted)
+		mediaModule().mediaWanted(source, true);
+	else if (const MediaModule *module = openedMediaModule())
+		module->mediaWanted(source, false);
 }
 
 } // namespace graphics

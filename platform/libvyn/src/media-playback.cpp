@@ -5,7 +5,10 @@
 #include "standin-internal.hpp"
 
 #include "standin/scene-control.h"
+#include "util/base.h"
+#include "vyn-properties.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -63,52 +66,121 @@ void settle(vyn_source_t *source)
 		emitSource(source, "media_ended");
 }
 
-struct FileInfo {
-	int64_t durationMs = -1; // -1: not readable
-	int width = 0, height = 0;
-};
-
-FileInfo readFile(const std::string &path)
+bool shown(vyn_source_t *source)
 {
-	FileInfo info;
-	if (!path.empty() && !standin::probeMediaFile(path, info.durationMs, info.width, info.height))
-		info = FileInfo{};
-	return info;
+	return source->activeCount > 0 || source->showingCount > 0;
 }
 
 } // namespace
 
 namespace scenegraph {
 
-// A media source given a new local file reads its length and starts playing it.
+// A media source given a new input starts playing it; the file is opened by its decoder when
+// the source is first shown, which hands over its length and size. Set again after a failure,
+// the same input is tried again.
 void mediaSettingsUpdated(vyn_source_t *source)
 {
 	if (!isMedia(source) || !source->settings)
 		return;
 	const bool local = vyn_data_get_bool(source->settings, "is_local_file");
-	const char *file = vyn_data_get_string(source->settings, "local_file");
-	const std::string path = local && file ? file : "";
+	const char *file = vyn_data_get_string(source->settings, local ? "local_file" : "input");
+	const std::string path = file ? file : "";
+	const int delay = int(std::clamp<long long>(vyn_data_get_int(source->settings, "reconnect_delay_sec"), 1, 60));
 	{
 		Guard guard(graphLock());
-		if (path == source->mediaFile)
+		source->mediaReconnectDelay = delay;
+		if (path == source->mediaFile && local == source->mediaLocal &&
+		    source->mediaState != VYN_MEDIA_STATE_ERROR)
 			return;
 		source->mediaFile = path;
-	}
-	const FileInfo info = readFile(path);
-	const int64_t duration = info.durationMs;
-	{
-		Guard guard(graphLock());
-		source->mediaWidth = info.width;
-		source->mediaHeight = info.height;
+		source->mediaLocal = local;
+		source->mediaGeneration++;
+		source->mediaOpenedOk = false;
+		source->mediaError.clear();
+		source->mediaWidth = source->mediaHeight = 0;
 		source->mediaTime = 0;
 		source->mediaAnchor = mediaClock();
-		source->mediaDuration = duration > 0 ? duration : 0;
-		source->mediaState = duration >= 0  ? VYN_MEDIA_STATE_PLAYING
-				     : path.empty() ? VYN_MEDIA_STATE_NONE
-						    : VYN_MEDIA_STATE_ERROR;
+		source->mediaDuration = 0;
+		source->mediaState = path.empty() ? VYN_MEDIA_STATE_NONE : VYN_MEDIA_STATE_PLAYING;
 	}
-	if (duration >= 0)
+	mediaShownChanged(source);
+}
+
+MediaInput mediaInput(vyn_source_t *source)
+{
+	MediaInput input;
+	if (!isMedia(source))
+		return input;
+	Guard guard(graphLock());
+	input.path = source->mediaFile;
+	input.local = source->mediaLocal;
+	input.reconnectDelaySec = source->mediaReconnectDelay;
+	input.serial = source->serial;
+	input.generation = source->mediaGeneration;
+	return input;
+}
+
+void mediaShownChanged(vyn_source_t *source)
+{
+	if (!isMedia(source))
+		return;
+	bool wanted;
+	{
+		Guard guard(graphLock());
+		wanted = !source->mediaFile.empty() && shown(source) && !source->removed;
+	}
+	standin::graphics::mediaWanted(source, wanted);
+}
+
+void mediaOpened(vyn_source_t *source, uint64_t generation, const MediaOpened &opened)
+{
+	bool started = false, failed = false;
+	std::string name, path;
+	{
+		Guard guard(graphLock());
+		if (generation != source->mediaGeneration)
+			return;
+		name = source->name;
+		path = source->mediaFile;
+		if (opened.ok) {
+			started = !source->mediaOpenedOk;
+			source->mediaOpenedOk = true;
+			source->mediaError.clear();
+			source->mediaWidth = opened.width;
+			source->mediaHeight = opened.height;
+			source->mediaDuration = std::max<int64_t>(opened.durationMs, 0);
+			if (source->mediaState == VYN_MEDIA_STATE_ERROR) {
+				source->mediaState = VYN_MEDIA_STATE_PLAYING;
+				source->mediaAnchor = mediaClock();
+			}
+		} else {
+			failed = source->mediaError.empty();
+			source->mediaOpenedOk = false;
+			source->mediaError = opened.error.empty() ? "unknown error" : opened.error;
+			source->mediaState = VYN_MEDIA_STATE_ERROR;
+		}
+	}
+	if (failed)
+		blog(LOG_WARNING, "Media source '%s' cannot play '%s': %s", name.c_str(), path.c_str(),
+		     opened.error.c_str());
+	if (started)
 		emitSource(source, "media_started");
+}
+
+void addMediaStatus(vyn_properties_t *props, const vyn_source_t *source)
+{
+	if (!props || !source->type || !source->type->def.media)
+		return;
+	std::string error;
+	{
+		Guard guard(graphLock());
+		if (!source->mediaError.empty())
+			error = "Cannot play \"" + source->mediaFile + "\": " + source->mediaError;
+	}
+	if (error.empty())
+		return;
+	vyn_property_t *status = vyn_properties_add_text(props, "media_status", error.c_str(), VYN_TEXT_INFO);
+	vyn_property_text_set_info_type(status, VYN_TEXT_INFO_ERROR);
 }
 
 MediaPicture mediaPicture(vyn_source_t *source)
@@ -117,9 +189,8 @@ MediaPicture mediaPicture(vyn_source_t *source)
 	if (!isMedia(source))
 		return picture;
 	settle(source);
+	picture.input = mediaInput(source);
 	Guard guard(graphLock());
-	picture.path = source->mediaFile;
-	picture.serial = source->serial;
 	picture.timeMs = source->mediaTime;
 	if (frameTimeNs && source->mediaState == VYN_MEDIA_STATE_PLAYING) {
 		const int64_t behindMs = mediaClock() - (int64_t(frameTimeNs / 1000000) + clockOffsetMs.load());
@@ -133,7 +204,8 @@ MediaPicture mediaPicture(vyn_source_t *source)
 		}
 	}
 	// Stopped and ended sources clear their picture.
-	picture.shown = source->mediaState == VYN_MEDIA_STATE_PLAYING || source->mediaState == VYN_MEDIA_STATE_PAUSED;
+	picture.shown = source->mediaState == VYN_MEDIA_STATE_PLAYING || source->mediaState == VYN_MEDIA_STATE_PAUSED ||
+			source->mediaState == VYN_MEDIA_STATE_ERROR;
 	return picture;
 }
 
@@ -148,7 +220,10 @@ MediaSound mediaSound(vyn_source_t *source, uint64_t steadyNs)
 	if (!isMedia(source))
 		return sound;
 	Guard guard(graphLock());
-	if (source->mediaState != VYN_MEDIA_STATE_PLAYING || source->mediaFile.empty())
+	// Only a local file that opened is read for its sound: a network input or a path that
+	// cannot be opened would hold up the mix.
+	if (source->mediaState != VYN_MEDIA_STATE_PLAYING || source->mediaFile.empty() || !source->mediaLocal ||
+	    !source->mediaOpenedOk)
 		return sound;
 	const int64_t clockUs = int64_t(steadyNs / 1000) + clockOffsetMs.load() * 1000;
 	int64_t us = source->mediaTime * 1000 + clockUs - source->mediaAnchor * 1000;

@@ -139,6 +139,8 @@ void declareSourceSignals(signal_handler_t *handler);
 void registerAudioHotkeys(vyn_source_t *source);
 // A media source's settings changed: a new local file is opened and played.
 void mediaSettingsUpdated(vyn_source_t *source);
+// A media source's error, when its input did not open, as an info text under its properties.
+void addMediaStatus(vyn_properties_t *props, const vyn_source_t *source);
 // An audio filter's settings as of its last update, with a reference for the caller.
 vyn_data_t *audioSettingsOf(vyn_source_t *filter);
 // Emits name with {"source": s} plus fill's values on the source's handler.
@@ -231,8 +233,13 @@ struct vyn_source : vyn_object {
 	int64_t mediaTime = 0;
 	int64_t mediaDuration = 0;
 	int64_t mediaAnchor = 0; // media clock when mediaTime was taken, while playing
-	std::string mediaFile;   // the local file whose duration is known
-	int mediaWidth = 0;      // its video's size; 0: none
+	std::string mediaFile;   // the input read: a local file or a network address
+	bool mediaLocal = true;
+	int mediaReconnectDelay = 10;
+	uint64_t mediaGeneration = 0; // moves on each time the input is set
+	bool mediaOpenedOk = false;   // the input of this generation opened
+	std::string mediaError;       // why it did not, once it failed
+	int mediaWidth = 0;           // its video's size; 0: none
 	int mediaHeight = 0;
 
 	scenegraph::TransitionState *transition = nullptr;

@@ -331,6 +331,7 @@ vyn_properties_t *vyn_source_properties(const vyn_source_t *source)
 	vyn_properties_t *props = buildProperties(source->type.get(), source->settings);
 	if (props)
 		vyn_properties_apply_settings(props, source->settings);
+	addMediaStatus(props, source);
 	return props;
 }
 

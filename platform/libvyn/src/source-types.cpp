@@ -71,6 +71,7 @@ void mediaDefaults(vyn_data_t *settings)
 	vyn_data_set_default_string(settings, "local_file", "");
 	vyn_data_set_default_string(settings, "input", "");
 	vyn_data_set_default_bool(settings, "looping", false);
+	vyn_data_set_default_int(settings, "reconnect_delay_sec", 10);
 }
 
 void browserDefaults(vyn_data_t *settings)

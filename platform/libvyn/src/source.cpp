@@ -1,6 +1,7 @@
 #include "runtime-internal.hpp"
 #include "data-internal.hpp"
 #include "scene-internal.hpp"
+#include "media-frames.hpp"
 #include "standin-internal.hpp"
 
 #include "util/base.h"
@@ -126,6 +127,9 @@ void vyn_source::lastReleased()
 		Guard guard(graphLock());
 		liveSources().remove(this);
 	}
+	// Its decoder ends on a thread of its own.
+	if (type && type->def.media)
+		standin::graphics::mediaWanted(this, false);
 	emitSource(this, "destroy");
 	queueDestroy([this] { delete this; });
 }
@@ -504,8 +508,8 @@ bool vyn_source_showing(const vyn_source_t *source)
 
 void vyn_source_inc_showing(vyn_source_t *source)
 {
-	if (source)
-		source->showingCount++;
+	if (source && source->showingCount++ == 0)
+		mediaShownChanged(source);
 }
 
 void vyn_source_dec_showing(vyn_source_t *source)
@@ -515,6 +519,8 @@ void vyn_source_dec_showing(vyn_source_t *source)
 	int count = source->showingCount.load();
 	while (count > 0 && !source->showingCount.compare_exchange_weak(count, count - 1)) {
 	}
+	if (count == 1)
+		mediaShownChanged(source);
 }
 
 // What the source shows: its own size as its filters change it.

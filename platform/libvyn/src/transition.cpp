@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 
 using namespace scenegraph;
 
@@ -148,7 +150,7 @@ double prepareStinger(vyn_source_t *transition)
 	{
 		Guard guard(graphLock());
 		// A file that could not be read is tried again: it may be there now.
-		if (state->mediaPath != path || (state->media && state->media->mediaDuration <= 0)) {
+		if (state->mediaPath != path || (state->media && state->media->mediaState == VYN_MEDIA_STATE_ERROR)) {
 			old = state->media;
 			state->media = nullptr;
 			state->mediaPath = path;
@@ -166,6 +168,8 @@ double prepareStinger(vyn_source_t *transition)
 		vyn_data_set_string(settings, "local_file", path.c_str());
 		vyn_source_t *media = vyn_source_create_private("ffmpeg_source", "stinger media", settings);
 		vyn_data_release(settings);
+		// Shown from now on: its decoder opens the file on a thread of its own.
+		vyn_source_inc_showing(media);
 		{
 			Guard guard(graphLock());
 			if (!state->media)
@@ -173,8 +177,19 @@ double prepareStinger(vyn_source_t *transition)
 		}
 		vyn_source_release(media);
 	}
-	Guard guard(graphLock());
-	return state->media ? double(state->media->mediaDuration) : 0.0;
+	// The first start after the file changed gives its decoder a moment to say how long it is;
+	// a file that takes longer plays as one without a length.
+	const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+	for (;;) {
+		{
+			Guard guard(graphLock());
+			vyn_source_t *media = state->media;
+			if (!media || media->mediaOpenedOk || media->mediaState == VYN_MEDIA_STATE_ERROR ||
+			    std::chrono::steady_clock::now() > until)
+				return media && media->mediaOpenedOk ? double(media->mediaDuration) : 0.0;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
 }
 
 void emitTransition(vyn_source_t *transition, const char *signal)

@@ -1,3 +1,4 @@
+#include "harness/eventually.hpp"
 #include "graphics-test-support.hpp"
 #include "image-compare.hpp"
 #include "shell/vyn-qt-display.hpp"
@@ -444,6 +445,8 @@ TEST_F(GraphicsRender, AMediaSourceShowsTheFramesOfItsFileAtItsTime)
 	vyn_data_set_string(settings, "local_file", path.c_str());
 	vyn_source_t *media = vyn_source_create("ffmpeg_source", "Clip", settings, nullptr);
 	vyn_data_release(settings);
+	// Its decoder opens the file and decodes on a thread of its own.
+	ASSERT_EVENTUALLY(standin_media_frame_ready(media), 10000);
 	ASSERT_EQ(vyn_source_get_width(media), 64u);
 	ASSERT_EQ(vyn_source_get_height(media), 48u);
 
@@ -452,6 +455,7 @@ TEST_F(GraphicsRender, AMediaSourceShowsTheFramesOfItsFileAtItsTime)
 	auto redAt = [&](int64_t ms) {
 		vyn_source_media_play_pause(media, true);
 		vyn_source_media_set_time(media, ms);
+		EXPECT_EVENTUALLY(standin_media_frame_ready(media), 10000);
 		const Frame f = screenshot(media, 64, 48);
 		EXPECT_EQ(f.rgba(8, 8) & 0xFF, 0xFFu) << "opaque";
 		// Grey: red, green and blue alike; red is the top byte.
@@ -493,6 +497,7 @@ TEST_F(GraphicsRender, MediaOfMoreThanEightBitsDrawsItsColours)
 		vyn_data_release(settings);
 		vyn_source_media_play_pause(media, true);
 		vyn_source_media_set_time(media, 300);
+		ASSERT_EVENTUALLY(standin_media_frame_ready(media), 10000);
 		const Frame f = screenshot(media, 64, 48);
 		ASSERT_EQ(f.cx, 64u);
 		const uint32_t pixel = f.rgba(32, 24);
@@ -515,10 +520,12 @@ TEST_F(GraphicsRender, AnOddSizedVideoShowsTheSamePixelsInEveryWayItIsDrawn)
 	vyn_data_set_string(settings, "local_file", path.c_str());
 	vyn_source_t *media = vyn_source_create("ffmpeg_source", "Pattern", settings, nullptr);
 	vyn_data_release(settings);
+	ASSERT_EVENTUALLY(standin_media_frame_ready(media), 10000);
 	ASSERT_EQ(vyn_source_get_width(media), uint32_t(w));
 	ASSERT_EQ(vyn_source_get_height(media), uint32_t(h));
 	vyn_source_media_play_pause(media, true);
 	vyn_source_media_set_time(media, 300);
+	ASSERT_EVENTUALLY(standin_media_frame_ready(media), 10000);
 
 	// Blended over a target it covers, the frame is written there at once; drawn again it comes
 	// from a picture of its own, and a copy draws that picture.
@@ -563,6 +570,7 @@ TEST_F(GraphicsRender, AVideoOverTheWholeProgramLeavesNothingOfTheFillAndTheFill
 	ASSERT_TRUE(program.open(writePatternFile, "Pattern", w, h));
 	vyn_source_t *media = program.media;
 	vyn_source_media_set_time(media, 300);
+	ASSERT_EVENTUALLY(standin_media_frame_ready(media), 10000);
 
 	standin_render_main(uint32_t(w), uint32_t(h));
 	const Frame shown = mainFrame();
@@ -633,6 +641,7 @@ TEST_F(GraphicsRender, AVideoOverTheProgramShowsTheSamePictureInASmallerView)
 		if (c.coloured && !vyn_scene_find_source(scene, "Red"))
 			place(scene, red, 0, 0);
 		vyn_source_media_set_time(media, c.ms);
+		ASSERT_EVENTUALLY(standin_media_frame_ready(media), 10000);
 		const std::vector<std::pair<int, int>> sizes = c.smallFirst
 								   ? std::vector<std::pair<int, int>>{{vw, vh}, {w, h}}
 								   : std::vector<std::pair<int, int>>{{w, h}, {vw, vh}};
@@ -671,6 +680,7 @@ TEST_F(GraphicsRender, ADisplayShowsTheVideoInItsViewportAndItsBackgroundAround)
 	VideoProgram program;
 	ASSERT_TRUE(program.open(writeRampFile, "Ramps", w, h));
 	vyn_source_media_set_time(program.media, 300);
+	ASSERT_EVENTUALLY(standin_media_frame_ready(program.media), 10000);
 
 	// The program at 40 x 22 at (10, 3) of a display of 60 x 30.
 	auto drawFitted = [](void *, uint32_t, uint32_t) {

@@ -72,7 +72,7 @@ Probe runProbe(const std::string &mediaFile)
 	return probe;
 }
 
-TEST(MediaModuleTest, AColourStartMapsNoFFmpegAndTheFirstMediaSourceOpensItAndPlaysAtOnce)
+TEST(MediaModuleTest, AColourStartMapsNoFFmpegAndTheFirstMediaSourceShownOpensItAndPlaysAtOnce)
 {
 	QTemporaryDir dir;
 	ASSERT_TRUE(dir.isValid());
@@ -83,6 +83,7 @@ TEST(MediaModuleTest, AColourStartMapsNoFFmpegAndTheFirstMediaSourceOpensItAndPl
 	ASSERT_EQ(probe.status, 0);
 	EXPECT_TRUE(probe.has("asked 0 0"));
 	EXPECT_TRUE(probe.has("before 0"));
+	EXPECT_TRUE(probe.has("unshown 0")) << "a media source not shown opens nothing";
 	int state = -1;
 	long long duration = 0;
 	ASSERT_EQ(std::sscanf(probe.starting("state ").c_str(), "%d duration %lld", &state, &duration), 2);

@@ -5,6 +5,7 @@
 #include "../util/c99defs.h"
 #include "../graphics/graphics.h"
 #include "../vyn-display.h"
+#include "../vyn-source.h"
 #include "thread-choice.h"
 
 VYN_EXTERN_C_BEGIN
@@ -79,6 +80,13 @@ enum standin_media_streams {
  * "flv", "mpegts", "mov"; null: from the extension), seconds long, with the streams asked
  * (a 64 by 48 video at 10 fps, MPEG-4 or for FLV its own codec; mono AAC audio). */
 EXPORT bool standin_make_media_file(const char *path, const char *format_name, double seconds, int streams);
+/* Times a media source's decoder tried to open this input (a path or an address) since
+ * standin_reset; refused paths that are not regular files are not opened and not counted. */
+EXPORT size_t standin_media_open_count(const char *path);
+/* Whether the media source's decoder has the frame due at the source's time, so that its next
+ * draw shows it; asks the decoder for it when not. Polled by tests after a seek. */
+EXPORT bool standin_media_frame_ready(vyn_source_t *source);
+
 /* Remux jobs wait this long after each packet they write (0, the default: not at all), so that
  * a test can find a job still running. */
 EXPORT void standin_set_remux_packet_delay(uint32_t ms);

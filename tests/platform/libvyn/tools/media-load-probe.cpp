@@ -1,7 +1,8 @@
 // Starts the engine with a colour source and reports what it mapped, then opens a media file:
 //   vyn-media-load-probe MEDIA_FILE
-// Lines on standard output: "before N" (FFmpeg libraries mapped after the colour start), then
-// "state S duration D" of the media source right after it was made, "after N", "muxer NAME"
+// Lines on standard output: "before N" (FFmpeg libraries mapped after the colour start),
+// "unshown N" once a media source was made outside any scene, then "state S duration D" of the
+// media source once it was shown in the program and opened its file, "after N", "muxer NAME"
 // for the file formats, "encoders N", "type ID" for the engine's encoder types, and every log
 // line of the media module as "log TEXT".
 #include <vyn.h>
@@ -94,6 +95,11 @@ int main(int argc, char **argv)
 	vyn_data_set_string(settings, "local_file", argv[1]);
 	vyn_source_t *media = vyn_source_create("ffmpeg_source", "Clip", settings, nullptr);
 	vyn_data_release(settings);
+	std::printf("unshown %d\n", ffmpegMappings());
+	vyn_scene_add(scene, media);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (vyn_source_media_get_duration(media) <= 0 && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	std::printf("state %d duration %lld\n", int(vyn_source_media_get_state(media)),
 		    static_cast<long long>(vyn_source_media_get_duration(media)));
 	std::printf("after %d\n", ffmpegMappings());
