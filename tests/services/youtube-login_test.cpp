@@ -348,6 +348,50 @@ TEST_F(YouTubeLoginTest, AFloodOfIdleConnectionsAndAHugeRequestStarvesNeitherThe
 	EXPECT_EQ(dynamic_cast<YoutubeApiWrappers *>(account.get())->AccessToken(), kAccess);
 }
 
+TEST_F(YouTubeLoginTest, PeersThatResetMidRequestLeaveTheSignInBoxRunningAndTheRedirectSignsIn)
+{
+	int clients = 0;
+	browser.beforeRedirect = [&](quint16 port) {
+		// A partial request, a request line without the end of its head and nothing at all, each
+		// ended by a reset, and a partial request ended by a plain close: 40 of each, more than
+		// the listener holds at once.
+		for (int kind = 0; kind < 4; kind++)
+			for (int i = 0; i < 40; i++) {
+				const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+				ASSERT_GE(fd, 0);
+				sockaddr_in address{};
+				address.sin_family = AF_INET;
+				address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+				address.sin_port = htons(port);
+				if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+					clients++;
+					const QByteArray bytes = kind == 1
+								     ? QByteArray("GET /?state=x&code=y HTTP/1.1\r\n")
+								 : kind == 2 ? QByteArray()
+									     : QByteArray("GET /?sta");
+					if (!bytes.isEmpty())
+						(void)!::send(fd, bytes.constData(), size_t(bytes.size()),
+							      MSG_NOSIGNAL);
+					if (kind != 3) {
+						const linger reset{1, 0};
+						::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+					}
+				}
+				::close(fd);
+				for (int round = 0; round < 5; round++) {
+					QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+					QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+				}
+			}
+	};
+
+	std::shared_ptr<Auth> account = SignIn();
+
+	EXPECT_EQ(clients, 160);
+	ASSERT_NE(account, nullptr);
+	EXPECT_EQ(dynamic_cast<YoutubeApiWrappers *>(account.get())->AccessToken(), kAccess);
+}
+
 TEST_F(YouTubeLoginTest, QueryValuesOfTheAuthorisationAddressAreEncoded)
 {
 	SetClientCredential(ClientCredential::YouTubeClientId, "id&x=1+2#3 %", 0);
