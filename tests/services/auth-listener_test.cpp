@@ -1,12 +1,12 @@
 #include "harness/english-locale.hpp"
 #include "harness/eventually.hpp"
+#include "harness/hostile-peer.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/temp-root.hpp"
 #include "services/auth-listener.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/web-addresses.hpp"
 
-#include <QCoreApplication>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -16,10 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -233,32 +230,12 @@ namespace {
 
 enum class Hostile { PartialThenReset, WholeThenReset, ResetWithNoData, PartialThenClose };
 
-// One raw client: connects, sends, and leaves with a reset (linger of zero) or a plain close.
 void HostileClient(quint16 port, Hostile kind, const QByteArray &whole)
 {
-	const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	ASSERT_GE(fd, 0);
-	sockaddr_in address{};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	address.sin_port = htons(port);
-	if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-		const QByteArray bytes = kind == Hostile::WholeThenReset    ? whole
-					 : kind == Hostile::ResetWithNoData ? QByteArray()
-									    : QByteArray("GET /?sta");
-		if (!bytes.isEmpty())
-			(void)!::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
-		if (kind != Hostile::PartialThenClose) {
-			const linger reset{1, 0};
-			::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-		}
-	}
-	::close(fd);
-	// The listener takes each client in, and frees those it ended, before the next comes.
-	for (int i = 0; i < 5; i++) {
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-		QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-	}
+	const QByteArray bytes = kind == Hostile::WholeThenReset    ? whole
+				 : kind == Hostile::ResetWithNoData ? QByteArray()
+								    : QByteArray("GET /?sta");
+	EXPECT_TRUE(HostilePeer(port, bytes, kind != Hostile::PartialThenClose));
 }
 
 } // namespace

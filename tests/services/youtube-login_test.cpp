@@ -1,4 +1,5 @@
 #include "harness/eventually.hpp"
+#include "harness/hostile-peer.hpp"
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/url-catcher.hpp"
@@ -355,34 +356,10 @@ TEST_F(YouTubeLoginTest, PeersThatResetMidRequestLeaveTheSignInBoxRunningAndTheR
 		// A partial request, a request line without the end of its head and nothing at all, each
 		// ended by a reset, and a partial request ended by a plain close: 40 of each, more than
 		// the listener holds at once.
-		for (int kind = 0; kind < 4; kind++)
-			for (int i = 0; i < 40; i++) {
-				const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-				ASSERT_GE(fd, 0);
-				sockaddr_in address{};
-				address.sin_family = AF_INET;
-				address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-				address.sin_port = htons(port);
-				if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-					clients++;
-					const QByteArray bytes = kind == 1
-								     ? QByteArray("GET /?state=x&code=y HTTP/1.1\r\n")
-								 : kind == 2 ? QByteArray()
-									     : QByteArray("GET /?sta");
-					if (!bytes.isEmpty())
-						(void)!::send(fd, bytes.constData(), size_t(bytes.size()),
-							      MSG_NOSIGNAL);
-					if (kind != 3) {
-						const linger reset{1, 0};
-						::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-					}
-				}
-				::close(fd);
-				for (int round = 0; round < 5; round++) {
-					QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-					QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-				}
-			}
+		const QByteArray partial("GET /?sta"), requestLine("GET /?state=x&code=y HTTP/1.1\r\n");
+		for (int i = 0; i < 40; i++)
+			clients += HostilePeer(port, partial, true) + HostilePeer(port, requestLine, true) +
+				   HostilePeer(port, {}, true) + HostilePeer(port, partial, false);
 	};
 
 	std::shared_ptr<Auth> account = SignIn();
