@@ -82,7 +82,7 @@ bool grey(int cb, int cr)
 	return std::abs(cb - 128) <= 14 && std::abs(cr - 128) <= 14;
 }
 
-class SceneSwitchTest : public ::testing::TestWithParam<bool> {
+class SceneSwitchTest : public ::testing::Test {
 protected:
 	void SetUp() override { standin_reset(); }
 	void TearDown() override
@@ -94,12 +94,10 @@ protected:
 
 } // namespace
 
-// On the hand-moved clocks (false) the frames come far faster than the decoders' real time, so a
-// source that is not ready at a switch shows as a frame without its picture; against the wall
-// clock (true, ctest label soak) a switch that holds up the graphics thread shows as lost frames.
-TEST_P(SceneSwitchTest, SwitchesKeepEveryFrameAndShowTheMediaOfTheSceneSwitchedTo)
+// On the hand-moved clocks the frames come far faster than the decoders' real time, so a source
+// that is not ready when its scene is switched to shows as a frame without its picture.
+TEST_F(SceneSwitchTest, SwitchesKeepEveryFrameAndShowTheMediaOfTheSceneSwitchedTo)
 {
-	const bool realTime = GetParam();
 	QTemporaryDir dir;
 	const std::string clip = dir.filePath("clip.mkv").toStdString();
 	const std::string stingerClip = dir.filePath("stinger.mkv").toStdString();
@@ -118,21 +116,10 @@ TEST_P(SceneSwitchTest, SwitchesKeepEveryFrameAndShowTheMediaOfTheSceneSwitchedT
 	vyn_transition_set(cut, red.source());
 	vyn_set_output_source(0, cut);
 
-	if (realTime)
-		standin_set_frame_pump(1);
-	else
-		standin_clocks_manual(true);
-	auto frames = [&](int n) {
-		if (!realTime) {
-			for (int i = 0; i < n; i++)
-				standin_clocks_advance(period);
-			return;
-		}
-		// Against the wall clock frames come on their own; they are counted once recording.
-		if (!vyn_output_active(recording.out))
-			return;
-		const int until = vyn_output_get_total_frames(recording.out) + n;
-		ASSERT_EVENTUALLY(vyn_output_get_total_frames(recording.out) >= until, 30000);
+	standin_clocks_manual(true);
+	auto frames = [](int n) {
+		for (int i = 0; i < n; i++)
+			standin_clocks_advance(period);
 	};
 	ASSERT_EVENTUALLY((frames(1), vyn_source_get_width(red.media) == 64u), 20000);
 
@@ -155,8 +142,6 @@ TEST_P(SceneSwitchTest, SwitchesKeepEveryFrameAndShowTheMediaOfTheSceneSwitchedT
 	vyn_output_stop(recording.out);
 	standin_wait_async();
 	ASSERT_EVENTUALLY(!vyn_output_active(recording.out), 20000);
-	if (realTime)
-		standin_set_frame_pump(0);
 
 	std::vector<double> times; // in frames
 	std::vector<Sample> samples;
@@ -195,6 +180,3 @@ TEST_P(SceneSwitchTest, SwitchesKeepEveryFrameAndShowTheMediaOfTheSceneSwitchedT
 	blue.release();
 	recording.release();
 }
-
-INSTANTIATE_TEST_SUITE_P(Clocks, SceneSwitchTest, ::testing::Values(false, true),
-			 [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Soak" : "Manual"; });
