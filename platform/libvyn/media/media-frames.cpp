@@ -252,6 +252,15 @@ public:
 		return !seekTo && due && next;
 	}
 
+	// Whether a first draw would show a picture: the input was tried and, when it has video, the
+	// frame due at the time it started at is decoded. A live input is not waited for.
+	bool primed()
+	{
+		std::lock_guard guard(mutex);
+		const bool decoded = ahead.size() >= 2 || (!ahead.empty() && ahead.back().ms >= wantMs);
+		return tried && (stream < 0 || live || ended || shown || decoded);
+	}
+
 	const scenegraph::MediaInput input;
 
 private:
@@ -272,6 +281,12 @@ private:
 			std::string error;
 			const bool opened = open(error);
 			report(opened, error);
+			if (opened)
+				startAtSourceTime();
+			{
+				std::lock_guard guard(mutex);
+				tried = true;
+			}
 			if (opened) {
 				const int failed = play();
 				if (!failed)
@@ -305,6 +320,23 @@ private:
 			scenegraph::mediaOpened(source, input.generation, opened);
 			vyn_source_release(source);
 		}
+	}
+
+	// A source shown again, or one that kept playing while hidden, is not at the file's start:
+	// its first frames are decoded where it is, before anything draws them.
+	void startAtSourceTime()
+	{
+		vyn_source_t *source = vyn_weak_source_get_source(weak);
+		if (!source)
+			return;
+		const int64_t ms = scenegraph::mediaPicture(source).timeMs;
+		vyn_source_release(source);
+		std::lock_guard guard(mutex);
+		if (stream < 0 || live || ms <= 0 || shownMs >= 0 || seekTo)
+			return;
+		seekTo = ms;
+		seekedMs = ms;
+		wantMs = ms;
 	}
 
 	bool open(std::string &error)
@@ -635,6 +667,7 @@ private:
 	std::condition_variable wake, ready;
 	int stream = -1; // the video stream; -1 until open, or without video
 	bool live = false;
+	bool tried = false;                // the input was opened, or failed to
 	std::optional<int64_t> liveOffset; // a live input's time at the source's time 0
 	std::deque<Ahead> ahead;           // decoded, not due yet; oldest first
 	std::vector<FramePtr> spares;      // unreferenced, to decode into
@@ -702,6 +735,20 @@ public:
 		gone.clear();
 		std::lock_guard guard(mutex);
 		stopping = false;
+	}
+
+	// A shown source whose decoder is not made yet is about to have one.
+	bool primed(vyn_source_t *source, const scenegraph::MediaInput &input)
+	{
+		std::shared_ptr<Decoder> decoder;
+		{
+			std::lock_guard guard(mutex);
+			auto found = bySource.find(source);
+			if (found == bySource.end() || !found->second.decoder->reads(input))
+				return false;
+			decoder = found->second.decoder;
+		}
+		return decoder->primed();
 	}
 
 	size_t count()
@@ -825,6 +872,12 @@ bool mediaFrameReady(vyn_source_t *source)
 void mediaWanted(vyn_source_t *source, bool wanted)
 {
 	decoders().want(source, wanted);
+}
+
+bool mediaPrimed(vyn_source_t *source)
+{
+	const scenegraph::MediaPicture wanted = scenegraph::mediaPicture(source);
+	return wanted.input.path.empty() || !wanted.shown || decoders().primed(source, wanted.input);
 }
 
 } // namespace standin::graphics

@@ -27,6 +27,7 @@ namespace {
 const MediaModule table = {
     graphics::mediaWanted,
     graphics::mediaFrameReady,
+    graphics::mediaPrimed,
     graphics::renderMedia,
     [](audio::MediaAudio *media) { audio::MediaAudioDeleter{}(media); },
     audio::readMedia,

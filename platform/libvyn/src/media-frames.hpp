@@ -71,5 +71,8 @@ void renderMedia(vyn_source_t *source, float cx, float cy);
 void mediaWanted(vyn_source_t *source, bool wanted);
 // Whether the source's next draw shows the frame due at its time (standin_media_frame_ready).
 bool mediaFrameReady(vyn_source_t *source);
+// Whether the shown source's first draw would show its picture (or it has none to show): its
+// input tried and a first frame decoded. Never waits.
+bool mediaPrimed(vyn_source_t *source);
 
 } // namespace standin::graphics

@@ -162,6 +162,11 @@ void mediaWanted(vyn_source_t *source, bool wanted)
 		module->mediaWanted(source, false);
 }
 
+bool mediaPrimed(vyn_source_t *source)
+{
+	return mediaModule().mediaPrimed(source);
+}
+
 } // namespace graphics
 
 } // namespace standin

@@ -40,6 +40,7 @@ struct MediaModule {
 	// Media files and their playback.
 	void (*mediaWanted)(vyn_source_t *source, bool wanted);
 	bool (*mediaFrameReady)(vyn_source_t *source);
+	bool (*mediaPrimed)(vyn_source_t *source);
 	void (*renderMedia)(vyn_source_t *source, float cx, float cy);
 	void (*freeMediaAudio)(audio::MediaAudio *media);
 	bool (*readMedia)(audio::MediaAudioPtr &media, const std::string &path, int64_t timeUs, double speed,

@@ -3,6 +3,7 @@
 #include "scene-internal.hpp"
 #include "media-frames.hpp"
 #include "standin-internal.hpp"
+#include "transition-internal.hpp"
 
 #include "util/base.h"
 
@@ -253,6 +254,7 @@ void publishSource(vyn_source_t *source)
 void runUpdateHook(vyn_source_t *source)
 {
 	mediaSettingsUpdated(source);
+	stingerSettingsUpdated(source);
 	if (source->type && source->type->def.update)
 		source->type->def.update(source->type->def.type_data, source, source->settings);
 	if (source->sourceKind == VYN_SOURCE_TYPE_FILTER && (source->outputFlags & VYN_SOURCE_AUDIO)) {

@@ -22,6 +22,9 @@ struct TransitionFrame {
 bool transitionFrame(vyn_source_t *transition, TransitionFrame &frame);
 void releaseFrame(TransitionFrame &frame);
 
+// A stinger's settings were applied: its file is opened ahead of its first start.
+void stingerSettingsUpdated(vyn_source_t *transition);
+
 // Starts the item's show or hide transition, if it has one, after its visibility changed.
 void playItemTransition(vyn_sceneitem_t *item, bool show);
 // The item's show or hide transition while it plays (new reference), else null.

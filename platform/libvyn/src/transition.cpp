@@ -1,11 +1,10 @@
+#include "media-frames.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 #include "transition-internal.hpp"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <thread>
 
 using namespace scenegraph;
 
@@ -27,6 +26,9 @@ struct TransitionState {
 	// Stingers: a private media source of the file they play (held), and that file.
 	vyn_source_t *media = nullptr;
 	std::string mediaPath;
+	// An automatic run waits at its start for what it switches to, until this steady time.
+	bool held = false;
+	uint64_t heldUntilNs = 0;
 };
 
 TransitionState *createTransitionState()
@@ -137,58 +139,118 @@ bool isStinger(vyn_source_t *transition)
 	return transition->unversionedId == "vyn_stinger_transition";
 }
 
-// Opens the stinger's file as a private media source when it changed; its length in
-// milliseconds, 0 when there is no readable file.
-double prepareStinger(vyn_source_t *transition)
+// Opens the stinger's file as a private media source when it changed, or when it could not be
+// read before (it may be there now). Its decoder opens the file on a thread of its own: nothing
+// here waits for it.
+void openStinger(vyn_source_t *transition)
 {
 	TransitionState *state = stateOf(transition);
-	if (!isStinger(transition))
-		return 0.0;
+	if (!state || !isStinger(transition))
+		return;
 	const char *setting = vyn_data_get_string(transition->settings, "path");
 	const std::string path = setting ? setting : "";
 	vyn_source_t *old = nullptr;
+	bool open = false;
 	{
 		Guard guard(graphLock());
-		// A file that could not be read is tried again: it may be there now.
 		if (state->mediaPath != path || (state->media && state->media->mediaState == VYN_MEDIA_STATE_ERROR)) {
 			old = state->media;
 			state->media = nullptr;
 			state->mediaPath = path;
 		}
-	}
-	vyn_source_release(old);
-	bool open = false;
-	{
-		Guard guard(graphLock());
 		open = !path.empty() && !state->media;
 	}
-	if (open) {
-		vyn_data_t *settings = vyn_data_create();
-		vyn_data_set_bool(settings, "is_local_file", true);
-		vyn_data_set_string(settings, "local_file", path.c_str());
-		vyn_source_t *media = vyn_source_create_private("ffmpeg_source", "stinger media", settings);
-		vyn_data_release(settings);
-		// Shown from now on: its decoder opens the file on a thread of its own.
-		vyn_source_inc_showing(media);
-		{
-			Guard guard(graphLock());
-			if (!state->media)
-				std::swap(media, state->media);
-		}
-		vyn_source_release(media);
+	vyn_source_release(old);
+	if (!open)
+		return;
+	vyn_data_t *settings = vyn_data_create();
+	vyn_data_set_bool(settings, "is_local_file", true);
+	vyn_data_set_string(settings, "local_file", path.c_str());
+	vyn_source_t *media = vyn_source_create_private("ffmpeg_source", "stinger media", settings);
+	vyn_data_release(settings);
+	{
+		// The transition sets its time as it plays; its first frames are decoded from the start.
+		Guard guard(graphLock());
+		media->mediaState = VYN_MEDIA_STATE_PAUSED;
+		media->mediaTime = 0;
 	}
-	// The first start after the file changed gives its decoder a moment to say how long it is;
-	// a file that takes longer plays as one without a length.
-	const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-	for (;;) {
-		{
-			Guard guard(graphLock());
-			vyn_source_t *media = state->media;
-			if (!media || media->mediaOpenedOk || media->mediaState == VYN_MEDIA_STATE_ERROR ||
-			    std::chrono::steady_clock::now() > until)
-				return media && media->mediaOpenedOk ? double(media->mediaDuration) : 0.0;
+	vyn_source_inc_showing(media);
+	{
+		Guard guard(graphLock());
+		if (!state->media && state->mediaPath == path)
+			std::swap(media, state->media);
+	}
+	vyn_source_release(media);
+}
+
+// Under the graph lock. The stinger's length once its file opened; 0 while unknown.
+double stingerMs(const TransitionState *state)
+{
+	return state->media && state->media->mediaOpenedOk ? double(std::max<int64_t>(state->media->mediaDuration, 0))
+							   : 0.0;
+}
+
+// Under the graph lock: the media sources a frame of source draws, each held once, through
+// visible items of nested scenes and groups.
+void collectMedia(vyn_source_t *source, std::vector<vyn_source_t *> &out, int depth = 0)
+{
+	if (!source || depth > 32)
+		return;
+	if (source->type && source->type->def.media) {
+		if (std::find(out.begin(), out.end(), source) == out.end() && tryGetRef(source))
+			out.push_back(source);
+		return;
+	}
+	if (source->scene)
+		for (vyn_sceneitem_t *item : source->scene->items)
+			if (item->visible)
+				collectMedia(item->source, out, depth + 1);
+}
+
+// A started transition holds at its start until what it switches to can be drawn: the media
+// sources of the destination and the stinger's file have their first frame. Each frame looks
+// once; a source that takes longer than holdLimitNs is not waited for.
+constexpr uint64_t holdLimitNs = 1000000000ull;
+
+void releaseHolds()
+{
+	struct Held {
+		vyn_source_t *transition;
+		std::vector<vyn_source_t *> media;
+		bool late;
+	};
+	std::vector<Held> held;
+	const uint64_t now = standin::steadyNs();
+	{
+		Guard guard(graphLock());
+		for (vyn_source_t *transition : channels().clocked) {
+			TransitionState *state = transition->transition;
+			if (!state->running || !state->held || !tryGetRef(transition))
+				continue;
+			Held entry{transition, {}, now >= state->heldUntilNs};
+			if (!entry.late) {
+				collectMedia(state->dest, entry.media);
+				collectMedia(state->media, entry.media);
+			}
+			held.push_back(std::move(entry));
 		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	for (Held &entry : held) {
+		bool ready = true;
+		for (vyn_source_t *media : entry.media) {
+			ready = ready && (!media->mediaLocal || standin::graphics::mediaPrimed(media));
+			vyn_source_release(media);
+		}
+		if (ready || entry.late) {
+			Guard guard(graphLock());
+			TransitionState *state = entry.transition->transition;
+			if (state->held) {
+				state->held = false;
+				if (const double ms = stingerMs(state); ms > 0.0 && isStinger(entry.transition))
+					state->durationMs = ms;
+			}
+		}
+		vyn_source_release(entry.transition);
 	}
 }
 
@@ -220,6 +282,11 @@ void onThread(vyn_source_t *transition, int thread, std::function<void(vyn_sourc
 
 namespace scenegraph {
 
+void stingerSettingsUpdated(vyn_source_t *transition)
+{
+	openStinger(transition);
+}
+
 void resetChannels()
 {
 	vyn_source_t *held[MAX_CHANNELS];
@@ -241,6 +308,7 @@ void resetChannels()
 
 void advanceTransitions(float seconds)
 {
+	releaseHolds();
 	std::vector<vyn_source_t *> due;
 	std::vector<vyn_source_t *> done;
 	{
@@ -252,6 +320,10 @@ void advanceTransitions(float seconds)
 			if (!state->running || !state->automatic) {
 				done.push_back(*it);
 				it = clocked.erase(it);
+				continue;
+			}
+			if (state->held) {
+				++it;
 				continue;
 			}
 			state->elapsedMs += stepMs;
@@ -401,7 +473,7 @@ bool vyn_transition_start(vyn_source_t *transition, enum vyn_transition_mode mod
 	TransitionState *state = stateOf(transition);
 	if (!state)
 		return false;
-	const double stingerMs = prepareStinger(transition);
+	openStinger(transition);
 	standin_transition_call call = makeCall(STANDIN_TRANSITION_START, dest);
 	call.mode = mode;
 	call.duration_ms = duration_ms;
@@ -420,10 +492,13 @@ bool vyn_transition_start(vyn_source_t *transition, enum vyn_transition_mode mod
 		state->running = true;
 		state->time = 0.0f;
 		state->automatic = mode == VYN_TRANSITION_MODE_AUTO;
-		// A fixed-duration transition (a cut) ends at the next frame.
-		// A stinger lasts as long as its file.
+		state->held = state->automatic;
+		state->heldUntilNs = standin::steadyNs() + holdLimitNs;
+		// A fixed-duration transition (a cut) ends at the next frame once its hold ends.
+		// A stinger lasts as long as its file, known by the end of the hold at the latest.
+		const double fileMs = isStinger(transition) ? stingerMs(state) : 0.0;
 		state->durationMs = vyn_transition_fixed(transition) ? 0.0
-				    : stingerMs > 0.0                ? stingerMs
+				    : fileMs > 0.0                   ? fileMs
 								     : double(duration_ms);
 		state->elapsedMs = 0.0;
 		auto &clocked = channels().clocked;

@@ -1,3 +1,5 @@
+#include "harness/eventually.hpp"
+
 #include "graphics-test-support.hpp"
 
 #include <QImage>
@@ -211,6 +213,8 @@ TEST_F(GraphicsTransitions, StingerPlaysItsFileOverTheSwitchForTheFileLength)
 	ASSERT_TRUE(standin_make_media_file(clip.c_str(), "matroska", 1.0, STANDIN_MEDIA_VIDEO));
 	use("vyn_stinger_transition", (R"({"transition_point": 500, "path": ")" + clip + "\"}").c_str());
 	ASSERT_TRUE(vyn_transition_start(transition, VYN_TRANSITION_MODE_AUTO, 300, vyn_scene_get_source(blueScene)));
+	// It holds at its start until its file's first frame is decoded.
+	ASSERT_EVENTUALLY((standin_tick(0.001f), vyn_transition_get_time(transition) > 0.0f), 20000);
 
 	// The file's grey picture covers the program while it plays, past the 300 ms asked for.
 	for (int step = 0; step < 3; step++) {
@@ -233,6 +237,7 @@ TEST_F(GraphicsTransitions, StingerPlaysItsFileOverTheSwitchForTheFileLength)
 	vyn_data_release(settings);
 	vyn_transition_set(transition, vyn_scene_get_source(redScene));
 	ASSERT_TRUE(vyn_transition_start(transition, VYN_TRANSITION_MODE_AUTO, 300, vyn_scene_get_source(blueScene)));
+	ASSERT_EVENTUALLY((standin_tick(0.01f), vyn_transition_get_time(transition) > 0.0f), 20000);
 	standin_tick(0.15f);
 	standin_render_main(0, 0);
 	EXPECT_TRUE(near(rgbAt(mainFrame(), 960, 540), blue, 0));
