@@ -359,7 +359,8 @@ TEST_F(ReplayVCamTest, ARestartAskedWhileTheCameraIsOffLeavesNothingPending)
 	ASSERT_EVENTUALLY(Drained() && main.VirtualCamButton()->mainButton()->isChecked(), 10000);
 	main.StopVirtualCam();
 	ASSERT_EVENTUALLY(Drained() && !main.VirtualCamButton()->mainButton()->isChecked(), 10000);
-	QTest::qWait(150);
+	// A stop while a restart is pending starts the camera again on a timer: none is pending.
+	EXPECT_FALSE(main.VirtualCamRestarting()) << "a later stop starts the camera again";
 	standin_wait_async();
 	QCoreApplication::processEvents();
 	EXPECT_FALSE(main.VirtualCamActive()) << "a later stop started the camera again";
