@@ -41,6 +41,8 @@ public:
 
 	// While true the view calls neither update function; its owner applies the settings.
 	bool IsUpdateDeferred() const { return updatesDeferred; }
+	// How long after the last edit of a burst its update reaches the owner.
+	void SetUpdateDelay(int ms) { updateDelayMs = ms; }
 	// Empty in the type-id view and once the object is gone.
 	VYNSource EditedObject() const;
 	void ApplySettingsNow();
@@ -103,4 +105,5 @@ private:
 	std::string focusPropertyName;
 	QPointer<QWidget> focusRowWidget;
 	bool updatesDeferred = false;
+	int updateDelayMs = 500;
 };

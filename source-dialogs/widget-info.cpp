@@ -24,12 +24,6 @@
 #include <QSpinBox>
 #include <QUrl>
 
-namespace {
-
-constexpr int updateDelayMs = 500;
-
-} // namespace
-
 WidgetInfo::WidgetInfo(VYNPropertiesView *view, vyn_property_t *property, QWidget *control)
     : ownerView(view), engineProperty(property), control(control)
 {
@@ -137,7 +131,7 @@ void WidgetInfo::ControlChanged()
 	if (pendingUpdate) {
 		if (updateTimer) {
 			updateTimer->stop();
-			updateTimer->start(updateDelayMs);
+			updateTimer->start(ownerView->updateDelayMs);
 		} else {
 			blog(LOG_DEBUG, "No update timer or no callback!");
 		}
@@ -149,7 +143,7 @@ void WidgetInfo::ControlChanged()
 		connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
 		timer->setSingleShot(true);
 		timer->stop();
-		timer->start(updateDelayMs);
+		timer->start(ownerView->updateDelayMs);
 		if (!updateTimer)
 			blog(LOG_DEBUG, "No update timer or no callback!");
 	}

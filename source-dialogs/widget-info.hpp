@@ -12,8 +12,8 @@ class QWidget;
 class VYNPropertiesView;
 
 // The controller of one editable row: writes the control's value into the view's settings, opens
-// a burst of edits whose update reaches the owner 500 ms after the last edit, and lets the engine
-// react to the change.
+// a burst of edits whose update reaches the owner the view's update delay after the last edit,
+// and lets the engine react to the change.
 class WidgetInfo : public QObject {
 	Q_OBJECT
 

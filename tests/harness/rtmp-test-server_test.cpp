@@ -3,7 +3,6 @@
 #include "harness/rtmp-test-server.hpp"
 
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +35,9 @@ TEST(RtmpTestServerTest, EndsWithItsTestProcessWhenThatIsKilled)
 		ASSERT_TRUE(server.start(&why)) << why.toStdString();
 		std::printf("server %lld\n", static_cast<long long>(server.processId()));
 		std::fflush(stdout);
-		// Bounded, so that it ends by itself should the parent never kill it.
-		QThread::sleep(60);
+		// Until it is killed, or its parent goes without killing it and the pipe closes.
+		while (std::fgetc(stdin) != EOF) {
+		}
 		return;
 	}
 

@@ -42,6 +42,9 @@ int LoadedSourceCount()
 }
 
 using CollectionKillTest = CollectionTest;
+// The kill rounds in shards that ctest runs side by side.
+struct CollectionKillRounds : CollectionTest, ::testing::WithParamInterface<int> {};
+constexpr int Shards = 4, RoundsPerShard = 3;
 
 } // namespace
 
@@ -61,13 +64,13 @@ TEST_F(CollectionKillTest, SaverChild)
 		main->Save(path.constData());
 }
 
-TEST_F(CollectionKillTest, KilledWhileSavingNeverLeavesAnEmptyCollection)
+TEST_P(CollectionKillRounds, KilledWhileSavingNeverLeavesAnEmptyCollection)
 {
 	const std::string path = CollectionFile();
 	QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 	env.insert(SaverEnv, QString::fromStdString(path));
 
-	for (int round = 0; round < 12; round++) {
+	for (int round = 0; round < RoundsPerShard; round++) {
 		SCOPED_TRACE(round);
 		QProcess saver;
 		saver.setProcessEnvironment(env);
@@ -88,3 +91,5 @@ TEST_F(CollectionKillTest, KilledWhileSavingNeverLeavesAnEmptyCollection)
 		EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path) + ".invalid"));
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, CollectionKillRounds, ::testing::Range(0, Shards));

@@ -126,7 +126,9 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	ASSERT_NE(main.ReplayBufferButton()->iconButton(), nullptr) << "the save button";
 	EXPECT_TRUE(log.contains("==== Replay Buffer Start"));
 
-	QTest::qWait(300);
+	// Some pictures in the buffer.
+	const uint32_t buffered = vyn_get_total_frames();
+	ASSERT_EVENTUALLY(vyn_get_total_frames() >= buffered + 9, 20000);
 	// As a plug-in saves it: through the front-end API, which reaches the slot by name.
 	VYNStudioAPI api{&main};
 	vyn_frontend_set_callbacks_internal(&api);
@@ -195,7 +197,8 @@ TEST_F(ReplayVCamTest, TheOutputButtonsAccessibleActionsStartAndStopAsAClickDoes
 		actions->doAction(toggle);
 		ASSERT_EVENTUALLY(Drained() && c.active() && c.button->isChecked(), 20000) << "started";
 		EXPECT_TRUE(iface->state().checked);
-		QTest::qWait(300);
+		const uint32_t recorded = vyn_get_total_frames();
+		ASSERT_EVENTUALLY(vyn_get_total_frames() >= recorded + 9, 20000);
 		actions->doAction(toggle);
 		ASSERT_EVENTUALLY(Drained() && !c.active() && !c.button->isChecked(), 20000) << "stopped";
 	}
@@ -356,7 +359,8 @@ TEST_F(ReplayVCamTest, ARestartAskedWhileTheCameraIsOffLeavesNothingPending)
 	ASSERT_EVENTUALLY(Drained() && main.VirtualCamButton()->mainButton()->isChecked(), 10000);
 	main.StopVirtualCam();
 	ASSERT_EVENTUALLY(Drained() && !main.VirtualCamButton()->mainButton()->isChecked(), 10000);
-	QTest::qWait(150);
+	// A stop while a restart is pending starts the camera again on a timer: none is pending.
+	EXPECT_FALSE(main.VirtualCamRestarting()) << "a later stop starts the camera again";
 	standin_wait_async();
 	QCoreApplication::processEvents();
 	EXPECT_FALSE(main.VirtualCamActive()) << "a later stop started the camera again";

@@ -13,6 +13,7 @@
 #include <standin-control.h>
 #include <util/config-file.h>
 #include <vyn-output.h>
+#include <vyn.h>
 
 #include <QDir>
 #include <QLabel>
@@ -147,7 +148,9 @@ TEST_F(RtmpStreamWindowTest, AStreamStartedFromTheWindowReachesTheServerAndTheBi
 	EXPECT_FALSE(main.ui->streamButton->isEnabled());
 	ASSERT_TRUE(QTest::qWaitFor([&] { return Button() == "Stop Streaming"; }, 5000))
 	    << server.errorLog().toStdString();
-	QTest::qWait(500);
+	// Half a second of pictures goes out.
+	const uint32_t framesBefore = vyn_get_total_frames();
+	ASSERT_EVENTUALLY(vyn_get_total_frames() >= framesBefore + 15, 20000);
 	Tick();
 	Tick();
 	Tick();

@@ -108,7 +108,9 @@ TEST_F(SimpleOutputTest, StartRecordingWritesAFileInTheRecordingFolderAndStopEnd
 	EXPECT_TRUE(recordingActiveFlag);
 	EXPECT_EQ(main.ui->recordButton->text(), LocaleText("Basic.Main.StopRecording"));
 	EXPECT_TRUE(main.Active());
-	QTest::qWait(200);
+	// A few pictures are recorded.
+	const uint32_t recorded = vyn_get_total_frames();
+	ASSERT_EVENTUALLY(vyn_get_total_frames() >= recorded + 6, 20000);
 
 	main.StopRecording();
 	ASSERT_EVENTUALLY(Drained() && !Handler()->recordingActive, 10000);

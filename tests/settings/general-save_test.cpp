@@ -116,10 +116,15 @@ bool IsOneOf(const char *key, const char *const (&keys)[3])
 
 } // namespace
 
-TEST_F(GeneralSaveTest, EachKeyIsWrittenOnlyWhenItsWidgetChangedButTheWarningsAlways)
+// The keys in shards that ctest runs side by side, each opening the dialog once per key.
+struct GeneralSaveKeys : GeneralSaveTest, ::testing::WithParamInterface<int> {};
+constexpr int KeyShards = 4;
+
+TEST_P(GeneralSaveKeys, EachKeyIsWrittenOnlyWhenItsWidgetChangedButTheWarningsAlways)
 {
 	const std::vector<KeyRow> keys = PageKeys();
-	for (const KeyRow &row : keys) {
+	for (size_t index = size_t(GetParam()); index < keys.size(); index += KeyShards) {
+		const KeyRow &row = keys[index];
 		SCOPED_TRACE(row.key);
 		for (const KeyRow &other : keys)
 			config_remove_value(Config(other.global), other.section, other.key);
@@ -150,6 +155,8 @@ TEST_F(GeneralSaveTest, EachKeyIsWrittenOnlyWhenItsWidgetChangedButTheWarningsAl
 		EXPECT_EQ(dialog->updateCheckPending, std::string(row.key) == "UpdateBranch");
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, GeneralSaveKeys, ::testing::Range(0, KeyShards));
 
 TEST_F(GeneralSaveTest, PreviewFollowsTheSavedDisplayKeys)
 {

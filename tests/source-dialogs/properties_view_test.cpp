@@ -57,6 +57,7 @@ TEST_F(PropertiesViewTest, RowsAppearOnTheNextTurnWithLabelsAndNothingIsWrittenO
 		return props;
 	};
 	view = std::make_unique<VYNPropertiesView>(settings, source, Reload, Update, VisualUpdate);
+	view->SetUpdateDelay(20);
 	QSignalSpy changed(view.get(), &VYNPropertiesView::Changed);
 	EXPECT_EQ(view->widget(), nullptr);
 
@@ -86,7 +87,8 @@ TEST_F(PropertiesViewTest, RowsAppearOnTheNextTurnWithLabelsAndNothingIsWrittenO
 	EXPECT_EQ(combo->placeholderText(), "gone");
 	EXPECT_EQ(RowLabel(combo)->objectName(), "errorLabel");
 
-	QTest::qWait(600);
+	// Well past the update delay: an edit made on open would have been delivered.
+	QTest::qWait(100);
 	EXPECT_EQ(Json(), before);
 	EXPECT_EQ(changed.count(), 0);
 	EXPECT_TRUE(updates.empty());
@@ -170,10 +172,12 @@ TEST_F(PropertiesViewTest, DeferredSetCallsNoUpdateButStillSignalsChanges)
 		return props;
 	});
 	EXPECT_TRUE(view->IsUpdateDeferred());
+	view->SetUpdateDelay(20);
 	QSignalSpy changed(view.get(), &VYNPropertiesView::Changed);
 	Find<QCheckBox>()->click();
 	Find<QCheckBox>()->click();
-	QTest::qWait(600);
+	// Well past the update delay.
+	QTest::qWait(100);
 	EXPECT_EQ(changed.count(), 2);
 	EXPECT_TRUE(updates.empty());
 	EXPECT_TRUE(visualUpdates.empty());

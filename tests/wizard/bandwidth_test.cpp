@@ -78,32 +78,36 @@ struct BandwidthTest : WizardTest {
 	}
 };
 
-TEST_F(BandwidthTest, TheBitrateIsWhatTheServerTook)
+// Each read rate of the server (0: as fast as it comes) a test of its own, so that they run side
+// by side.
+struct BandwidthRateTest : BandwidthTest, ::testing::WithParamInterface<int> {};
+
+TEST_P(BandwidthRateTest, TheBitrateIsWhatTheServerTook)
 {
 	// A server that keeps up leaves a high bitrate for the encoder test to settle; a slow one gives
 	// about 70 % of its rate.
-	for (const int rate : {0, 300}) {
-		SCOPED_TRACE(rate);
-		StreamReceiver receiver;
-		ASSERT_TRUE(Start(receiver));
-		receiver.setReadRate(rate);
-		RunTo(receiver.url());
-		ASSERT_TRUE(WaitForTests());
-		ASSERT_EQ(ErrorText(), QString());
-		if (rate == 0) {
-			EXPECT_GT(wizard->idealBitrate, 1000);
-		} else {
-			EXPECT_GT(wizard->idealBitrate, rate / 2);
-			// The sender counts what the loopback's socket buffers took as well as what the
-			// server read, and those buffers grow with the machine's load.
-			EXPECT_LE(wizard->idealBitrate, rate * 5 / 4) << "not much more than the server read";
-		}
-		EXPECT_EQ(wizard->server, receiver.url().toStdString());
-		EXPECT_GT(receiver.bytesTaken(), 0u);
-		wizard.reset();
+	const int rate = GetParam();
+	StreamReceiver receiver;
+	ASSERT_TRUE(Start(receiver));
+	receiver.setReadRate(rate);
+	RunTo(receiver.url());
+	ASSERT_TRUE(WaitForTests());
+	ASSERT_EQ(ErrorText(), QString());
+	if (rate == 0) {
+		EXPECT_GT(wizard->idealBitrate, 1000);
+	} else {
+		EXPECT_GT(wizard->idealBitrate, rate / 2);
+		// The sender counts what the loopback's socket buffers took as well as what the
+		// server read, and those buffers grow with the machine's load.
+		EXPECT_LE(wizard->idealBitrate, rate * 5 / 4) << "not much more than the server read";
 	}
+	EXPECT_EQ(wizard->server, receiver.url().toStdString());
+	EXPECT_GT(receiver.bytesTaken(), 0u);
+	wizard.reset();
 	ExpectNoKeyLogged();
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadRate, BandwidthRateTest, ::testing::Values(0, 300));
 
 TEST_F(BandwidthTest, RefusedOrDroppedStreamsEndWithConnectFailed)
 {

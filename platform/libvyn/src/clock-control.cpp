@@ -1,6 +1,8 @@
-// Test controls of the engine's clocks: the mixer's manual time, and both clocks on one time.
+// Test controls of the engine's clocks: the mixer's manual time, and both clocks (and the media
+// sources' time with them) on one time.
 #include "audio-internal.hpp"
 #include "graphics-internal.hpp"
+#include "media-frames.hpp"
 #include "standin-internal.hpp"
 
 #include "standin/audio-control.h"
@@ -24,6 +26,7 @@ void standin_audio_clock_advance(uint64_t ns)
 void standin_clocks_manual(bool on)
 {
 	const uint64_t at = standin::steadyNs();
+	scenegraph::setManualMediaClock(on, at);
 	standin::graphics::setManualFrameClock(on, at);
 	standin::audio::setManualMixClock(on, at);
 	standin::graphics::countFramesInFlight(on);
@@ -34,6 +37,8 @@ void standin_clocks_advance(uint64_t ns)
 	const uint64_t step = uint64_t(standin::audio::blockFrames) * 1000000000ull / standin::audio::mixFormat().rate;
 	for (uint64_t done = 0; done < ns;) {
 		const uint64_t now = std::min(step, ns - done);
+		// Media time first: the frames and blocks due by then show and sound where it is.
+		scenegraph::advanceManualMediaClock(now);
 		standin_frame_clock_advance(now);
 		// The frames posted are drawn, and taken by the encoders, before the time moves on: the
 		// time moves faster than the wall clock, and no frame is lost to that.

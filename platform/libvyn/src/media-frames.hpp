@@ -30,6 +30,11 @@ MediaPicture mediaPicture(vyn_source_t *source);
 // The steady time of the clock's frame drawn on this thread, 0 when none: a frame drawn late
 // shows the pictures due at its own time, as its sound is.
 void setFrameTimeNs(uint64_t steadyNs);
+// Media time on the engine's manual time from atNs of the steady clock, moved on by hand, or
+// back on the steady clock.
+void setManualMediaClock(bool on, uint64_t atNs);
+void advanceManualMediaClock(uint64_t ns);
+bool mediaClockManual();
 
 // What opening an input of the given generation gave, from the thread that opened it. An
 // error is logged and kept for the source's properties once per generation.

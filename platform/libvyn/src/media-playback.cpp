@@ -18,12 +18,25 @@ namespace {
 
 std::atomic<int64_t> clockOffsetMs{0};
 thread_local uint64_t frameTimeNs = 0;
+// While the engine's clocks run on a manual time, media plays on it too (its steady-clock
+// nanoseconds); -1 otherwise.
+std::atomic<int64_t> manualNs{-1};
 
 int64_t mediaClock()
 {
+	const int64_t manual = manualNs.load();
+	if (manual >= 0)
+		return manual / 1000000 + clockOffsetMs.load();
 	const auto now = std::chrono::steady_clock::now().time_since_epoch();
 	return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() + clockOffsetMs.load();
 }
+
+void resetMediaClock()
+{
+	manualNs = -1;
+}
+
+[[maybe_unused]] const bool registered = (standin::addResetHook(resetMediaClock), true);
 
 bool isMedia(vyn_source_t *source)
 {
@@ -212,6 +225,23 @@ MediaPicture mediaPicture(vyn_source_t *source)
 void setFrameTimeNs(uint64_t steadyNs)
 {
 	frameTimeNs = steadyNs;
+}
+
+void setManualMediaClock(bool on, uint64_t atNs)
+{
+	manualNs = on ? int64_t(atNs) : -1;
+}
+
+void advanceManualMediaClock(uint64_t ns)
+{
+	int64_t now = manualNs.load();
+	while (now >= 0 && !manualNs.compare_exchange_weak(now, now + int64_t(ns))) {
+	}
+}
+
+bool mediaClockManual()
+{
+	return manualNs.load() >= 0;
 }
 
 MediaSound mediaSound(vyn_source_t *source, uint64_t steadyNs)

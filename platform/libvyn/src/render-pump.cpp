@@ -210,8 +210,8 @@ private:
 			countVideoTick(false);
 			const float seconds = std::chrono::duration<float>(at - last).count();
 			last = at;
-			// On the manual time the frame's time is not the media clock's.
-			const uint64_t pictureNs = manual ? 0 : timeNs;
+			// On a manual time of the frame clock alone the frame's time is not the media clock's.
+			const uint64_t pictureNs = manual && !scenegraph::mediaClockManual() ? 0 : timeNs;
 			runOn(STANDIN_GRAPHICS | STANDIN_ASYNC, [this, seconds, timeNs, pictureNs] {
 				runFrame(seconds, timeNs, pictureNs);
 				framesPending--;

@@ -136,6 +136,41 @@ TEST_F(WebPagesTest, PageShowsItsTitleAndColourAndSeesTheStartupScript)
 	widget->ReloadPage();
 }
 
+TEST_F(WebPagesTest, CookiesAreFoundAndGoWhenDeleted)
+{
+	std::unique_ptr<BrowserCookieStore> store(panel->CreateCookieStore("vyn_profile_cookies/TEST", false));
+	ASSERT_TRUE(store);
+	auto widget = Open("/set", store.get());
+	QSignalSpy titles(widget.get(), &BrowserWidget::titleChanged);
+	ASSERT_EVENTUALLY(!titles.isEmpty() && titles.last().at(0).toString() == "/set:flavour=mint", 30000);
+
+	std::atomic<int> answer{-1};
+	std::atomic<bool> otherThread{false};
+	const QThread *ui = QThread::currentThread();
+	store->CheckForCookie(server.url("/"), "flavour", [&](bool found) {
+		otherThread = QThread::currentThread() != ui;
+		answer = found ? 1 : 0;
+	});
+	ASSERT_EVENTUALLY(answer != -1, 30000);
+	EXPECT_EQ(answer, 1);
+	EXPECT_TRUE(otherThread);
+
+	// Another name or another host leaves it; the host and its name delete it.
+	widget->SetUrl(server.url("/cookies"));
+	ASSERT_EVENTUALLY(titles.last().at(0).toString() == "/cookies:flavour=mint", 30000);
+	EXPECT_TRUE(store->DeleteCookies("127.0.0.1", "sugar"));
+	EXPECT_TRUE(store->DeleteCookies("https://example.com", ""));
+	EXPECT_EQ(Reload(widget.get()), "flavour=mint");
+	EXPECT_TRUE(store->DeleteCookies(server.url("/"), "flavour"));
+	EXPECT_EQ(Reload(widget.get()), "");
+	answer = -1;
+	store->CheckForCookie(server.url("/"), "flavour", [&](bool found) { answer = found ? 1 : 0; });
+	ASSERT_EVENTUALLY(answer != -1, 30000);
+	EXPECT_EQ(answer, 0);
+}
+
+// The web engine writes its cookie database on a schedule of its own, about every half minute:
+// this one runs in the wall-clock lane.
 TEST_F(WebPagesTest, CookiesSurviveARestartOfTheStoreAndGoWhenDeleted)
 {
 	std::unique_ptr<BrowserCookieStore> store(panel->CreateCookieStore("vyn_profile_cookies/TEST", false));
@@ -145,40 +180,16 @@ TEST_F(WebPagesTest, CookiesSurviveARestartOfTheStoreAndGoWhenDeleted)
 	bfree(folder);
 	QDateTime beforeSet;
 	{
-		auto widget = Open("/set", store.get());
+		// A page that reads the cookies opens the database; the cookie is set after that.
+		auto widget = Open("/cookies", store.get());
 		QSignalSpy titles(widget.get(), &BrowserWidget::titleChanged);
-		ASSERT_EVENTUALLY(!titles.isEmpty() && titles.last().at(0).toString() == "/set:flavour=mint", 30000);
-
-		std::atomic<int> answer{-1};
-		std::atomic<bool> otherThread{false};
-		const QThread *ui = QThread::currentThread();
-		store->CheckForCookie(server.url("/"), "flavour", [&](bool found) {
-			otherThread = QThread::currentThread() != ui;
-			answer = found ? 1 : 0;
-		});
-		ASSERT_EVENTUALLY(answer != -1, 30000);
-		EXPECT_EQ(answer, 1);
-		EXPECT_TRUE(otherThread);
-
-		// Another name or another host leaves it; the host and its name delete it.
-		widget->SetUrl(server.url("/cookies"));
-		ASSERT_EVENTUALLY(titles.last().at(0).toString() == "/cookies:flavour=mint", 30000);
-		EXPECT_TRUE(store->DeleteCookies("127.0.0.1", "sugar"));
-		EXPECT_TRUE(store->DeleteCookies("https://example.com", ""));
-		EXPECT_EQ(Reload(widget.get()), "flavour=mint");
-		EXPECT_TRUE(store->DeleteCookies(server.url("/"), "flavour"));
-		EXPECT_EQ(Reload(widget.get()), "");
-		answer = -1;
-		store->CheckForCookie(server.url("/"), "flavour", [&](bool found) { answer = found ? 1 : 0; });
-		ASSERT_EVENTUALLY(answer != -1, 30000);
-		EXPECT_EQ(answer, 0);
-
+		ASSERT_EVENTUALLY(!titles.isEmpty() && titles.last().at(0).toString() == "/cookies:", 30000);
 		beforeSet = QFileInfo(database).lastModified();
 		widget->SetUrl(server.url("/set"));
 		ASSERT_EVENTUALLY(titles.last().at(0).toString() == "/set:flavour=mint", 30000);
 	}
-	// The engine writes its cookie database on a schedule of its own, and a profile that goes
-	// drops what it has not written yet: the store closes once the cookie set last is written.
+	// A profile that goes drops what it has not written yet: the store closes once the cookie set
+	// last is written.
 	ASSERT_EVENTUALLY(QFileInfo(database).lastModified() > beforeSet, 150000) << database.toStdString();
 	store->FlushStore();
 	store.reset();

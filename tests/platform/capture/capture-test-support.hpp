@@ -192,7 +192,15 @@ inline bool recordProgram(const std::string &path, std::chrono::milliseconds len
 		*error = vyn_output_get_last_error(out) ? vyn_output_get_last_error(out) : "start failed";
 	if (ok) {
 		standin_wait_async();
-		std::this_thread::sleep_for(length);
+		// Until the frames of that length are recorded (the captures run on the wall clock).
+		vyn_video_info ovi{};
+		vyn_get_video_info(&ovi);
+		const double fps = ovi.fps_den ? double(ovi.fps_num) / ovi.fps_den : 30.0;
+		const int frames = int(double(length.count()) * fps / 1000.0);
+		const auto bound = std::chrono::steady_clock::now() + length + std::chrono::seconds(20);
+		while (vyn_output_get_total_frames(out) < frames && vyn_output_active(out) &&
+		       std::chrono::steady_clock::now() < bound)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		vyn_output_stop(out);
 		standin_wait_async();
 	}

@@ -66,7 +66,9 @@ TEST_F(WindowCapture, ShowsOnlyTheWindowAlsoMovedAndCoveredAndFindsItAgainOnceRe
 	x.spawn("xterm", {"-title", "vyn-cover-term", "-bg", "#20c040", "-fg", "#20c040", "-geometry", "40x12+250+150",
 			  "-e", "sleep", "600"});
 	ASSERT_NE(x.waitForWindow("vyn-cover-term"), 0u);
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// Captures taken while the cover is up.
+	const uint32_t framesBefore = vyn_get_total_frames();
+	ASSERT_EVENTUALLY(vyn_get_total_frames() >= framesBefore + 10, 20000);
 	const Picture covered = programPicture();
 	EXPECT_TRUE(showsOnlyTheWindow(covered, size)) << "covered";
 	EXPECT_FALSE(near(covered.at(size.width() / 2, size.height() / 2), coverColor));

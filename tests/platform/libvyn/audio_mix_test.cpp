@@ -33,6 +33,8 @@ vyn_source_t *MediaSource(const std::string &name, const std::string &path, bool
 	return media;
 }
 
+constexpr uint64_t frameNs = 1000000000 / 30;
+
 struct AudioMixTest : ::testing::Test {
 	void SetUp() override
 	{
@@ -47,6 +49,9 @@ struct AudioMixTest : ::testing::Test {
 		ASSERT_TRUE(vyn_reset_audio2(&ai));
 		scene = vyn_scene_create("Scene");
 		vyn_set_output_source(0, vyn_scene_get_source(scene));
+		// Pictures, sound and media time on a time the test moves; the tests measured against
+		// the wall clock switch back.
+		standin_clocks_manual(true);
 	}
 	void TearDown() override
 	{
@@ -101,7 +106,8 @@ struct AudioMixTest : ::testing::Test {
 			audio.push_back(a);
 		}
 		ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
-		ASSERT_EVENTUALLY(vyn_output_active(out), 20000);
+		// A stream is active once its first pictures are sent: the time goes on meanwhile.
+		ASSERT_EVENTUALLY((standin_clocks_advance(frameNs), vyn_output_active(out)), 20000);
 	}
 
 	void StopRecording()
@@ -121,10 +127,14 @@ struct AudioMixTest : ::testing::Test {
 		}
 	}
 
-	// Waits until the media source has played that long.
+	// Moves the clocks on until the media source has played that long.
 	static void PlayUntil(vyn_source_t *media, int64_t ms)
 	{
-		ASSERT_EVENTUALLY(vyn_source_media_get_time(media) >= ms, int(ms) * 4 + 10000);
+		const int64_t from = vyn_source_media_get_time(media);
+		for (int64_t moved = 0; vyn_source_media_get_time(media) < ms; moved += 100) {
+			ASSERT_LT(moved, ms - from + 10000) << "the media time stands still";
+			standin_clocks_advance(100000000);
+		}
 	}
 
 	QTemporaryDir dir;
@@ -227,6 +237,8 @@ TEST_F(AudioMixTest, MetersReadTheSourceAndDevicesWithNothingPluggedInStaySilent
 	const std::string tone = dir.filePath("tone.mkv").toStdString();
 	ASSERT_TRUE(makeToneFile(tone, 10.0));
 	vyn_source_t *media = Add(MediaSource("Clip", tone), 1);
+	// The meters are read as the mixer's own clock gives them.
+	standin_clocks_manual(false);
 	vyn_source_t *mic = vyn_source_create("coreaudio_input_capture", "Mic/Aux", nullptr, nullptr);
 	sources.push_back(mic);
 	vyn_set_output_source(1, mic);
@@ -333,6 +345,8 @@ TEST_F(AudioMixTest, StreamAndSavedReplayCarryTheTone)
 // flash never shows before its sound starts.
 TEST_F(AudioMixTest, FramesDrawnLateShowThePicturesOfTheirOwnTime)
 {
+	// Frames drawn behind the wall clock.
+	standin_clocks_manual(false);
 	const std::string clip = dir.filePath("beep.mkv").toStdString();
 	ASSERT_TRUE(makeToneFile(clip, 1.0, 0.5));
 	const std::string path = dir.filePath("late.mkv").toStdString();
@@ -393,6 +407,7 @@ TEST_F(AudioMixTest, ThreeMinuteRecordingKeepsSoundAndPictureTogether)
 	ovi.base_height = ovi.output_height = 180;
 	ovi.output_format = VIDEO_FORMAT_NV12;
 	ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+	standin_clocks_manual(false);
 	const std::string clip = dir.filePath("beep.mkv").toStdString();
 	ASSERT_TRUE(makeToneFile(clip, 1.0, 0.5));
 	const std::string path = dir.filePath("long.mkv").toStdString();

@@ -70,6 +70,8 @@ struct FileOutputsTest : ::testing::Test {
 		ovi.base_height = ovi.output_height = 180;
 		ovi.output_format = VIDEO_FORMAT_NV12;
 		ASSERT_EQ(vyn_reset_video(&ovi), VYN_VIDEO_SUCCESS);
+		// Recordings run on a time the test moves.
+		standin_clocks_manual(true);
 	}
 	void TearDown() override { Release(); }
 	void Release()
@@ -90,7 +92,7 @@ struct FileOutputsTest : ::testing::Test {
 		ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
 		standin_wait_async();
 		ASSERT_TRUE(vyn_output_active(out));
-		std::this_thread::sleep_for(std::chrono::milliseconds(250));
+		standin_clocks_advance(250000000);
 		vyn_output_stop(out);
 		standin_wait_async();
 		ASSERT_FALSE(vyn_output_active(out));
@@ -239,7 +241,7 @@ TEST_F(FileOutputsTest, ReplayBufferSaveWritesTheKeptSecondsIntoANamedFile)
 
 	ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
 	standin_wait_async();
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	standin_clocks_advance(300000000);
 	// Nothing reaches the folder until a save.
 	EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 	EXPECT_EQ(LastReplay(out), "");
@@ -300,17 +302,17 @@ TEST_F(FileOutputsTest, ASplitRecordingGoesOnInNewFilesWithEveryTrack)
 		return files.paths.size();
 	};
 	for (int i = 0; i < 300 && count() < 1; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		standin_clocks_advance(10000000);
 	ASSERT_EQ(count(), 1u) << "the time limit starts a second file";
-	std::this_thread::sleep_for(std::chrono::milliseconds(150));
+	standin_clocks_advance(150000000);
 	calldata_t cd;
 	calldata_init(&cd);
 	proc_handler_call(vyn_output_get_proc_handler(out), "split_file", &cd);
 	EXPECT_TRUE(calldata_get_bool(&cd, "split_file_enabled"));
 	calldata_free(&cd);
 	for (int i = 0; i < 300 && count() < 2; i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		standin_clocks_advance(10000000);
+	standin_clocks_advance(100000000);
 	vyn_output_stop(out);
 	standin_wait_async();
 	signal_handler_disconnect(vyn_output_get_signal_handler(out), "file_changed", OnFileChanged, &files);
@@ -379,7 +381,7 @@ TEST_F(FileOutputsTest, SplittingClosesThePartAndGoesOnInANewFile)
 
 	ASSERT_TRUE(vyn_output_start(out)) << vyn_output_get_last_error(out);
 	standin_wait_async();
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	standin_clocks_advance(200000000);
 	calldata_t cd;
 	calldata_init(&cd);
 	ASSERT_TRUE(proc_handler_call(vyn_output_get_proc_handler(out), "split_file", &cd));
@@ -391,7 +393,7 @@ TEST_F(FileOutputsTest, SplittingClosesThePartAndGoesOnInANewFile)
 	ASSERT_TRUE(first.opened) << "the first part is complete at once";
 	EXPECT_GE(first.videoFrames, 1);
 
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	standin_clocks_advance(200000000);
 	vyn_output_stop(out);
 	standin_wait_async();
 	const Probe second = probe(next);

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -174,7 +173,9 @@ TEST_F(VirtualCameraTest, AReaderThatGoesAwayStopsTheFramesAndNothingElse)
 
 	// The reader closes while frames still come: writes fail, the program goes on.
 	::close(reader);
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	// A few frames of the program go by.
+	const uint32_t before = vyn_get_total_frames();
+	ASSERT_EVENTUALLY(vyn_get_total_frames() >= before + 5 || !vyn_output_active(camera), 20000);
 	EXPECT_TRUE(vyn_output_active(camera));
 	Stop();
 }
