@@ -418,38 +418,51 @@ TEST_F(PropertiesViewTest, TextSourceTypingChangesTheSourcesText)
 	view.reset();
 }
 
-TEST_F(PropertiesViewTest, MediaSourceShowsTheFileOrTheNetworkInputAsItsLocalFileBoxSays)
+TEST_F(PropertiesViewTest, MediaAndBrowserSourcesShowTheFileOrTheAddressAsTheirLocalFileBoxSays)
 {
-	VYNSource media = Adopt(vyn_source_create("ffmpeg_source", "Clip", nullptr, nullptr));
-	settings = Adopt(vyn_source_get_settings(media));
-	Open([media] { return vyn_source_properties(media); });
-	auto rowLabels = [this] {
-		QStringList texts;
-		for (QLabel *label : FindAll<QLabel>())
-			texts << label->text();
-		return texts;
+	struct Case {
+		const char *type;
+		const char *box;     // the tick's text
+		const char *file;    // the file row's label
+		const char *address; // the other row's label
 	};
-	auto localBox = [this]() -> QCheckBox * {
-		for (QCheckBox *box : FindAll<QCheckBox>())
-			if (box->text() == "Local File")
-				return box;
-		return nullptr;
+	const std::vector<Case> cases = {
+	    {"ffmpeg_source", "Local File", "Local File", "Input"},
+	    {"browser_source", "Local file", "Local file", "URL"},
 	};
-	QCheckBox *local = localBox();
-	ASSERT_NE(local, nullptr);
-	ASSERT_TRUE(local->isChecked());
-	EXPECT_TRUE(rowLabels().contains("Local File"));
-	EXPECT_FALSE(rowLabels().contains("Input"));
-
-	local->click();
-	QApplication::processEvents();
-	ASSERT_NE(localBox(), nullptr);
-	EXPECT_FALSE(localBox()->isChecked());
-	EXPECT_TRUE(rowLabels().contains("Input"));
-	EXPECT_FALSE(rowLabels().contains("Local File"));
-
-	localBox()->click();
-	QApplication::processEvents();
-	EXPECT_TRUE(rowLabels().contains("Local File"));
-	EXPECT_FALSE(rowLabels().contains("Input"));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.type);
+		VYNSource source = Adopt(vyn_source_create(c.type, "Source", nullptr, nullptr));
+		ASSERT_TRUE(source);
+		settings = Adopt(vyn_source_get_settings(source));
+		Open([source] { return vyn_source_properties(source); });
+		auto rowLabels = [this] {
+			QStringList texts;
+			for (QLabel *label : FindAll<QLabel>())
+				texts << label->text();
+			return texts;
+		};
+		auto localBox = [this, &c]() -> QCheckBox * {
+			for (QCheckBox *box : FindAll<QCheckBox>())
+				if (box->text() == c.box)
+					return box;
+			return nullptr;
+		};
+		auto expectRows = [&](bool local) {
+			ASSERT_NE(localBox(), nullptr);
+			EXPECT_EQ(localBox()->isChecked(), local);
+			EXPECT_EQ(rowLabels().contains(c.file), local);
+			EXPECT_EQ(rowLabels().contains(c.address), !local);
+		};
+		ASSERT_NE(localBox(), nullptr);
+		const bool local = localBox()->isChecked();
+		expectRows(local);
+		localBox()->click();
+		QApplication::processEvents();
+		expectRows(!local);
+		localBox()->click();
+		QApplication::processEvents();
+		expectRows(local);
+		view.reset();
+	}
 }

@@ -96,10 +96,20 @@ bool refreshClicked(vyn_properties_t *, vyn_property_t *, void *source)
 	return false;
 }
 
+// A page from a file or from an address: only the field of the chosen one shows.
+bool browserLocalFileModified(void *, vyn_properties_t *props, vyn_property_t *, vyn_data_t *settings)
+{
+	const bool local = vyn_data_get_bool(settings, "is_local_file");
+	vyn_property_set_visible(vyn_properties_get(props, "local_file"), local);
+	vyn_property_set_visible(vyn_properties_get(props, "url"), !local);
+	return true;
+}
+
 vyn_properties_t *browser(void *, vyn_data_t *)
 {
 	vyn_properties_t *props = vyn_properties_create();
-	vyn_properties_add_bool(props, "is_local_file", "Local file");
+	vyn_property_t *local = vyn_properties_add_bool(props, "is_local_file", "Local file");
+	vyn_property_set_modified_callback(local, browserLocalFileModified, nullptr);
 	vyn_properties_add_path(props, "local_file", "Local file", VYN_PATH_FILE, "HTML Files (*.html *.htm)", "");
 	vyn_properties_add_text(props, "url", "URL", VYN_TEXT_DEFAULT);
 	vyn_properties_add_int(props, "width", "Width", 1, 8192, 1);
