@@ -1,6 +1,7 @@
 // Property sets of the built-in types, built over the current settings.
 #include "runtime-internal.hpp"
 #include "scene-internal.hpp"
+#include "text-source.hpp"
 
 #include <cstdlib>
 
@@ -64,6 +65,10 @@ vyn_properties_t *text(void *, vyn_data_t *)
 	vyn_properties_add_color(props, "color1", "Color 1");
 	vyn_properties_add_color(props, "color2", "Color 2");
 	vyn_properties_add_bool(props, "outline", "Outline");
+	vyn_properties_add_int(props, "outline_size", "Outline Size", 1, int(standin::graphics::maxOutlineSize), 1);
+	vyn_properties_add_color(props, "outline_color", "Outline Color");
+	vyn_property_t *opacity = vyn_properties_add_int_slider(props, "outline_opacity", "Outline Opacity", 0, 100, 1);
+	vyn_property_int_set_suffix(opacity, "%");
 	return props;
 }
 

@@ -22,13 +22,11 @@ namespace standin::graphics {
 
 namespace {
 
-// Width of the black outline around each glyph.
-constexpr double outlineWidth = 2.0;
-
 struct Layout {
 	uint64_t id = 0; // tells layouts apart in the picture cache
 	QFont font;
 	bool outline = false;
+	double outlineSize = 0.0; // how far the outline reaches out of each glyph
 	std::vector<QString> lines;
 	std::vector<QPointF> baselines; // start of each line's baseline in the picture
 	uint32_t cx = 0, cy = 0;
@@ -53,7 +51,7 @@ QColor settingColor(long long abgr)
 }
 
 std::shared_ptr<const Layout> makeLayout(const std::string &text, const QString &face, long long size, long long flags,
-					 bool outline)
+					 bool outline, double outlineSize)
 {
 	static std::atomic<uint64_t> ids{0};
 	auto layout = std::make_shared<Layout>();
@@ -68,10 +66,11 @@ std::shared_ptr<const Layout> makeLayout(const std::string &text, const QString 
 	font.setUnderline(flags & 4);
 	font.setStrikeOut(flags & 8);
 	layout->outline = outline;
+	layout->outlineSize = outlineSize;
 
 	const QFontMetricsF metrics(font);
 	const double lineHeight = 1.2 * double(pixels);
-	const double pad = outline ? outlineWidth / 2.0 : 0.0;
+	const double pad = outline ? outlineSize : 0.0;
 	// Lines sit in rows of lineHeight, each centred on its row; the picture then grows to hold
 	// every glyph's ink as well as its advance, so no italic or wide glyph is cut.
 	QRectF box;
@@ -110,18 +109,23 @@ std::shared_ptr<const Layout> layoutOf(vyn_data_t *settings)
 	const long long flags = fontData ? vyn_data_get_int(fontData, "flags") : 0;
 	vyn_data_release(fontData);
 	const bool outline = vyn_data_get_bool(settings, "outline");
-	const std::string key = fontJson + '|' + std::to_string(outline) + '|' + text;
+	// Bounded, so that no setting makes a picture of unbounded size.
+	const long long outlineSize =
+	    std::clamp<long long>(vyn_data_get_int(settings, "outline_size"), 1, maxOutlineSize);
+	const std::string key =
+	    fontJson + '|' + std::to_string(outline) + '|' + std::to_string(outlineSize) + '|' + text;
 	std::lock_guard guard(mutex);
 	auto found = layouts.find(key);
 	if (found != layouts.end())
 		return found->second;
 	if (layouts.size() > 256)
 		layouts.clear();
-	return layouts[key] = makeLayout(text, face, size, flags, outline);
+	return layouts[key] = makeLayout(text, face, size, flags, outline, double(outlineSize));
 }
 
 // The picture has scale device pixels per unit of the text's cx x cy.
-QImage draw(const Layout &layout, const QColor &color, uint32_t cx, uint32_t cy, float scale)
+QImage draw(const Layout &layout, const QColor &color, const QColor &outlineColor, uint32_t cx, uint32_t cy,
+	    float scale)
 {
 	QImage image(int(std::lround(float(cx) * scale)), int(std::lround(float(cy) * scale)),
 		     QImage::Format_ARGB32_Premultiplied);
@@ -136,7 +140,9 @@ QImage draw(const Layout &layout, const QColor &color, uint32_t cx, uint32_t cy,
 			path.addText(layout.baselines[i], layout.font, layout.lines[i]);
 			// The outline goes under the fill, so small text keeps its letters.
 			painter.setRenderHint(QPainter::Antialiasing);
-			painter.strokePath(path, QPen(Qt::black, outlineWidth));
+			// Twice as wide as it reaches out: the inner half lies under the fill.
+			painter.strokePath(path, QPen(outlineColor, 2.0 * layout.outlineSize, Qt::SolidLine,
+						      Qt::RoundCap, Qt::RoundJoin));
 			painter.fillPath(path, color);
 		} else {
 			painter.setPen(color);
@@ -180,9 +186,13 @@ void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_
 	if (!layout || !cx || !cy)
 		return;
 	const long long color = vyn_data_get_int(settings, "color1");
+	QColor outlineColor = settingColor(vyn_data_get_int(settings, "outline_color"));
+	outlineColor.setAlphaF(float(std::clamp<long long>(vyn_data_get_int(settings, "outline_opacity"), 0, 100)) /
+			       100.0f);
 	// The layout is shared per text and font; the picture is this source's own.
-	const std::string key = std::to_string(layout->id) + '|' + std::to_string(color) + '|' + std::to_string(cx) +
-				'x' + std::to_string(cy);
+	const std::string key = std::to_string(layout->id) + '|' + std::to_string(color) + '|' +
+				std::to_string(outlineColor.rgba()) + '|' + std::to_string(cx) + 'x' +
+				std::to_string(cy);
 	// Laid out at the size it reaches the screen (in quarter steps, never below its own size), so
 	// a view that enlarges it, or a display of a higher pixel ratio, shows sharp letters.
 	const int quarters = std::clamp(int(std::lround(deviceScale() * 4.0f)), 4, 32);
@@ -195,7 +205,7 @@ void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_
 	}
 	if (image.isNull()) {
 		// Drawn outside the lock, so that other texts go on meanwhile.
-		image = draw(*layout, settingColor(color), cx, cy, float(quarters) / 4.0f);
+		image = draw(*layout, settingColor(color), outlineColor, cx, cy, float(quarters) / 4.0f);
 		std::lock_guard guard(picturesMutex);
 		if (pictures.size() > 256)
 			pictures.clear();

@@ -9,6 +9,9 @@
 
 namespace standin::graphics {
 
+// Widest outline, in pixels out of each glyph.
+constexpr long long maxOutlineSize = 100;
+
 // Nothing for no text.
 void textSize(void *typeData, vyn_data_t *settings, uint32_t *cx, uint32_t *cy);
 // Draws the text over (0, 0)-(cx, cy); under the graphics lock.
