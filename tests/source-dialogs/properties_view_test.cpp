@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -465,4 +467,51 @@ TEST_F(PropertiesViewTest, MediaAndBrowserSourcesShowTheFileOrTheAddressAsTheirL
 		expectRows(local);
 		view.reset();
 	}
+}
+
+TEST_F(PropertiesViewTest, APathTypedIntoTheImageFileFieldIsTakenAsBrowsingToIt)
+{
+	QTemporaryDir dir;
+	QImage picture(8, 8, QImage::Format_RGB32);
+	picture.fill(Qt::red);
+	const QString file = dir.filePath("typed.png");
+	ASSERT_TRUE(picture.save(file));
+	VYNSource image = Adopt(vyn_source_create("image_source", "Picture", nullptr, nullptr));
+	settings = Adopt(vyn_source_get_settings(image));
+	Open([image] { return vyn_source_properties(image); });
+	auto *edit = Find<QLineEdit>();
+	ASSERT_NE(edit, nullptr);
+	EXPECT_EQ(RowLabel(edit)->text(), "Image File");
+	ASSERT_FALSE(edit->isReadOnly());
+
+	struct Case {
+		QString typed;
+		QString stored; // the setting afterwards
+		bool message;   // a box says why it was not taken
+	};
+	const std::vector<Case> cases = {
+	    {file, file, false},       {dir.filePath("missing.png"), file, true},
+	    {dir.path(), file, true},  // a folder is no image file
+	    {"typed.png", file, true}, // relative to nothing the user sees
+	    {"", "", false},           // emptied: no file
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.typed.toStdString());
+		ModalAnswerer answer;
+		if (c.message)
+			answer.pressText("OK");
+		edit->setFocus();
+		edit->selectAll();
+		QTest::keyClicks(edit, c.typed);
+		if (c.typed.isEmpty())
+			QTest::keyClick(edit, Qt::Key_Delete);
+		QTest::keyClick(edit, Qt::Key_Return);
+		EXPECT_EQ(QString::fromUtf8(vyn_data_get_string(settings, "file")), c.stored);
+		ASSERT_EQ(answer.seen().size(), c.message ? 1 : 0);
+		if (c.message) {
+			EXPECT_TRUE(answer.seen().front().text.contains(c.typed))
+			    << answer.seen().front().text.toStdString();
+		}
+	}
+	view.reset();
 }
