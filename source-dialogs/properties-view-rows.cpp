@@ -289,7 +289,6 @@ void VYNPropertiesView::AddPath(vyn_property_t *property, QFormLayout *form, QLa
 	const bool enabled = vyn_property_enabled(property);
 	auto *layout = new QHBoxLayout();
 	auto *edit = new QLineEdit(Utf8(vyn_data_get_string(editedSettings, name)));
-	edit->setReadOnly(true);
 	edit->setToolTip(ToolTipOf(property));
 	QPushButton *browse = SettingsButton(LocaleText("Browse"));
 	edit->setEnabled(enabled);
@@ -297,7 +296,10 @@ void VYNPropertiesView::AddPath(vyn_property_t *property, QFormLayout *form, QLa
 	layout->addWidget(edit);
 	layout->addWidget(browse);
 
-	connect(browse, &QPushButton::clicked, AddController(property, edit), &WidgetInfo::ControlChanged);
+	WidgetInfo *info = AddController(property, edit);
+	connect(browse, &QPushButton::clicked, info, &WidgetInfo::ControlChanged);
+	// A typed path counts once it is finished (Return or leaving the field), as if browsed to.
+	connect(edit, &QLineEdit::editingFinished, info, &WidgetInfo::PathTyped);
 
 	*label = new QLabel(Utf8(vyn_property_description(property)));
 	form->addRow(*label, layout);

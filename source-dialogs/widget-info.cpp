@@ -15,6 +15,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -93,7 +95,7 @@ void WidgetInfo::ControlChanged()
 		break;
 	}
 	case VYN_PROPERTY_PATH:
-		if (!PathChanged(name))
+		if (!(pathTyped ? TypedPathChanged(name) : PathChanged(name)))
 			return;
 		break;
 	case VYN_PROPERTY_LIST:
@@ -239,6 +241,41 @@ bool WidgetInfo::PathChanged(const char *name)
 	if (path.isEmpty())
 		return false;
 	static_cast<QLineEdit *>(control)->setText(path);
+	vyn_data_set_string(ownerView->editedSettings, name, path.toUtf8().constData());
+	return true;
+}
+
+void WidgetInfo::PathTyped()
+{
+	pathTyped = true;
+	ControlChanged();
+	pathTyped = false;
+}
+
+bool WidgetInfo::TypedPathChanged(const char *name)
+{
+	auto *edit = static_cast<QLineEdit *>(control);
+	const QString path = QDir::fromNativeSeparators(edit->text().trimmed());
+	if (path == QString::fromUtf8(vyn_data_get_string(ownerView->editedSettings, name)))
+		return false;
+	if (!path.isEmpty()) {
+		// What the browse dialog would have let through: an existing file or folder, or for a
+		// file to save, a name in an existing folder.
+		const QFileInfo info(path);
+		const vyn_path_type type = vyn_property_path_type(engineProperty);
+		const bool folder = type == VYN_PATH_DIRECTORY;
+		const bool fits = folder                       ? info.isDir()
+				  : type == VYN_PATH_FILE_SAVE ? !info.isDir() && info.dir().exists()
+							       : info.isFile();
+		if (!info.isAbsolute() || !fits) {
+			WarningBox(ownerView, LocaleText("Basic.PropertiesView.PathNotFound.Title"),
+				   LocaleText(folder ? "Basic.PropertiesView.PathNotFound.Folder"
+						     : "Basic.PropertiesView.PathNotFound.File")
+				       .arg(path));
+			return false;
+		}
+	}
+	edit->setText(path);
 	vyn_data_set_string(ownerView->editedSettings, name, path.toUtf8().constData());
 	return true;
 }

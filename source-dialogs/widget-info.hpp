@@ -32,6 +32,8 @@ public:
 
 public slots:
 	void ControlChanged();
+	// Path rows: the path typed into the field, checked and then taken as a browsed one is.
+	void PathTyped();
 	void EditListAdd();
 	void EditListAddText();
 	void EditListAddFiles();
@@ -45,6 +47,7 @@ private:
 	void DeliverUpdate();
 	void WriteList(const char *name);
 	bool PathChanged(const char *name);
+	bool TypedPathChanged(const char *name);
 	bool ColorChanged(const char *name, bool alpha);
 	bool FontChanged(const char *name);
 	void ButtonClicked();
@@ -55,5 +58,6 @@ private:
 	QWidget *control;
 	QPointer<QTimer> updateTimer;
 	bool pendingUpdate = false;
+	bool pathTyped = false;
 	VYNData settingsBefore;
 };

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <string>
@@ -72,7 +73,17 @@ void SourceTreeItem::ExitEditModeInternal(bool save)
 	setFocusPolicy(Qt::NoFocus);
 	boxLayout->insertWidget(index, label);
 	label->show();
+	// The row holds the focus until the editor is gone, then hands it to the list: a row keeping
+	// it is made current, and selected, whenever the window is activated again, which takes the
+	// selection away from a source added meanwhile.
 	setFocus();
+	QMetaObject::invokeMethod(
+	    tree,
+	    [tree = tree, row = QPointer<SourceTreeItem>(this)]() {
+		    if (row && row->hasFocus())
+			    tree->setFocus();
+	    },
+	    Qt::QueuedConnection);
 
 	VYNBasic *main = qobject_cast<VYNBasic *>(window());
 	if (!main)

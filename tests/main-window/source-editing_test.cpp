@@ -194,3 +194,41 @@ TEST_F(SourceEditingTest, CopyFiltersFollowsTheSelectedSourcesFilterList)
 	vyn_source_filter_remove(a, tint);
 	EXPECT_EVENTUALLY(!ui().actionCopyFilters->isEnabled(), 5000);
 }
+
+TEST_F(SourceEditingTest, AnAddAfterAnInPlaceRenameSelectsTheNewSource)
+{
+	Select("B");
+	ui().sources->setFocus();
+	QTest::keyClick(ui().sources, Qt::Key_F2);
+	QLineEdit *editor = RowOf("B")->findChild<QLineEdit *>();
+	ASSERT_NE(editor, nullptr);
+	editor->setText("Renamed");
+	QTest::keyClick(editor, Qt::Key_Return);
+	ASSERT_EVENTUALLY(Rows().contains("Renamed"), 5000);
+
+	// Added through the Add menu's dialog, which gives the focus back to where it was.
+	{
+		ModalAnswerer answer;
+		answer.pressText("OK");
+		main->AddSourceOfType("color_source");
+		ASSERT_EQ(answer.seen().size(), 1);
+	}
+	delete main->PropertiesDialog();
+	const QString added = Rows().value(0);
+	ASSERT_FALSE(added.isEmpty());
+	ASSERT_NE(added, "Renamed");
+	main->activateWindow();
+	ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+	QApplication::processEvents();
+	EXPECT_EQ(QString::fromUtf8(vyn_source_get_name(vyn_sceneitem_get_source(main->GetCurrentSceneItem()))), added);
+
+	QWidget *focus = QApplication::focusWidget();
+	ASSERT_NE(focus, nullptr);
+	ModalAnswerer answer;
+	answer.pressText("No");
+	QTest::keyClick(focus, Qt::Key_Delete);
+	ASSERT_EQ(answer.seen().size(), 1);
+	const QString text = answer.seen().front().text;
+	EXPECT_TRUE(text.contains(added)) << text.toStdString();
+	EXPECT_FALSE(text.contains("Renamed")) << text.toStdString();
+}

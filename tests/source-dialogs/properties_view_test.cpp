@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -422,38 +424,98 @@ TEST_F(PropertiesViewTest, TextSourceTypingChangesTheSourcesText)
 	view.reset();
 }
 
-TEST_F(PropertiesViewTest, MediaSourceShowsTheFileOrTheNetworkInputAsItsLocalFileBoxSays)
+TEST_F(PropertiesViewTest, MediaAndBrowserSourcesShowTheFileOrTheAddressAsTheirLocalFileBoxSays)
 {
-	VYNSource media = Adopt(vyn_source_create("ffmpeg_source", "Clip", nullptr, nullptr));
-	settings = Adopt(vyn_source_get_settings(media));
-	Open([media] { return vyn_source_properties(media); });
-	auto rowLabels = [this] {
-		QStringList texts;
-		for (QLabel *label : FindAll<QLabel>())
-			texts << label->text();
-		return texts;
+	struct Case {
+		const char *type;
+		const char *box;     // the tick's text
+		const char *file;    // the file row's label
+		const char *address; // the other row's label
 	};
-	auto localBox = [this]() -> QCheckBox * {
-		for (QCheckBox *box : FindAll<QCheckBox>())
-			if (box->text() == "Local File")
-				return box;
-		return nullptr;
+	const std::vector<Case> cases = {
+	    {"ffmpeg_source", "Local File", "Local File", "Input"},
+	    {"browser_source", "Local file", "Local file", "URL"},
 	};
-	QCheckBox *local = localBox();
-	ASSERT_NE(local, nullptr);
-	ASSERT_TRUE(local->isChecked());
-	EXPECT_TRUE(rowLabels().contains("Local File"));
-	EXPECT_FALSE(rowLabels().contains("Input"));
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.type);
+		VYNSource source = Adopt(vyn_source_create(c.type, "Source", nullptr, nullptr));
+		ASSERT_TRUE(source);
+		settings = Adopt(vyn_source_get_settings(source));
+		Open([source] { return vyn_source_properties(source); });
+		auto rowLabels = [this] {
+			QStringList texts;
+			for (QLabel *label : FindAll<QLabel>())
+				texts << label->text();
+			return texts;
+		};
+		auto localBox = [this, &c]() -> QCheckBox * {
+			for (QCheckBox *box : FindAll<QCheckBox>())
+				if (box->text() == c.box)
+					return box;
+			return nullptr;
+		};
+		auto expectRows = [&](bool local) {
+			ASSERT_NE(localBox(), nullptr);
+			EXPECT_EQ(localBox()->isChecked(), local);
+			EXPECT_EQ(rowLabels().contains(c.file), local);
+			EXPECT_EQ(rowLabels().contains(c.address), !local);
+		};
+		ASSERT_NE(localBox(), nullptr);
+		const bool local = localBox()->isChecked();
+		expectRows(local);
+		localBox()->click();
+		QApplication::processEvents();
+		expectRows(!local);
+		localBox()->click();
+		QApplication::processEvents();
+		expectRows(local);
+		view.reset();
+	}
+}
 
-	local->click();
-	QApplication::processEvents();
-	ASSERT_NE(localBox(), nullptr);
-	EXPECT_FALSE(localBox()->isChecked());
-	EXPECT_TRUE(rowLabels().contains("Input"));
-	EXPECT_FALSE(rowLabels().contains("Local File"));
+TEST_F(PropertiesViewTest, APathTypedIntoTheImageFileFieldIsTakenAsBrowsingToIt)
+{
+	QTemporaryDir dir;
+	QImage picture(8, 8, QImage::Format_RGB32);
+	picture.fill(Qt::red);
+	const QString file = dir.filePath("typed.png");
+	ASSERT_TRUE(picture.save(file));
+	VYNSource image = Adopt(vyn_source_create("image_source", "Picture", nullptr, nullptr));
+	settings = Adopt(vyn_source_get_settings(image));
+	Open([image] { return vyn_source_properties(image); });
+	auto *edit = Find<QLineEdit>();
+	ASSERT_NE(edit, nullptr);
+	EXPECT_EQ(RowLabel(edit)->text(), "Image File");
+	ASSERT_FALSE(edit->isReadOnly());
 
-	localBox()->click();
-	QApplication::processEvents();
-	EXPECT_TRUE(rowLabels().contains("Local File"));
-	EXPECT_FALSE(rowLabels().contains("Input"));
+	struct Case {
+		QString typed;
+		QString stored; // the setting afterwards
+		bool message;   // a box says why it was not taken
+	};
+	const std::vector<Case> cases = {
+	    {file, file, false},       {dir.filePath("missing.png"), file, true},
+	    {dir.path(), file, true},  // a folder is no image file
+	    {"typed.png", file, true}, // relative to nothing the user sees
+	    {"", "", false},           // emptied: no file
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.typed.toStdString());
+		ModalAnswerer answer;
+		if (c.message)
+			answer.pressText("OK");
+		edit->setFocus();
+		edit->selectAll();
+		QTest::keyClicks(edit, c.typed);
+		if (c.typed.isEmpty())
+			QTest::keyClick(edit, Qt::Key_Delete);
+		QTest::keyClick(edit, Qt::Key_Return);
+		EXPECT_EQ(QString::fromUtf8(vyn_data_get_string(settings, "file")), c.stored);
+		ASSERT_EQ(answer.seen().size(), c.message ? 1 : 0);
+		if (c.message) {
+			EXPECT_TRUE(answer.seen().front().text.contains(c.typed))
+			    << answer.seen().front().text.toStdString();
+		}
+	}
+	view.reset();
 }

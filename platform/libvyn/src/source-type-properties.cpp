@@ -1,6 +1,7 @@
 // Property sets of the built-in types, built over the current settings.
 #include "runtime-internal.hpp"
 #include "scene-internal.hpp"
+#include "text-source.hpp"
 
 #include <cstdlib>
 
@@ -64,6 +65,10 @@ vyn_properties_t *text(void *, vyn_data_t *)
 	vyn_properties_add_color(props, "color1", "Color 1");
 	vyn_properties_add_color(props, "color2", "Color 2");
 	vyn_properties_add_bool(props, "outline", "Outline");
+	vyn_properties_add_int(props, "outline_size", "Outline Size", 1, int(standin::graphics::maxOutlineSize), 1);
+	vyn_properties_add_color(props, "outline_color", "Outline Color");
+	vyn_property_t *opacity = vyn_properties_add_int_slider(props, "outline_opacity", "Outline Opacity", 0, 100, 1);
+	vyn_property_int_set_suffix(opacity, "%");
 	return props;
 }
 
@@ -96,10 +101,20 @@ bool refreshClicked(vyn_properties_t *, vyn_property_t *, void *source)
 	return false;
 }
 
+// A page from a file or from an address: only the field of the chosen one shows.
+bool browserLocalFileModified(void *, vyn_properties_t *props, vyn_property_t *, vyn_data_t *settings)
+{
+	const bool local = vyn_data_get_bool(settings, "is_local_file");
+	vyn_property_set_visible(vyn_properties_get(props, "local_file"), local);
+	vyn_property_set_visible(vyn_properties_get(props, "url"), !local);
+	return true;
+}
+
 vyn_properties_t *browser(void *, vyn_data_t *)
 {
 	vyn_properties_t *props = vyn_properties_create();
-	vyn_properties_add_bool(props, "is_local_file", "Local file");
+	vyn_property_t *local = vyn_properties_add_bool(props, "is_local_file", "Local file");
+	vyn_property_set_modified_callback(local, browserLocalFileModified, nullptr);
 	vyn_properties_add_path(props, "local_file", "Local file", VYN_PATH_FILE, "HTML Files (*.html *.htm)", "");
 	vyn_properties_add_text(props, "url", "URL", VYN_TEXT_DEFAULT);
 	vyn_properties_add_int(props, "width", "Width", 1, 8192, 1);

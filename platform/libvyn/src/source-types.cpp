@@ -63,6 +63,9 @@ void textDefaults(vyn_data_t *settings)
 	vyn_data_set_default_int(settings, "color1", 0xFFFFFFFF);
 	vyn_data_set_default_int(settings, "color2", 0xFFFFFFFF);
 	vyn_data_set_default_bool(settings, "outline", false);
+	vyn_data_set_default_int(settings, "outline_size", 2);
+	vyn_data_set_default_int(settings, "outline_color", 0xFF000000);
+	vyn_data_set_default_int(settings, "outline_opacity", 100);
 }
 
 void mediaDefaults(vyn_data_t *settings)

@@ -283,6 +283,11 @@ void sourceSize(vyn_source_t *source, uint32_t &cx, uint32_t &cy)
 		cy = uint32_t(source->sizeOverrideH);
 		return;
 	}
+	// A transition shows whole scenes: it is as large as the canvas, whatever it holds.
+	if (source->transition) {
+		canvasSize(cx, cy);
+		return;
+	}
 	if (source->scene) {
 		if (source->scene->isGroup)
 			groupSize(source->scene, cx, cy);

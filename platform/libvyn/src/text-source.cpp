@@ -28,9 +28,6 @@ namespace standin::graphics {
 
 namespace {
 
-// Width of the black outline around each glyph.
-constexpr double outlineWidth = 2.0;
-
 // Nothing larger than the largest canvas can be seen: a text is laid out no further than that,
 // and never more than maxChars characters of it, whatever its length.
 constexpr int maxSide = 16384;
@@ -41,6 +38,7 @@ struct Layout {
 	uint64_t id = 0; // tells layouts apart in the picture cache
 	QFont font;
 	bool outline = false;
+	double outlineSize = 0.0; // how far the outline reaches out of each glyph
 	std::vector<QString> lines;
 	std::vector<QPointF> baselines; // start of each line's baseline in the picture
 	uint32_t cx = 0, cy = 0;
@@ -53,6 +51,7 @@ struct Request {
 	QString face;
 	long long size = 32, flags = 0;
 	bool outline = false;
+	double outlineSize = 0.0;
 };
 
 // A layout on its way, on the readers.
@@ -108,10 +107,11 @@ std::shared_ptr<const Layout> makeLayout(const Request &request, const std::atom
 	font.setUnderline(request.flags & 4);
 	font.setStrikeOut(request.flags & 8);
 	layout->outline = request.outline;
+	layout->outlineSize = request.outlineSize;
 
 	const QFontMetricsF metrics(font);
 	const double lineHeight = 1.2 * double(pixels);
-	const double pad = request.outline ? outlineWidth / 2.0 : 0.0;
+	const double pad = request.outline ? request.outlineSize : 0.0;
 	const int maxLines = int(std::ceil(maxSide / lineHeight));
 	// Lines sit in rows of lineHeight, each centred on its row; the picture then grows to hold
 	// every glyph's ink as well as its advance, so no italic or wide glyph is cut.
@@ -164,7 +164,8 @@ size_t fingerprintOf(vyn_data_t *settings)
 {
 	constexpr size_t whole = 64 << 10, sample = 256, samples = 32;
 	const std::string_view text = textOf(settings);
-	size_t seed = qHashMulti(0, quintptr(text.data()), text.size(), vyn_data_get_bool(settings, "outline"));
+	size_t seed = qHashMulti(0, quintptr(text.data()), text.size(), vyn_data_get_bool(settings, "outline"),
+				 vyn_data_get_int(settings, "outline_size"));
 	if (vyn_data_t *font = vyn_data_get_obj(settings, "font")) {
 		seed = qHashMulti(seed, QByteArrayView(vyn_data_get_json(font)));
 		vyn_data_release(font);
@@ -192,6 +193,9 @@ Request requestOf(vyn_data_t *settings)
 	}
 	vyn_data_release(fontData);
 	request.outline = vyn_data_get_bool(settings, "outline");
+	// Bounded, so that no setting makes a picture of unbounded size.
+	request.outlineSize =
+	    double(std::clamp<long long>(vyn_data_get_int(settings, "outline_size"), 1, maxOutlineSize));
 	return request;
 }
 
@@ -212,9 +216,10 @@ void startLayout(TextState &state, vyn_data_t *settings)
 	state.job = job;
 	standin::readInBackground(job, [job, request = std::move(request)] {
 		const std::pair<size_t, size_t> key{
-		    qHashMulti(0, QByteArrayView(request.text), QByteArrayView(request.fontJson), request.outline),
+		    qHashMulti(0, QByteArrayView(request.text), QByteArrayView(request.fontJson), request.outline,
+			       request.outlineSize),
 		    qHashMulti(0x9E3779B97F4A7C15ull, QByteArrayView(request.text), request.text.size(),
-			       QByteArrayView(request.fontJson), request.outline)};
+			       QByteArrayView(request.fontJson), request.outline, request.outlineSize)};
 		{
 			std::lock_guard guard(mutex);
 			if (auto found = layouts.find(key); found != layouts.end())
@@ -255,7 +260,8 @@ std::shared_ptr<const Layout> layoutOf(vyn_data_t *settings)
 }
 
 // The picture has scale device pixels per unit of the text's cx x cy.
-QImage draw(const Layout &layout, const QColor &color, uint32_t cx, uint32_t cy, float scale)
+QImage draw(const Layout &layout, const QColor &color, const QColor &outlineColor, uint32_t cx, uint32_t cy,
+	    float scale)
 {
 	// No sharper than the largest picture allows.
 	scale = std::min({scale, float(maxSide) / float(std::max(cx, 1u)), float(maxSide) / float(std::max(cy, 1u))});
@@ -272,7 +278,9 @@ QImage draw(const Layout &layout, const QColor &color, uint32_t cx, uint32_t cy,
 			path.addText(layout.baselines[i], layout.font, layout.lines[i]);
 			// The outline goes under the fill, so small text keeps its letters.
 			painter.setRenderHint(QPainter::Antialiasing);
-			painter.strokePath(path, QPen(Qt::black, outlineWidth));
+			// Twice as wide as it reaches out: the inner half lies under the fill.
+			painter.strokePath(path, QPen(outlineColor, 2.0 * layout.outlineSize, Qt::SolidLine,
+						      Qt::RoundCap, Qt::RoundJoin));
 			painter.fillPath(path, color);
 		} else {
 			painter.setPen(color);
@@ -328,9 +336,13 @@ void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_
 	if (!layout || !cx || !cy)
 		return;
 	const long long color = vyn_data_get_int(settings, "color1");
+	QColor outlineColor = settingColor(vyn_data_get_int(settings, "outline_color"));
+	outlineColor.setAlphaF(float(std::clamp<long long>(vyn_data_get_int(settings, "outline_opacity"), 0, 100)) /
+			       100.0f);
 	// The layout is shared per text and font; the picture is this source's own.
-	const std::string key = std::to_string(layout->id) + '|' + std::to_string(color) + '|' + std::to_string(cx) +
-				'x' + std::to_string(cy);
+	const std::string key = std::to_string(layout->id) + '|' + std::to_string(color) + '|' +
+				std::to_string(outlineColor.rgba()) + '|' + std::to_string(cx) + 'x' +
+				std::to_string(cy);
 	// Laid out at the size it reaches the screen (in quarter steps, never below its own size), so
 	// a view that enlarges it, or a display of a higher pixel ratio, shows sharp letters.
 	const int quarters = std::clamp(int(std::lround(deviceScale() * 4.0f)), 4, 32);
@@ -343,7 +355,7 @@ void renderText(vyn_source_t *source, vyn_data_t *settings, uint32_t cx, uint32_
 	}
 	if (image.isNull()) {
 		// Drawn outside the lock, so that other texts go on meanwhile.
-		image = draw(*layout, settingColor(color), cx, cy, float(quarters) / 4.0f);
+		image = draw(*layout, settingColor(color), outlineColor, cx, cy, float(quarters) / 4.0f);
 		std::lock_guard guard(picturesMutex);
 		if (pictures.size() > 256)
 			pictures.clear();

@@ -9,6 +9,9 @@
 
 namespace standin::graphics {
 
+// Widest outline, in pixels out of each glyph.
+constexpr long long maxOutlineSize = 100;
+
 // Lays the text out anew on the readers; until that is done the previous layout shows.
 void textUpdated(void *typeData, vyn_source_t *source, vyn_data_t *settings);
 // Tells the layout shown now from any other; 0 while there is none.

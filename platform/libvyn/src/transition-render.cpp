@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QThread>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -121,9 +123,47 @@ void parallelRows(int rows, const std::function<void(int, int)> &work)
 	pool.run(parts, [&](int i) { work(rows * i / parts, rows * (i + 1) / parts); });
 }
 
+// The wipe pictures of the bundle, by file name.
+struct LumaWipe {
+	const char *file;
+	const char *name;
+};
+constexpr LumaWipe lumaWipes[] = {
+    {"linear.png", "Linear"},   {"radial.png", "Radial"}, {"clock.png", "Clock"},
+    {"diamond.png", "Diamond"}, {"blinds.png", "Blinds"},
+};
+
+// The bundle keeps them beside the engine's library: Frameworks/../Resources/luma-wipes.
+std::string lumaWipeDirectory()
+{
+	static const std::string directory = [] {
+		Dl_info info{};
+		if (!dladdr(reinterpret_cast<void *>(&lumaWipeDirectory), &info) || !info.dli_fname)
+			return std::string();
+		const std::string self = info.dli_fname;
+		const size_t slash = self.rfind('/');
+		return slash == std::string::npos ? std::string()
+						  : self.substr(0, slash + 1) + "../Resources/luma-wipes/";
+	}();
+	return directory;
+}
+
+// The picture chosen: one of the bundle's by name (no other name reaches a file), or the
+// user's own file when "luma_wipe" is empty.
+std::string lumaPath(vyn_data_t *settings)
+{
+	const std::string wipe = vyn_data_get_string(settings, "luma_wipe");
+	if (wipe.empty())
+		return vyn_data_get_string(settings, "luma_image");
+	for (const LumaWipe &each : lumaWipes)
+		if (wipe == each.file)
+			return lumaWipeDirectory() + each.file;
+	return {};
+}
+
 const QImage *lumaImage(Scratch &scratch, vyn_data_t *settings, uint32_t cx, uint32_t cy)
 {
-	const std::string path = vyn_data_get_string(settings, "luma_image");
+	const std::string path = lumaPath(settings);
 	if (path.empty())
 		return nullptr;
 	const QFileInfo info(QString::fromStdString(path));
@@ -301,15 +341,38 @@ vyn_properties_t *slideProperties(void *, vyn_data_t *)
 
 void lumaWipeDefaults(vyn_data_t *settings)
 {
+	vyn_data_set_default_string(settings, "luma_wipe", lumaWipes[0].file);
 	vyn_data_set_default_string(settings, "luma_image", "");
 	vyn_data_set_default_double(settings, "luma_softness", 0.03);
 	vyn_data_set_default_bool(settings, "luma_invert", false);
 }
 
+// Wipes saved before the bundle had pictures of its own name only a file: they keep it.
+void lumaWipeCreated(void *, vyn_source_t *source)
+{
+	vyn_data_t *settings = source->settings;
+	if (vyn_data_has_user_value(settings, "luma_image") && !vyn_data_has_user_value(settings, "luma_wipe"))
+		vyn_data_set_string(settings, "luma_wipe", "");
+}
+
+// The file field is for a picture of the user's own only.
+bool lumaWipeModified(void *, vyn_properties_t *props, vyn_property_t *, vyn_data_t *settings)
+{
+	const std::string wipe = vyn_data_get_string(settings, "luma_wipe");
+	vyn_property_set_visible(vyn_properties_get(props, "luma_image"), wipe.empty());
+	return true;
+}
+
 vyn_properties_t *lumaWipeProperties(void *, vyn_data_t *)
 {
 	vyn_properties_t *props = vyn_properties_create();
-	vyn_properties_add_path(props, "luma_image", "Image", VYN_PATH_FILE,
+	vyn_property_t *wipe =
+	    vyn_properties_add_list(props, "luma_wipe", "Image", VYN_COMBO_TYPE_LIST, VYN_COMBO_FORMAT_STRING);
+	for (const LumaWipe &each : lumaWipes)
+		vyn_property_list_add_string(wipe, each.name, each.file);
+	vyn_property_list_add_string(wipe, "Custom Image", "");
+	vyn_property_set_modified_callback(wipe, lumaWipeModified, nullptr);
+	vyn_properties_add_path(props, "luma_image", "Image File", VYN_PATH_FILE,
 				"Image Files (*.bmp *.png *.jpeg *.jpg *.gif *.webp);;All Files (*.*)", "");
 	vyn_properties_add_float_slider(props, "luma_softness", "Softness", 0.0, 1.0, 0.01);
 	vyn_properties_add_bool(props, "luma_invert", "Invert");
@@ -317,7 +380,8 @@ vyn_properties_t *lumaWipeProperties(void *, vyn_data_t *)
 }
 
 void registerTransition(const char *id, const char *name, void (*defaults)(vyn_data_t *),
-			vyn_properties_t *(*properties)(void *, vyn_data_t *))
+			vyn_properties_t *(*properties)(void *, vyn_data_t *),
+			void (*created)(void *, vyn_source_t *) = nullptr)
 {
 	standin_source_type def{};
 	def.id = id;
@@ -327,6 +391,7 @@ void registerTransition(const char *id, const char *name, void (*defaults)(vyn_d
 	def.icon_type = VYN_ICON_TYPE_UNKNOWN;
 	def.get_defaults = defaults;
 	def.get_properties = properties;
+	def.created = created;
 	standin_register_source_type(&def);
 }
 
@@ -337,7 +402,8 @@ void registerTransitionTypes()
 	registerTransition("standin_fade_to_color_transition", "Fade to Color", fadeToColorDefaults,
 			   fadeToColorProperties);
 	registerTransition("standin_slide_transition", "Slide", slideDefaults, slideProperties);
-	registerTransition("standin_luma_wipe_transition", "Luma Wipe", lumaWipeDefaults, lumaWipeProperties);
+	registerTransition("standin_luma_wipe_transition", "Luma Wipe", lumaWipeDefaults, lumaWipeProperties,
+			   lumaWipeCreated);
 }
 
 void renderTransition(vyn_source_t *transition, uint32_t cx, uint32_t cy)

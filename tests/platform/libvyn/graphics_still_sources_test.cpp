@@ -230,16 +230,27 @@ TEST_F(GraphicsStillSources, TextIsSizedToItsWholeInkAndOutline)
 	struct Case {
 		const char *name;
 		int flags;
-		bool outline;
+		std::string outline; // settings of the outline, none for no outline
+		int size;            // how far the outline reaches out of the glyphs
+		QColor color;
 	};
 	const Case cases[] = {
-	    {"regular", 0, false}, {"italic", 2, false}, {"outline", 0, true}, {"italic with outline", 2, true}};
+	    {"regular", 0, "", 0, {}},
+	    {"italic", 2, "", 0, {}},
+	    {"outline", 0, R"("outline": true)", 2, Qt::black},
+	    {"italic with outline", 2, R"("outline": true)", 2, Qt::black},
+	    // 0xAABBGGRR: red.
+	    {"6 px red outline", 0, R"("outline": true, "outline_size": 6, "outline_color": 4278190335)", 6, Qt::red},
+	    {"half opaque outline", 0,
+	     R"("outline": true, "outline_size": 6, "outline_color": 4278190335, "outline_opacity": 50)", 6,
+	     QColor(255, 0, 0, 128)},
+	};
 	const QRgb grey = qRgb(128, 128, 128);
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		vyn_data_t *settings = vyn_data_create_from_json(
 		    (R"({"text": "IMPORTED", "font": {"face": "Sans Serif", "size": 120, "flags": )" +
-		     std::to_string(c.flags) + "}, \"outline\": " + (c.outline ? "true" : "false") + "}")
+		     std::to_string(c.flags) + "}" + (c.outline.empty() ? "" : ", " + c.outline) + "}")
 			.c_str());
 		vyn_source_t *text = vyn_source_create("text_ft2_source", "Text", settings, nullptr);
 		vyn_data_release(settings);
@@ -255,7 +266,8 @@ TEST_F(GraphicsStillSources, TextIsSizedToItsWholeInkAndOutline)
 		const vec2 pos{100.0f, 100.0f};
 		vyn_sceneitem_set_pos(item, &pos);
 		vyn_set_output_source(0, vyn_scene_get_source(scene));
-		const QRect shown = inkBox(programImage(), grey);
+		const QImage program = programImage();
+		const QRect shown = inkBox(program, grey);
 
 		// The same text drawn with nothing to cut it.
 		QImage free(1920, 1080, QImage::Format_RGB32);
@@ -267,8 +279,9 @@ TEST_F(GraphicsStillSources, TextIsSizedToItsWholeInkAndOutline)
 		path.addText(QPointF(400, 500), font, "IMPORTED");
 		QPainter painter(&free);
 		painter.setRenderHint(QPainter::Antialiasing);
-		if (c.outline)
-			painter.strokePath(path, QPen(Qt::black, 2));
+		if (c.size)
+			painter.strokePath(path,
+					   QPen(c.color, 2.0 * c.size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 		painter.fillPath(path, Qt::white);
 		painter.end();
 		const QRect whole = inkBox(free, grey);
@@ -280,6 +293,26 @@ TEST_F(GraphicsStillSources, TextIsSizedToItsWholeInkAndOutline)
 		EXPECT_GE(100 + int(cx), shown.right() + 1) << "the size holds the ink";
 		EXPECT_GE(100 + int(cy), shown.bottom() + 1);
 		EXPECT_LE(100, shown.left());
+
+		// As many pixels of the outline's colour as the reference has, give or take the edges.
+		if (c.size) {
+			const QRgb want = free.pixel(whole.left() + 1, whole.center().y());
+			auto count = [want](const QImage &image) {
+				int n = 0;
+				for (int y = 0; y < image.height(); y++)
+					for (int x = 0; x < image.width(); x++) {
+						const QRgb p = image.pixel(x, y);
+						n += std::abs(qRed(p) - qRed(want)) < 12 &&
+						     std::abs(qGreen(p) - qGreen(want)) < 12 &&
+						     std::abs(qBlue(p) - qBlue(want)) < 12;
+					}
+				return n;
+			};
+			const int drawn = count(program), reference = count(free);
+			EXPECT_GT(reference, 0);
+			EXPECT_NEAR(double(drawn), double(reference), 0.25 * reference)
+			    << "outline colour " << std::hex << want;
+		}
 
 		vyn_set_output_source(0, nullptr);
 		vyn_scene_release(scene);

@@ -157,7 +157,32 @@ TEST_F(GraphicsTransitions, EachTypeDrawsItsBlendAtTheTransitionTime)
 	     lumaJson + R"(, "luma_invert": true})",
 	     0.5f,
 	     {{400, 540, red}, {1500, 540, blue}}},
-	    {"standin_luma_wipe_transition", "", 0.5f, {{960, 540, {127, 0, 128}}}},
+	    // The bundle's own pictures, by name.
+	    {"standin_luma_wipe_transition",
+	     R"({"luma_softness": 0.0, "luma_wipe": "linear.png"})",
+	     0.5f,
+	     {{400, 540, blue}, {1500, 540, red}}},
+	    {"standin_luma_wipe_transition",
+	     R"({"luma_softness": 0.0, "luma_wipe": "radial.png"})",
+	     0.3f,
+	     {{960, 540, blue}, {1870, 1030, red}}},
+	    {"standin_luma_wipe_transition",
+	     R"({"luma_softness": 0.0, "luma_wipe": "clock.png"})",
+	     0.2f,
+	     {{1100, 100, blue}, {820, 100, red}}},
+	    {"standin_luma_wipe_transition",
+	     R"({"luma_softness": 0.0, "luma_wipe": "diamond.png"})",
+	     0.3f,
+	     {{960, 540, blue}, {50, 540, red}}},
+	    {"standin_luma_wipe_transition",
+	     R"({"luma_softness": 0.0, "luma_wipe": "blinds.png"})",
+	     0.5f,
+	     {{960, 10, blue}, {960, 125, red}, {960, 145, blue}}},
+	    // A name that is none of them reaches no file: a cross-fade.
+	    {"standin_luma_wipe_transition",
+	     R"({"luma_wipe": "../../../etc/passwd"})",
+	     0.5f,
+	     {{960, 540, {127, 0, 128}}}},
 	    // A cut shows the old scene until it ends.
 	    {"cut_transition", "", 0.0f, {{960, 540, red}}},
 	};
@@ -295,4 +320,41 @@ TEST_F(GraphicsTransitions, NewTypesAreConfigurableAndListed)
 	ASSERT_NE(direction, nullptr);
 	EXPECT_EQ(vyn_property_list_item_count(direction), 4u);
 	vyn_properties_destroy(props);
+}
+
+TEST_F(GraphicsTransitions, LumaWipeListsTheBundlesPicturesAndKeepsAFileOfOldCollections)
+{
+	struct Case {
+		const char *json;
+		const char *wipe;
+		bool fileRow;
+	};
+	const Case cases[] = {
+	    {nullptr, "linear.png", false},
+	    {R"({"luma_image": "/pictures/own.png"})", "", true},
+	    {R"({"luma_image": "/pictures/own.png", "luma_wipe": "clock.png"})", "clock.png", false},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.json ? c.json : "new");
+		use("standin_luma_wipe_transition", c.json);
+		vyn_data_t *settings = vyn_source_get_settings(transition);
+		EXPECT_STREQ(vyn_data_get_string(settings, "luma_wipe"), c.wipe);
+		vyn_properties_t *props = vyn_source_properties(transition);
+		vyn_property_t *list = vyn_properties_get(props, "luma_wipe");
+		ASSERT_NE(list, nullptr);
+		std::vector<std::string> names;
+		for (size_t i = 0; i < vyn_property_list_item_count(list); i++)
+			names.push_back(std::string(vyn_property_list_item_name(list, i)) + "=" +
+					vyn_property_list_item_string(list, i));
+		EXPECT_EQ(names,
+			  (std::vector<std::string>{"Linear=linear.png", "Radial=radial.png", "Clock=clock.png",
+						    "Diamond=diamond.png", "Blinds=blinds.png", "Custom Image="}));
+		vyn_property_modified(list, settings);
+		EXPECT_EQ(vyn_property_visible(vyn_properties_get(props, "luma_image")), c.fileRow);
+		vyn_properties_destroy(props);
+		vyn_data_release(settings);
+		vyn_set_output_source(0, nullptr);
+		vyn_source_release(transition);
+		transition = nullptr;
+	}
 }
