@@ -1,6 +1,7 @@
 #include "main-window/browser-panel-interface.hpp"
 #include "main-window/vyn-basic.hpp"
 
+#include "services/browser-dock.hpp"
 #include "services/youtube-app-dock.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/message-boxes.hpp"
@@ -21,10 +22,12 @@ constexpr QDockWidget::DockWidgetFeatures allFeatures =
 constexpr QDockWidget::DockWidgetFeatures formDockFeatures =
     QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable;
 
-void FloatOverWindow(QDockWidget *dock, QWidget *window)
+void FloatOverWindow(QDockWidget *dock, QWidget *window, QSize size = QSize())
 {
 	dock->setVisible(true);
 	dock->setFloating(true);
+	if (size.isValid())
+		dock->resize(size);
 	const QRect frame = window->frameGeometry();
 	const int x = frame.left() + (window->width() - 1) / 2 - (dock->width() - 1) / 2;
 	const int y = frame.top() + (window->height() - 1) / 2 - (dock->height() - 1) / 2;
@@ -85,8 +88,8 @@ void VYNBasic::on_resetDocks_triggered(bool force)
 		if (pluginCustomDocks[i])
 			FloatOverWindow(pluginCustomDocks[i], this);
 	for (auto it = extraBrowserDocks.rbegin(); it != extraBrowserDocks.rend(); ++it)
-		if (*it)
-			FloatOverWindow(it->get(), this);
+		if (*it) // put back at start-up without a layout, it has no more than the docked minimum width
+			FloatOverWindow(it->get(), this, BrowserDock::OpeningSize());
 
 	restoreState(defaultDockState);
 

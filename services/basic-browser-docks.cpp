@@ -68,7 +68,7 @@ void VYNBasic::AddExtraBrowserDock(const QString &title, const QString &url, con
 	id.replace(QRegularExpression("[{}-]"), "");
 	dock->setProperty("uuid", id);
 	dock->setObjectName(title + "_extraBrowser");
-	dock->resize(460, 600);
+	dock->resize(BrowserDock::OpeningSize());
 	dock->setMinimumSize(80, 80);
 	dock->setWindowTitle(title);
 	dock->setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -88,7 +88,7 @@ void VYNBasic::AddExtraBrowserDock(const QString &title, const QString &url, con
 	if (firstCreate) {
 		dock->setFloating(true);
 		// Placed in the dock area first, the dock took that area's width; floating, it opens at its own size.
-		dock->resize(460, 600);
+		dock->resize(BrowserDock::OpeningSize());
 		auto half = [](int size) { return int(std::lround(size / 2.0)); };
 		const QPoint centre = pos() + QPoint(half(width()), half(height()));
 		dock->move(centre - QPoint(half(dock->width()), half(dock->height())));

@@ -14,10 +14,35 @@ namespace {
 // Written on the UI thread only; -1 until asked.
 int panelVersion = -1;
 
+// A page is drawn by a texture-based widget, and a native window flushes through the GPU only
+// when it knows of such a child at the moment it is created. Qt re-creates a top-level window
+// that learns of one later (destroying the native preview inside it), and a native child window
+// not at all: that one stays black, title bar and page. A hidden texture-based child given before
+// the native window exists makes it flush through the GPU from the start. Without a GL context
+// there is nothing to flush with.
+void FlushThroughGpu(QWidget *widget)
+{
+	static const bool possible = [] {
+		const QString platform = QGuiApplication::platformName();
+		if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+			return false;
+		QOpenGLContext probe;
+		return probe.create();
+	}();
+	if (!possible)
+		return;
+	auto *flush = new QOpenGLWidget(widget);
+	flush->setObjectName(QStringLiteral("browserDockFlush"));
+	flush->setGeometry(0, 0, 0, 0);
+	flush->hide();
+}
+
 } // namespace
 
 BrowserDock::BrowserDock(const QString &title) : VYNDock(title), title(title)
 {
+	// Docked at start-up, the dock's own native window is created inside the main window.
+	FlushThroughGpu(this);
 	setAttribute(Qt::WA_NativeWindow);
 }
 
@@ -78,19 +103,5 @@ void BrowserDock::showEvent(QShowEvent *event)
 
 void BrowserDock::PrepareMainWindow(QWidget *window)
 {
-	// A page is drawn by a texture-based widget. When the first one is docked into a window
-	// that flushes without the GPU, Qt destroys and re-creates that window's native window,
-	// and the native preview inside it is left with a freed window (and loses its display).
-	// A hidden texture-based child makes the window flush through the GPU from its creation,
-	// so docking never re-creates it. Without a GL context there is nothing to flush with.
-	const QString platform = QGuiApplication::platformName();
-	if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-		return;
-	QOpenGLContext probe;
-	if (!probe.create())
-		return;
-	auto *flush = new QOpenGLWidget(window);
-	flush->setObjectName(QStringLiteral("browserDockFlush"));
-	flush->setGeometry(0, 0, 0, 0);
-	flush->hide();
+	FlushThroughGpu(window);
 }

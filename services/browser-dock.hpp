@@ -5,6 +5,7 @@
 #include <browser-panel.hpp>
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 // A dock holding one embedded browser page, which it owns.
@@ -18,6 +19,9 @@ public:
 	BrowserWidget *Widget() const { return browser; }
 	// The title put back each time the dock is shown.
 	void SetTitle(const QString &text) { title = text; }
+
+	// The size a custom browser dock opens at, floating.
+	static QSize OpeningSize() { return {460, 600}; }
 
 	// The browser panel's version, looked up once per process (0 without the module).
 	static int PanelVersion();
