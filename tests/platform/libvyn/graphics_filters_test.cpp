@@ -193,6 +193,8 @@ TEST_F(GraphicsFilters, EveryViewOfAFrameShowsTheSameFilteredPicture)
 	vyn_source_t *tint = addFilter(white, "standin_tint_filter", "Tint", "color", 0xFF2080E0);
 	vyn_source_t *fade = addFilter(text, "standin_video_filter", "Fade", "opacity", 60);
 	vyn_set_output_source(0, vyn_scene_get_source(scene));
+	// The text is laid out before the frame, so that every view of it holds the text.
+	ASSERT_GT(madeWidth(text), 0u);
 
 	Views views{vyn_scene_get_source(scene), 160, 90};
 	vyn_display_t *preview = makeDisplay(160, 90);
