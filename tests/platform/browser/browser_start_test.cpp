@@ -83,6 +83,10 @@ TEST_F(TempRootTest, ACollectionWithAPageStartsOffscreenShowsThePageAndEndsClean
 	run.env.insert("QT_QPA_PLATFORM", "offscreen");
 	run.env.remove("DISPLAY");
 	run.env.remove("WAYLAND_DISPLAY");
+	// As in this executable's own options (asan-options.cpp): the web engine frees some of its
+	// objects through a type of another size.
+	if (run.env.contains("ASAN_OPTIONS"))
+		run.env.insert("ASAN_OPTIONS", run.env.value("ASAN_OPTIONS") + ":new_delete_type_mismatch=0");
 	bool shown = false;
 	QColor last;
 	run.whileRunning = [&](qint64 pid) {
