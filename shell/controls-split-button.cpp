@@ -41,7 +41,8 @@ ControlsSplitButton::ControlsSplitButton(QWidget *mainWindow_, const QString &te
 	mainButton_ = new QPushButton(text);
 	mainButton_->setCheckable(true);
 	mainButton_->setProperty("themeID", themeID);
-	mainButton_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+	// Never narrower than its text: a narrow dock keeps the width its buttons need.
+	mainButton_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 	mainButton_->installEventFilter(this);
 	addWidget(mainButton_);
 }

@@ -448,3 +448,28 @@ TEST_F(ReplayVCamTest, ConfigDialogListsVideoSourcesByteOrderAndKeepsOtherNames)
 }
 
 #include "replay-vcam_test.moc"
+
+// A narrow Controls dock still shows every button's whole text.
+TEST_F(ReplayVCamTest, ANarrowControlsDockKeepsTheButtonsTextsWhole)
+{
+	VYNBasic::SetStandaloneInstance(&main, nullptr);
+	main.SetVirtualCamAvailable(true);
+	main.ResetOutputs();
+	main.CreateVirtualCamButtons();
+	ASSERT_TRUE(main.VirtualCamButton());
+
+	// The dock is never narrower than its contents' minimum: laid out at that width.
+	QWidget *contents = main.ui->controlsDockContents;
+	// A large font, as a theme or a user may set, whatever font the test machine has.
+	QFont large = contents->font();
+	large.setPointSizeF(large.pointSizeF() * 2);
+	contents->setFont(large);
+	contents->resize(contents->minimumSizeHint().width(), contents->sizeHint().height());
+	contents->layout()->activate();
+	for (QPushButton *button :
+	     std::initializer_list<QPushButton *>{main.ui->streamButton, main.ui->recordButton, main.ui->modeSwitch,
+						  main.ui->settingsButton, main.VirtualCamButton()->mainButton()}) {
+		SCOPED_TRACE(button->text().toStdString());
+		EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+	}
+}
