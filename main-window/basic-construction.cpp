@@ -225,6 +225,10 @@ void VYNBasic::CopyToolbarActionProperties()
 				continue;
 			for (const QByteArray &name : action->dynamicPropertyNames())
 				widget->setProperty(name, action->property(name));
+			// The scenes' and the sources' buttons share their texts ("Add", "Remove"); an
+			// assistive tool reads the name, so they are named by what their tips say.
+			if (!action->toolTip().isEmpty() && action->toolTip() != action->text())
+				widget->setAccessibleName(action->toolTip());
 		}
 		KeepToolBarThemeIcons(toolbar);
 	}

@@ -99,6 +99,12 @@ VYNBasicStatusBar::VYNBasicStatusBar(QWidget *parent) : QStatusBar(parent), barW
 	ui->delayFrame->hide();
 	ui->issuesFrame->hide();
 	ui->kbps->hide();
+	// Pictures have no text of their own, and a bare time says not what it counts.
+	ui->statusIcon->setAccessibleName(LocaleText("Basic.Stats.Status"));
+	ui->streamIcon->setAccessibleName(LocaleText("Basic.Stats.Output.Stream"));
+	ui->recordIcon->setAccessibleName(LocaleText("Basic.Stats.Output.Recording"));
+	ui->streamTime->setAccessibleDescription(LocaleText("Basic.Stats.Output.Stream"));
+	ui->recordTime->setAccessibleDescription(LocaleText("Basic.Stats.Output.Recording"));
 
 	ui->message->installEventFilter(new MiddleElider(ui->message));
 	addPermanentWidget(barWidget, 1);

@@ -143,6 +143,8 @@ void VYNPropertiesView::AddInt(vyn_property_t *property, QFormLayout *form, QLab
 	connect(spin, &QSpinBox::valueChanged, AddController(property, spin), &WidgetInfo::ControlChanged);
 
 	*label = new QLabel(Utf8(vyn_property_description(property)));
+	// The row's field is a layout: the label names the box only as its buddy.
+	(*label)->setBuddy(spin);
 	form->addRow(*label, layout);
 }
 
@@ -192,6 +194,7 @@ void VYNPropertiesView::AddFloat(vyn_property_t *property, QFormLayout *form, QL
 	connect(spin, &QDoubleSpinBox::valueChanged, AddController(property, spin), &WidgetInfo::ControlChanged);
 
 	*label = new QLabel(Utf8(vyn_property_description(property)));
+	(*label)->setBuddy(spin);
 	form->addRow(*label, layout);
 }
 

@@ -12,6 +12,7 @@
 #include <vyn-frontend-api.h>
 #include <vyn-output.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -131,6 +132,24 @@ TEST_F(OutputSignalsTest, ALongRecordingNoticeKeepsTheEndOfTheFileName)
 	EXPECT_LT(differing, got.width() * got.height() / 50) << "the end of the file name is shown";
 	EXPECT_EQ(message->toolTip(), message->text());
 	message->setParent(parent);
+}
+
+// The bar's pictures and times say what they stand for to an assistive tool.
+TEST_F(OutputSignalsTest, TheBarsPicturesAndTimesAreNamed)
+{
+	EnglishLocale english(root.userPath("locale"));
+	VYNBasicStatusBar named(&main);
+	auto accessible = [&named](const char *field, QAccessible::Text which) {
+		QAccessibleInterface *iface =
+		    QAccessible::queryAccessibleInterface(named.barWidget->findChild<QWidget *>(field));
+		return iface ? iface->text(which) : QString();
+	};
+	EXPECT_EQ(accessible("statusIcon", QAccessible::Name), "Status");
+	EXPECT_EQ(accessible("streamIcon", QAccessible::Name), "Stream");
+	EXPECT_EQ(accessible("recordIcon", QAccessible::Name), "Recording");
+	EXPECT_EQ(accessible("streamTime", QAccessible::Name), "00:00:00");
+	EXPECT_EQ(accessible("streamTime", QAccessible::Description), "Stream");
+	EXPECT_EQ(accessible("recordTime", QAccessible::Description), "Recording");
 }
 
 TEST_F(OutputSignalsTest, ADelayedStreamCountsDownAndShowsBitrateDropsAndReconnects)

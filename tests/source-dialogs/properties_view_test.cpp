@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -500,4 +501,28 @@ TEST_F(PropertiesViewTest, LongListItemsLeaveTheLabelWhole)
 	EXPECT_LE(combo->geometry().right(), view->viewport()->width());
 	// The open list still shows whole names.
 	EXPECT_GE(combo->view()->minimumWidth(), combo->fontMetrics().horizontalAdvance(combo->itemText(1)));
+}
+
+// A number's box is named by its row's label, also where a slider shares the row.
+TEST_F(PropertiesViewTest, NumberBoxesAreNamedByTheirLabels)
+{
+	Open([] {
+		vyn_properties_t *props = vyn_properties_create();
+		vyn_properties_add_int(props, "width", "Width", 1, 100, 1);
+		vyn_properties_add_int_slider(props, "opacity", "Opacity", 0, 100, 1);
+		vyn_properties_add_float(props, "speed", "Speed", 0.0, 10.0, 0.1);
+		return props;
+	});
+	std::vector<QAbstractSpinBox *> boxes;
+	for (QAbstractSpinBox *box : FindAll<QAbstractSpinBox>())
+		boxes.push_back(box);
+	ASSERT_EQ(boxes.size(), 3u);
+	QStringList names;
+	for (QAbstractSpinBox *box : boxes) {
+		QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box);
+		ASSERT_NE(iface, nullptr);
+		names << iface->text(QAccessible::Name);
+	}
+	names.sort();
+	EXPECT_EQ(names, (QStringList{"Opacity", "Speed", "Width"}));
 }
