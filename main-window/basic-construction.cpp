@@ -9,6 +9,7 @@
 #include "services/twitch-auth.hpp"
 #include "services/vyn-dock.hpp"
 #include "services/youtube-api-wrappers.hpp"
+#include "shell/elided-button-text.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/output-file-naming.hpp"
@@ -90,6 +91,10 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	stats->installEventFilter(buildStats);
 
 	CopyToolbarActionProperties();
+	// A narrow Controls dock cuts their texts in the middle rather than at both ends.
+	for (QPushButton *button : {ui->streamButton, ui->broadcastButton, static_cast<QPushButton *>(ui->recordButton),
+				    ui->modeSwitch, ui->settingsButton, ui->exitButton})
+		ElideButtonText(button);
 
 	// Every edit lands on the undo stack, also while recording is off; each one is saved.
 	connect(&undo_s, &undo_stack::edited, this, &VYNBasic::SaveProject);

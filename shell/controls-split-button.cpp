@@ -1,4 +1,5 @@
 #include "controls-split-button.hpp"
+#include "elided-button-text.hpp"
 
 #include <QEvent>
 #include <QWidget>
@@ -41,9 +42,9 @@ ControlsSplitButton::ControlsSplitButton(QWidget *mainWindow_, const QString &te
 	mainButton_ = new QPushButton(text);
 	mainButton_->setCheckable(true);
 	mainButton_->setProperty("themeID", themeID);
-	// Never narrower than its text: a narrow dock keeps the width its buttons need.
-	mainButton_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+	mainButton_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 	mainButton_->installEventFilter(this);
+	ElideButtonText(mainButton_);
 	addWidget(mainButton_);
 }
 

@@ -54,7 +54,7 @@ TEST(ControlsSplitButton, MainAndIconButtonsCallTheMainWindow)
 	QPushButton *main = split->mainButton();
 	EXPECT_TRUE(main->isCheckable());
 	EXPECT_EQ(main->property("themeID").toString(), "replayBufferButton");
-	EXPECT_EQ(main->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum); // never narrower than its text
+	EXPECT_EQ(main->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
 	EXPECT_EQ(split->iconButton(), nullptr);
 
 	split->insert(99); // clamped: at the end
