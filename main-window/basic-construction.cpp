@@ -10,6 +10,7 @@
 #include "services/twitch-auth.hpp"
 #include "services/vyn-dock.hpp"
 #include "services/youtube-api-wrappers.hpp"
+#include "shell/elided-button-text.hpp"
 #include "shell/dialog-utils.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/output-file-naming.hpp"
@@ -92,6 +93,10 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	stats->installEventFilter(buildStats);
 
 	CopyToolbarActionProperties();
+	// A narrow Controls dock cuts their texts in the middle rather than at both ends.
+	for (QPushButton *button : {ui->streamButton, ui->broadcastButton, static_cast<QPushButton *>(ui->recordButton),
+				    ui->modeSwitch, ui->settingsButton, ui->exitButton})
+		ElideButtonText(button);
 
 	// Every edit lands on the undo stack, also while recording is off; each one is saved.
 	connect(&undo_s, &undo_stack::edited, this, &VYNBasic::SaveProject);
@@ -227,6 +232,10 @@ void VYNBasic::CopyToolbarActionProperties()
 				continue;
 			for (const QByteArray &name : action->dynamicPropertyNames())
 				widget->setProperty(name, action->property(name));
+			// The scenes' and the sources' buttons share their texts ("Add", "Remove"); an
+			// assistive tool reads the name, so they are named by what their tips say.
+			if (!action->toolTip().isEmpty() && action->toolTip() != action->text())
+				widget->setAccessibleName(action->toolTip());
 		}
 		KeepToolBarThemeIcons(toolbar);
 	}

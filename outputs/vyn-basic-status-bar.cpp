@@ -15,6 +15,8 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 #include <QTimer>
 
 #include <cmath>
@@ -61,6 +63,30 @@ VYNBasic *MainOf(QObject *parent)
 	return qobject_cast<VYNBasic *>(parent);
 }
 
+// A notice longer than the bar has room for is drawn with its middle left out, so that the end
+// of a file name stays readable; the label keeps the whole text, also as its tool tip.
+class MiddleElider : public QObject {
+public:
+	using QObject::QObject;
+
+	bool eventFilter(QObject *watched, QEvent *event) override
+	{
+		auto *label = qobject_cast<QLabel *>(watched);
+		if (!label || event->type() != QEvent::Paint)
+			return QObject::eventFilter(watched, event);
+		const QRect area = label->contentsRect();
+		const bool fits = label->fontMetrics().horizontalAdvance(label->text()) <= area.width();
+		label->setToolTip(fits ? QString() : label->text());
+		if (fits)
+			return QObject::eventFilter(watched, event);
+		QPainter painter(label);
+		const QString shown = label->fontMetrics().elidedText(label->text(), Qt::ElideMiddle, area.width());
+		label->style()->drawItemText(&painter, area, int(label->alignment()), label->palette(),
+					     label->isEnabled(), shown, label->foregroundRole());
+		return true;
+	}
+};
+
 } // namespace
 
 VYNBasicStatusBar::VYNBasicStatusBar(QWidget *parent) : QStatusBar(parent), barWidget(new StatusBarWidget(this))
@@ -73,7 +99,14 @@ VYNBasicStatusBar::VYNBasicStatusBar(QWidget *parent) : QStatusBar(parent), barW
 	ui->delayFrame->hide();
 	ui->issuesFrame->hide();
 	ui->kbps->hide();
+	// Pictures have no text of their own, and a bare time says not what it counts.
+	ui->statusIcon->setAccessibleName(LocaleText("Basic.Stats.Status"));
+	ui->streamIcon->setAccessibleName(LocaleText("Basic.Stats.Output.Stream"));
+	ui->recordIcon->setAccessibleName(LocaleText("Basic.Stats.Output.Recording"));
+	ui->streamTime->setAccessibleDescription(LocaleText("Basic.Stats.Output.Stream"));
+	ui->recordTime->setAccessibleDescription(LocaleText("Basic.Stats.Output.Recording"));
 
+	ui->message->installEventFilter(new MiddleElider(ui->message));
 	addPermanentWidget(barWidget, 1);
 	setMinimumHeight(barWidget->height());
 

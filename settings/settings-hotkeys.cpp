@@ -358,7 +358,36 @@ void VYNBasicSettings::FilterHotkeyRows(const QString &text, vyn_key_combination
 	const QString lower = text.toLower();
 	const bool anyKey = IsEmptyCombination(key);
 	std::vector<vyn_key_combination_t> combos;
+	// A group heading, and the spacers above it, show only while a row of its group does.
+	struct Heading {
+		QWidget *label = nullptr;
+		std::vector<QSpacerItem *> spacers;
+		bool anyShown = false;
+	} heading;
+	std::vector<QSpacerItem *> spacersAbove;
+	auto closeHeading = [&heading] {
+		if (!heading.label)
+			return;
+		heading.label->setVisible(heading.anyShown);
+		for (QSpacerItem *spacer : heading.spacers)
+			spacer->changeSize(0, heading.anyShown ? 10 : 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+		heading = Heading();
+	};
 	for (int row = 0; row < layout->rowCount(); row++) {
+		if (QLayoutItem *spanning = layout->itemAt(row, QFormLayout::SpanningRole)) {
+			if (QSpacerItem *spacer = spanning->spacerItem()) {
+				spacersAbove.push_back(spacer);
+				continue;
+			}
+			if (qobject_cast<QLabel *>(spanning->widget())) {
+				closeHeading();
+				heading.label = spanning->widget();
+				heading.spacers = std::move(spacersAbove);
+			}
+			spacersAbove.clear();
+			continue;
+		}
+		spacersAbove.clear();
 		QLayoutItem *labelItem = layout->itemAt(row, QFormLayout::LabelRole);
 		auto *label = labelItem ? qobject_cast<VYNHotkeyLabel *>(labelItem->widget()) : nullptr;
 		if (!label)
@@ -378,7 +407,10 @@ void VYNBasicSettings::FilterHotkeyRows(const QString &text, vyn_key_combination
 		label->setVisible(show);
 		if (field)
 			field->setVisible(show);
+		heading.anyShown = heading.anyShown || show;
 	}
+	closeHeading();
+	layout->invalidate();
 	layout->setEnabled(true);
 }
 

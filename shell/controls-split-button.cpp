@@ -1,4 +1,5 @@
 #include "controls-split-button.hpp"
+#include "elided-button-text.hpp"
 
 #include <QEvent>
 #include <QWidget>
@@ -43,6 +44,7 @@ ControlsSplitButton::ControlsSplitButton(QWidget *mainWindow_, const QString &te
 	mainButton_->setProperty("themeID", themeID);
 	mainButton_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 	mainButton_->installEventFilter(this);
+	ElideButtonText(mainButton_);
 	addWidget(mainButton_);
 }
 

@@ -10,6 +10,7 @@
 #include "shell/spin-box-ignore-scroll.hpp"
 #include "shell/vyn-plain-text-edit.hpp"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,6 +143,8 @@ void VYNPropertiesView::AddInt(vyn_property_t *property, QFormLayout *form, QLab
 	connect(spin, &QSpinBox::valueChanged, AddController(property, spin), &WidgetInfo::ControlChanged);
 
 	*label = new QLabel(Utf8(vyn_property_description(property)));
+	// The row's field is a layout: the label names the box only as its buddy.
+	(*label)->setBuddy(spin);
 	form->addRow(*label, layout);
 }
 
@@ -191,6 +194,7 @@ void VYNPropertiesView::AddFloat(vyn_property_t *property, QFormLayout *form, QL
 	connect(spin, &QDoubleSpinBox::valueChanged, AddController(property, spin), &WidgetInfo::ControlChanged);
 
 	*label = new QLabel(Utf8(vyn_property_description(property)));
+	(*label)->setBuddy(spin);
 	form->addRow(*label, layout);
 }
 
@@ -349,6 +353,14 @@ QWidget *VYNPropertiesView::AddList(vyn_property_t *property, bool &warning)
 	const bool editable = type == VYN_COMBO_TYPE_EDITABLE;
 	combo->setEditable(editable);
 	combo->setMaxVisibleItems(40);
+	// A long item name must not squeeze the row's label: the closed combo takes the width the
+	// row has and its open list shows whole names.
+	combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+	combo->setMinimumContentsLength(16);
+	int widest = 0;
+	for (int i = 0; i < combo->count(); i++)
+		widest = std::max(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+	combo->view()->setMinimumWidth(widest + combo->fontMetrics().averageCharWidth() * 4);
 	combo->setToolTip(ToolTipOf(property));
 
 	WidgetInfo *info = AddController(property, combo);
@@ -372,10 +384,13 @@ QWidget *VYNPropertiesView::AddList(vyn_property_t *property, bool &warning)
 			warning = true;
 	} else if (count > 0) {
 		// A value that matches no item is shown as it is, marked, and left in the settings until
-		// the user picks an item: opening the view must not change what it shows.
+		// the user picks an item: opening the view must not change what it shows. A value never
+		// set is no choice yet: the combo is left empty, unmarked.
 		combo->setCurrentIndex(-1);
-		combo->setPlaceholderText(ValueText(stored));
-		warning = true;
+		if (vyn_data_has_user_value(editedSettings, name)) {
+			combo->setPlaceholderText(ValueText(stored));
+			warning = true;
+		}
 	}
 
 	connect(combo, &QComboBox::currentIndexChanged, info, &WidgetInfo::ControlChanged);

@@ -5,11 +5,13 @@
 #include "shell/vyn-app.hpp"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 
@@ -243,8 +245,18 @@ void VYNPropertiesView::BuildPropertyRow(vyn_property_t *property, QFormLayout *
 
 	const bool enabled = vyn_property_enabled(property);
 	if (label) {
-		if (warning)
+		if (warning) {
 			label->setObjectName("errorLabel");
+			// Picking an item of the list is a valid choice: the mark goes at once.
+			if (auto *combo = qobject_cast<QComboBox *>(widget))
+				connect(combo, &QComboBox::currentIndexChanged, label, [label](int index) {
+					if (index < 0 || label->objectName().isEmpty())
+						return;
+					label->setObjectName(QString());
+					label->style()->unpolish(label);
+					label->style()->polish(label);
+				});
+		}
 		if (labelMinWidth != 0) {
 			label->setMinimumWidth(labelMinWidth);
 			label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -14,6 +14,7 @@
 #include <vyn-engine.h>
 #include <vyn-frontend-api.h>
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -162,6 +163,26 @@ TEST_F(BasicFixture, ToolbarButtonsCarryTheirActionsThemes)
 	main->CopyToolbarActionProperties();
 	EXPECT_EQ(ui.scenesToolbar->widgetForAction(ui.actionSceneUp)->property("themeID2").toString(), "extra");
 	EXPECT_FALSE(ui.scenesToolbar->widgetForAction(ui.actionSceneDown)->property("themeID2").isValid());
+}
+
+// An assistive tool tells the scenes' buttons from the sources' ones by their names.
+TEST_F(BasicFixture, SceneAndSourceToolbarButtonsHaveNamesOfTheirOwn)
+{
+	QStringList names;
+	for (QToolBar *toolbar : {ui.scenesToolbar, ui.sourcesToolbar}) {
+		for (QAction *action : toolbar->actions()) {
+			QWidget *widget = toolbar->widgetForAction(action);
+			if (action->isSeparator() || !widget)
+				continue;
+			QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+			ASSERT_NE(iface, nullptr);
+			const QString name = iface->text(QAccessible::Name);
+			EXPECT_FALSE(name.isEmpty()) << action->objectName().toStdString();
+			EXPECT_FALSE(names.contains(name)) << name.toStdString() << " twice";
+			names << name;
+		}
+	}
+	EXPECT_GE(names.size(), 9);
 }
 
 TEST_F(BasicFixture, ActionsGetTheirPlatformShortcutsAndRoles)

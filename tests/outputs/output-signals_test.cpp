@@ -12,8 +12,10 @@
 #include <vyn-frontend-api.h>
 #include <vyn-output.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -94,6 +96,60 @@ TEST_F(OutputSignalsTest, RecordingTimeRunsStandsStillWhilePausedAndNamesTheFile
 	EXPECT_EQ(text("message"), "Recording saved to /tmp/a.mkv");
 	EXPECT_FALSE(main.DiskSpaceTimer()->isActive());
 	EXPECT_EQ(main.ui->recordButton->text(), "Start Recording");
+}
+
+// A notice longer than the bar keeps the end of the file name: its middle is left out.
+TEST_F(OutputSignalsTest, ALongRecordingNoticeKeepsTheEndOfTheFileName)
+{
+	EnglishLocale english(root.userPath("locale"));
+	const QString path = QStringLiteral("/home/someone/Videos/some folder/2026-12-28 07-31-42.mkv");
+	main.OutputHandler()->SetLastRecordingPath(path.toStdString());
+	main.RecordingStop(VYN_OUTPUT_SUCCESS, QString());
+	auto *message = bar->barWidget->findChild<QLabel *>("message");
+	EXPECT_EQ(message->text(), "Recording saved to " + path);
+
+	// Drawn alone at half the width it needs, outside the bar's layout.
+	QWidget *parent = message->parentWidget();
+	QWidget holder;
+	message->setParent(&holder);
+	message->resize(message->fontMetrics().horizontalAdvance(message->text()) / 2, message->sizeHint().height());
+	const QImage shown = message->grab().toImage();
+	QLabel expected(
+	    message->fontMetrics().elidedText(message->text(), Qt::ElideMiddle, message->contentsRect().width()));
+	expected.setFont(message->font());
+	expected.setPalette(message->palette());
+	expected.setAlignment(message->alignment());
+	expected.setContentsMargins(message->contentsMargins());
+	expected.resize(message->size());
+	// Both are drawn the same way but may differ in the background under the text.
+	const QImage want = expected.grab().toImage().convertToFormat(QImage::Format_RGB32);
+	const QImage got = shown.convertToFormat(QImage::Format_RGB32);
+	ASSERT_EQ(got.size(), want.size());
+	int differing = 0;
+	for (int y = 0; y < got.height(); y++)
+		for (int x = 0; x < got.width(); x++)
+			differing += qAbs(qGray(got.pixel(x, y)) - qGray(want.pixel(x, y))) > 64;
+	EXPECT_LT(differing, got.width() * got.height() / 50) << "the end of the file name is shown";
+	EXPECT_EQ(message->toolTip(), message->text());
+	message->setParent(parent);
+}
+
+// The bar's pictures and times say what they stand for to an assistive tool.
+TEST_F(OutputSignalsTest, TheBarsPicturesAndTimesAreNamed)
+{
+	EnglishLocale english(root.userPath("locale"));
+	VYNBasicStatusBar named(&main);
+	auto accessible = [&named](const char *field, QAccessible::Text which) {
+		QAccessibleInterface *iface =
+		    QAccessible::queryAccessibleInterface(named.barWidget->findChild<QWidget *>(field));
+		return iface ? iface->text(which) : QString();
+	};
+	EXPECT_EQ(accessible("statusIcon", QAccessible::Name), "Status");
+	EXPECT_EQ(accessible("streamIcon", QAccessible::Name), "Stream");
+	EXPECT_EQ(accessible("recordIcon", QAccessible::Name), "Recording");
+	EXPECT_EQ(accessible("streamTime", QAccessible::Name), "00:00:00");
+	EXPECT_EQ(accessible("streamTime", QAccessible::Description), "Stream");
+	EXPECT_EQ(accessible("recordTime", QAccessible::Description), "Recording");
 }
 
 TEST_F(OutputSignalsTest, ADelayedStreamCountsDownAndShowsBitrateDropsAndReconnects)

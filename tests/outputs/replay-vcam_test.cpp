@@ -24,6 +24,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -452,3 +455,47 @@ TEST_F(ReplayVCamTest, ConfigDialogListsVideoSourcesByteOrderAndKeepsOtherNames)
 }
 
 #include "replay-vcam_test.moc"
+
+// A narrow Controls dock cuts the buttons' texts in the middle, not at both ends.
+TEST_F(ReplayVCamTest, ANarrowControlsDockElidesTheButtonsTexts)
+{
+	VYNBasic::SetStandaloneInstance(&main, nullptr);
+	main.SetVirtualCamAvailable(true);
+	main.ResetOutputs();
+	main.CreateVirtualCamButtons();
+	ASSERT_TRUE(main.VirtualCamButton());
+
+	for (QPushButton *button :
+	     std::initializer_list<QPushButton *>{main.ui->streamButton, main.VirtualCamButton()->mainButton()}) {
+		SCOPED_TRACE(button->text().toStdString());
+		// Drawn alone at half the width its text needs.
+		QWidget *parent = button->parentWidget();
+		QWidget holder;
+		const int minimumWidth = button->minimumWidth();
+		button->setParent(&holder);
+		button->setMinimumWidth(0);
+		button->resize(button->fontMetrics().horizontalAdvance(button->text()) / 2,
+			       button->sizeHint().height());
+		const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+		QStyleOptionButton option;
+		option.initFrom(button);
+		const QRect area = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+		QPushButton expected(button->fontMetrics().elidedText(button->text(), Qt::ElideMiddle, area.width()));
+		expected.setFont(button->font());
+		expected.setCheckable(true);
+		expected.setChecked(button->isChecked());
+		expected.setEnabled(button->isEnabled());
+		expected.resize(button->size());
+		const QImage want = expected.grab().toImage().convertToFormat(QImage::Format_RGB32);
+		ASSERT_EQ(shown.size(), want.size());
+		int differing = 0;
+		for (int y = 0; y < shown.height(); y++)
+			for (int x = 0; x < shown.width(); x++)
+				differing += qAbs(qGray(shown.pixel(x, y)) - qGray(want.pixel(x, y))) > 64;
+		EXPECT_LT(differing, shown.width() * shown.height() / 50);
+		EXPECT_EQ(button->toolTip(), button->text()) << "the whole text while it is cut";
+		button->setParent(parent);
+		button->setMinimumWidth(minimumWidth);
+	}
+}

@@ -288,6 +288,44 @@ TEST_F(HotkeysPageTest, FiltersByTextAndKeyAndResets)
 	EXPECT_FALSE(dialog->hotkeysModified);
 }
 
+TEST_F(HotkeysPageTest, FilterHidesTheHeadingsOfGroupsWithNoRowShown)
+{
+	VYNSource alpha = Adopt(vyn_source_create("color_source_v3", "Alpha", nullptr, nullptr));
+	vyn_hotkey_register_source(alpha, "alpha.show", "Show Alpha", Noop, nullptr);
+	VYNSource zeta = Adopt(vyn_source_create("color_source_v3", "Zeta", nullptr, nullptr));
+	vyn_hotkey_register_source(zeta, "zeta.show", "Show Zeta", Noop, nullptr);
+	BuildPage();
+
+	// Headings shown, and the height of the spacers shown, top to bottom.
+	auto shown = [this] {
+		std::vector<std::string> headings;
+		int spacing = 0;
+		QFormLayout *page = Page();
+		for (int i = 0; page && i < page->rowCount(); i++) {
+			QLayoutItem *span = page->itemAt(i, QFormLayout::SpanningRole);
+			if (!span)
+				continue;
+			if (QSpacerItem *spacer = span->spacerItem())
+				spacing += spacer->sizeHint().height();
+			else if (auto *header = qobject_cast<QLabel *>(span->widget()); header && !header->isHidden())
+				headings.push_back(header->text().toStdString());
+		}
+		return std::make_pair(headings, spacing);
+	};
+	const auto all = shown();
+	EXPECT_EQ(all.first, (std::vector<std::string>{"Alpha", "Zeta"}));
+
+	Form().hotkeyFilterSearch->setText("zeta");
+	const auto filtered = shown();
+	EXPECT_EQ(filtered.first, (std::vector<std::string>{"Zeta"}));
+	EXPECT_LT(filtered.second, all.second) << "the spacers above a hidden heading take no room";
+	Form().hotkeyFilterSearch->setText("nothing like it");
+	EXPECT_TRUE(shown().first.empty());
+
+	Form().hotkeyFilterSearch->setText(QString());
+	EXPECT_EQ(shown(), all);
+}
+
 TEST_F(HotkeysPageTest, BuiltOnceOnTheFirstVisitAndRebuiltOnRegistryChanges)
 {
 	const vyn_hotkey_id first = vyn_hotkey_register_frontend("test.first", "First", Noop, nullptr);

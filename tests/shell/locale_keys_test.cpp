@@ -1,6 +1,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -116,4 +117,25 @@ TEST(LocaleKeysTest, EveryKeyUsedInTheFormsHasAnEnglishText)
 	EXPECT_GT(forms, 1);
 	missing.removeDuplicates();
 	EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+}
+
+// A key given twice reads as its last entry only: two different texts of one key means one of
+// them silently loses.
+TEST(LocaleKeys, AKeyGivenTwiceHasOneText)
+{
+	QFile file(QStringLiteral(VYN_SOURCE_DIR) + "/data/locale/en-US.ini");
+	ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+	static const QRegularExpression entry("^([^;#=\\s][^=]*)=\"");
+	QHash<QString, QString> seen;
+	QStringList twice;
+	for (const QByteArray &line : file.readAll().split('\n')) {
+		const auto match = entry.match(QString::fromUtf8(line));
+		if (!match.hasMatch())
+			continue;
+		const QString text = QString::fromUtf8(line).mid(match.capturedEnd(1) + 1);
+		if (seen.contains(match.captured(1)) && seen.value(match.captured(1)) != text)
+			twice << match.captured(1);
+		seen.insert(match.captured(1), text);
+	}
+	EXPECT_TRUE(twice.isEmpty()) << twice.join(", ").toStdString();
 }

@@ -211,8 +211,7 @@ TEST(PermissionsStartupTest, FirstRunWaitsAtTheDialog)
 	run.whileRunning = [&](qint64 pid) {
 		QElapsedTimer timer;
 		timer.start();
-		while (!(reached = LogText(root).contains("[macOS] Permission for screen capture")) &&
-		       timer.elapsed() < 30000)
+		while (!(reached = LogText(root).contains("Permission for screen capture")) && timer.elapsed() < 30000)
 			std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		// Nobody answers the dialog here: the run stays there.
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));

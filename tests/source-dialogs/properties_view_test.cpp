@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -102,7 +104,26 @@ TEST_F(PropertiesViewTest, RowsAppearOnTheNextTurnWithLabelsAndNothingIsWrittenO
 	EXPECT_EQ(vyn_data_get_int(settings, "count"), 40);
 	combo->setCurrentIndex(1);
 	EXPECT_STREQ(vyn_data_get_string(settings, "mode"), "slow");
-	EXPECT_EQ(RowLabel(combo)->objectName(), "errorLabel"); // marks are refreshed by the next rebuild
+	EXPECT_NE(RowLabel(combo)->objectName(), "errorLabel"); // a picked item is a valid choice
+}
+
+// A list value never set (a new source) is no choice yet: an empty combo, no mark, no "0".
+TEST_F(PropertiesViewTest, UnsetListValueShowsNoPlaceholderAndNoMark)
+{
+	Open([] {
+		vyn_properties_t *props = vyn_properties_create();
+		vyn_property_t *list =
+		    vyn_properties_add_list(props, "window", "Window", VYN_COMBO_TYPE_LIST, VYN_COMBO_FORMAT_INT);
+		vyn_property_list_add_int(list, "[xterm] one", 4711);
+		vyn_property_list_add_int(list, "[xterm] two", 4712);
+		return props;
+	});
+	auto *combo = Find<QComboBox>();
+	ASSERT_NE(combo, nullptr);
+	EXPECT_EQ(combo->currentIndex(), -1);
+	EXPECT_EQ(combo->placeholderText(), "");
+	EXPECT_NE(RowLabel(combo)->objectName(), "errorLabel");
+	EXPECT_FALSE(vyn_data_has_user_value(settings, "window"));
 }
 
 TEST_F(PropertiesViewTest, BurstOfEditsGivesVisualUpdatesAtOnceAndOneUpdateWithTheSettingsBeforeIt)
@@ -518,4 +539,56 @@ TEST_F(PropertiesViewTest, APathTypedIntoTheImageFileFieldIsTakenAsBrowsingToIt)
 		}
 	}
 	view.reset();
+}
+
+// A list with long item names fits the view's width; its row's label keeps its whole text.
+TEST_F(PropertiesViewTest, LongListItemsLeaveTheLabelWhole)
+{
+	Open([] {
+		vyn_properties_t *props = vyn_properties_create();
+		vyn_property_t *list = vyn_properties_add_list(props, "level", "Page permissions", VYN_COMBO_TYPE_LIST,
+							       VYN_COMBO_FORMAT_INT);
+		vyn_property_list_add_int(list, "No access", 0);
+		vyn_property_list_add_int(list,
+					  "Advanced access (change scenes and transitions, start and stop the "
+					  "replay buffer and the virtual camera)",
+					  1);
+		return props;
+	});
+	view->resize(640, 300);
+	view->show();
+	auto *combo = Find<QComboBox>();
+	ASSERT_NE(combo, nullptr);
+	QLabel *label = RowLabel(combo);
+	ASSERT_NE(label, nullptr);
+	ASSERT_EVENTUALLY(label->isVisible(), 5000);
+	QApplication::processEvents();
+	EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+	EXPECT_LE(combo->geometry().right(), view->viewport()->width());
+	// The open list still shows whole names.
+	EXPECT_GE(combo->view()->minimumWidth(), combo->fontMetrics().horizontalAdvance(combo->itemText(1)));
+}
+
+// A number's box is named by its row's label, also where a slider shares the row.
+TEST_F(PropertiesViewTest, NumberBoxesAreNamedByTheirLabels)
+{
+	Open([] {
+		vyn_properties_t *props = vyn_properties_create();
+		vyn_properties_add_int(props, "width", "Width", 1, 100, 1);
+		vyn_properties_add_int_slider(props, "opacity", "Opacity", 0, 100, 1);
+		vyn_properties_add_float(props, "speed", "Speed", 0.0, 10.0, 0.1);
+		return props;
+	});
+	std::vector<QAbstractSpinBox *> boxes;
+	for (QAbstractSpinBox *box : FindAll<QAbstractSpinBox>())
+		boxes.push_back(box);
+	ASSERT_EQ(boxes.size(), 3u);
+	QStringList names;
+	for (QAbstractSpinBox *box : boxes) {
+		QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box);
+		ASSERT_NE(iface, nullptr);
+		names << iface->text(QAccessible::Name);
+	}
+	names.sort();
+	EXPECT_EQ(names, (QStringList{"Opacity", "Speed", "Width"}));
 }

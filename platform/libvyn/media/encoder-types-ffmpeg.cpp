@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/hwcontext.h>
+#include <libavutil/log.h>
 }
 
 #include <cstring>
@@ -144,8 +145,14 @@ bool deviceOpens(AVHWDeviceType device)
 {
 	if (device == AV_HWDEVICE_TYPE_NONE)
 		return true;
+	// A machine without the device's driver is the common case, not an error worth a line:
+	// FFmpeg's own message of it is kept out of the log.
+	const int level = av_log_get_level();
+	av_log_set_level(AV_LOG_QUIET);
 	AVBufferRef *ctx = nullptr;
-	if (av_hwdevice_ctx_create(&ctx, device, nullptr, nullptr, 0) < 0)
+	const int result = av_hwdevice_ctx_create(&ctx, device, nullptr, nullptr, 0);
+	av_log_set_level(level);
+	if (result < 0)
 		return false;
 	av_buffer_unref(&ctx);
 	return true;
@@ -192,6 +199,8 @@ std::string ffmpegEncoderOptions(const std::string &ffmpegEncoder, vyn_data_t *s
 	std::string options;
 	const std::string rc = text(settings, "rate_control");
 	if (ffmpegEncoder == "libx265") {
+		// Its banner and statistics would go to the terminal, not to our log.
+		append(options, "x265-params", "log-level=error");
 		append(options, "tune", text(settings, "tune"));
 	} else if (ffmpegEncoder == "libsvtav1") {
 		if (rc == "CRF")

@@ -203,6 +203,7 @@ private:
 			return;
 		}
 		bool ready = false;
+		bool changed = false;
 		while (!stopping()) {
 			const pa_stream_state_t st = pa_stream_get_state(stream);
 			if (!PA_STREAM_IS_GOOD(st) || !PA_CONTEXT_IS_GOOD(pa_context_get_state(session.context)))
@@ -213,15 +214,20 @@ private:
 			}
 			{
 				std::lock_guard lock(mutex);
-				if (generation != gen)
-					break;
+				changed = generation != gen;
 			}
+			if (changed)
+				break;
 			// Woken by stop() or a settings change at least every 100 ms.
 			pa_mainloop_prepare(session.loop, 100000);
 			pa_mainloop_poll(session.loop);
 			pa_mainloop_dispatch(session.loop);
 		}
-		if (!stopping()) {
+		// A device left for another one in the settings did not go away; the next one starts
+		// afresh and says once if it cannot be recorded.
+		if (changed)
+			state = State::Unknown;
+		else if (!stopping()) {
 			if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(session.context)))
 				enter(State::NoServer, id, "");
 			else if (!ready)

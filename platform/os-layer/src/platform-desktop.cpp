@@ -25,17 +25,24 @@ void PlatformState::Record(std::string call)
 
 namespace {
 
+// The system's name is said only where these permissions are the system's.
+#ifdef __APPLE__
+#define VYN_PERMISSION_PREFIX "[macOS] "
+#else
+#define VYN_PERMISSION_PREFIX ""
+#endif
+
 const char *PermissionLogLine(MacPermission kind)
 {
 	switch (kind) {
 	case MacPermission::Microphone:
-		return "[macOS] Permission for audio device access %s.";
+		return VYN_PERMISSION_PREFIX "Permission for audio device access %s.";
 	case MacPermission::Camera:
-		return "[macOS] Permission for video device access %s.";
+		return VYN_PERMISSION_PREFIX "Permission for video device access %s.";
 	case MacPermission::ScreenCapture:
-		return "[macOS] Permission for screen capture %s.";
+		return VYN_PERMISSION_PREFIX "Permission for screen capture %s.";
 	case MacPermission::Accessibility:
-		return "[macOS] Permission for accessibility %s.";
+		return VYN_PERMISSION_PREFIX "Permission for accessibility %s.";
 	}
 	return nullptr;
 }

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,5 +93,27 @@ TEST_F(AudioCapture, WithoutAServerTheListHoldsDefaultAndTheCaptureSaysOnceWhyIt
 	ASSERT_EVENTUALLY(log.count("cannot be recorded") == 2, 20000);
 	ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=vyn_test_sink"}));
 	EXPECT_EVENTUALLY(log.count("device 'vyn_test_sink.monitor' is back") == 2, 20000);
+	vyn_source_release(capture);
+}
+
+// A device changed in the settings did not go away: nothing is said of the one left, only of a
+// chosen one that cannot be recorded.
+TEST_F(AudioCapture, ChangingTheDeviceSaysNothingOfTheDeviceLeft)
+{
+	QString why;
+	ASSERT_TRUE(server.start(modules, &why)) << why.toStdString();
+	LogCapture log;
+	vyn_source_t *capture = vyn_source_create("coreaudio_input_capture", "Mic", nullptr, nullptr);
+	vyn_data_t *settings = vyn_data_create();
+	for (const char *device : {"default", "vyn_null_source", "default", "vyn_missing_source"}) {
+		vyn_data_set_string(settings, "device_id", device);
+		vyn_source_update(capture, settings);
+		// Long enough for the stream to open; the missing one below says when all were handled.
+		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+	}
+	vyn_data_release(settings);
+	ASSERT_EVENTUALLY(log.contains("device 'vyn_missing_source' cannot be recorded"), 20000);
+	EXPECT_EQ(log.count("cannot be recorded"), 1u);
+	EXPECT_FALSE(log.contains("went away"));
 	vyn_source_release(capture);
 }

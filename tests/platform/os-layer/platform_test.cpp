@@ -15,6 +15,12 @@
 
 namespace {
 
+#ifdef __APPLE__
+#define PREFIX "[macOS] "
+#else
+#define PREFIX "" // no other system's name on this one
+#endif
+
 std::string Calls()
 {
 	char *text = standin_platform_calls();
@@ -158,17 +164,17 @@ TEST_F(PlatformTest, PermissionsAreGrantedUnlessToldOtherwise)
 	EXPECT_EQ(CheckMacPermission(MacPermission::Camera, false), MacPermissionStatus::Granted);
 	EXPECT_EQ(CheckMacPermission(MacPermission::ScreenCapture, false), MacPermissionStatus::Granted);
 	EXPECT_EQ(CheckMacPermission(MacPermission::Accessibility, false), MacPermissionStatus::Granted);
-	EXPECT_EQ(log.texts(), (std::vector<std::string>{"[macOS] Permission for audio device access granted.",
-							 "[macOS] Permission for video device access granted.",
-							 "[macOS] Permission for screen capture granted.",
-							 "[macOS] Permission for accessibility granted."}));
+	EXPECT_EQ(log.texts(), (std::vector<std::string>{PREFIX "Permission for audio device access granted.",
+							 PREFIX "Permission for video device access granted.",
+							 PREFIX "Permission for screen capture granted.",
+							 PREFIX "Permission for accessibility granted."}));
 	EXPECT_TRUE(log.contains("granted", LOG_INFO));
 
 	// A restricted camera is not asked for, and reads as denied.
 	log.clear();
 	standin_platform_set_permission(1, 1);
 	EXPECT_EQ(CheckMacPermission(MacPermission::Camera, true), MacPermissionStatus::Restricted);
-	EXPECT_EQ(log.texts(), (std::vector<std::string>{"[macOS] Permission for video device access denied."}));
+	EXPECT_EQ(log.texts(), (std::vector<std::string>{PREFIX "Permission for video device access denied."}));
 
 	// Undecided devices and denied screen capture are asked for; nobody answers here.
 	standin_platform_set_permission(0, 0);
