@@ -250,8 +250,9 @@ TEST_F(ReplayVCamTest, PausingWhileTheReplayBufferRunsWarnsUntilToldNotTo)
 	EXPECT_TRUE(main.ReplayBufferButton()->iconButton()->isEnabled());
 	main.PauseRecording();
 	ASSERT_TRUE(recordingPausedFlag.load());
-	QTest::qWait(100);
-	QCoreApplication::processEvents();
+	// A box the pause asked for would be queued by now.
+	for (int round = 0; round < 5; round++)
+		QCoreApplication::processEvents();
 	EXPECT_EQ(answers.seen().size(), 1);
 
 	main.StopRecording();

@@ -103,7 +103,7 @@ TEST_F(TempRootTest, ACollectionWithAPageStartsOffscreenShowsThePageAndEndsClean
 				last = image.pixelColor(image.width() / 2, image.height() / 2);
 				shown = shown || Near(last, colour);
 			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		}
 		kill(pid_t(pid), SIGINT);
 	};
