@@ -44,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 struct Played {
 	bool opened = false;
 	int packets = 0, frames = 0, damaged = 0;
+	bool cutShort = false;           // the last packet runs past the end of the file
 	double lastPts = -1;             // seconds, of the last video frame
 	int lastTenths = -1;             // the clock pattern of the last frame decoded
 	std::vector<std::string> errors; // FFmpeg's error lines while reading
@@ -113,6 +114,15 @@ Played play(const std::string &path)
 			// Reading stops at the premature end, whatever the demuxer calls it.
 			while (av_read_frame(format, packet) >= 0) {
 				if (packet->stream_index == stream) {
+					// A kill in the middle of a write leaves the last packet short: the
+					// demuxer flags it, and a player drops it. Any packet after it is damage.
+					if (p.cutShort)
+						p.damaged++;
+					if (packet->flags & AV_PKT_FLAG_CORRUPT) {
+						p.cutShort = true;
+						av_packet_unref(packet);
+						continue;
+					}
 					p.packets++;
 					if (avcodec_send_packet(decoder, packet) < 0)
 						p.damaged++;
