@@ -3,7 +3,7 @@
 
 #include <curl/curl.h>
 
-#include <dlfcn.h>
+#include <util/library-symbols.hpp>
 
 #include <atomic>
 
@@ -50,31 +50,24 @@ struct CurlApi {
 	void (*slist_free_all)(curl_slist *list);
 };
 
-template <typename Function> bool Resolve(void *library, const char *name, Function &function)
-{
-	function = reinterpret_cast<Function>(dlsym(library, name));
-	return function != nullptr;
-}
-
 // Opened and set up once for the whole process; null with why set when libcurl is missing.
 const CurlApi *Curl(std::string &why)
 {
 	static std::string failure;
 	static const CurlApi *api = []() -> const CurlApi * {
 		static CurlApi table{};
-		void *library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-		if (!library || !(Resolve(library, "curl_global_init", table.global_init) &&
-				  Resolve(library, "curl_easy_init", table.easy_init) &&
-				  Resolve(library, "curl_easy_setopt", table.easy_setopt) &&
-				  Resolve(library, "curl_easy_perform", table.easy_perform) &&
-				  Resolve(library, "curl_easy_getinfo", table.easy_getinfo) &&
-				  Resolve(library, "curl_easy_cleanup", table.easy_cleanup) &&
-				  Resolve(library, "curl_easy_strerror", table.easy_strerror) &&
-				  Resolve(library, "curl_slist_append", table.slist_append) &&
-				  Resolve(library, "curl_slist_free_all", table.slist_free_all))) {
-			const char *cause = dlerror();
-			failure =
-			    std::string("libcurl could not be opened: ") + (cause ? cause : "a function is missing");
+		util::LibrarySymbols library("libcurl.so.4");
+		library.resolve("curl_global_init", table.global_init)
+		    .resolve("curl_easy_init", table.easy_init)
+		    .resolve("curl_easy_setopt", table.easy_setopt)
+		    .resolve("curl_easy_perform", table.easy_perform)
+		    .resolve("curl_easy_getinfo", table.easy_getinfo)
+		    .resolve("curl_easy_cleanup", table.easy_cleanup)
+		    .resolve("curl_easy_strerror", table.easy_strerror)
+		    .resolve("curl_slist_append", table.slist_append)
+		    .resolve("curl_slist_free_all", table.slist_free_all);
+		if (!library.ok()) {
+			failure = "libcurl could not be opened: " + library.why();
 			return nullptr;
 		}
 		table.global_init(CURL_GLOBAL_ALL);

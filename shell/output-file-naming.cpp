@@ -48,26 +48,13 @@ void ReplaceAll(std::string &text, char from, char to)
 			c = to;
 }
 
-// Sub-folders of the format stay below the recording folder: an absolute start, "." and ".."
-// are taken out, whatever the profile holds.
-std::string NameInsideFolder(std::string name)
+// Sub-folders of the format stay below the recording folder, whatever the profile holds.
+std::string NameInsideFolder(const std::string &name)
 {
-	ReplaceAll(name, '\\', '/');
-	std::string result;
-	size_t start = 0;
-	while (start <= name.size()) {
-		size_t end = name.find('/', start);
-		if (end == std::string::npos)
-			end = name.size();
-		const std::string part = name.substr(start, end - start);
-		if (!part.empty() && part != "." && part != "..") {
-			if (!result.empty())
-				result += '/';
-			result += part;
-		}
-		start = end + 1;
-	}
-	return result.empty() ? std::string("_") : result;
+	char *inside = os_name_inside_folder(name.c_str());
+	std::string result = inside;
+	bfree(inside);
+	return result;
 }
 
 bool IsFolder(const char *path)

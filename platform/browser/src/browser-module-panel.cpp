@@ -12,7 +12,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 
-#include <dlfcn.h>
+#include <util/library-symbols.hpp>
 
 // Qt's own setter of the context that every GL context of the application shares with.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
@@ -53,18 +53,17 @@ void ShareGlContexts()
 }
 
 // Opened once, on first use, and kept until the process ends; null when it cannot be opened.
-void *WebLibrary()
+util::LibrarySymbols *WebLibrary()
 {
-	static void *const lib = [] {
+	static util::LibrarySymbols *const lib = []() -> util::LibrarySymbols * {
 		ShareGlContexts();
 		const QByteArray path = QFile::encodeName(WebLibraryPath());
-		void *opened = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-		if (!opened) {
-			const char *why = dlerror();
-			blog(LOG_WARNING, "[browser] The web engine could not be opened: %s",
-			     why ? why : path.constData());
+		static util::LibrarySymbols opened(path.constData());
+		if (!opened.ok()) {
+			blog(LOG_WARNING, "[browser] The web engine could not be opened: %s", opened.why().c_str());
+			return nullptr;
 		}
-		return opened;
+		return &opened;
 	}();
 	return lib;
 }
@@ -72,10 +71,10 @@ void *WebLibrary()
 // The first browser source opens the web library, whose own hooks then take over.
 void FirstBrowserSource(vyn_source_t *source)
 {
-	void *lib = WebLibrary();
-	auto sourceHooks = lib ? reinterpret_cast<const standin_browser_source_hooks *(*)()>(
-				     dlsym(lib, "vyn_browser_web_source_hooks"))
-			       : nullptr;
+	util::LibrarySymbols *lib = WebLibrary();
+	const standin_browser_source_hooks *(*sourceHooks)() = nullptr;
+	if (lib)
+		lib->resolve("vyn_browser_web_source_hooks", sourceHooks);
 	const standin_browser_source_hooks *web = sourceHooks ? sourceHooks() : nullptr;
 	if (!web)
 		return;
@@ -104,10 +103,11 @@ BrowserPanel *BrowserModulePanel::Web()
 	if (opened)
 		return web.get();
 	opened = true;
-	void *lib = WebLibrary();
+	util::LibrarySymbols *lib = WebLibrary();
 	if (!lib)
 		return nullptr;
-	auto create = reinterpret_cast<BrowserPanel *(*)()>(dlsym(lib, "vyn_browser_web_create"));
+	BrowserPanel *(*create)() = nullptr;
+	lib->resolve("vyn_browser_web_create", create);
 	if (create)
 		web.reset(create());
 	if (!web)

@@ -5,7 +5,7 @@
 
 #include <libsecret/secret.h>
 
-#include <dlfcn.h>
+#include <util/library-symbols.hpp>
 
 #include <atomic>
 #include <functional>
@@ -47,12 +47,6 @@ struct SecretApi {
 	SecretService *(*service_get_sync)(SecretServiceFlags flags, GCancellable *cancellable, GError **error);
 };
 
-template <typename Function> bool Resolve(void *library, const char *name, Function &function)
-{
-	function = reinterpret_cast<Function>(dlsym(library, name));
-	return function != nullptr;
-}
-
 std::string openFailure;
 
 // Null, with openFailure set, when libsecret cannot be opened.
@@ -60,29 +54,30 @@ const SecretApi *OpenSecret()
 {
 	static const SecretApi *api = []() -> const SecretApi * {
 		static SecretApi t{};
-		void *l = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
-		if (!l ||
-		    !(Resolve(l, "g_hash_table_new", t.hash_table_new) && Resolve(l, "g_str_hash", t.str_hash) &&
-		      Resolve(l, "g_str_equal", t.str_equal) && Resolve(l, "g_hash_table_unref", t.hash_table_unref) &&
-		      Resolve(l, "g_hash_table_insert", t.hash_table_insert) &&
-		      Resolve(l, "g_hash_table_lookup", t.hash_table_lookup) &&
-		      Resolve(l, "g_cancellable_new", t.cancellable_new) &&
-		      Resolve(l, "g_cancellable_cancel", t.cancellable_cancel) &&
-		      Resolve(l, "g_object_unref", t.object_unref) && Resolve(l, "g_error_free", t.error_free) &&
-		      Resolve(l, "g_list_free_full", t.list_free_full) &&
-		      Resolve(l, "secret_password_storev_sync", t.password_storev_sync) &&
-		      Resolve(l, "secret_password_clearv_sync", t.password_clearv_sync) &&
-		      Resolve(l, "secret_password_searchv_sync", t.password_searchv_sync) &&
-		      Resolve(l, "secret_password_lookupv_sync", t.password_lookupv_sync) &&
-		      Resolve(l, "secret_password_free", t.password_free) &&
-		      Resolve(l, "secret_retrievable_get_attributes", t.retrievable_get_attributes) &&
-		      Resolve(l, "secret_retrievable_retrieve_secret_sync", t.retrievable_retrieve_secret_sync) &&
-		      Resolve(l, "secret_value_get_text", t.value_get_text) &&
-		      Resolve(l, "secret_value_unref", t.value_unref) &&
-		      Resolve(l, "secret_service_get_sync", t.service_get_sync))) {
-			const char *cause = dlerror();
-			openFailure =
-			    std::string("libsecret could not be opened: ") + (cause ? cause : "a function is missing");
+		util::LibrarySymbols l("libsecret-1.so.0");
+		l.resolve("g_hash_table_new", t.hash_table_new)
+		    .resolve("g_str_hash", t.str_hash)
+		    .resolve("g_str_equal", t.str_equal)
+		    .resolve("g_hash_table_unref", t.hash_table_unref)
+		    .resolve("g_hash_table_insert", t.hash_table_insert)
+		    .resolve("g_hash_table_lookup", t.hash_table_lookup)
+		    .resolve("g_cancellable_new", t.cancellable_new)
+		    .resolve("g_cancellable_cancel", t.cancellable_cancel)
+		    .resolve("g_object_unref", t.object_unref)
+		    .resolve("g_error_free", t.error_free)
+		    .resolve("g_list_free_full", t.list_free_full)
+		    .resolve("secret_password_storev_sync", t.password_storev_sync)
+		    .resolve("secret_password_clearv_sync", t.password_clearv_sync)
+		    .resolve("secret_password_searchv_sync", t.password_searchv_sync)
+		    .resolve("secret_password_lookupv_sync", t.password_lookupv_sync)
+		    .resolve("secret_password_free", t.password_free)
+		    .resolve("secret_retrievable_get_attributes", t.retrievable_get_attributes)
+		    .resolve("secret_retrievable_retrieve_secret_sync", t.retrievable_retrieve_secret_sync)
+		    .resolve("secret_value_get_text", t.value_get_text)
+		    .resolve("secret_value_unref", t.value_unref)
+		    .resolve("secret_service_get_sync", t.service_get_sync);
+		if (!l.ok()) {
+			openFailure = "libsecret could not be opened: " + l.why();
 			return nullptr;
 		}
 		return &t;

@@ -64,7 +64,9 @@ std::string nextSplitPath(const std::string &directory, const std::string &forma
 			  bool allowSpaces, bool allowOverwrite)
 {
 	char *name = os_generate_formatted_filename(extension.c_str(), allowSpaces, format.c_str());
-	const std::string file = nameInsideFolder(name ? name : "");
+	char *inside = os_name_inside_folder(name);
+	const std::string file = inside;
+	bfree(inside);
 	bfree(name);
 	const std::string folder = directory.empty() || directory.back() == '/' ? directory : directory + "/";
 	std::string path = folder + file;

@@ -115,7 +115,6 @@ std::unique_ptr<MediaWriter> openFileWriter(const std::string &outputType, vyn_d
 
 // A formatted file name as a path below its folder: an absolute start, "." and ".." are taken
 // out, whatever the settings hold.
-std::string nameInsideFolder(const std::string &name);
 
 // Whether outputs of this type send their packets to a server ("rtmp_output").
 bool sendsStream(const std::string &outputType);

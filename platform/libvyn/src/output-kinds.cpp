@@ -59,25 +59,6 @@ bool writesCamera(const std::string &outputType)
 	return outputType == "virtualcam_output";
 }
 
-std::string nameInsideFolder(const std::string &name)
-{
-	std::string result;
-	size_t start = 0;
-	while (start <= name.size()) {
-		size_t end = name.find_first_of("/\\", start);
-		if (end == std::string::npos)
-			end = name.size();
-		const std::string part = name.substr(start, end - start);
-		if (!part.empty() && part != "." && part != "..") {
-			if (!result.empty())
-				result += '/';
-			result += part;
-		}
-		start = end + 1;
-	}
-	return result.empty() ? std::string("_") : result;
-}
-
 bool sendsStream(const std::string &outputType)
 {
 	return outputType == "rtmp_output";

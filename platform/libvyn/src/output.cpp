@@ -398,7 +398,9 @@ void procSave(void *data, calldata_t *)
 		char *name = os_generate_formatted_filename(extension.empty() ? "mkv" : extension.c_str(), spaces,
 							    format.empty() ? "Replay %CCYY-%MM-%DD %hh-%mm-%ss"
 									   : format.c_str());
-		const std::string file = standin::nameInsideFolder(name ? name : "");
+		char *inside = os_name_inside_folder(name);
+		const std::string file = inside;
+		bfree(inside);
 		bfree(name);
 		std::string path = directory.empty() ? file : directory + "/" + file;
 		std::string error;

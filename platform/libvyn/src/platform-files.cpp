@@ -196,6 +196,26 @@ bool os_quick_write_utf8_file(const char *path, const char *text, size_t len, bo
 	return standin::writeFileSafe(path, data, "tmp", nullptr);
 }
 
+char *os_name_inside_folder(const char *name)
+{
+	const std::string text = name ? name : "";
+	std::string result;
+	size_t start = 0;
+	while (start <= text.size()) {
+		size_t end = text.find_first_of("/\\", start);
+		if (end == std::string::npos)
+			end = text.size();
+		const std::string part = text.substr(start, end - start);
+		if (!part.empty() && part != "." && part != "..") {
+			if (!result.empty())
+				result += '/';
+			result += part;
+		}
+		start = end + 1;
+	}
+	return bstrdup(result.empty() ? "_" : result.c_str());
+}
+
 char *os_quick_read_utf8_file(const char *path)
 {
 	if (!path || isDirectory(path))

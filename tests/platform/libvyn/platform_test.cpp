@@ -185,6 +185,22 @@ TEST_F(PlatformTest, FormattedFileNameExpandsEverySpecifier)
 	EXPECT_EQ(os_generate_formatted_filename("mp4", true, nullptr), nullptr);
 }
 
+TEST_F(PlatformTest, NameInsideFolderStaysBelowTheFolderWhicheverSeparator)
+{
+	const struct {
+		const char *name, *inside;
+	} cases[] = {{"../../x.mkv", "x.mkv"},
+		     {"..\\..\\x.mkv", "x.mkv"},
+		     {"/tmp/x.mkv", "tmp/x.mkv"},
+		     {"a/./../b\\c.mkv", "a/b/c.mkv"},
+		     {"..", "_"},
+		     {"", "_"},
+		     {"rec//2024/x y.mkv", "rec/2024/x y.mkv"}};
+	for (const auto &c : cases)
+		EXPECT_EQ(take(os_name_inside_folder(c.name)), c.inside) << c.name;
+	EXPECT_EQ(take(os_name_inside_folder(nullptr)), "_");
+}
+
 TEST_F(PlatformTest, ClockControls)
 {
 	standin_clock_set_ns(1000);

@@ -67,6 +67,10 @@ EXPORT char *os_quick_read_utf8_file(const char *path);
 EXPORT size_t os_utf8_to_wcs(const char *text, size_t len, wchar_t *out, size_t out_len);
 EXPORT size_t os_wcs_to_utf8(const wchar_t *text, size_t len, char *out, size_t out_len);
 
+/* A name kept below the folder it is joined to (new text, bfree): an absolute start, "." and ".."
+ * are taken out, '\\' separates folders as '/' does, and "_" stands for a name left empty. */
+EXPORT char *os_name_inside_folder(const char *name);
+
 /* File name from a format of date, time and video specifiers, plus "." extension. */
 EXPORT char *os_generate_formatted_filename(const char *extension, bool allow_spaces, const char *format);
 
