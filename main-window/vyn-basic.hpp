@@ -265,7 +265,7 @@ public:
 
 private:
 	VYNStudioAPI *frontendApi = nullptr;
-	std::shared_ptr<Auth> account;
+	std::shared_ptr<Auth> account; // also known as currentAccount
 	std::vector<VolControl *> mixerStrips;
 	QPointer<VYNBasicFilters> filtersDialog;
 	QPointer<VYNBasicProperties> propertiesDialog;
@@ -279,7 +279,7 @@ private:
 	int32_t contextBarSizeClass = 2;
 	QPointer<VYNDock> statsDock;
 	QPointer<QTimer> cpuUsageTimer;
-	QPointer<QTimer> diskSpaceTimer;
+	QPointer<QTimer> diskSpaceTimer; // also known as diskFullTimer
 	os_cpu_usage_info_t *cpuUsageInfo = nullptr;
 	QPointer<QObject> shortcutFilter;
 	QPointer<QAction> renameSceneAction;

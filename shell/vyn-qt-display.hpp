@@ -23,6 +23,7 @@ public:
 	explicit VYNQTDisplay(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 	~VYNQTDisplay() override;
 
+	// Also known as EngineDisplay.
 	vyn_display_t *GetDisplay() const { return display.get(); }
 	void EnsureDisplay();
 	// Destroys the display for good: none is made again (for the main window's shutdown).
