@@ -290,10 +290,10 @@ private:
 	int32_t outputLockCount = 0;
 	// The form's dock layout before anything was restored; a dock reset goes back to it.
 	QByteArray defaultDockState;
-	bool broadcastStartsWithStream = true;
-	bool broadcastStopsWithStream = true;
-	bool broadcastLive = false;
-	bool broadcastPrepared = false;
+	bool broadcastStartsWithStream = true; // also known as autoStartBroadcast
+	bool broadcastStopsWithStream = true;  // also known as autoStopBroadcast
+	bool broadcastLive = false;            // also known as broadcastActive
+	bool broadcastPrepared = false;        // also known as broadcastReady
 	// Watches a started stream until its broadcast's live stream is active, while the broadcast
 	// waits to be started by hand; the thread deletes itself once it has ended.
 	QPointer<QuickThread> youtubeStreamCheckThread;
