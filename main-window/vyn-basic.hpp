@@ -948,7 +948,7 @@ private:
 	std::unique_ptr<BasicOutputHandler> outputHandler;
 	VCamConfig vcamConfig;
 	std::unique_ptr<QSystemTrayIcon> trayIcon;
-	QPointer<QAction> trayShowHideAction;
+	QPointer<QAction> trayShowHideAction; // also known as sysTrayShowHide
 	QPointer<QAction> sysTrayReplayBuffer;
 	QPointer<QAction> sysTrayVirtualCam;
 	QPointer<ControlsSplitButton> vcamButton;
@@ -981,8 +981,8 @@ private:
 	QPointer<QAction> sysTrayRecord;
 	QPointer<QMenu> trayMenu;
 	// The tray's own projector lists; the view menus rebuild theirs each time.
-	QPointer<QMenu> trayPreviewProjectorMenu;
-	QPointer<QMenu> trayProgramProjectorMenu;
+	QPointer<QMenu> trayPreviewProjectorMenu; // the tray's previewProjectorMenu
+	QPointer<QMenu> trayProgramProjectorMenu; // also known as studioProgramProjectorMenu
 	// The stream button's menu while a stream delay runs.
 	QPointer<QMenu> startStreamMenu;
 	// The stored list could not be read; it is kept until the user changes the docks.

@@ -51,6 +51,7 @@ void VYNBasic::SystemTrayInit()
 	sysTrayVirtualCam = new QAction(OutputText(handler && handler->VirtualCamActive(), "Basic.Main.StopVirtualCam",
 						   "Basic.Main.StartVirtualCam"),
 					icon);
+	// Also known as sysTrayExit; the tray icon owns it like the others.
 	auto *exit = new QAction(LocaleText("Exit"), icon);
 
 	// Without a parent: the tray, not the window, shows them.
