@@ -40,6 +40,7 @@ QString BroadcastErrorText(YoutubeApiWrappers *youtube)
 
 // Runs the broadcast dialog for a YouTube account; on ok the stream service gets the broadcast's
 // key and ids.
+// Its ok handler and SetupBroadcast's use of the choice are also known as BroadcastSetupAccepted.
 VYNBasic::BroadcastChoice RunYoutubeActions(VYNBasic *main, const std::shared_ptr<Auth> &account, bool prepared)
 {
 	VYNBasic::BroadcastChoice choice;

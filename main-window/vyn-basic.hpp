@@ -265,7 +265,7 @@ public:
 
 private:
 	VYNStudioAPI *frontendApi = nullptr;
-	std::shared_ptr<Auth> account;
+	std::shared_ptr<Auth> account; // also known as currentAccount
 	std::vector<VolControl *> mixerStrips;
 	QPointer<VYNBasicFilters> filtersDialog;
 	QPointer<VYNBasicProperties> propertiesDialog;
@@ -279,7 +279,7 @@ private:
 	int32_t contextBarSizeClass = 2;
 	QPointer<VYNDock> statsDock;
 	QPointer<QTimer> cpuUsageTimer;
-	QPointer<QTimer> diskSpaceTimer;
+	QPointer<QTimer> diskSpaceTimer; // also known as diskFullTimer
 	os_cpu_usage_info_t *cpuUsageInfo = nullptr;
 	QPointer<QObject> shortcutFilter;
 	QPointer<QAction> renameSceneAction;
@@ -290,10 +290,10 @@ private:
 	int32_t outputLockCount = 0;
 	// The form's dock layout before anything was restored; a dock reset goes back to it.
 	QByteArray defaultDockState;
-	bool broadcastStartsWithStream = true;
-	bool broadcastStopsWithStream = true;
-	bool broadcastLive = false;
-	bool broadcastPrepared = false;
+	bool broadcastStartsWithStream = true; // also known as autoStartBroadcast
+	bool broadcastStopsWithStream = true;  // also known as autoStopBroadcast
+	bool broadcastLive = false;            // also known as broadcastActive
+	bool broadcastPrepared = false;        // also known as broadcastReady
 	// Watches a started stream until its broadcast's live stream is active, while the broadcast
 	// waits to be started by hand; the thread deletes itself once it has ended.
 	QPointer<QuickThread> youtubeStreamCheckThread;
@@ -948,7 +948,7 @@ private:
 	std::unique_ptr<BasicOutputHandler> outputHandler;
 	VCamConfig vcamConfig;
 	std::unique_ptr<QSystemTrayIcon> trayIcon;
-	QPointer<QAction> trayShowHideAction;
+	QPointer<QAction> trayShowHideAction; // also known as sysTrayShowHide
 	QPointer<QAction> sysTrayReplayBuffer;
 	QPointer<QAction> sysTrayVirtualCam;
 	QPointer<ControlsSplitButton> vcamButton;
@@ -981,8 +981,8 @@ private:
 	QPointer<QAction> sysTrayRecord;
 	QPointer<QMenu> trayMenu;
 	// The tray's own projector lists; the view menus rebuild theirs each time.
-	QPointer<QMenu> trayPreviewProjectorMenu;
-	QPointer<QMenu> trayProgramProjectorMenu;
+	QPointer<QMenu> trayPreviewProjectorMenu; // the tray's previewProjectorMenu
+	QPointer<QMenu> trayProgramProjectorMenu; // also known as studioProgramProjectorMenu
 	// The stream button's menu while a stream delay runs.
 	QPointer<QMenu> startStreamMenu;
 	// The stored list could not be read; it is kept until the user changes the docks.

@@ -45,6 +45,7 @@ QString LastError(calldata_t *params)
 	return QString::fromUtf8(error ? error : "");
 }
 
+// Also known as stream_starting.
 void OnStreamStarting(void *data, calldata_t *params)
 {
 	auto *handler = HandlerOf(data);
@@ -56,6 +57,7 @@ void OnStreamStarting(void *data, calldata_t *params)
 	Post(handler, "StreamDelayStarting", Q_ARG(int, delay));
 }
 
+// Also known as stream_stopping.
 void OnStreamStopping(void *data, calldata_t *params)
 {
 	auto *handler = HandlerOf(data);
@@ -67,6 +69,7 @@ void OnStreamStopping(void *data, calldata_t *params)
 		Post(handler, "StreamStopping");
 }
 
+// Also known as stream_start.
 void OnStreamStart(void *data, calldata_t *)
 {
 	auto *handler = HandlerOf(data);
@@ -75,6 +78,7 @@ void OnStreamStart(void *data, calldata_t *)
 	Post(handler, "StreamingStart");
 }
 
+// Also known as stream_stop.
 void OnStreamStop(void *data, calldata_t *params)
 {
 	auto *handler = HandlerOf(data);
@@ -86,6 +90,7 @@ void OnStreamStop(void *data, calldata_t *params)
 	Post(handler, "StreamingStop", Q_ARG(int, code), Q_ARG(QString, error));
 }
 
+// Also known as record_start.
 void OnRecordStart(void *data, calldata_t *)
 {
 	auto *handler = HandlerOf(data);
@@ -94,6 +99,7 @@ void OnRecordStart(void *data, calldata_t *)
 	Post(handler, "RecordingStart");
 }
 
+// Also known as record_stop.
 void OnRecordStop(void *data, calldata_t *params)
 {
 	auto *handler = HandlerOf(data);
@@ -105,11 +111,13 @@ void OnRecordStop(void *data, calldata_t *params)
 	Post(handler, "RecordingStop", Q_ARG(int, code), Q_ARG(QString, error));
 }
 
+// Also known as record_stopping.
 void OnRecordStopping(void *data, calldata_t *)
 {
 	Post(HandlerOf(data), "RecordStopping");
 }
 
+// Also known as record_file_changed.
 void OnRecordFileChanged(void *data, calldata_t *params)
 {
 	auto *handler = HandlerOf(data);
@@ -119,6 +127,7 @@ void OnRecordFileChanged(void *data, calldata_t *params)
 	Post(handler, "RecordingFileChanged", Q_ARG(QString, QString::fromStdString(done)));
 }
 
+// Also known as replay_buffer_start.
 void OnReplayBufferStart(void *data, calldata_t *)
 {
 	auto *handler = HandlerOf(data);
@@ -127,6 +136,7 @@ void OnReplayBufferStart(void *data, calldata_t *)
 	Post(handler, "ReplayBufferStart");
 }
 
+// Also known as replay_buffer_stop.
 void OnReplayBufferStop(void *data, calldata_t *params)
 {
 	auto *handler = HandlerOf(data);
@@ -136,17 +146,20 @@ void OnReplayBufferStop(void *data, calldata_t *params)
 	Post(handler, "ReplayBufferStop", Q_ARG(int, code));
 }
 
+// Also known as replay_buffer_stopping.
 void OnReplayBufferStopping(void *data, calldata_t *)
 {
 	Post(HandlerOf(data), "ReplayBufferStopping");
 }
 
+// Also known as replay_buffer_saved.
 void OnReplayBufferSaved(void *data, calldata_t *)
 {
 	if (QObject *window = static_cast<QObject *>(HandlerOf(data)->main))
 		QMetaObject::invokeMethod(window, "ReplayBufferSaved", Qt::QueuedConnection);
 }
 
+// Also known as virtualcam_start.
 void OnVirtualCamStart(void *data, calldata_t *)
 {
 	auto *handler = HandlerOf(data);
@@ -155,6 +168,7 @@ void OnVirtualCamStart(void *data, calldata_t *)
 	Post(handler, "OnVirtualCamStart");
 }
 
+// Also known as virtualcam_stop.
 void OnVirtualCamStop(void *data, calldata_t *params)
 {
 	auto *handler = HandlerOf(data);
@@ -166,6 +180,7 @@ void OnVirtualCamStop(void *data, calldata_t *params)
 
 // The view belongs to the UI thread: tearing it down here would race a start or a re-target.
 // A camera started again before this runs keeps its view.
+// Also known as virtualcam_deactivate.
 void OnVirtualCamDeactivate(void *data, calldata_t *)
 {
 	auto *handler = HandlerOf(data);

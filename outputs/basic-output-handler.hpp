@@ -73,7 +73,7 @@ public:
 	std::atomic<bool> replayBufferActive{false};
 	std::atomic<bool> virtualCamActive{false};
 
-	VYNBasic *main;
+	VYNBasic *main; // also known as mainWindow
 
 	VYNView virtualCamView;
 	video_t *virtualCamVideo = nullptr;

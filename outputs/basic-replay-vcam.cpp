@@ -117,6 +117,7 @@ void VYNBasic::ReplayBufferSaved()
 	ShowStatusBarMessage(LocaleText("Basic.StatusBar.ReplayBufferSavedTo").arg(file));
 	lastReplay = file.toStdString();
 	EmitFrontendEvent(VYN_FRONTEND_EVENT_REPLAY_BUFFER_SAVED);
+	AutoRemux(file);
 }
 
 void VYNBasic::UpdateReplayBuffer(bool activate)

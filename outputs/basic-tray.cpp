@@ -33,7 +33,10 @@ void VYNBasic::FillTrayProjectorMenus()
 
 void VYNBasic::SystemTrayInit()
 {
-	trayIcon = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme("vyn-tray", QIcon(":/res/images/vyn.png")), this);
+	// The idle image, the same one the tray goes back to when the last output stops.
+	QIcon idle(QStringLiteral(":/res/images/vyn_macos.svg"));
+	idle.setIsMask(true);
+	trayIcon = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme("vyn-tray", idle), this);
 	trayIcon->setToolTip(QStringLiteral("VYN Studio"));
 
 	BasicOutputHandler *handler = outputHandler.get();
@@ -51,6 +54,7 @@ void VYNBasic::SystemTrayInit()
 	sysTrayVirtualCam = new QAction(OutputText(handler && handler->VirtualCamActive(), "Basic.Main.StopVirtualCam",
 						   "Basic.Main.StartVirtualCam"),
 					icon);
+	// Also known as sysTrayExit; the tray icon owns it like the others.
 	auto *exit = new QAction(LocaleText("Exit"), icon);
 
 	// Without a parent: the tray, not the window, shows them.

@@ -23,7 +23,7 @@ public:
 	explicit VYNQTDisplay(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 	~VYNQTDisplay() override;
 
-	vyn_display_t *GetDisplay() const { return display.get(); }
+	vyn_display_t *GetDisplay() const { return display.get(); } // also known as EngineDisplay
 	void EnsureDisplay();
 	// Destroys the display for good: none is made again (for the main window's shutdown).
 	void DestroyDisplay() { SurfaceAboutToBeDestroyed(); }

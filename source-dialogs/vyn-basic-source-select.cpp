@@ -28,6 +28,7 @@ char *MakeUniqueSourceName(const char *name, const char *format)
 
 namespace {
 
+// Also known as ItemAddRequest: what one atomic scene update puts into the scene.
 struct AddExisting {
 	vyn_source_t *source;
 	bool visible;
@@ -104,6 +105,7 @@ void PasteCopiedSource(const SourceCopyInfo &info, bool duplicate)
 
 namespace {
 
+// The ItemAddRequest of a new source: no transform, crop or blending of its own.
 struct CreatedItem {
 	vyn_source_t *source;
 	bool visible;

@@ -22,6 +22,7 @@ VYNHotkeyWidget::VYNHotkeyWidget(QWidget *parent, vyn_hotkey_id id, std::string 
 	AddEditsForCombinations(combos);
 }
 
+// Also known as BindingsChangedCallback.
 void VYNHotkeyWidget::BindingsChanged(void *data, calldata_t *params)
 {
 	auto *hotkey = static_cast<vyn_hotkey_t *>(calldata_get_data(params, "key"));
