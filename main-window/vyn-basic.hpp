@@ -265,7 +265,7 @@ public:
 
 private:
 	VYNStudioAPI *frontendApi = nullptr;
-	std::shared_ptr<Auth> account;
+	std::shared_ptr<Auth> account; // also known as currentAccount
 	std::vector<VolControl *> mixerStrips;
 	QPointer<VYNBasicFilters> filtersDialog;
 	QPointer<VYNBasicProperties> propertiesDialog;
@@ -287,7 +287,7 @@ private:
 	std::atomic<vyn_scene *> currentScene{nullptr};
 	bool sceneDuplicationMode = true;
 	std::atomic<bool> studioModeOn{false};
-	int32_t outputLockCount = 0;
+	int32_t outputLockCount = 0; // also known as outputsLockCount
 	// The form's dock layout before anything was restored; a dock reset goes back to it.
 	QByteArray defaultDockState;
 	bool broadcastStartsWithStream = true;
