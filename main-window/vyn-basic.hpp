@@ -287,7 +287,7 @@ private:
 	std::atomic<vyn_scene *> currentScene{nullptr};
 	bool sceneDuplicationMode = true;
 	std::atomic<bool> studioModeOn{false};
-	int32_t outputLockCount = 0;
+	int32_t outputLockCount = 0; // also known as outputsLockCount
 	// The form's dock layout before anything was restored; a dock reset goes back to it.
 	QByteArray defaultDockState;
 	bool broadcastStartsWithStream = true; // also known as autoStartBroadcast
@@ -963,7 +963,7 @@ private:
 	std::vector<std::shared_ptr<QDockWidget>> extraBrowserDocks;
 	std::vector<QString> extraBrowserDockNames;
 	std::vector<QString> extraBrowserDockUrls;
-	QPointer<VYNExtraBrowsers> extraBrowsers;
+	QPointer<VYNExtraBrowsers> extraBrowsers; // also known as extraBrowsersDialog
 	SharedWeakSource programScene;
 	QPointer<QPushButton> transitionButton;
 	QPointer<QLabel> programLabel;
@@ -1092,8 +1092,8 @@ private:
 	QStringList managedDockNames;
 	QList<QPointer<QDockWidget>> pluginCustomDocks;
 	QStringList pluginCustomDockNames;
-	QPointer<QAction> browserDockSeparator;
-	// ---- end of section 4.
+	QPointer<QAction> browserDockSeparator; // also known as extraDocksSeparator
+						// ---- end of section 4.
 
 	// ---- Shutdown, child dialogs and menu openers, hotkeys (basic-shutdown.cpp, basic-dialogs.cpp,
 	// basic-hotkeys.cpp).

@@ -41,6 +41,7 @@ signals:
 private:
 	struct Connection;
 
+	// Handler of the listening socket's new-connection signal (also known as NewConnection).
 	void NewConnections();
 	void ReadRequest(Connection *connection);
 	void Judge(Connection *connection, const QByteArray &request);

@@ -61,5 +61,5 @@ private:
 	Def def;
 };
 
-// The three YouTube service definitions.
+// The three YouTube service definitions (also known as YouTubeServiceDefs).
 extern const std::vector<Auth::Def> youtubeServices;

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
@@ -70,6 +71,13 @@ std::string FirstText(const nlohmann::json &reply, const char *member)
 		return std::string();
 	auto it = (*data)[0].find(member);
 	return it != (*data)[0].end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The login name as one path segment and the feed's identifier as one query value: both come
+// from the service or the profile and must not change which page is opened.
+std::string UrlPart(const std::string &text)
+{
+	return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
 }
 
 } // namespace
@@ -229,9 +237,9 @@ void TwitchAuth::LoadUI()
 		uuid = id.toStdString();
 	}
 
-	const std::string moderation =
-	    ServiceAddress(ServiceHost::TwitchWeb, "/") + name + "/dashboard/settings/moderation?no-reload=true";
-	const std::string chatUrl = ServiceAddress(ServiceHost::TwitchWeb, "/popout/") + name + "/chat";
+	const std::string moderation = ServiceAddress(ServiceHost::TwitchWeb, "/") + UrlPart(name) +
+				       "/dashboard/settings/moderation?no-reload=true";
+	const std::string chatUrl = ServiceAddress(ServiceHost::TwitchWeb, "/popout/") + UrlPart(name) + "/chat";
 	const int frameWidth = main->frameSize().width();
 	const QPoint at = main->pos();
 
@@ -298,16 +306,17 @@ void TwitchAuth::LoadSecondaryUIPanes()
 		main->AddDockWidget(dock, Qt::RightDockWidgetArea);
 		return dock;
 	};
-	BrowserDock *info =
-	    make("Auth.StreamInfo", "twitchInfo",
-		 ServiceAddress(ServiceHost::TwitchDashboard, "/popout/u/") + name + "/stream-manager/edit-stream-info",
-		 {300, 650}, {200, 300});
-	BrowserDock *stats = make("TwitchAuth.Stats", "twitchStats",
-				  ServiceAddress(ServiceHost::TwitchWeb, "/popout/") + name + "/dashboard/live/stats",
-				  {200, 250}, {200, 150});
+	BrowserDock *info = make("Auth.StreamInfo", "twitchInfo",
+				 ServiceAddress(ServiceHost::TwitchDashboard, "/popout/u/") + UrlPart(name) +
+				     "/stream-manager/edit-stream-info",
+				 {300, 650}, {200, 300});
+	BrowserDock *stats =
+	    make("TwitchAuth.Stats", "twitchStats",
+		 ServiceAddress(ServiceHost::TwitchWeb, "/popout/") + UrlPart(name) + "/dashboard/live/stats",
+		 {200, 250}, {200, 150});
 	BrowserDock *feed = make("TwitchAuth.Feed", "twitchFeed",
-				 ServiceAddress(ServiceHost::TwitchDashboard, "/popout/u/") + name +
-				     "/stream-manager/activity-feed?uuid=" + uuid,
+				 ServiceAddress(ServiceHost::TwitchDashboard, "/popout/u/") + UrlPart(name) +
+				     "/stream-manager/activity-feed?uuid=" + UrlPart(uuid),
 				 {300, 650}, {200, 300});
 
 	info->setFloating(true);

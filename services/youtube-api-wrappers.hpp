@@ -91,8 +91,8 @@ public:
 
 	// The last error of a request made on the calling thread: the broadcast list runs on a
 	// thread of its own while the dialog's actions run on others.
-	QString LastErrorMessage() const;
-	QString LastErrorReason() const;
+	QString LastErrorMessage() const; // also known as lastErrorMessage
+	QString LastErrorReason() const;  // also known as lastErrorReason
 
 	// Tokens as an account holds them; tests and the sign-in set them.
 	void SetTokens(const std::string &access, const std::string &refresh);

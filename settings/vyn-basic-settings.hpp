@@ -277,9 +277,9 @@ public:
 	void SaveAdvancedPage();
 	// False when basic.ini or global.ini could not be written; the user has been told.
 	bool SaveChangedPages();
-	bool CheckOutputSetupBeforeClose();
-	bool AskToApplyChanges();
-	bool ConfirmCloseWithChanges();
+	bool CheckOutputSetupBeforeClose(); // also known as OutputChoicesComplete
+	bool AskToApplyChanges();           // also known as AskToKeepChanges
+	bool ConfirmCloseWithChanges();     // also known as AllowClose
 	void RestoreOpeningTheme();
 	void ClearPageFlags();
 	bool AnyPageModified() const;

@@ -276,3 +276,36 @@ TEST_F(TwitchTest, WithoutAPanelAStoredAccountDoesNotLoad)
 	main->Account()->LoadUI();
 	EXPECT_FALSE(Dock("twitchChat"));
 }
+
+TEST_F(TwitchTest, ALoginNameStaysOneSegmentOfEveryPageAddress)
+{
+	// The name comes from the service (or the profile) and must not pick another page.
+	Answer("/helix/users", 200, R"({"data":[{"login":"a/../b?c#d","id":"42"}]})");
+	panel.SetCookieAnswers({true}, FakeCookieStore::AnswerMode::Immediately);
+	SignInAsCurrent();
+	ASSERT_EQ(Twitch()->Name(), "a/../b?c#d");
+	main->Account()->LoadUI();
+	QCoreApplication::sendPostedEvents();
+
+	const std::string name = "a%2F..%2Fb%3Fc%23d";
+	const struct {
+		const char *dock;
+		std::string page;
+	} docks[] = {
+	    {"twitchChat", "https://www.twitch.tv/popout/" + name + "/chat"},
+	    {"twitchInfo", "https://dashboard.twitch.tv/popout/u/" + name + "/stream-manager/edit-stream-info"},
+	    {"twitchStats", "https://www.twitch.tv/popout/" + name + "/dashboard/live/stats"},
+	    {"twitchFeed",
+	     "https://dashboard.twitch.tv/popout/u/" + name + "/stream-manager/activity-feed?uuid=" + Twitch()->Uuid()},
+	};
+	for (const auto &d : docks) {
+		SCOPED_TRACE(d.dock);
+		ASSERT_TRUE(Dock(d.dock));
+		auto *page = qobject_cast<FakeBrowserWidget *>(dynamic_cast<BrowserDock *>(Dock(d.dock))->Widget());
+		ASSERT_TRUE(page);
+		EXPECT_EQ(page->GetRecord()->initialUrl, d.page);
+	}
+	ASSERT_FALSE(panel.OpenedPopups().empty());
+	EXPECT_EQ(panel.OpenedPopups().back().url,
+		  "https://www.twitch.tv/" + name + "/dashboard/settings/moderation?no-reload=true");
+}
