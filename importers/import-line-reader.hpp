@@ -13,7 +13,7 @@ public:
 
 	// The next line without its terminator: a line feed, else (when the rest holds none) a byte
 	// 0xFF, else a NUL byte. Empty, and nothing taken, when the rest holds none of them; so a
-	// last line without a terminator is never read.
+	// last line without a terminator is never read. (Also known as ReadNextLine.)
 	std::string_view NextLine();
 
 private:

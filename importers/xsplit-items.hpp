@@ -16,6 +16,7 @@
 class XSplitSources {
 public:
 	void Append(nlohmann::json source);
+	// Also known as FindSourceBySrcId.
 	const nlohmann::json *FindBySrcId(const std::string &srcId) const;
 	// The base name, else the base name, a space and 0, 1, ... whichever is free first.
 	std::string UniqueName(const std::string &base);

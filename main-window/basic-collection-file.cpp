@@ -104,6 +104,7 @@ void VYNBasic::LogScenes()
 	blog(LOG_INFO, "%s", Separator);
 }
 
+// Also known as OfferMissingFiles.
 void VYNBasic::ShowMissingFiles(vyn_missing_files_t *files)
 {
 	if (vyn_missing_files_count(files) == 0) {

@@ -377,9 +377,10 @@ void VYNBasic::NewYouTubeAppDock()
 {
 	if (!browserPanelCurrent)
 		return;
-	// Account and settings changes come in bursts; one dock is enough.
+	// Account and settings changes come in bursts; one dock is enough. A dock that has gone in
+	// the meantime (another service applied) is made again at once, or there would be none.
 	const uint64_t now = os_gettime_ns();
-	if (now - youtubeAppDockCreatedNs < 5000000000ULL)
+	if (youtubeAppDock && now - youtubeAppDockCreatedNs < 5000000000ULL)
 		return;
 	youtubeAppDockCreatedNs = now;
 

@@ -124,6 +124,7 @@ void AddHeaderRow(QFormLayout *layout, QLabel *header)
 }
 
 // Entries sorted by registerer name, one header per name; equal names keep the engine's order.
+// With source headers this is what callers elsewhere know as AddSourceHotkeyGroups.
 void AddHotkeyGroup(QFormLayout *layout, std::vector<GroupEntry> &entries, bool sourceHeaders)
 {
 	if (entries.empty())

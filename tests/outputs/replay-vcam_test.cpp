@@ -135,8 +135,20 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	// As a plug-in saves it: through the front-end API, which reaches the slot by name.
 	VYNStudioAPI api{&main};
 	vyn_frontend_set_callbacks_internal(&api);
+	// Plug-ins hear of the file through the window's own registration; a started window holds
+	// no saves, so its events go out.
+	int savedEvents = 0;
+	const auto countSaved = [](vyn_frontend_event event, void *count) {
+		if (event == VYN_FRONTEND_EVENT_REPLAY_BUFFER_SAVED)
+			++*static_cast<int *>(count);
+	};
+	main.FrontendApi()->vyn_frontend_add_event_callback(countSaved, &savedEvents);
+	main.SetSaveHoldCount(0);
 	vyn_frontend_replay_buffer_save();
 	ASSERT_EVENTUALLY(Drained() && !main.LastReplay().empty(), 10000) << testing::PrintToString(log.texts());
+	main.SetSaveHoldCount(1);
+	main.FrontendApi()->vyn_frontend_remove_event_callback(countSaved, &savedEvents);
+	EXPECT_EQ(savedEvents, 1);
 	char *apiPath = vyn_frontend_get_last_replay();
 	EXPECT_EQ(std::string(apiPath ? apiPath : ""), main.LastReplay());
 	bfree(apiPath);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <string>
@@ -355,4 +356,48 @@ TEST_F(StreamAccountsTest, TheControlPanelDockFollowsTheAppliedService)
 	Form().buttonBox->button(QDialogButtonBox::Apply)->click();
 	Settle();
 	EXPECT_EQ(main->GetYouTubeAppDock(), nullptr);
+}
+
+// Apply tells the dock whether the stream page changed: only then are its cookies cleared. A
+// YouTube service applied right after another one took the dock away brings a dock back.
+TEST_F(StreamAccountsTest, ApplyCleansTheDocksCookiesOnlyAfterAStreamChangeAndBringsTheDockBack)
+{
+	browserPanelCurrent = true;
+	UseService("YouTube - RTMPS");
+	Open();
+	ASSERT_EQ(main->GetYouTubeAppDock(), nullptr);
+	auto apply = [this] {
+		Form().buttonBox->button(QDialogButtonBox::Apply)->click();
+		Settle();
+	};
+	auto dockDeletions = [this] {
+		size_t count = 0;
+		for (const auto &store : panel.CookieStores())
+			if (store->storagePath.rfind("vyn_profile_cookies_youtube/", 0) == 0)
+				count += store->deletions.size();
+		return count;
+	};
+
+	// Another page changed: the dock is made and keeps its cookies.
+	Form().snappingEnabled->click();
+	apply();
+	QPointer<YouTubeAppDock> dock = main->GetYouTubeAppDock();
+	ASSERT_TRUE(dock);
+	EXPECT_EQ(dockDeletions(), 0u);
+
+	// A stream page change on the same dock clears them once.
+	Select("YouTube - HLS");
+	apply();
+	EXPECT_EQ(main->GetYouTubeAppDock(), dock.data());
+	EXPECT_EQ(dockDeletions(), 1u);
+
+	Select("Twitch");
+	apply();
+	EXPECT_EQ(main->GetYouTubeAppDock(), nullptr);
+
+	Select("YouTube - RTMPS");
+	apply();
+	YouTubeAppDock *again = main->GetYouTubeAppDock();
+	ASSERT_NE(again, nullptr) << "YouTube applied again at once gets its dock";
+	EXPECT_TRUE(again->toggleViewAction()->isVisible());
 }

@@ -1,7 +1,11 @@
 #include "wizard-fixture.hpp"
 
+#include "main-window/basic-cookies.hpp"
+#include "main-window/browser-panel-interface.hpp"
 #include "services/auth.hpp"
+#include "services/youtube-app-dock.hpp"
 
+#include <standin/fake-browser-panel.hpp>
 #include <standin/runtime-control.h>
 
 #include <QCheckBox>
@@ -297,5 +301,42 @@ TEST_F(WizardFlowTest, SignedInAccountGoesToTheMainWindowAndYouTubeKeepsNoKey)
 		EXPECT_EQ(account->loaded, 1);
 		wizard.reset();
 		main->SetAccount(nullptr);
+	}
+}
+
+// A finished run that leaves a YouTube service selected gives the window its control panel.
+TEST_F(WizardFlowTest, FinishOnAYouTubeServiceMakesTheControlPanelDock)
+{
+	// The panel is put back whatever the test's outcome; the dock goes before it.
+	struct PanelInUse {
+		VYNBasic *main;
+		FakeBrowserPanel panel;
+		explicit PanelInUse(VYNBasic *window) : main(window)
+		{
+			browserPanelInterface = &panel;
+			browserPanelCurrent = true;
+		}
+		~PanelInUse()
+		{
+			main->DeleteYouTubeAppDock();
+			DestroyPanelCookieManager();
+			browserPanelCurrent = false;
+			browserPanelInterface = nullptr;
+		}
+	} inUse(main.get());
+	config_set_bool(global, "General", "WarnedAboutClosingDocks", true);
+
+	const struct {
+		const char *service;
+		bool dock;
+	} cases[] = {{"Twitch", false}, {"YouTube - RTMPS", true}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.service);
+		Start();
+		W<QComboBox>("service")->setCurrentText(c.service);
+		RunToEnd();
+		Click(QWizard::FinishButton);
+		EXPECT_EQ(main->GetYouTubeAppDock() != nullptr, c.dock);
+		wizard.reset();
 	}
 }
