@@ -139,6 +139,7 @@ public:
 	using VYNRefBase::operator=;
 };
 
+// The engine's scene item (vyn_sceneitem, also known as vyn_scene_item).
 class VYNSceneItem : public VYNRef<vyn_sceneitem_t *, vyn_sceneitem_addref, vyn_sceneitem_release> {
 public:
 	using VYNRefBase::VYNRefBase;
