@@ -95,6 +95,14 @@ void VYNBasic::ClearSceneData()
 	programScene = nullptr;
 	lastProgramScene = nullptr;
 	prevFTBSource = nullptr;
+	// A copied source that something outside still holds must not be pasted into the next
+	// collection after it was removed from this one.
+	copiedSources.clear();
+	copiedFiltersSource = nullptr;
+	copiedSingleFilter = nullptr;
+	ui->actionPasteRef->setEnabled(false);
+	ui->actionPasteDup->setEnabled(false);
+	ui->actionPasteFilters->setEnabled(false);
 
 	auto removeSource = [](void *, vyn_source_t *source) {
 		vyn_source_remove(source);

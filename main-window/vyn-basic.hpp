@@ -410,6 +410,7 @@ private:
 	static void SourceAudioDeactivated(void *data, calldata_t *params);
 	static void SourceRenamed(void *data, calldata_t *params);
 
+	// Also known as streamService.
 	VYNService service;
 	// ---- end of section 1.
 
@@ -511,6 +512,7 @@ public:
 	// Moves the preview's selected items; direction 0 up, 1 down, 2 left, 3 right.
 	void NudgeSelectedItems(int dist, int dir);
 	void ResizeOutputSizeOfSource();
+	// Also known as ToggleMixerLayout.
 	void SwitchMixerOrientation();
 	void UpdateEditMenu();
 	static void EditMenuFiltersChanged(void *data, calldata_t *params);

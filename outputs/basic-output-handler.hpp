@@ -42,6 +42,7 @@ public:
 	// Re-applies the profile's encoder settings to the existing encoders; safe while running.
 	virtual void Update() = 0;
 	virtual void ConnectEncoders() = 0;
+	// Also known as UpdateVirtualCamOutputSource.
 	virtual void UpdateVirtualCamSource();
 	virtual void DestroyVirtualCamView();
 	virtual void ReleaseVirtualCamScene();

@@ -17,7 +17,7 @@ std::vector<std::pair<std::string, std::string>> ListLocales();
 // LocaleText and the installed translator read it.
 class AppLocale {
 public:
-	// A plug-in hook: sets *out and returns true when it knows the text.
+	// A plug-in hook (also known as translateFunc): sets *out and returns true when it knows the text.
 	using TranslateFunc = bool (*)(const char *text, const char **out);
 
 	AppLocale();
@@ -44,7 +44,7 @@ public:
 	static AppLocale *Current();
 
 private:
-	text_lookup_t *texts = nullptr;
-	std::string code;
-	std::deque<TranslateFunc> hooks;
+	text_lookup_t *texts = nullptr;  // also known as localeTexts
+	std::string code;                // also known as localeCode
+	std::deque<TranslateFunc> hooks; // also known as translationHooks
 };

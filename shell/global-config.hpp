@@ -34,14 +34,15 @@ public:
 	GlobalConfig(const GlobalConfig &) = delete;
 	GlobalConfig &operator=(const GlobalConfig &) = delete;
 
-	// Opens (creating when missing), upgrades and completes global.ini. False after an error box.
+	// Also known as OpenGlobalConfig. Opens (creating when missing), upgrades and completes global.ini. False after
+	// an error box.
 	bool Open();
 	void Close();
 
 	config_t *Get() const { return config; }
 	operator config_t *() const { return config; }
 
-	// The 36 built-in defaults.
+	// The 36 built-in defaults (also known as SetGlobalConfigDefaults).
 	static bool SetDefaults(config_t *config);
 	// Defaults and first values of the current profile and scene collection, named `untitled`.
 	static void SetProfileDefaults(config_t *config, const char *untitled);

@@ -9,7 +9,8 @@
 
 namespace {
 
-// Lock-free atomics only: they are read inside the signal handler.
+// The two ends of the SIGINT socket pair (also known as sigintSockets). Lock-free atomics only: they are read inside
+// the signal handler.
 std::atomic<int> writeSocket{-1};
 std::atomic<int> readSocket{-1};
 std::atomic<int> handlersRunning{0};

@@ -38,6 +38,7 @@ private:
 // The hotkey focus flags of General/HotkeyFocusType: whether engine hotkeys take presses from
 // the system while the application is active and while it is not. Letter case is ignored.
 struct HotkeyFocusFlags {
+	// Also known as hotkeysWhileActive and hotkeysWhileInactive.
 	bool whileActive = true;
 	bool whileInactive = true;
 
@@ -63,7 +64,7 @@ public:
 
 private:
 	os_inhibit_t *inhibitor = nullptr;
-	int count = 0;
+	int count = 0; // also known as sleepBlockCount
 };
 
 // The program's one application object: global configuration, locale, theme state, the hotkey
@@ -139,7 +140,8 @@ private:
 
 	std::string themeId;
 	bool darkTheme = true;
-	GlobalConfig globalConfig;
+	GlobalConfig globalConfig; // also known as globalConfigHandle
+	// Holds localeTexts, localeCode and translationHooks.
 	AppLocale appLocale;
 	QPointer<VYNMainWindow> currentMainWindow;
 	profiler_name_store_t *profilerNames = nullptr;
@@ -164,8 +166,8 @@ inline VYNApp *App()
 // otherwise.
 void HandleSigInt(int signal);
 
-// Engine UI tasks: run task(param) on the UI thread; with wait the calling thread blocks until it
-// has run (at once when called on the UI thread).
+// Engine UI tasks (also known as ui_task_handler): run task(param) on the UI thread; with wait the calling thread
+// blocks until it has run (at once when called on the UI thread).
 void UiTaskHandler(void (*task)(void *), void *param, bool wait);
 // The same for any target with a slot Exec(VoidFunc).
 void PostUiTask(QObject *target, void (*task)(void *), void *param, bool wait);

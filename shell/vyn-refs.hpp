@@ -16,6 +16,8 @@
 
 #include <QMetaType>
 
+class QDataStream;
+
 #include <utility>
 
 // A handle the caller already owns a reference to (a new object, a new reference returned by
@@ -139,6 +141,7 @@ public:
 	using VYNRefBase::operator=;
 };
 
+// The engine's scene item (vyn_sceneitem, also known as vyn_scene_item).
 class VYNSceneItem : public VYNRef<vyn_sceneitem_t *, vyn_sceneitem_addref, vyn_sceneitem_release> {
 public:
 	using VYNRefBase::VYNRefBase;
@@ -155,6 +158,14 @@ using VYNWeakObject = VYNAdoptedRef<vyn_weak_object_t *, vyn_weak_object_release
 using VYNData = VYNRef<vyn_data_t *, vyn_data_addref, vyn_data_release>;
 using VYNDataArray = VYNAdoptedRef<vyn_data_array_t *, vyn_data_array_release>;
 using VYNView = VYNAdoptedRef<vyn_view_t *, vyn_view_destroy>;
+
+// A scene or source travels through a data stream (a dragged list row) as its source's UUID; reading
+// looks the source up again, and a UUID that names no source gives an empty reference. Declared
+// before the meta-types so that they become their data-stream operations.
+QDataStream &operator<<(QDataStream &out, const VYNScene &scene);
+QDataStream &operator>>(QDataStream &in, VYNScene &scene);
+QDataStream &operator<<(QDataStream &out, const VYNSource &source);
+QDataStream &operator>>(QDataStream &in, VYNSource &source);
 
 // Queued slot calls carry these; each queued copy holds its own reference.
 Q_DECLARE_METATYPE(VYNSource)
