@@ -218,8 +218,10 @@ public:
 	// The properties of the mixer strip that sent the signal.
 	void OpenMixerStripProperties();
 	// At most one interaction dialog; none opens when the open one refuses to close.
+	// Also known as CreateInteractionWindow: the opener creates the window itself.
 	Q_INVOKABLE void OpenInteraction(VYNSource source);
 	// The edit-transform dialog for the item, in place of the one open.
+	// Also known as CreateEditTransformWindow: the opener creates the window itself.
 	Q_INVOKABLE void OpenEditTransform(VYNSceneItem item);
 	// The open filters dialog, or null.
 	VYNBasicFilters *FiltersDialog() const;
@@ -510,6 +512,7 @@ public:
 	// Row of the first selected source, -1 when none is selected.
 	int GetSelectedSourceRow();
 	// Moves the preview's selected items; direction 0 up, 1 down, 2 left, 3 right.
+	// dir is the NudgeDirection: 0 up, 1 down, 2 left, 3 right.
 	void NudgeSelectedItems(int dist, int dir);
 	void ResizeOutputSizeOfSource();
 	// Also known as ToggleMixerLayout.
@@ -570,6 +573,7 @@ public slots:
 	void RemoveSelectedScene();
 	void on_actionAddScene_triggered();
 	void on_actionRemoveScene_triggered();
+	// Also known as CreateFiltersWindow: the opener creates the window itself.
 	void OpenFilters(VYNSource source = VYNSource());
 	void Screenshot(VYNSource source = VYNSource());
 	void ScreenshotSelectedSource();
@@ -756,6 +760,7 @@ public:
 	void RemoveProjector(VYNProjector *projector);
 	// A new reference to the scene on program, or null when that scene is gone.
 	VYNSource GetProgramSource();
+	// Also known as RefreshMultiviewProjectorMenu.
 	void UpdateMultiviewProjectorMenu();
 
 	// Outputs.

@@ -10,6 +10,7 @@
 
 namespace {
 
+// Also known as CollectSourceTreeItems.
 bool CollectItem(vyn_scene_t *, vyn_sceneitem_t *item, void *param)
 {
 	auto *list = static_cast<QList<VYNSceneItem> *>(param);

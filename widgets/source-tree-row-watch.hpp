@@ -19,8 +19,8 @@ public:
 	SourceTreeRowWatch(SourceTree *tree, VYNSceneItem item);
 	~SourceTreeRowWatch() override;
 
-	// Connects to the notices of the item's scene, again when that scene changed (an item moved
-	// into or out of a group).
+	// Also known as ConnectItemSignals. Connects to the notices of the item's scene, again when that scene changed
+	// (an item moved into or out of a group).
 	void Follow();
 
 	VYNSceneItem SceneItem() const { return sceneitem; }
@@ -41,6 +41,7 @@ private slots:
 
 private:
 	SourceTreeItem *Widget() const;
+	// Also known as DisconnectItemSignals.
 	void Disconnect();
 
 	static void OnSceneRemove(void *data, calldata_t *cd);

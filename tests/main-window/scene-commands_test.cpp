@@ -128,6 +128,34 @@ TEST_F(SceneCommandsTest, SceneListFollowsTheEngineAndNewEntriesGoBelowTheCurren
 	EXPECT_EQ(SceneNames(), (QStringList{"C", "A"}));
 }
 
+TEST_F(SceneCommandsTest, AdditionsAndRemovalsAreLoggedAndSelectedOnlyWhileSavingRuns)
+{
+	const auto selected = [](vyn_scene_t *scene, const char *name) {
+		return vyn_sceneitem_selected(vyn_scene_find_source(scene, name));
+	};
+	LogCapture log;
+	VYNScene scene = AddScene("Main");
+	EXPECT_TRUE(log.contains("User added scene 'Main'", LOG_INFO)) << ::testing::PrintToString(log.texts());
+	AddSource(scene, "First");
+	AddSource(scene, "Second");
+	EXPECT_TRUE(log.contains("User added source 'Second' (color_source_v3) to scene 'Main'", LOG_INFO));
+	EXPECT_TRUE(selected(scene, "Second")) << "the new item is selected";
+	EXPECT_FALSE(selected(scene, "First")) << "and only the new one";
+	main->RemoveScene(VYNSource(vyn_scene_get_source(scene)));
+	EXPECT_TRUE(log.contains("User Removed scene 'Main'", LOG_INFO));
+
+	// While saving is held (a collection loads), nothing is logged and the selection stays.
+	log.clear();
+	main->SetSaveHoldCount(1);
+	VYNScene loaded = AddScene("Loaded");
+	AddSource(loaded, "One");
+	AddSource(loaded, "Two");
+	main->RemoveScene(VYNSource(vyn_scene_get_source(loaded)));
+	main->SetSaveHoldCount(0);
+	EXPECT_FALSE(selected(loaded, "Two"));
+	EXPECT_FALSE(log.contains("User ")) << ::testing::PrintToString(log.texts());
+}
+
 TEST_F(SceneCommandsTest, SourceListShowsTheCurrentScenesItemsTopFirstAndFollowsTheEngine)
 {
 	VYNScene scene = AddScene("Main");

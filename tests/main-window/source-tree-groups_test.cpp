@@ -169,6 +169,45 @@ TEST_F(SourceGroupsTest, GroupingIsOneStepOnceTheGroupIsNamedAndUngroupingOneMor
 	ASSERT_EVENTUALLY((Rows() == QStringList{"B", "G", "g2", "g1", "A"}), 5000);
 }
 
+TEST_F(SourceGroupsTest, ANamingThatCannotStartStillRecordsTheGroupingOnce)
+{
+	// The rows went before the naming could start: the grouping is recorded anyway.
+	{
+		LogCapture log;
+		stm()->GroupRows({stm()->index(0, 0), stm()->index(4, 0)});
+		ASSERT_TRUE(ui().sources->pendingGroupSnapshot);
+		stm()->Clear();
+		ASSERT_EVENTUALLY(!ui().sources->pendingGroupSnapshot, 5000);
+		EXPECT_TRUE(log.contains("Uh, somehow the edit didn't process", LOG_WARNING))
+		    << ::testing::PrintToString(log.texts());
+		EXPECT_TRUE(ui().actionMainUndo->isEnabled());
+		EXPECT_EQ(ui().actionMainUndo->text(), "Undo Group selected items as 'Unknown'");
+		main->on_actionMainUndo_triggered();
+		ASSERT_EVENTUALLY((Rows() == QStringList{"B", "G", "g2", "g1", "A"}), 5000);
+		EXPECT_FALSE(ui().actionMainUndo->isEnabled());
+	}
+
+	// A second naming call for a row already being named ends that naming: one step, one release.
+	{
+		LogCapture log;
+		stm()->GroupRows({stm()->index(0, 0), stm()->index(4, 0)});
+		ASSERT_EVENTUALLY(Row(0) && Row(0)->IsEditing(), 5000);
+		ui().sources->NewGroupEdit(0);
+		EXPECT_FALSE(ui().sources->pendingGroupSnapshot);
+		EXPECT_FALSE(Row(0)->IsEditing());
+		EXPECT_FALSE(log.contains("Uh, somehow"));
+		EXPECT_EQ(ui().actionMainUndo->text(), "Undo Group selected items as 'Group'");
+		// The hold was released exactly once: a new hold still disables Undo.
+		main->UndoStack().push_disabled();
+		EXPECT_FALSE(ui().actionMainUndo->isEnabled());
+		main->UndoStack().pop_disabled();
+		EXPECT_TRUE(ui().actionMainUndo->isEnabled());
+		main->on_actionMainUndo_triggered();
+		ASSERT_EVENTUALLY((Rows() == QStringList{"B", "G", "g2", "g1", "A"}), 5000);
+		EXPECT_FALSE(ui().actionMainUndo->isEnabled());
+	}
+}
+
 TEST_F(SourceGroupsTest, FrontEndEventsClearOrReloadTheListAndExitUnregisters)
 {
 	ASSERT_TRUE(main->FrontendApi());

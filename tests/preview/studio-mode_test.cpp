@@ -1,4 +1,5 @@
 #include "harness/log-capture.hpp"
+#include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "preview/vyn-projector.hpp"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -174,6 +176,45 @@ TEST_F(SceneSwitchTest, StudioModeEditsThePreviewUntilTheTransitionIsClicked)
 	EXPECT_EQ(main->GetCurrentSceneSource(), Source(1)) << "what was on air is edited from now on";
 	EXPECT_EQ(OnAir(), Source(1)) << "the scene itself, no longer a copy";
 	EXPECT_EQ(events.back(), VYN_FRONTEND_EVENT_STUDIO_MODE_DISABLED);
+}
+
+TEST_F(SceneSwitchTest, RenamingATransitionRetitlesTheHotkeysOfItsQuickTransitionsOnly)
+{
+	VYNData saved = Adopt(vyn_data_create_from_json(
+	    R"({"t":[{"name":"Wipe","id":"standin_swipe_transition","settings":{}}],)"
+	    R"("q":[{"name":"Wipe","duration":500,"id":7,"fade_to_black":false,"hotkeys":[]},)"
+	    R"({"name":"Fade","duration":300,"id":8,"fade_to_black":false,"hotkeys":[]}]})"));
+	VYNDataArray transitions = Adopt(vyn_data_get_array(saved, "t"));
+	VYNDataArray quick = Adopt(vyn_data_get_array(saved, "q"));
+	main->LoadTransitions(transitions, nullptr, nullptr);
+	main->LoadQuickTransitions(quick);
+	VYNSource wipe(main->FindTransition("Wipe"));
+	ASSERT_TRUE(wipe);
+	// Records added later must not move the ones whose rename notices are connected.
+	for (int id = 20; id < 60; id++)
+		main->AppendQuickTransition(wipe, 100, id, false);
+
+	const auto description = [](const char *name) {
+		struct Search {
+			std::string name;
+			std::string description;
+		} search{name, {}};
+		vyn_enum_hotkeys(
+		    [](void *data, vyn_hotkey_id, vyn_hotkey_t *key) {
+			    auto *s = static_cast<Search *>(data);
+			    if (s->name != vyn_hotkey_get_name(key))
+				    return true;
+			    s->description = vyn_hotkey_get_description(key);
+			    return false;
+		    },
+		    &search);
+		return search.description;
+	};
+	EXPECT_EQ(description("VYNBasic.QuickTransition.7"), "Quick Transition: Wipe (500ms)");
+
+	vyn_source_set_name(wipe, "Left Wipe");
+	EXPECT_EQ(description("VYNBasic.QuickTransition.7"), "Quick Transition: Left Wipe (500ms)");
+	EXPECT_EQ(description("VYNBasic.QuickTransition.8"), "Quick Transition: Fade (300ms)");
 }
 
 TEST_F(SceneSwitchTest, SavedProjectorsOpenOnlyWithWhatTheyShow)
@@ -343,6 +384,90 @@ TEST_F(StudioTest, FadeToBlackAndBackFromBlack)
 	Run(fade);
 	main->TriggerQuickTransition(3);
 	EXPECT_EQ(LastCall(fade).source, nullptr) << "to black again, not back";
+}
+
+TEST_F(StudioTest, TheOptionsMenuSwitchesDuplicationAndSwapping)
+{
+	auto *options = main->ProgramOptions()->findChild<QPushButton *>("studioOptionsButton");
+	ASSERT_TRUE(options);
+	struct Entry {
+		QString text;
+		bool checked;
+		bool enabled;
+	};
+	// Opens the menu, reads its entries and chooses the one with this text.
+	const auto choose = [options](const QString &choice) {
+		QList<Entry> entries;
+		ModalAnswerer answerer;
+		answerer.then([&entries, choice](QWidget *window) {
+			auto *menu = qobject_cast<QMenu *>(window);
+			if (!menu) {
+				window->close();
+				return;
+			}
+			QAction *chosen = nullptr;
+			for (QAction *action : menu->actions()) {
+				entries.push_back({action->text(), action->isChecked(), action->isEnabled()});
+				if (action->text() == choice)
+					chosen = action;
+			}
+			menu->close();
+			if (chosen)
+				chosen->trigger();
+		});
+		options->click();
+		return entries;
+	};
+
+	EXPECT_NE(OnAir(), Source(0)) << "a copy of the program scene is on program";
+	QList<Entry> entries = choose("Duplicate Scene");
+	ASSERT_EQ(entries.size(), 3);
+	EXPECT_EQ(entries[0].text, "Duplicate Scene");
+	EXPECT_TRUE(entries[0].checked);
+	EXPECT_EQ(entries[1].text, "Duplicate Sources");
+	EXPECT_FALSE(entries[1].checked);
+	EXPECT_TRUE(entries[1].enabled);
+	EXPECT_EQ(entries[2].text, "Swap Preview and Program After a Transition");
+	EXPECT_TRUE(entries[2].checked);
+	EXPECT_EQ(OnAir(), Source(0)) << "the program scene itself goes on program at once";
+
+	entries = choose("Swap Preview and Program After a Transition");
+	ASSERT_EQ(entries.size(), 3);
+	EXPECT_FALSE(entries[0].checked);
+	EXPECT_FALSE(entries[1].enabled) << "sources are duplicated only with the scene";
+	main->TransitionClicked();
+	Run(fade);
+	EXPECT_EQ(main->GetProgramSource(), Source(1));
+	EXPECT_EQ(main->GetCurrentSceneSource(), Source(1)) << "no swap: the preview keeps its scene";
+
+	entries = choose(QString());
+	ASSERT_EQ(entries.size(), 3);
+	EXPECT_FALSE(entries[2].checked);
+}
+
+TEST_F(StudioTest, ProgramSwitchesAndManualTransitionsAreLogged)
+{
+	LogCapture log;
+	main->TransitionClicked();
+	EXPECT_TRUE(log.contains("User switched Program to scene 'B'", LOG_INFO))
+	    << ::testing::PrintToString(log.texts());
+	Run(fade);
+	ASSERT_EQ(main->GetCurrentSceneSource(), Source(0)) << "A came back into the preview";
+
+	main->TBarChanged(300);
+	EXPECT_TRUE(log.contains("User started manual transition to scene 'A'", LOG_INFO));
+	main->TBar()->setValue(1000);
+	main->TBarReleased();
+	QCoreApplication::processEvents();
+	EXPECT_TRUE(log.contains("Manual transition to scene 'A' finished", LOG_INFO));
+
+	log.clear();
+	main->TBarChanged(300);
+	main->TBar()->setValue(50);
+	main->TBarReleased();
+	QCoreApplication::processEvents();
+	EXPECT_TRUE(log.contains("Manual transition cancelled", LOG_INFO));
+	EXPECT_FALSE(log.contains("finished"));
 }
 
 TEST_F(StudioTest, ARefusedStartLeavesTheControlsUsable)
