@@ -46,8 +46,8 @@ struct AccessiblePartsTest : SourceRowsTest {
 TEST_F(AccessiblePartsTest, SourceRowsAndTheirTogglesAreReachedAndActAsClicks)
 {
 	VYNScene scene = CurrentScene("Scene");
-	VYNSource alpha = AddSource(scene, "Alpha");
-	VYNSource beta = AddSource(scene, "Beta");
+	AddSource(scene, "Alpha");
+	AddSource(scene, "Beta");
 	ASSERT_EQ(Rows().size(), 2);
 	main->show();
 
@@ -88,8 +88,6 @@ TEST_F(AccessiblePartsTest, SourceRowsAndTheirTogglesAreReachedAndActAsClicks)
 	visible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 	EXPECT_TRUE(vyn_sceneitem_visible(item));
 	EXPECT_TRUE(vyn_sceneitem_visible(vyn_scene_find_source(scene, "Beta"))) << "only its own row";
-	(void)alpha;
-	(void)beta;
 }
 
 TEST_F(AccessiblePartsTest, PreviewLabelsTypePictureAndMetersHaveNames)
@@ -100,14 +98,15 @@ TEST_F(AccessiblePartsTest, PreviewLabelsTypePictureAndMetersHaveNames)
 	VYNScene scene = CurrentScene("Scene");
 	AddSource(scene, "Colour");
 	main->show();
-	EXPECT_EQ(QAccessible::queryAccessibleInterface(ui().preview)->text(QAccessible::Name), "Preview");
-	EXPECT_EQ(ui().previewLabel->text(), "Preview: Scene");
+	EXPECT_EQ(QAccessible::queryAccessibleInterface(ui().preview)->text(QAccessible::Name).toStdString(),
+		  "Preview");
+	EXPECT_EQ(ui().previewLabel->text().toStdString(), "Preview: Scene");
 
 	ui().sources->selectionModel()->select(stm()->index(0, 0), QItemSelectionModel::ClearAndSelect);
 	main->UpdateContextBar(true);
 	ASSERT_FALSE(ui().contextSourceIcon->isHidden());
-	EXPECT_EQ(QAccessible::queryAccessibleInterface(ui().contextSourceIcon)->text(QAccessible::Name),
-		  QString::fromUtf8(vyn_source_get_display_name("color_source")));
+	EXPECT_EQ(QAccessible::queryAccessibleInterface(ui().contextSourceIcon)->text(QAccessible::Name).toStdString(),
+		  vyn_source_get_display_name("color_source"));
 
 	// Strips find their main window as in a program run.
 	VYNBasic::SetStandaloneInstance(main.get(), nullptr);
@@ -117,8 +116,8 @@ TEST_F(AccessiblePartsTest, PreviewLabelsTypePictureAndMetersHaveNames)
 	main->ActivateAudioSource(mic);
 	ASSERT_EQ(main->MixerStrips().size(), 1u);
 	QAccessibleInterface *meter = QAccessible::queryAccessibleInterface(main->MixerStrips()[0]->Meter());
-	EXPECT_EQ(meter->text(QAccessible::Name), "Meters");
-	EXPECT_EQ(meter->text(QAccessible::Description), "Mic/Aux");
+	EXPECT_EQ(meter->text(QAccessible::Name).toStdString(), "Meters");
+	EXPECT_EQ(meter->text(QAccessible::Description).toStdString(), "Mic/Aux");
 	vyn_set_output_source(3, nullptr);
 	VYNBasic::SetStandaloneInstance(nullptr, nullptr);
 }
