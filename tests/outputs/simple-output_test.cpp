@@ -6,11 +6,13 @@
 #include "main-window/vyn-basic.hpp"
 #include "outputs/audio-encoders.hpp"
 #include "outputs/simple-output.hpp"
+#include "outputs/vyn-basic-status-bar.hpp"
 #include "shell/controls-split-button.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
 
 #include <standin-control.h>
+#include <standin/audio-control.h>
 #include <util/config-file.h>
 #include <vyn-frontend-api.h>
 #include <vyn.h>
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -162,6 +165,33 @@ TEST_F(SimpleOutputTest, ClosingTheWindowEndsARecordingAsTheStopButtonDoes)
 	ASSERT_TRUE(decodeVideo(
 	    Handler()->LastRecordingPath(), [&](const AVPacket &, double) { ++packets; }, [](const AVFrame &) {}));
 	EXPECT_EQ(packets, summarised);
+}
+
+TEST_F(SimpleOutputTest, TheStatusBarsFrameRateStaysRightAcrossAnOutputModeChange)
+{
+	main.ResetOutputs();
+	auto *fps = main.ui->statusbar->findChild<QLabel *>("fpsCurrent");
+	ASSERT_NE(fps, nullptr);
+	// The clocks run far ahead of the wall clock; the figure follows theirs.
+	standin_clocks_manual(true);
+	const auto refreshAfter = [&](uint64_t ns) {
+		standin_clocks_advance(ns);
+		main.ui->statusbar->UpdateCPUUsage();
+		return fps->text().toStdString();
+	};
+	EXPECT_EQ(refreshAfter(2000000000ull), "30.00 / 30.00 FPS");
+
+	config_t *p = main.profile;
+	config_set_string(p, "Output", "Mode", "Advanced");
+	config_set_string(p, "AdvOut", "Encoder", "vyn_x264");
+	config_set_string(p, "AdvOut", "AudioEncoder", "ffmpeg_aac");
+	config_set_string(p, "AdvOut", "RecEncoder", "vyn_x264");
+	config_set_string(p, "AdvOut", "RecAudioEncoder", "ffmpeg_aac");
+	main.ResetOutputs();
+	ASSERT_EQ(dynamic_cast<SimpleOutput *>(main.OutputHandler()), nullptr);
+	for (int i = 0; i < 4; i++)
+		EXPECT_EQ(refreshAfter(500000000ull), "30.00 / 30.00 FPS") << "refresh " << i;
+	standin_clocks_manual(false);
 }
 
 TEST_F(SimpleOutputTest, ConstructionFailuresThrowTheirTextAndAreShownAtRunTime)
