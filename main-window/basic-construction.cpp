@@ -93,6 +93,9 @@ VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic
 	stats->installEventFilter(buildStats);
 
 	CopyToolbarActionProperties();
+	ui->preview->setAccessibleName(LocaleText("StudioMode.Preview"));
+	// The form's label holds a placeholder until there is a scene to name.
+	UpdatePreviewProgramLabels();
 	// A narrow Controls dock cuts their texts in the middle rather than at both ends.
 	for (QPushButton *button : {ui->streamButton, ui->broadcastButton, static_cast<QPushButton *>(ui->recordButton),
 				    ui->modeSwitch, ui->settingsButton, ui->exitButton})

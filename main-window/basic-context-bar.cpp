@@ -130,6 +130,9 @@ void VYNBasic::UpdateContextBar(bool force)
 		else
 			icon = GetSourceIcon(rawId);
 		ui->contextSourceIcon->setPixmap(icon.pixmap(16, 16));
+		// The picture says the source's type; read out, so does its name.
+		const char *typeName = vyn_source_get_display_name(vyn_source_get_id(source));
+		ui->contextSourceIcon->setAccessibleName(typeName ? QString::fromUtf8(typeName) : QString());
 		ui->contextSourceIconSpacer->hide();
 		ui->contextSourceIcon->show();
 

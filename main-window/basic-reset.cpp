@@ -149,6 +149,8 @@ int VYNBasic::ResetVideo()
 		ResizePreview(ovi.base_width, ovi.base_height);
 		if (programView)
 			ResizeProgram(ovi.base_width, ovi.base_height);
+		// The scaling menu names the sizes also while it is closed: assistive tools read it.
+		on_scalingMenu_aboutToShow();
 
 		vyn_set_video_levels(float(config_get_uint(config, "Video", "SdrWhiteLevel")),
 				     float(config_get_uint(config, "Video", "HdrNominalPeakLevel")));

@@ -36,6 +36,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEvent>
 #include <QThread>
@@ -51,6 +52,24 @@ void ClearRestartRequests()
 {
 	Launch().restartRequested = false;
 	Launch().restartSafeRequested = false;
+}
+
+constexpr int exitRecordingStopMs = 10000;
+
+// Stops a running recording as the button stops it, so that the file is finished and the log has
+// its stop and frame summary, and waits (bounded) until the engine has told the handler. The slot
+// call of that stop is posted to the window, which takes it with its other posted events; a stop
+// that takes too long is left to the output's own end.
+void EndRecordingForExit(BasicOutputHandler *handler)
+{
+	if (!handler || !handler->RecordingActive())
+		return;
+	handler->StopRecording(false);
+	QDeadlineTimer deadline(exitRecordingStopMs);
+	while (handler->recordingActive && !deadline.hasExpired())
+		QThread::msleep(5);
+	if (handler->recordingActive)
+		blog(LOG_WARNING, "The recording did not stop within %d ms of closing", exitRecordingStopMs);
 }
 
 } // namespace
@@ -133,6 +152,8 @@ void VYNBasic::closeEvent(QCloseEvent *event)
 
 	if (outputHandler && outputHandler->VirtualCamActive())
 		outputHandler->StopVirtualCam();
+
+	EndRecordingForExit(outputHandler.get());
 
 	WaitForWorkerThreads();
 

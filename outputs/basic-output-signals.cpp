@@ -224,7 +224,8 @@ void VYNBasic::RecordingStop(int code, QString lastError)
 	recordingStopping = false;
 	blog(LOG_INFO, "==== Recording Stop ================================================");
 
-	const bool visible = isVisible();
+	// A recording ended by closing tells its failure in the log and the tray, with no box.
+	const bool visible = isVisible() && !closing;
 	switch (code) {
 	case VYN_OUTPUT_SUCCESS:
 		if (outputHandler)
@@ -275,7 +276,8 @@ void VYNBasic::RecordingStop(int code, QString lastError)
 	EmitFrontendEvent(VYN_FRONTEND_EVENT_RECORDING_STOPPED);
 	if (diskSpaceTimer && diskSpaceTimer->isActive())
 		diskSpaceTimer->stop();
-	if (outputHandler)
+	// No remux starts while the window goes.
+	if (outputHandler && !closing)
 		AutoRemux(QString::fromStdString(outputHandler->LastRecordingPath()));
 	OnDeactivate();
 	UpdatePause(false);

@@ -202,9 +202,8 @@ void VYNBasic::UpdatePreviewProgramLabels()
 	ui->previewLabel->setVisible(shown);
 	if (programLabel)
 		programLabel->setVisible(shown);
-	if (!shown)
-		return;
 
+	// Filled also while hidden: assistive technology reads hidden labels too.
 	VYNSource preview = GetCurrentSceneSource();
 	VYNSource onAir = programScene.Strong();
 	const QString previewName = preview ? QString::fromUtf8(vyn_source_get_name(preview)) : QString();
@@ -233,6 +232,7 @@ void VYNBasic::CreateProgramDisplay()
 	view->setMinimumSize(32, 32);
 	view->setContextMenuPolicy(Qt::CustomContextMenu);
 	connect(view, &QWidget::customContextMenuRequested, this, &VYNBasic::ProgramViewContextMenuRequested);
+	view->setAccessibleName(LocaleText("StudioMode.Program"));
 	programView = view;
 
 	auto resize = [this] {

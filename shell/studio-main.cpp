@@ -14,6 +14,7 @@
 #include "shell/vyn-permissions.hpp"
 #include "shell/volume-accessible-factory.hpp"
 #include "widgets/button-accessible-interface.hpp"
+#include "widgets/source-tree-accessible.hpp"
 #include "shell/vyn-translator.hpp"
 
 #include <vyn.h>
@@ -89,6 +90,7 @@ int RunApplication(VYNApp &app, std::unique_ptr<VYNTranslator> &translator, Safe
 	// After the application object installed Qt's interfaces: the last factory is asked first.
 	QAccessible::installFactory(VolumeAccessibleFactory);
 	QAccessible::installFactory(ButtonAccessibleInterface::Factory);
+	QAccessible::installFactory(SourceTreeAccessible::Factory);
 
 	for (const char *font :
 	     {":/fonts/OpenSans-Regular.ttf", ":/fonts/OpenSans-Bold.ttf", ":/fonts/OpenSans-Italic.ttf"})

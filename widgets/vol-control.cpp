@@ -167,6 +167,8 @@ void VolControl::updateText()
 	const QString name = QString::fromUtf8(vyn_source_get_name(source));
 	slider->setAccessibleName(
 	    LocaleText(vyn_source_muted(source) ? "VolControl.SliderMuted" : "VolControl.SliderUnmuted").arg(name));
+	volMeter->setAccessibleName(LocaleText("Basic.Settings.Audio.Meters"));
+	volMeter->setAccessibleDescription(name);
 }
 
 void VolControl::VolumeChanged()

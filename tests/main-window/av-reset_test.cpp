@@ -1,8 +1,12 @@
+#include "harness/english-locale.hpp"
 #include "harness/log-capture.hpp"
 #include "main-window/profile-test-window.hpp"
 #include "outputs/basic-output-handler.hpp"
+#include "ui_VYNBasic.h"
 
 #include <vyn-engine.h>
+
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -105,6 +109,21 @@ TEST_F(AVResetTest, VideoRecordComesFromTheProfile)
 	standin_last_video_levels(&sdr, &hdr);
 	EXPECT_EQ(sdr, 203.0f);
 	EXPECT_EQ(hdr, 600.0f);
+}
+
+// The preview scaling menu's entries carry the sizes before the menu is first opened.
+TEST_F(AVResetTest, ScalingMenuNamesTheSizesOfTheVideo)
+{
+	QTemporaryDir localeFolder;
+	EnglishLocale english{localeFolder.path()};
+	ASSERT_TRUE(english.loaded());
+	config_set_uint(profile, "Video", "BaseCX", 2560);
+	config_set_uint(profile, "Video", "BaseCY", 1440);
+	config_set_uint(profile, "Video", "OutputCX", 1280);
+	config_set_uint(profile, "Video", "OutputCY", 720);
+	ASSERT_EQ(window->ResetVideo(), 0);
+	EXPECT_EQ(window->ui->actionScaleCanvas->text().toStdString(), "Canvas (2560x1440)");
+	EXPECT_EQ(window->ui->actionScaleOutput->text().toStdString(), "Output (1280x720)");
 }
 
 TEST_F(AVResetTest, ColourAndScaleSettingsMapToEngineValues)

@@ -48,6 +48,8 @@ public:
 	bool RecordingActive() const override { return recordingActive; }
 	bool VirtualCamActive() const override { return virtualCamActive; }
 	void StopVirtualCam() override { ++virtualCamStops; }
+	// Stopped at once, as the engine would tell it.
+	void StopRecording(bool) override { recordingActive = false; }
 	int virtualCamStops = 0;
 };
 

@@ -2,23 +2,30 @@
 #include "harness/log-capture.hpp"
 #include "harness/modal-answerer.hpp"
 #include "harness/temp-root.hpp"
+#include "platform/libvyn/recording-test-support.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "outputs/audio-encoders.hpp"
 #include "outputs/simple-output.hpp"
+#include "outputs/vyn-basic-status-bar.hpp"
 #include "shell/controls-split-button.hpp"
 #include "shell/locale-text.hpp"
 #include "ui_VYNBasic.h"
 
 #include <standin-control.h>
+#include <standin/audio-control.h>
 #include <util/config-file.h>
+#include <vyn-frontend-api.h>
 #include <vyn.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -30,7 +37,9 @@ class SimpleProfileBasic : public VYNBasic {
 
 public:
 	config_t *profile = nullptr;
+	config_t *global = nullptr;
 	config_t *Config() const override { return profile; }
+	config_t *WindowGlobalConfig() const override { return global; }
 };
 
 std::string EncoderName(vyn_encoder_t *encoder)
@@ -45,6 +54,8 @@ struct SimpleOutputTest : TempRootTest {
 		const QByteArray ini = QFile::encodeName(root.userPath("basic.ini"));
 		QDir().mkpath(root.userPath());
 		ASSERT_EQ(config_open(&main.profile, ini.constData(), CONFIG_OPEN_ALWAYS), CONFIG_SUCCESS);
+		const QByteArray globalIni = QFile::encodeName(root.userPath("global.ini"));
+		ASSERT_EQ(config_open(&main.global, globalIni.constData(), CONFIG_OPEN_ALWAYS), CONFIG_SUCCESS);
 		recordings = root.home() + "/Movies";
 		QDir().mkpath(recordings);
 		// What the profile's defaults give a new user.
@@ -78,7 +89,11 @@ struct SimpleOutputTest : TempRootTest {
 		main.ReplaceOutputHandler(nullptr);
 		standin_reset();
 		config_close(main.profile);
+		config_close(main.global);
 		main.profile = nullptr;
+		main.global = nullptr;
+		vyn_frontend_set_callbacks_internal(nullptr);
+		QCoreApplication::sendPostedEvents();
 	}
 
 	SimpleOutput *Handler() { return dynamic_cast<SimpleOutput *>(main.OutputHandler()); }
@@ -122,6 +137,61 @@ TEST_F(SimpleOutputTest, StartRecordingWritesAFileInTheRecordingFolderAndStopEnd
 	EXPECT_EQ(file.absolutePath(), QDir(recordings).absolutePath());
 	EXPECT_EQ(file.suffix(), "mkv");
 	EXPECT_GT(file.size(), 0);
+}
+
+TEST_F(SimpleOutputTest, ClosingTheWindowEndsARecordingAsTheStopButtonDoes)
+{
+	main.ResetOutputs();
+	config_set_bool(main.global, "General", "ConfirmOnExit", false);
+	main.show();
+	main.StartRecording();
+	ASSERT_EVENTUALLY(Drained() && main.ui->recordButton->isChecked(), 10000);
+	const uint32_t recorded = vyn_get_total_frames();
+	ASSERT_EVENTUALLY(vyn_get_total_frames() >= recorded + 6, 20000);
+
+	LogCapture log;
+	ASSERT_TRUE(main.close());
+	EXPECT_EQ(log.count("==== Recording Stop"), 1u);
+	EXPECT_FALSE(Handler()->recordingActive);
+	EXPECT_FALSE(main.ui->recordButton->isChecked());
+
+	// The summary counts what the finished file holds.
+	int summarised = -1;
+	for (const std::string &line : log.texts())
+		if (std::sscanf(line.c_str(), "Output '%*[^']' stopped: %d frames encoded", &summarised) == 1)
+			break;
+	ASSERT_GT(summarised, 0) << "no frame summary in the log";
+	int packets = 0;
+	ASSERT_TRUE(decodeVideo(
+	    Handler()->LastRecordingPath(), [&](const AVPacket &, double) { ++packets; }, [](const AVFrame &) {}));
+	EXPECT_EQ(packets, summarised);
+}
+
+TEST_F(SimpleOutputTest, TheStatusBarsFrameRateStaysRightAcrossAnOutputModeChange)
+{
+	main.ResetOutputs();
+	auto *fps = main.ui->statusbar->findChild<QLabel *>("fpsCurrent");
+	ASSERT_NE(fps, nullptr);
+	// The clocks run far ahead of the wall clock; the figure follows theirs.
+	standin_clocks_manual(true);
+	const auto refreshAfter = [&](uint64_t ns) {
+		standin_clocks_advance(ns);
+		main.ui->statusbar->UpdateCPUUsage();
+		return fps->text().toStdString();
+	};
+	EXPECT_EQ(refreshAfter(2000000000ull), "30.00 / 30.00 FPS");
+
+	config_t *p = main.profile;
+	config_set_string(p, "Output", "Mode", "Advanced");
+	config_set_string(p, "AdvOut", "Encoder", "vyn_x264");
+	config_set_string(p, "AdvOut", "AudioEncoder", "ffmpeg_aac");
+	config_set_string(p, "AdvOut", "RecEncoder", "vyn_x264");
+	config_set_string(p, "AdvOut", "RecAudioEncoder", "ffmpeg_aac");
+	main.ResetOutputs();
+	ASSERT_EQ(dynamic_cast<SimpleOutput *>(main.OutputHandler()), nullptr);
+	for (int i = 0; i < 4; i++)
+		EXPECT_EQ(refreshAfter(500000000ull), "30.00 / 30.00 FPS") << "refresh " << i;
+	standin_clocks_manual(false);
 }
 
 TEST_F(SimpleOutputTest, ConstructionFailuresThrowTheirTextAndAreShownAtRunTime)

@@ -61,7 +61,8 @@ std::optional<vyn_audio_info2> currentAudio;
 std::optional<VideoRecord> lastVideo;
 std::optional<VideoRecord> currentVideo;
 size_t videoCalls = 0;
-// Frames rendered since the start of the current one-second window of vyn_get_active_fps.
+// Frames rendered since the start of the current one-second window of vyn_get_active_fps, on the
+// frames' own times: when a frame's render happened to finish says nothing about the rate.
 uint64_t fpsWindowStartNs = 0;
 uint32_t fpsWindowFrames = 0;
 float sdrWhite = 0, hdrPeak = 0;
@@ -186,19 +187,24 @@ void countVideoTick(bool lagged)
 		stats.laggedFrames++;
 }
 
-void countVideoFrame(uint64_t now_ns, uint64_t render_ns)
+void countVideoFrame(uint64_t frame_ns, uint64_t render_ns)
 {
 	std::lock_guard lock(avMutex);
 	// Encoders take every rendered frame while an output uses video.
 	if (activeVideoOutputs > 0)
 		stats.videoTotalFrames++;
 	stats.avgFrameTimeNs = stats.avgFrameTimeNs ? (stats.avgFrameTimeNs * 15 + render_ns) / 16 : render_ns;
-	if (!fpsWindowStartNs)
-		fpsWindowStartNs = now_ns;
+	// The window counts the frames after its first one. A time that goes back is a new clock (a
+	// new rate or a switch of time), whose frames start a window of their own.
+	if (!fpsWindowStartNs || frame_ns < fpsWindowStartNs) {
+		fpsWindowStartNs = frame_ns;
+		fpsWindowFrames = 0;
+		return;
+	}
 	fpsWindowFrames++;
-	if (now_ns - fpsWindowStartNs >= 1000000000ULL) {
-		stats.activeFps = double(fpsWindowFrames) * 1e9 / double(now_ns - fpsWindowStartNs);
-		fpsWindowStartNs = now_ns;
+	if (frame_ns - fpsWindowStartNs >= 1000000000ULL) {
+		stats.activeFps = double(fpsWindowFrames) * 1e9 / double(frame_ns - fpsWindowStartNs);
+		fpsWindowStartNs = frame_ns;
 		fpsWindowFrames = 0;
 	}
 }

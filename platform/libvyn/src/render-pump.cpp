@@ -237,8 +237,7 @@ private:
 		renderAllDisplays();
 		deliverFrame(timeNs);
 		scenegraph::setFrameTimeNs(0);
-		const uint64_t end = standin::steadyNs();
-		countVideoFrame(end, end - start);
+		countVideoFrame(timeNs, standin::steadyNs() - start);
 	}
 
 	std::mutex mutex;

@@ -100,6 +100,36 @@ TEST_F(FrameClockTest, FramesTheRendererCannotTakeAreCountedAsLagged)
 	EXPECT_GE(vyn_get_lagged_frames() - laggedBefore, 50u);
 }
 
+TEST_F(FrameClockTest, TheActiveRateFollowsTheFramesTimesAcrossANewRate)
+{
+	// The clock's time runs far faster than the wall clock here: a rate taken on the wall clock
+	// would be far off, or no window would have ended yet.
+	startVideo(30);
+	for (int i = 0; i < 2 * 30; i++) {
+		standin_frame_clock_advance(period);
+		standin_wait_async();
+	}
+	EXPECT_NEAR(vyn_get_active_fps(), 30.0, 0.05);
+
+	// Frames held back by a busy renderer are drawn late, back to back, but keep their times.
+	vyn_enter_graphics();
+	for (int i = 0; i < 3; i++)
+		standin_frame_clock_advance(period);
+	vyn_leave_graphics();
+	standin_wait_async();
+
+	// A new video at another rate: no figure read on the way is below the slower one or above
+	// the faster one.
+	startVideo(60);
+	for (int i = 0; i < 3 * 60; i++) {
+		standin_frame_clock_advance(period);
+		standin_wait_async();
+		const double fps = vyn_get_active_fps();
+		ASSERT_TRUE(fps > 29.95 && fps < 60.05) << fps << " at frame " << i;
+	}
+	EXPECT_NEAR(vyn_get_active_fps(), 60.0, 0.05);
+}
+
 TEST_F(FrameClockTest, AClockStartedAgainStartsAGridOfItsOwn)
 {
 	startVideo(60);
