@@ -24,6 +24,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -375,7 +376,12 @@ public:
 		}
 		// The reader may be inside a slow read when its file is given up: the mix never waits
 		// for it, it ends on its own once it looks again.
-		std::thread([s = shared] { readFile(s); }).detach();
+		try {
+			std::thread([s = shared] { readFile(s); }).detach();
+		} catch (const std::system_error &) {
+			// No thread to be had: the file stays silent, as one without sound.
+			shared->failed = true;
+		}
 	}
 	~MediaAudio()
 	{
