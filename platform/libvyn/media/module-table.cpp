@@ -31,6 +31,7 @@ const MediaModule table = {
     graphics::renderMedia,
     [](audio::MediaAudio *media) { audio::MediaAudioDeleter{}(media); },
     audio::readMedia,
+    audio::settleMediaReaders,
     audio::pushedAudioOf,
     audio::pullPushed,
     vyn_source_output_audio,

@@ -75,9 +75,16 @@ struct MediaAudioDeleter {
 	void operator()(MediaAudio *media) const;
 };
 using MediaAudioPtr = std::unique_ptr<MediaAudio, MediaAudioDeleter>;
-// Fills planes with the file's audio from timeUs on; false when there is none to play.
-bool readMedia(MediaAudioPtr &media, const std::string &path, int64_t timeUs, double speed, float *const *planes,
+// Fills planes with the file's audio from timeUs on, as far as its reader has it; false when
+// none of it is there (silence). loopUs > 0: the file plays again from its start there.
+bool readMedia(MediaAudioPtr &media, const std::string &path, int64_t timeUs, int64_t loopUs, float *const *planes,
 	       uint32_t frames, const MixFormat &format);
+// Waits until every file reader has what the next blocks take, or is held, stopped or failed;
+// false after timeoutMs. For the hand-moved clocks, which move faster than a reader may.
+bool settleMediaReaders(int timeoutMs);
+// Test hooks (media-audio-control.cpp): readers held before each read, late blocks counted.
+bool mediaReadersHeld();
+void countLateMediaBlock();
 
 // Audio filters (audio-filters*.cpp).
 class FilterState {

@@ -381,7 +381,7 @@ private:
 			const scenegraph::MediaSound sound =
 			    scenegraph::mediaSound(state.source, at > 0 ? uint64_t(at) : 0);
 			if (sound.playing &&
-			    readMedia(state.media, sound.path, sound.timeUs, 1.0, planes, frames, format))
+			    readMedia(state.media, sound.path, sound.timeUs, sound.loopUs, planes, frames, format))
 				return true;
 			return false;
 		}

@@ -44,6 +44,8 @@ void standin_clocks_advance(uint64_t ns)
 		// time moves faster than the wall clock, and no frame is lost to that.
 		standin::runOn(STANDIN_GRAPHICS, [] {});
 		standin::graphics::waitFramesTaken(std::chrono::seconds(2));
+		// Likewise the file readers have the sound of the blocks due before these are mixed.
+		standin::audio::settleMediaReaders(2000);
 		standin::audio::advanceManualMixClock(now);
 		done += now;
 	}

@@ -50,6 +50,7 @@ struct MediaSound {
 	std::string path;
 	bool playing = false;
 	int64_t timeUs = 0; // into the file
+	int64_t loopUs = 0; // > 0: the file plays again from its start there
 };
 // Where a media source's sound is at the given steady time.
 MediaSound mediaSound(vyn_source_t *source, uint64_t steadyNs);

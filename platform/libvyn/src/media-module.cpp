@@ -125,10 +125,17 @@ void MediaAudioDeleter::operator()(MediaAudio *media) const
 		mediaModule().freeMediaAudio(media);
 }
 
-bool readMedia(MediaAudioPtr &media, const std::string &path, int64_t timeUs, double speed, float *const *planes,
+bool readMedia(MediaAudioPtr &media, const std::string &path, int64_t timeUs, int64_t loopUs, float *const *planes,
 	       uint32_t frames, const MixFormat &format)
 {
-	return mediaModule().readMedia(media, path, timeUs, speed, planes, frames, format);
+	return mediaModule().readMedia(media, path, timeUs, loopUs, planes, frames, format);
+}
+
+// No reader runs before the module is open.
+bool settleMediaReaders(int timeoutMs)
+{
+	const MediaModule *m = openedMediaModule();
+	return !m || m->settleMediaReaders(timeoutMs);
 }
 
 // No source has pushed audio before the module is open: only a push opens it.

@@ -43,8 +43,9 @@ struct MediaModule {
 	bool (*mediaPrimed)(vyn_source_t *source);
 	void (*renderMedia)(vyn_source_t *source, float cx, float cy);
 	void (*freeMediaAudio)(audio::MediaAudio *media);
-	bool (*readMedia)(audio::MediaAudioPtr &media, const std::string &path, int64_t timeUs, double speed,
+	bool (*readMedia)(audio::MediaAudioPtr &media, const std::string &path, int64_t timeUs, int64_t loopUs,
 			  float *const *planes, uint32_t frames, const audio::MixFormat &format);
+	bool (*settleMediaReaders)(int timeoutMs);
 	// Audio that sources push, converted to the mix.
 	std::shared_ptr<audio::PushedAudio> (*pushedAudioOf)(vyn_source_t *source, bool create);
 	bool (*pullPushed)(audio::PushedAudio &pushed, float *const *planes, uint32_t frames,

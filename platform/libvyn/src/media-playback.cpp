@@ -265,6 +265,8 @@ MediaSound mediaSound(vyn_source_t *source, uint64_t steadyNs)
 			return sound;
 		us %= durationUs;
 	}
+	if (durationUs > 0 && looping(source))
+		sound.loopUs = durationUs;
 	sound.path = source->mediaFile;
 	sound.playing = true;
 	sound.timeUs = us;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -229,6 +230,85 @@ TEST_F(AudioMixTest, SyncOffsetMovesTheSoundAgainstThePicture)
 		const Sound sound = readSound(path, s.track);
 		EXPECT_NEAR(soundOnset(sound, sound.left) - onset, s.shift, block);
 	}
+}
+
+// A file whose reader cannot keep up (a slow disk, held through the hook) never holds up the
+// mix: its blocks are silence, counted as late, and its sound comes in once the reader catches
+// up, on through the loop's start without another late block.
+TEST_F(AudioMixTest, ALateFileReaderLeavesTheMixRunningAndItsSoundComesWhenItCatchesUp)
+{
+	const std::string clip = dir.filePath("tone.mkv").toStdString();
+	ASSERT_TRUE(makeToneFile(clip, 1.0));
+	struct Tap {
+		std::mutex mutex;
+		std::vector<float> left, right;
+		size_t size()
+		{
+			std::lock_guard lock(mutex);
+			return left.size();
+		}
+	} tap;
+	standin_listen_track(
+	    0,
+	    [](void *data, size_t, const float *const *planes, uint32_t frames, uint32_t) {
+		    auto *t = static_cast<Tap *>(data);
+		    std::lock_guard lock(t->mutex);
+		    t->left.insert(t->left.end(), planes[0], planes[0] + frames);
+		    t->right.insert(t->right.end(), planes[1], planes[1] + frames);
+	    },
+	    &tap);
+	struct Unlisten {
+		~Unlisten() { standin_listen_track(0, nullptr, nullptr); }
+	} unlisten;
+	standin_hold_media_audio_readers(true);
+	vyn_source_t *media = Add(MediaSource("Clip", clip, true), 1);
+
+	// Its picture, then a second of the clocks, moved from a thread of their own: a mix waiting
+	// for the reader would hold them for good.
+	std::atomic<bool> moved{false};
+	bool shown = false;
+	uint64_t lateBefore = 0;
+	size_t heldFrom = 0;
+	std::thread clocks([&] {
+		QElapsedTimer opening;
+		opening.start();
+		while (!standin_media_frame_ready(media) && opening.elapsed() < 20000)
+			standin_clocks_advance(frameNs);
+		shown = standin_media_frame_ready(media);
+		lateBefore = standin_media_audio_late_blocks();
+		heldFrom = tap.size();
+		for (int i = 0; i < 10; i++)
+			standin_clocks_advance(100000000);
+		moved = true;
+	});
+	EXPECT_EVENTUALLY(moved.load(), 40000) << "the mix waits for the file";
+	standin_hold_media_audio_readers(false);
+	clocks.join();
+	ASSERT_TRUE(shown);
+	const uint64_t late = standin_media_audio_late_blocks() - lateBefore;
+	const uint64_t blocksPerSecond = 48000 / standin_audio_block_frames();
+	EXPECT_GE(late, blocksPerSecond - 1) << "each block without its sound is counted";
+	{
+		std::lock_guard lock(tap.mutex);
+		ASSERT_GE(tap.left.size(), heldFrom + 46000);
+		const float loudest = *std::max_element(tap.left.begin() + long(heldFrom), tap.left.end(),
+							[](float a, float b) { return std::fabs(a) < std::fabs(b); });
+		EXPECT_LT(std::fabs(loudest), 1e-4f) << "the held file is silence";
+	}
+
+	// Caught up: two and a half seconds of the one-second clip hold its tone throughout.
+	const size_t caughtFrom = tap.size();
+	const uint64_t lateCaught = standin_media_audio_late_blocks();
+	for (int i = 0; i < 25; i++)
+		standin_clocks_advance(100000000);
+	EXPECT_LE(standin_media_audio_late_blocks() - lateCaught, 1u) << "late again after catching up";
+	std::lock_guard lock(tap.mutex);
+	Sound sound;
+	sound.left.assign(tap.left.begin() + long(caughtFrom), tap.left.end());
+	sound.right.assign(tap.right.begin() + long(caughtFrom), tap.right.end());
+	sound.read = true;
+	ASSERT_GE(sound.left.size(), size_t(2.4 * 48000));
+	ExpectTone(sound, 0.1, 2.4);
 }
 
 TEST_F(AudioMixTest, MetersReadTheSourceAndDevicesWithNothingPluggedInStaySilent)

@@ -35,4 +35,9 @@ EXPORT void standin_clocks_manual(bool on);
  * every frame due is drawn and every block due is mixed: picture and sound keep one time. */
 EXPORT void standin_clocks_advance(uint64_t ns);
 
+/* Media sources' file audio: while held, the readers read nothing (a slow disk); the mix
+ * plays silence for a block whose sound is not read yet, and counts it (since standin_reset). */
+EXPORT void standin_hold_media_audio_readers(bool held);
+EXPORT uint64_t standin_media_audio_late_blocks(void);
+
 VYN_EXTERN_C_END
