@@ -306,6 +306,17 @@ Frames CountFrames(const fs::path &file, double fps)
 
 struct Against {
 	std::vector<double> wall, peak, floorWall, floorPeak;
+
+	// A child's peak memory starts at this process's own (Linux keeps the high-water mark across
+	// exec): a peak row is measured only while this process stays below the floor's peak.
+	double PeakOrFail(const std::vector<double> &values) const
+	{
+		rusage self{};
+		getrusage(RUSAGE_SELF, &self);
+		if (double(self.ru_maxrss) / 1024.0 >= *std::min_element(floorPeak.begin(), floorPeak.end()))
+			Fail("the benchmark's own memory hides the peak memory of its runs");
+		return Median(values);
+	}
 };
 
 // The studio's run and its floor's, in turn, so that a machine slower for a while slows both.
@@ -548,8 +559,8 @@ int main(int argc, char **argv)
 		const Against s = RunAgainst(
 		    runs, [&] { return RunStudio(base, "start"); }, [] { return Bare(); });
 		rows.push_back({"start-up to loaded and exit, wall", Median(s.wall), Median(s.floorWall), 3.0, "ms"});
-		rows.push_back(
-		    {"start-up to loaded and exit, peak memory", Median(s.peak), Median(s.floorPeak), 2.0, "MiB"});
+		rows.push_back({"start-up to loaded and exit, peak memory", s.PeakOrFail(s.peak),
+				s.PeakOrFail(s.floorPeak), 2.0, "MiB"});
 	}
 	if (Want("version")) {
 		const Against s = RunAgainst(
@@ -562,6 +573,28 @@ int main(int argc, char **argv)
 		    },
 		    [] { return Bare({"--version"}); });
 		rows.push_back({"--version, wall", Median(s.wall), Median(s.floorWall), 1.5, "ms"});
+	}
+	// Pictures: a 1080p30 video and a picture, made by ffmpeg.
+	const fs::path video = work / "video-1080p30.mp4", picture = work / "picture.png";
+	if (Want("idle-30") || Want("record") || Want("switches") || Want("wall") || Want("media-scenes") ||
+	    Want("busy") || Want("video")) {
+		Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "12", "-c:v", "libx264",
+			"-preset", "veryfast", "-pix_fmt", "yuv420p", video.string()});
+		Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=400x225", "-frames:v", "1", picture.string()});
+	}
+
+	if (Want("media-scenes")) {
+		// Twenty scenes each holding a video, from start to exit, against the bare window. Before
+		// the large collections: a child's peak memory starts at this process's own, and the size
+		// floors below parse 64,000 sources here.
+		const fs::path home = Home(base, "home-media-scenes", "MediaScenes", MediaScenesCollection(video, 20));
+		const Against s = RunAgainst(
+		    runs, [&] { return RunStudio(home, "start"); }, [] { return Bare(); });
+		rows.push_back({"start-up, 20 scenes of a 1080p video each, wall", Median(s.wall), Median(s.floorWall),
+				2.5, "ms"});
+		rows.push_back({"start-up, 20 scenes of a 1080p video each, peak memory", s.PeakOrFail(s.peak),
+				s.PeakOrFail(s.floorPeak), 2.0, "MiB"});
+		Done(home);
 	}
 	if (Want("large")) {
 		// A large collection from start to exit, against the bare window parsing the same file.
@@ -646,26 +679,6 @@ int main(int argc, char **argv)
 		Done(home);
 	}
 
-	// Pictures: a 1080p30 video and a picture, made by ffmpeg.
-	const fs::path video = work / "video-1080p30.mp4", picture = work / "picture.png";
-	if (Want("idle-30") || Want("record") || Want("switches") || Want("wall") || Want("media-scenes") ||
-	    Want("busy") || Want("video")) {
-		Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "12", "-c:v", "libx264",
-			"-preset", "veryfast", "-pix_fmt", "yuv420p", video.string()});
-		Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=400x225", "-frames:v", "1", picture.string()});
-	}
-
-	if (Want("media-scenes")) {
-		// Twenty scenes each holding a video, from start to exit, against the bare window.
-		const fs::path home = Home(base, "home-media-scenes", "MediaScenes", MediaScenesCollection(video, 20));
-		const Against s = RunAgainst(
-		    runs, [&] { return RunStudio(home, "start"); }, [] { return Bare(); });
-		rows.push_back({"start-up, 20 scenes of a 1080p video each, wall", Median(s.wall), Median(s.floorWall),
-				2.5, "ms"});
-		rows.push_back({"start-up, 20 scenes of a 1080p video each, peak memory", Median(s.peak),
-				Median(s.floorPeak), 2.0, "MiB"});
-		Done(home);
-	}
 	if (Want("idle-30")) {
 		const fs::path home = Home(base, "home-idle-30", "Plain", BusyCollection(picture, true));
 		rows.push_back(
