@@ -97,6 +97,7 @@ double Ms(Clock::duration d)
 {
 	return std::chrono::duration<double, std::milli>(d).count();
 }
+
 // --- processes ---
 
 struct Exit {
