@@ -265,10 +265,14 @@ std::string BusyCollection(const fs::path &picture, bool plain)
 		const std::string name = "Source " + std::to_string(i + 1);
 		const double x = 60.0 + (i % 6) * 300.0, y = 40.0 + (i / 6) * 200.0;
 		json filters = json::array();
-		if (i % 3 == 0 && !plain)
-			filters.push_back(i % 2
-					      ? Filter("standin_tint_filter", "Tint", 100 + n, {{"color", 0xFF80C0FFu}})
-					      : Filter("standin_video_filter", "Fade", 100 + n, {{"opacity", 70}}));
+		// Filters a user has; the first scrolls, so that the program is drawn anew every frame
+		// (an unchanged one is drawn once) and the frame time is that of drawing all of them.
+		if (i == 0 && !plain)
+			filters.push_back(Filter("scroll_filter", "Scroll", 100 + n, {{"speed_x", 120.0}}));
+		else if (i % 3 == 0 && !plain)
+			filters.push_back(i % 2 ? Filter("sharpness_filter", "Sharpen", 100 + n, json::object())
+						: Filter("color_filter", "Color Correction", 100 + n,
+							 {{"gamma", 0.2}, {"saturation", 0.3}, {"opacity", 70}}));
 		if (i % 3 == 0)
 			sources.push_back(Colour(name, n, 0xFF000000u | uint32_t(i * 0x070B13), 480, 270, filters));
 		else if (i % 3 == 1)

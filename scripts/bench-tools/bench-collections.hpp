@@ -17,7 +17,8 @@ void UseMediaProfile(const fs::path &home, const fs::path &recordings);
 std::string ColourCollection(const std::string &name, int scenes, int perScene);
 // One scene of a colour, a text and the video.
 std::string RecordCollection(const fs::path &video);
-// Thirty sources over the canvas (colours, texts and pictures), ten of them filtered unless plain.
+// Thirty sources over the canvas (colours, texts and pictures), ten of them filtered unless plain:
+// one scrolling, the others with Color Correction or Sharpen.
 std::string BusyCollection(const fs::path &picture, bool plain);
 // One scene of the video.
 std::string VideoCollection(const fs::path &video);
