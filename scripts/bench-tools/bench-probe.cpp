@@ -1,9 +1,10 @@
 // A user plug-in for scripts/bench. VYN_BENCH_PROBE says what it does once the studio has
 // finished loading: "start" closes the window at once, "save" times one save of the collection,
 // "idle" measures the process's CPU time over VYN_BENCH_IDLE_SECONDS (default 10), "frames" the
-// engine's average frame time and rate over the same time, "record" records ten seconds and
-// measures the process's CPU time while it does. Figures go to the file VYN_BENCH_RESULT as
-// "name value" lines; the window is closed afterwards.
+// engine's average frame time and rate over the same time, "record" records VYN_BENCH_RECORD_SECONDS
+// (default 10) and measures the process's CPU time while it does, switching VYN_BENCH_SWITCHES
+// times (default none) to the next scene on the way, by Cut and Fade in turn. Figures go to the
+// file VYN_BENCH_RESULT as "name value" lines; the window is closed afterwards.
 #include <util/base.h>
 #include <vyn-frontend-api.h>
 #include <vyn-module.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,41 @@ void MeasureFrames()
 Clock::time_point recordStart;
 double recordCpuStart = 0;
 
+int EnvInt(const char *name, int fallback, int least)
+{
+	const QByteArray env = qgetenv(name);
+	return env.isEmpty() ? fallback : std::max(least, env.toInt());
+}
+
+void UseTransition(const char *id)
+{
+	vyn_frontend_source_list list = {};
+	vyn_frontend_get_transitions(&list);
+	for (size_t i = 0; i < list.num; i++)
+		if (std::strcmp(vyn_source_get_unversioned_id(list.array[i]), id) == 0) {
+			vyn_frontend_set_current_transition(list.array[i]);
+			break;
+		}
+	vyn_frontend_source_list_free(&list);
+}
+
+// The next scene of the list after the current one, by Cut on even switches and Fade on odd ones.
+void SwitchScene(int n)
+{
+	UseTransition(n % 2 ? "fade_transition" : "cut_transition");
+	vyn_frontend_source_list scenes = {};
+	vyn_frontend_get_scenes(&scenes);
+	vyn_source_t *current = vyn_frontend_get_current_scene();
+	size_t at = 0;
+	while (at < scenes.num && scenes.array[at] != current)
+		at++;
+	if (scenes.num > 1)
+		vyn_frontend_set_current_scene(scenes.array[(at + 1) % scenes.num]);
+	vyn_source_release(current);
+	vyn_frontend_source_list_free(&scenes);
+	blog(LOG_INFO, "bench-probe: scene switch %d", n + 1);
+}
+
 void StartRecording()
 {
 	// Media sources have opened their files and play.
@@ -134,8 +171,12 @@ void OnRecording(enum vyn_frontend_event event)
 	if (event == VYN_FRONTEND_EVENT_RECORDING_STARTED) {
 		recordStart = Clock::now();
 		recordCpuStart = CpuSeconds();
-		// A coarse timer may fire half a second early: the recording is ten seconds long.
-		QTimer::singleShot(10000, Qt::PreciseTimer, [] { vyn_frontend_recording_stop(); });
+		const int ms = 1000 * EnvInt("VYN_BENCH_RECORD_SECONDS", 10, 1);
+		const int switches = EnvInt("VYN_BENCH_SWITCHES", 0, 0);
+		for (int n = 0; n < switches; n++)
+			QTimer::singleShot(ms * (n + 1) / (switches + 1), Qt::PreciseTimer, [n] { SwitchScene(n); });
+		// A coarse timer may fire half a second early: the recording is as long as asked.
+		QTimer::singleShot(ms, Qt::PreciseTimer, [] { vyn_frontend_recording_stop(); });
 	} else if (event == VYN_FRONTEND_EVENT_RECORDING_STOPPED) {
 		const double wall = Seconds(Clock::now() - recordStart);
 		const double cpu = CpuSeconds() - recordCpuStart;

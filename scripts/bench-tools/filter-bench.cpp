@@ -95,20 +95,32 @@ struct Bench {
 	vyn_scene_t *scene = nullptr;
 	vyn_source_t *picture = nullptr;
 	vyn_source_t *camera = nullptr;
+	// A pixel of the filtered source that changes every frame, as a video under filters would:
+	// the engine draws an unchanged program only once, and filters would cost nothing.
+	vyn_source_t *ticker = nullptr;
 
 	// Milliseconds of one program frame, the median of the frames; the clock moves a frame on
 	// between them, as the delays and the scroll expect.
 	double FrameMs()
 	{
 		std::vector<double> times;
+		const uint64_t drawnBefore = standin_program_render_count();
 		for (int i = 0; i < frames + 5; i++) {
 			standin_clock_advance_ns(33333333);
+			if (ticker) {
+				vyn_data_t *settings = vyn_data_create();
+				vyn_data_set_int(settings, "color", 0xFF000000 | (i & 1 ? 0x010101 : 0));
+				vyn_source_update(ticker, settings);
+				vyn_data_release(settings);
+			}
 			const auto start = Clock::now();
 			standin_render_main(width, height);
 			const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 			if (i >= 5)
 				times.push_back(ms);
 		}
+		if (standin_program_render_count() - drawnBefore < uint64_t(frames))
+			Fail("the program was not drawn again every frame: the figure would measure nothing");
 		return Median(times);
 	}
 
@@ -169,6 +181,10 @@ int main(int argc, char **argv)
 	vyn_sceneitem_set_bounds_type(item, VYN_BOUNDS_STRETCH);
 	const vec2 bounds{float(width), float(height)};
 	vyn_sceneitem_set_bounds(item, &bounds);
+	vyn_data_t *pixel = vyn_data_create_from_json(R"({"color": 4278190080, "width": 1, "height": 1})");
+	bench.ticker = vyn_source_create("color_source", "Ticker", pixel, nullptr);
+	vyn_data_release(pixel);
+	vyn_scene_add(pictureScene, bench.ticker);
 	bench.picture = vyn_source_get_ref(vyn_scene_get_source(pictureScene));
 	vyn_scene_add(bench.scene, bench.picture);
 	vyn_set_output_source(0, vyn_scene_get_source(bench.scene));
@@ -221,6 +237,7 @@ int main(int argc, char **argv)
 		vec2 scale{float(width) / float(vyn_source_get_width(camera)),
 			   float(height) / float(vyn_source_get_height(camera))};
 		vyn_sceneitem_set_scale(item, &scale);
+		vyn_scene_add(cameraScene, bench.ticker);
 		vyn_set_output_source(0, vyn_scene_get_source(cameraScene));
 		const double cameraPlain = bench.FrameMs();
 		vyn_source_t *delay = bench.Add(camera, "async_delay_filter", R"({"delay_ms": 500})");
@@ -251,6 +268,7 @@ int main(int argc, char **argv)
 
 	vyn_set_output_source(0, nullptr);
 	vyn_source_release(bench.picture);
+	vyn_source_release(bench.ticker);
 	vyn_source_release(image);
 	vyn_scene_release(pictureScene);
 	vyn_scene_release(bench.scene);

@@ -1,8 +1,9 @@
 // scripts/bench: whole-process figures of the studio, each the median of several runs and each
 // beside a floor measured in the same run on the same machine (or a limit of its own).
-//   vyn-bench [--runs N] [--sizes 1000,4000,16000,64000] [--idle-seconds S] [--keep]
+//   vyn-bench [--runs N] [--sizes 1000,4000,16000,64000] [--idle-seconds S] [--keep] [--only GROUPS]
 // Exits 1 when a figure is over its limit, 2 when a run failed.
-#include <nlohmann/json.hpp>
+#include "bench-collections.hpp"
+#include "bench-common.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,11 +13,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -28,24 +30,10 @@
 
 extern char **environ;
 
-namespace fs = std::filesystem;
-using json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
+namespace bench {
 
-namespace {
-
-int runs = 5;
-std::vector<int> sizes{1000, 4000, 16000, 64000};
-int idleSeconds = 10;
-bool keep = false;
-// Figure groups to run; empty runs them all.
-std::set<std::string> only;
-
-bool Want(const char *group)
-{
-	return only.empty() || only.count(group);
-}
 fs::path work;
+bool keep = false;
 
 [[noreturn]] void Fail(const std::string &what)
 {
@@ -53,18 +41,6 @@ fs::path work;
 	if (!keep && !work.empty())
 		fs::remove_all(work);
 	std::exit(2);
-}
-
-double Median(std::vector<double> values)
-{
-	std::sort(values.begin(), values.end());
-	const size_t n = values.size();
-	return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
-double Ms(Clock::duration d)
-{
-	return std::chrono::duration<double, std::milli>(d).count();
 }
 
 std::string ReadFile(const fs::path &path)
@@ -81,6 +57,45 @@ void WriteFile(const fs::path &path, const std::string &text)
 	out << text;
 	if (!out)
 		Fail("cannot write " + path.string());
+}
+
+} // namespace bench
+
+namespace {
+
+using namespace bench;
+using Clock = std::chrono::steady_clock;
+
+int runs = 5;
+std::vector<int> sizes{1000, 4000, 16000, 64000};
+int idleSeconds = 10;
+// Figure groups to run; empty runs them all.
+std::set<std::string> only;
+
+const char *const groups = "start,version,large,one-scene,media-scenes,sizes,idle,idle-30,record,switches,wall,busy,"
+			   "video";
+
+bool Want(const char *group)
+{
+	return only.empty() || only.count(group);
+}
+
+// The media figures take longer a run; three runs give their median.
+int MediaRuns()
+{
+	return std::min(runs, 3);
+}
+
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	const size_t n = values.size();
+	return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double Ms(Clock::duration d)
+{
+	return std::chrono::duration<double, std::milli>(d).count();
 }
 
 // --- processes ---
@@ -141,50 +156,66 @@ Exit Run(const std::string &program, const std::vector<std::string> &args,
 	return result;
 }
 
-// --- the studio's home ---
-
-fs::path ConfigDir(const fs::path &home)
+// A floor's own run, which must end well.
+Exit Floor(const std::string &program, const std::vector<std::string> &args, const std::string &what)
 {
-	return home / ".config" / "vyn-studio";
+	const Exit exit = Run(program, args, {});
+	if (exit.status != 0)
+		Fail(what + " ended with status " + std::to_string(exit.status));
+	return exit;
 }
 
-std::map<std::string, std::string> StudioEnv(const fs::path &home, const std::string &probe, const fs::path &result)
+Exit Bare(const std::vector<std::string> &args = {})
 {
-	return {{"HOME", home.string()},
+	return Floor(VYN_BENCH_BARE_WINDOW, args, "the bare window");
+}
+
+// --- the studio's runs ---
+
+using Env = std::map<std::string, std::string>;
+
+const fs::path &ResultFile()
+{
+	static const fs::path result = work / "result";
+	return result;
+}
+
+Env StudioEnv(const fs::path &home, const std::string &probe, const Env &extra)
+{
+	Env env{{"HOME", home.string()},
 		{"XDG_CONFIG_HOME", (home / ".config").string()},
 		{"VYN_PLUGINS_PATH", VYN_BENCH_PLUGIN_DIR},
 		{"VYN_PLUGINS_DATA_PATH", (work / "plugin-data").string()},
 		{"VYN_BENCH_PROBE", probe},
-		{"VYN_BENCH_RESULT", result.string()},
+		{"VYN_BENCH_RESULT", ResultFile().string()},
 		{"VYN_BENCH_IDLE_SECONDS", std::to_string(idleSeconds)}};
+	env.insert(extra.begin(), extra.end());
+	return env;
 }
 
-Exit RunStudio(const fs::path &home, const std::string &probe, const fs::path &result)
+// One start of the studio; the probe says what it measures before it closes the window.
+Exit RunStudio(const fs::path &home, const std::string &probe, const Env &extra = {})
 {
-	fs::remove(result);
+	fs::remove(ResultFile());
 	Exit exit = Run(VYN_STUDIO_BINARY, {"--disable-updater", "--disable-missing-files-check"},
-			StudioEnv(home, probe, result));
+			StudioEnv(home, probe, extra));
 	if (exit.status != 0)
 		Fail("the studio ended with status " + std::to_string(exit.status) + " (home " + home.string() + ")");
 	return exit;
 }
 
-Exit RunVersion(const fs::path &home)
-{
-	Exit exit = Run(VYN_STUDIO_BINARY, {"--version"}, StudioEnv(home, "", work / "result"));
-	if (exit.status != 0)
-		Fail("vyn-studio --version ended with status " + std::to_string(exit.status));
-	return exit;
-}
-
-std::map<std::string, double> ReadResult(const fs::path &result)
+// The probe's "name value" lines; each of `needed` must be there.
+std::map<std::string, double> ProbeResult(const std::vector<std::string> &needed)
 {
 	std::map<std::string, double> values;
-	std::istringstream in(ReadFile(result));
+	std::istringstream in(ReadFile(ResultFile()));
 	std::string key;
 	double value = 0;
 	while (in >> key >> value)
 		values[key] = value;
+	for (const std::string &name : needed)
+		if (!values.count(name))
+			Fail("no " + name + " from the studio's probe");
 	return values;
 }
 
@@ -206,316 +237,151 @@ double LoadMsFromLog(const fs::path &home)
 	return std::stod(m[1]);
 }
 
-// Sets the collection the next start opens.
-void UseCollection(const fs::path &home, const std::string &name)
+// A copy of the prepared home `base` that opens `collection`, saved under `name`; with
+// `recordings`, on a 1080p30 canvas recording there.
+fs::path Home(const fs::path &base, const std::string &folder, const std::string &name, const std::string &collection,
+	      const std::optional<fs::path> &recordings = std::nullopt)
 {
-	const fs::path ini = ConfigDir(home) / "global.ini";
-	std::istringstream in(ReadFile(ini));
-	std::string out, line;
-	while (std::getline(in, line)) {
-		if (line.rfind("SceneCollection=", 0) == 0)
-			line = "SceneCollection=" + name;
-		else if (line.rfind("SceneCollectionFile=", 0) == 0)
-			line = "SceneCollectionFile=" + name;
-		out += line + "\n";
+	const fs::path home = work / folder;
+	fs::copy(base, home, fs::copy_options::recursive);
+	if (recordings) {
+		fs::create_directories(*recordings);
+		UseMediaProfile(home, *recordings);
 	}
-	WriteFile(ini, out);
+	UseCollection(home, name);
+	WriteFile(ConfigDir(home) / "basic" / "scenes" / (name + ".json"), collection);
+	return home;
 }
 
-// --- generated collections: colour sources, ten items a scene, each item its own source ---
-
-std::string Uuid(uint64_t n)
+void Done(const fs::path &home)
 {
-	char text[40];
-	std::snprintf(text, sizeof(text), "be4c0000-0000-4000-8000-%012llx", (unsigned long long)n);
-	return text;
+	if (!keep)
+		fs::remove_all(home);
 }
 
-json SourceRecord(const std::string &id, const std::string &versioned, const std::string &name, const std::string &uuid,
-		  json settings, json hotkeys)
-{
-	return {{"id", id},
-		{"versioned_id", versioned},
-		{"name", name},
-		{"uuid", uuid},
-		{"settings", std::move(settings)},
-		{"private_settings", json::object()},
-		{"volume", 1.0},
-		{"balance", 0.5},
-		{"muted", false},
-		{"mixers", 63},
-		{"sync", 0},
-		{"flags", 0},
-		{"enabled", true},
-		{"monitoring_type", 0},
-		{"push-to-mute", false},
-		{"push-to-mute-delay", 0},
-		{"push-to-talk", false},
-		{"push-to-talk-delay", 0},
-		{"deinterlace_mode", 0},
-		{"deinterlace_field_order", 0},
-		{"hotkeys", std::move(hotkeys)},
-		{"filters", json::array()}};
-}
-
-json Vec(double x, double y)
-{
-	return {{"x", x}, {"y", y}};
-}
-
-json ItemRecord(const std::string &name, const std::string &uuid, int id)
-{
-	return {{"name", name},
-		{"source_uuid", uuid},
-		{"id", id},
-		{"visible", true},
-		{"locked", false},
-		{"pos", Vec(40.0 * id, 30.0 * id)},
-		{"rot", 0.0},
-		{"scale", Vec(1.0, 1.0)},
-		{"align", 5},
-		{"bounds_type", 0},
-		{"bounds_align", 0},
-		{"bounds", Vec(0.0, 0.0)},
-		{"crop_left", 0},
-		{"crop_top", 0},
-		{"crop_right", 0},
-		{"crop_bottom", 0},
-		{"scale_filter", 0},
-		{"blend_method", 0},
-		{"blend_type", 0},
-		{"private_settings", json::object()},
-		{"show_transition", json::object()},
-		{"hide_transition", json::object()}};
-}
-
-std::string Collection(const std::string &name, int scenes, int perScene)
-{
-	json sources = json::array(), order = json::array();
-	uint64_t serial = 0;
-	for (int s = 1; s <= scenes; s++) {
-		json items = json::array();
-		for (int i = 1; i <= perScene; i++) {
-			const std::string sourceName = "Colour " + std::to_string(s) + "." + std::to_string(i);
-			const std::string uuid = Uuid(++serial);
-			const uint32_t colour = 0xFF000000u | uint32_t((s * 7919u + i * 104729u) & 0xFFFFFFu);
-			sources.push_back(SourceRecord("color_source", "color_source_v3", sourceName, uuid,
-						       {{"color", colour}, {"width", 160}, {"height", 90}},
-						       json::object()));
-			items.push_back(ItemRecord(sourceName, uuid, i));
-		}
-		const std::string sceneName = "Scene " + std::to_string(s);
-		sources.push_back(SourceRecord("scene", "scene", sceneName, Uuid(++serial),
-					       {{"items", std::move(items)}, {"id_counter", perScene}},
-					       {{"VYNBasic.SelectScene", json::array()}}));
-		order.push_back({{"name", sceneName}});
-	}
-	json data = {{"current_scene", "Scene 1"},
-		     {"current_program_scene", "Scene 1"},
-		     {"scene_order", std::move(order)},
-		     {"name", name},
-		     {"sources", std::move(sources)},
-		     {"groups", json::array()},
-		     {"quick_transitions", json::array()},
-		     {"transitions", json::array()},
-		     {"saved_projectors", json::array()},
-		     {"current_transition", "Fade"},
-		     {"transition_duration", 300},
-		     {"preview_locked", false},
-		     {"scaling_enabled", false},
-		     {"scaling_level", 0},
-		     {"scaling_off_x", 0.0},
-		     {"scaling_off_y", 0.0},
-		     {"modules", json::object()}};
-	return data.dump(4);
-}
-
-// --- media figures: a 1080p30 canvas with real pictures ---
-
-// Sets key=value in [section] of an ini file, adding either where missing.
-void SetIni(const fs::path &path, const std::string &section, const std::string &key, const std::string &value)
-{
-	std::istringstream in(ReadFile(path));
-	std::vector<std::string> lines;
-	for (std::string line; std::getline(in, line);)
-		lines.push_back(line);
-	const std::string header = "[" + section + "]";
-	auto start = std::find(lines.begin(), lines.end(), header);
-	if (start == lines.end()) {
-		lines.push_back(header);
-		lines.push_back(key + "=" + value);
-	} else {
-		auto it = start + 1;
-		for (; it != lines.end() && !(it->size() && it->front() == '['); ++it) {
-			if (it->rfind(key + "=", 0) == 0) {
-				*it = key + "=" + value;
-				break;
-			}
-		}
-		if (it == lines.end() || it->empty() || it->front() == '[')
-			lines.insert(it, key + "=" + value);
-	}
-	std::string out;
-	for (const std::string &line : lines)
-		out += line + "\n";
-	WriteFile(path, out);
-}
-
-// A 1080p30 canvas, and recordings of the stream's x264 at veryfast and CBR 2,500 kb/s.
-void UseMediaProfile(const fs::path &home, const fs::path &recordings)
-{
-	const fs::path ini = ConfigDir(home) / "basic" / "profiles" / "Untitled" / "basic.ini";
-	for (const auto &[key, value] : std::vector<std::pair<std::string, std::string>>{{"BaseCX", "1920"},
-											 {"BaseCY", "1080"},
-											 {"OutputCX", "1920"},
-											 {"OutputCY", "1080"},
-											 {"FPSType", "0"},
-											 {"FPSCommon", "30"}})
-		SetIni(ini, "Video", key, value);
-	SetIni(ini, "Output", "Mode", "Simple");
-	for (const auto &[key, value] :
-	     std::vector<std::pair<std::string, std::string>>{{"FilePath", recordings.string()},
-							      {"RecFormat2", "mkv"},
-							      {"RecQuality", "Stream"},
-							      {"VBitrate", "2500"},
-							      {"StreamEncoder", "x264"},
-							      {"RecEncoder", "x264"},
-							      {"UseAdvanced", "true"},
-							      {"Preset", "veryfast"}})
-		SetIni(ini, "SimpleOutput", key, value);
-}
+// --- media files ---
 
 // Runs ffmpeg quietly; its CPU time.
 double Ffmpeg(const std::vector<std::string> &args)
 {
 	std::vector<std::string> all{"-y", "-v", "error"};
 	all.insert(all.end(), args.begin(), args.end());
-	const Exit exit = Run("/usr/bin/ffmpeg", all, {});
-	if (exit.status != 0)
-		Fail("ffmpeg ended with status " + std::to_string(exit.status));
-	return exit.cpuSeconds;
+	return Floor("/usr/bin/ffmpeg", all, "ffmpeg").cpuSeconds;
 }
 
-// Video packets in a file, as ffprobe counts them.
-int VideoFrames(const fs::path &file)
+// The video's packet times of a file, as ffprobe reads them, in seconds.
+std::vector<double> VideoTimes(const fs::path &file)
 {
-	const std::string command = "ffprobe -v error -select_streams v:0 -count_packets -show_entries "
-				    "stream=nb_read_packets -of csv=p=0 '" +
-				    file.string() + "'";
+	const std::string command =
+	    "ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + file.string() + "'";
 	FILE *pipe = popen(command.c_str(), "r");
 	if (!pipe)
 		Fail("cannot run ffprobe");
-	int frames = 0;
-	if (std::fscanf(pipe, "%d", &frames) != 1)
-		frames = 0;
+	std::vector<double> times;
+	for (double t = 0; std::fscanf(pipe, "%lf", &t) == 1;)
+		times.push_back(t);
 	pclose(pipe);
+	return times;
+}
+
+struct Frames {
+	int count = 0;
+	// Of the frame times from the first to the last, the share the file holds, in per cent: a
+	// frame the studio lost leaves its time empty.
+	double keptPercent = 0;
+};
+
+Frames CountFrames(const fs::path &file, double fps)
+{
+	std::set<long long> slots;
+	for (double t : VideoTimes(file))
+		slots.insert(std::llround(t * fps));
+	Frames frames;
+	frames.count = int(slots.size());
+	if (!slots.empty())
+		frames.keptPercent = 100.0 * double(slots.size()) / double(*slots.rbegin() - *slots.begin() + 1);
 	return frames;
 }
 
-json Source(const std::string &id, const std::string &versioned, const std::string &name, uint64_t n, json settings,
-	    json filters = json::array())
-{
-	json record = SourceRecord(id, versioned, name, Uuid(n), std::move(settings), json::object());
-	record["filters"] = std::move(filters);
-	return record;
-}
+// --- one helper per kind of figure ---
 
-json Filter(const std::string &id, const std::string &name, uint64_t n, json settings)
-{
-	return SourceRecord(id, id, name, Uuid(n), std::move(settings), json::object());
-}
+struct Against {
+	std::vector<double> wall, peak, floorWall, floorPeak;
 
-json Placed(const std::string &name, uint64_t n, int id, double x, double y)
-{
-	json item = ItemRecord(name, Uuid(n), id);
-	item["pos"] = Vec(x, y);
-	return item;
-}
-
-std::string SceneCollection(const std::string &name, json sources, json items)
-{
-	sources.push_back(SourceRecord("scene", "scene", "Scene", Uuid(999),
-				       {{"items", items}, {"id_counter", items.size()}},
-				       {{"VYNBasic.SelectScene", json::array()}}));
-	json data = {{"current_scene", "Scene"},
-		     {"current_program_scene", "Scene"},
-		     {"scene_order", json::array({{{"name", "Scene"}}})},
-		     {"name", name},
-		     {"sources", std::move(sources)},
-		     {"groups", json::array()},
-		     {"quick_transitions", json::array()},
-		     {"transitions", json::array()},
-		     {"saved_projectors", json::array()},
-		     {"current_transition", "Fade"},
-		     {"transition_duration", 300},
-		     {"preview_locked", false},
-		     {"scaling_enabled", false},
-		     {"scaling_level", 0},
-		     {"scaling_off_x", 0.0},
-		     {"scaling_off_y", 0.0},
-		     {"modules", json::object()}};
-	return data.dump(4);
-}
-
-json Media(const fs::path &file, uint64_t n)
-{
-	return Source("ffmpeg_source", "ffmpeg_source", "Video", n,
-		      {{"is_local_file", true}, {"local_file", file.string()}, {"looping", true}});
-}
-
-json Text(const std::string &name, uint64_t n, const std::string &text)
-{
-	return Source("text_ft2_source", "text_ft2_source_v2", name, n,
-		      {{"text", text}, {"font", {{"face", "Sans Serif"}, {"size", 72}, {"flags", 0}}}});
-}
-
-json Colour(const std::string &name, uint64_t n, uint32_t abgr, int cx, int cy, json filters = json::array())
-{
-	return Source("color_source", "color_source_v3", name, n, {{"color", abgr}, {"width", cx}, {"height", cy}},
-		      std::move(filters));
-}
-
-// The recorded scene: a colour, a text and a 1080p video.
-std::string RecordCollection(const fs::path &video)
-{
-	json sources = json::array({Colour("Backdrop", 1, 0xFF402010u, 1920, 1080), Media(video, 2),
-				    Text("Title", 3, "VYN Studio benchmark")});
-	json items =
-	    json::array({Placed("Backdrop", 1, 1, 0, 0), Placed("Video", 2, 2, 0, 0), Placed("Title", 3, 3, 80, 60)});
-	return SceneCollection("Record", sources, items);
-}
-
-// Thirty sources, ten of them filtered unless plain: colours, texts and pictures over the canvas.
-std::string BusyCollection(const fs::path &picture, bool plain = false)
-{
-	json sources = json::array(), items = json::array();
-	uint64_t n = 1;
-	for (int i = 0; i < 30; i++, n++) {
-		const std::string name = "Source " + std::to_string(i + 1);
-		const double x = 60.0 + (i % 6) * 300.0, y = 40.0 + (i / 6) * 200.0;
-		json filters = json::array();
-		if (i % 3 == 0 && !plain)
-			filters.push_back(i % 2
-					      ? Filter("standin_tint_filter", "Tint", 100 + n, {{"color", 0xFF80C0FFu}})
-					      : Filter("standin_video_filter", "Fade", 100 + n, {{"opacity", 70}}));
-		if (i % 3 == 0)
-			sources.push_back(Colour(name, n, 0xFF000000u | uint32_t(i * 0x070B13), 480, 270, filters));
-		else if (i % 3 == 1)
-			sources.push_back(Text(name, n, "Source " + std::to_string(i + 1)));
-		else
-			sources.push_back(
-			    Source("image_source", "image_source", name, n, {{"file", picture.string()}}));
-		items.push_back(Placed(name, n, i + 1, x, y));
+	// A child's peak memory starts at this process's own (Linux keeps the high-water mark across
+	// exec): a peak row is measured only while this process stays below the floor's peak.
+	double PeakOrFail(const std::vector<double> &values) const
+	{
+		rusage self{};
+		getrusage(RUSAGE_SELF, &self);
+		if (double(self.ru_maxrss) / 1024.0 >= *std::min_element(floorPeak.begin(), floorPeak.end()))
+			Fail("the benchmark's own memory hides the peak memory of its runs");
+		return Median(values);
 	}
-	return SceneCollection(plain ? "Plain" : "Busy", sources, items);
-}
+};
 
-std::string VideoCollection(const fs::path &video)
+// The studio's run and its floor's, in turn, so that a machine slower for a while slows both.
+Against RunAgainst(int n, const std::function<Exit()> &studio, const std::function<Exit()> &floor)
 {
-	return SceneCollection("Video", json::array({Media(video, 1)}), json::array({Placed("Video", 1, 1, 0, 0)}));
+	Against samples;
+	for (int r = 0; r < n; r++) {
+		const Exit a = studio();
+		samples.wall.push_back(a.wallMs);
+		samples.peak.push_back(a.peakMiB);
+		const Exit b = floor();
+		samples.floorWall.push_back(b.wallMs);
+		samples.floorPeak.push_back(b.peakMiB);
+	}
+	return samples;
 }
 
-// --- floors ---
+// The studio's CPU over the probe's idle time, as a share of one core.
+double IdleShare(const fs::path &home)
+{
+	std::vector<double> share;
+	for (int r = 0; r < MediaRuns(); r++) {
+		RunStudio(home, "idle");
+		const auto result = ProbeResult({"idle_cpu_s", "idle_wall_s"});
+		if (result.at("idle_wall_s") <= 0)
+			Fail("no idle time from the studio");
+		share.push_back(100.0 * result.at("idle_cpu_s") / result.at("idle_wall_s"));
+	}
+	return Median(share);
+}
+
+struct Recorded {
+	std::vector<double> frames, keptPercent, cpuPerFrameMs;
+};
+
+// Recordings of `seconds` at 30 fps into `recordings`, with `switches` scene switches on the way;
+// `each` runs after every recording (a floor measured in turn).
+Recorded Record(const fs::path &home, const fs::path &recordings, int seconds, int switches,
+		const std::function<void()> &each = {})
+{
+	Recorded out;
+	for (int r = 0; r < MediaRuns(); r++) {
+		for (const auto &entry : fs::directory_iterator(recordings))
+			fs::remove(entry.path());
+		RunStudio(home, "record",
+			  {{"VYN_BENCH_RECORD_SECONDS", std::to_string(seconds)},
+			   {"VYN_BENCH_SWITCHES", std::to_string(switches)}});
+		const auto result = ProbeResult({"record_cpu_s"});
+		fs::path file;
+		for (const auto &entry : fs::directory_iterator(recordings))
+			file = entry.path();
+		if (file.empty())
+			Fail("no recording from the studio (home " + home.string() + ")");
+		const Frames frames = CountFrames(file, 30.0);
+		out.frames.push_back(frames.count);
+		out.keptPercent.push_back(frames.keptPercent);
+		out.cpuPerFrameMs.push_back(1000.0 * result.at("record_cpu_s") / std::max(frames.count, 1));
+		if (each)
+			each();
+	}
+	return out;
+}
+
+// --- floors of the collection sizes ---
 
 double ParseFloorMs(const std::string &text)
 {
@@ -584,6 +450,44 @@ std::string Thousands(int n)
 	return out;
 }
 
+// Prints the rows; true when one is over its limit.
+bool PrintRows(const std::vector<Row> &rows)
+{
+	bool over = false;
+	std::printf("\n%-60s %12s %12s %8s %10s\n", "figure", "studio", "floor", "ratio", "limit");
+	for (const Row &row : rows) {
+		const double measure = row.floor ? row.value / std::max(row.floor.value(), 1e-6) : row.value;
+		const bool bad = row.atLeast ? measure < row.limit : measure > row.limit;
+		over = over || bad;
+		char ratio[32] = "-", limit[32];
+		if (row.floor) {
+			std::snprintf(ratio, sizeof(ratio), "%.2f", measure);
+			std::snprintf(limit, sizeof(limit), "%gx", row.limit);
+		} else {
+			std::snprintf(limit, sizeof(limit), "%s%s", row.atLeast ? ">= " : "",
+				      Number(row.limit, row.unit).c_str());
+		}
+		std::printf("%-60s %12s %12s %8s %10s%s\n", row.figure.c_str(), Number(row.value, row.unit).c_str(),
+			    row.floor ? Number(row.floor.value(), row.unit).c_str() : "-", ratio, limit,
+			    bad ? "  OVER" : "");
+	}
+	return over;
+}
+
+void Usage(FILE *to)
+{
+	std::fprintf(to,
+		     "usage: vyn-bench [--runs N] [--sizes 1000,4000,16000,64000] [--idle-seconds S] [--keep]\n"
+		     "       [--only GROUPS]\n"
+		     "  --runs N          runs a figure, the median printed (default 5; media figures at most 3)\n"
+		     "  --sizes LIST      collection sizes of the load and save figures\n"
+		     "  --idle-seconds S  length of the idle and preview measurements (default 10)\n"
+		     "  --keep            keep the work folder with its homes, recordings and logs\n"
+		     "  --only GROUPS     only these groups, comma-separated, of:\n"
+		     "                    %s\n",
+		     groups);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -611,23 +515,28 @@ int main(int argc, char **argv)
 		} else if (arg == "--only") {
 			std::istringstream list(next());
 			std::string item;
-			while (std::getline(list, item, ','))
+			std::set<std::string> known;
+			std::istringstream all(groups);
+			for (std::string group; std::getline(all, group, ',');)
+				known.insert(group);
+			while (std::getline(list, item, ',')) {
+				if (!known.count(item))
+					Fail("no figure group " + item + " (groups: " + groups + ")");
 				only.insert(item);
+			}
+		} else if (arg == "-h" || arg == "--help") {
+			Usage(stdout);
+			return 0;
 		} else {
-			std::fprintf(
-			    stderr,
-			    "usage: vyn-bench [--runs N] [--sizes 1000,4000,16000,64000] "
-			    "[--idle-seconds S] [--keep]\n"
-			    "       [--only start,version,large,one-scene,sizes,idle,idle-30,record,busy,video]\n");
+			Usage(stderr);
 			return 2;
 		}
 	}
 
-	char pattern[] = "/tmp/vyn-bench-XXXXXX";
 	if (const char *tmp = std::getenv("TMPDIR"); tmp && *tmp)
 		work = fs::path(tmp) / "vyn-bench-XXXXXX";
 	else
-		work = pattern;
+		work = "/tmp/vyn-bench-XXXXXX";
 	std::string workText = work.string();
 	if (!mkdtemp(workText.data()))
 		Fail("cannot make a work folder");
@@ -644,78 +553,86 @@ int main(int argc, char **argv)
 	const fs::path base = work / "base";
 	fs::create_directories(ConfigDir(base));
 	WriteFile(ConfigDir(base) / "global.ini", "[General]\nMacOSPermissionsDialogLastShown=1\n");
-	RunStudio(base, "start", work / "result");
+	RunStudio(base, "start");
 
 	std::vector<Row> rows;
 	if (Want("start")) {
-		std::vector<double> wall, peak, bareWall, barePeak;
-		for (int r = 0; r < runs; r++) {
-			const Exit studio = RunStudio(base, "start", work / "result");
-			wall.push_back(studio.wallMs);
-			peak.push_back(studio.peakMiB);
-			const Exit bare = Run(VYN_BENCH_BARE_WINDOW, {}, {});
-			if (bare.status != 0)
-				Fail("the bare window ended with status " + std::to_string(bare.status));
-			bareWall.push_back(bare.wallMs);
-			barePeak.push_back(bare.peakMiB);
-		}
-		rows.push_back({"start-up to loaded and exit, wall", Median(wall), Median(bareWall), 3.0, "ms"});
-		rows.push_back(
-		    {"start-up to loaded and exit, peak memory", Median(peak), Median(barePeak), 2.0, "MiB"});
+		const Against s = RunAgainst(
+		    runs, [&] { return RunStudio(base, "start"); }, [] { return Bare(); });
+		rows.push_back({"start-up to loaded and exit, wall", Median(s.wall), Median(s.floorWall), 3.0, "ms"});
+		rows.push_back({"start-up to loaded and exit, peak memory", s.PeakOrFail(s.peak),
+				s.PeakOrFail(s.floorPeak), 2.0, "MiB"});
 	}
 	if (Want("version")) {
-		std::vector<double> wall, bareWall;
-		for (int r = 0; r < runs; r++) {
-			wall.push_back(RunVersion(base).wallMs);
-			const Exit bare = Run(VYN_BENCH_BARE_WINDOW, {"--version"}, {});
-			if (bare.status != 0)
-				Fail("the bare --version ended with status " + std::to_string(bare.status));
-			bareWall.push_back(bare.wallMs);
-		}
-		rows.push_back({"--version, wall", Median(wall), Median(bareWall), 1.5, "ms"});
+		const Against s = RunAgainst(
+		    runs,
+		    [&] {
+			    const Exit exit = Run(VYN_STUDIO_BINARY, {"--version"}, StudioEnv(base, "", {}));
+			    if (exit.status != 0)
+				    Fail("vyn-studio --version ended with status " + std::to_string(exit.status));
+			    return exit;
+		    },
+		    [] { return Bare({"--version"}); });
+		rows.push_back({"--version, wall", Median(s.wall), Median(s.floorWall), 1.5, "ms"});
+	}
+	// Pictures: a 1080p30 video and a picture, made by ffmpeg.
+	const fs::path video = work / "video-1080p30.mp4", picture = work / "picture.png";
+	if (Want("idle-30") || Want("record") || Want("switches") || Want("wall") || Want("media-scenes") ||
+	    Want("busy") || Want("video")) {
+		Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "12", "-c:v", "libx264",
+			"-preset", "veryfast", "-pix_fmt", "yuv420p", video.string()});
+		Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=400x225", "-frames:v", "1", picture.string()});
+	}
+
+	if (Want("media-scenes")) {
+		// Twenty scenes each holding a video, from start to exit, against the bare window. Before
+		// the large collections: a child's peak memory starts at this process's own, and the size
+		// floors below parse 64,000 sources here.
+		const fs::path home = Home(base, "home-media-scenes", "MediaScenes", MediaScenesCollection(video, 20));
+		const Against s = RunAgainst(
+		    runs, [&] { return RunStudio(home, "start"); }, [] { return Bare(); });
+		rows.push_back({"start-up, 20 scenes of a 1080p video each, wall", Median(s.wall), Median(s.floorWall),
+				2.5, "ms"});
+		rows.push_back({"start-up, 20 scenes of a 1080p video each, peak memory", s.PeakOrFail(s.peak),
+				s.PeakOrFail(s.floorPeak), 2.0, "MiB"});
+		Done(home);
 	}
 	if (Want("large")) {
 		// A large collection from start to exit, against the bare window parsing the same file.
-		const fs::path home = work / "home-2000";
-		fs::copy(base, home, fs::copy_options::recursive);
-		UseCollection(home, "Large");
+		const std::string text = ColourCollection("Large", 200, 10);
+		const fs::path home = Home(base, "home-2000", "Large", text);
 		const fs::path file = ConfigDir(home) / "basic" / "scenes" / "Large.json";
-		const std::string text = Collection("Large", 200, 10);
-		std::vector<double> wall, floorWall;
-		for (int r = 0; r < runs; r++) {
-			WriteFile(file, text);
-			wall.push_back(RunStudio(home, "start", work / "result").wallMs);
-			const Exit bare = Run(VYN_BENCH_BARE_WINDOW, {file.string()}, {});
-			if (bare.status != 0)
-				Fail("the bare window did not parse " + file.string());
-			floorWall.push_back(bare.wallMs);
-		}
-		rows.push_back(
-		    {"2,000 sources in 200 scenes, start to exit, wall", Median(wall), Median(floorWall), 2.0, "ms"});
-		if (!keep)
-			fs::remove_all(home);
+		const Against s = RunAgainst(
+		    runs,
+		    [&] {
+			    WriteFile(file, text);
+			    return RunStudio(home, "start");
+		    },
+		    [&] { return Bare({file.string()}); });
+		rows.push_back({"2,000 sources in 200 scenes, start to exit, wall", Median(s.wall), Median(s.floorWall),
+				2.0, "ms"});
+		Done(home);
 	}
-
 	if (Want("one-scene")) {
 		// One scene of 10,000 items from start to exit, against the same items in scenes of ten:
 		// the source list's work grows with the current scene's items, never with their square.
-		const fs::path home = work / "home-one-scene";
-		fs::copy(base, home, fs::copy_options::recursive);
-		UseCollection(home, "OneScene");
+		const std::string one = ColourCollection("OneScene", 1, 10000);
+		const std::string tens = ColourCollection("OneScene", 1000, 10);
+		const fs::path home = Home(base, "home-one-scene", "OneScene", one);
 		const fs::path file = ConfigDir(home) / "basic" / "scenes" / "OneScene.json";
-		const std::string one = Collection("OneScene", 1, 10000);
-		const std::string tens = Collection("OneScene", 1000, 10);
-		std::vector<double> wall, floorWall;
-		for (int r = 0; r < runs; r++) {
-			WriteFile(file, one);
-			wall.push_back(RunStudio(home, "start", work / "result").wallMs);
-			WriteFile(file, tens);
-			floorWall.push_back(RunStudio(home, "start", work / "result").wallMs);
-		}
-		rows.push_back(
-		    {"10,000 items in one scene vs scenes of ten, wall", Median(wall), Median(floorWall), 3.0, "ms"});
-		if (!keep)
-			fs::remove_all(home);
+		const Against s = RunAgainst(
+		    runs,
+		    [&] {
+			    WriteFile(file, one);
+			    return RunStudio(home, "start");
+		    },
+		    [&] {
+			    WriteFile(file, tens);
+			    return RunStudio(home, "start");
+		    });
+		rows.push_back({"10,000 items in one scene vs scenes of ten, wall", Median(s.wall), Median(s.floorWall),
+				3.0, "ms"});
+		Done(home);
 	}
 
 	// The rounds go over all sizes in turn, so that a machine slower for a while slows every size
@@ -732,10 +649,8 @@ int main(int argc, char **argv)
 		SizeRun run;
 		run.size = size;
 		run.scenes = std::max(1, size / 10);
-		run.text = Collection("Bench", run.scenes, 10);
-		run.home = work / ("home-" + std::to_string(size));
-		fs::copy(base, run.home, fs::copy_options::recursive);
-		UseCollection(run.home, "Bench");
+		run.text = ColourCollection("Bench", run.scenes, 10);
+		run.home = Home(base, "home-" + std::to_string(size), "Bench", run.text);
 		run.file = ConfigDir(run.home) / "basic" / "scenes" / "Bench.json";
 		sizeRuns.push_back(std::move(run));
 	}
@@ -744,12 +659,9 @@ int main(int argc, char **argv)
 			WriteFile(run.file, run.text);
 			fs::remove(fs::path(run.file.string() + ".bak"));
 			fs::remove_all(ConfigDir(run.home) / "logs");
-			RunStudio(run.home, "save", work / "result");
+			RunStudio(run.home, "save");
 			run.load.push_back(LoadMsFromLog(run.home));
-			const auto result = ReadResult(work / "result");
-			if (!result.count("save_ms"))
-				Fail("no save time from the studio");
-			run.save.push_back(result.at("save_ms"));
+			run.save.push_back(ProbeResult({"save_ms"}).at("save_ms"));
 			run.parse.push_back(ParseFloorMs(run.text));
 			run.dump.push_back(DumpFloorMs(run.text, work / "dump.json"));
 		}
@@ -758,114 +670,70 @@ int main(int argc, char **argv)
 		const std::string n = Thousands(run.scenes * 10);
 		rows.push_back({"load " + n + " sources", Median(run.load), Median(run.parse), 3.0, "ms"});
 		rows.push_back({"save " + n + " sources", Median(run.save), Median(run.dump), 3.0, "ms"});
-		if (!keep)
-			fs::remove_all(run.home);
+		Done(run.home);
 	}
 
+	const std::string idle = "idle " + std::to_string(idleSeconds) + " s, ";
 	if (Want("idle")) {
-		const fs::path home = work / "home-idle";
-		fs::copy(base, home, fs::copy_options::recursive);
-		UseCollection(home, "Idle");
-		WriteFile(ConfigDir(home) / "basic" / "scenes" / "Idle.json", Collection("Idle", 1, 5));
-		std::vector<double> share;
-		for (int r = 0; r < std::min(runs, 3); r++) {
-			RunStudio(home, "idle", work / "result");
-			const auto result = ReadResult(work / "result");
-			if (!result.count("idle_cpu_s") || result.at("idle_wall_s") <= 0)
-				Fail("no idle figure from the studio");
-			share.push_back(100.0 * result.at("idle_cpu_s") / result.at("idle_wall_s"));
-		}
-		rows.push_back({"idle " + std::to_string(idleSeconds) + " s, preview on, CPU of one core",
-				Median(share), std::nullopt, 10.0, "%"});
-	}
-
-	// Pictures: a 1080p30 video and a picture, made by ffmpeg.
-	const fs::path video = work / "video-1080p30.mp4", picture = work / "picture.png";
-	if (Want("idle-30") || Want("record") || Want("busy") || Want("video")) {
-		Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "12", "-c:v", "libx264",
-			"-preset", "veryfast", "-pix_fmt", "yuv420p", video.string()});
-		Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=400x225", "-frames:v", "1", picture.string()});
+		const fs::path home = Home(base, "home-idle", "Idle", ColourCollection("Idle", 1, 5));
+		rows.push_back({idle + "preview on, CPU of one core", IdleShare(home), std::nullopt, 10.0, "%"});
+		Done(home);
 	}
 
 	if (Want("idle-30")) {
-		const fs::path home = work / "home-idle-30";
-		fs::copy(base, home, fs::copy_options::recursive);
-		UseCollection(home, "Plain");
-		WriteFile(ConfigDir(home) / "basic" / "scenes" / "Plain.json", BusyCollection(picture, true));
-		std::vector<double> share;
-		for (int r = 0; r < std::min(runs, 3); r++) {
-			RunStudio(home, "idle", work / "result");
-			const auto result = ReadResult(work / "result");
-			if (!result.count("idle_cpu_s") || result.at("idle_wall_s") <= 0)
-				Fail("no idle figure from the studio");
-			share.push_back(100.0 * result.at("idle_cpu_s") / result.at("idle_wall_s"));
-		}
-		rows.push_back({"idle " + std::to_string(idleSeconds) + " s, preview of 30 sources, CPU of one core",
-				Median(share), std::nullopt, 5.0, "%"});
+		const fs::path home = Home(base, "home-idle-30", "Plain", BusyCollection(picture, true));
+		rows.push_back(
+		    {idle + "preview of 30 sources, CPU of one core", IdleShare(home), std::nullopt, 5.0, "%"});
+		Done(home);
 	}
 	if (Want("record")) {
 		// 10 s at 1080p30 of a colour, a text and the video, against ffmpeg encoding its own test
 		// picture with the same encoder options.
-		const fs::path home = work / "home-record", recordings = work / "recordings";
-		fs::copy(base, home, fs::copy_options::recursive);
-		fs::create_directories(recordings);
-		UseMediaProfile(home, recordings);
-		UseCollection(home, "Record");
-		WriteFile(ConfigDir(home) / "basic" / "scenes" / "Record.json", RecordCollection(video));
-		std::vector<double> frames, perFrame, floorPerFrame;
-		for (int r = 0; r < std::min(runs, 3); r++) {
-			for (const auto &entry : fs::directory_iterator(recordings))
-				fs::remove(entry.path());
-			RunStudio(home, "record", work / "result");
-			const auto result = ReadResult(work / "result");
-			fs::path file;
-			for (const auto &entry : fs::directory_iterator(recordings))
-				file = entry.path();
-			if (!result.count("record_cpu_s") || file.empty())
-				Fail("no recording from the studio (home " + home.string() + ")");
-			const int n = VideoFrames(file);
-			frames.push_back(n);
-			perFrame.push_back(1000.0 * result.at("record_cpu_s") / std::max(n, 1));
-			const double ffmpegCpu = Ffmpeg({"-f",
-							 "lavfi",
-							 "-i",
-							 "testsrc2=size=1920x1080:rate=30",
-							 "-t",
-							 "10",
-							 "-c:v",
-							 "libx264",
-							 "-preset",
-							 "veryfast",
-							 "-b:v",
-							 "2500k",
-							 "-minrate",
-							 "2500k",
-							 "-maxrate",
-							 "2500k",
-							 "-bufsize",
-							 "2500k",
-							 "-x264-params",
-							 "nal-hrd=cbr:filler=1",
-							 (work / "floor.mkv").string()});
-			floorPerFrame.push_back(1000.0 * ffmpegCpu / std::max(VideoFrames(work / "floor.mkv"), 1));
-		}
-		rows.push_back({"record 10 s 1080p30, frames in the file (of 300)", Median(frames), std::nullopt, 299.0,
-				"", true});
-		rows.push_back(
-		    {"record 10 s 1080p30, CPU per frame written", Median(perFrame), Median(floorPerFrame), 2.0, "ms"});
+		const fs::path recordings = work / "recordings";
+		const fs::path home = Home(base, "home-record", "Record", RecordCollection(video), recordings);
+		std::vector<double> floorPerFrame;
+		const Recorded rec = Record(home, recordings, 10, 0, [&] {
+			const fs::path floor = work / "floor.mkv";
+			const double cpu =
+			    Ffmpeg({"-f",          "lavfi",    "-i",           "testsrc2=size=1920x1080:rate=30",
+				    "-t",          "10",       "-c:v",         "libx264",
+				    "-preset",     "veryfast", "-b:v",         "2500k",
+				    "-minrate",    "2500k",    "-maxrate",     "2500k",
+				    "-bufsize",    "2500k",    "-x264-params", "nal-hrd=cbr:filler=1",
+				    floor.string()});
+			floorPerFrame.push_back(1000.0 * cpu / std::max(CountFrames(floor, 30.0).count, 1));
+		});
+		rows.push_back({"record 10 s 1080p30, frames in the file (of 300)", Median(rec.frames), std::nullopt,
+				299.0, "", true});
+		rows.push_back({"record 10 s 1080p30, CPU per frame written", Median(rec.cpuPerFrameMs),
+				Median(floorPerFrame), 2.0, "ms"});
+		Done(home);
+	}
+	if (Want("switches")) {
+		// 20 s at 1080p30 switching ten times between two scenes of a looping video, by Cut and
+		// Fade in turn: every frame time from the first to the last is in the file.
+		const fs::path recordings = work / "recordings-switches";
+		const fs::path home = Home(base, "home-switches", "Switch", SwitchCollection(video), recordings);
+		const Recorded rec = Record(home, recordings, 20, 10);
+		rows.push_back({"record 20 s 1080p30, 10 scene switches, frames kept", Median(rec.keptPercent),
+				std::nullopt, 100.0, "%", true});
+		Done(home);
+	}
+	if (Want("wall")) {
+		// 10 s at 1080p30 of 40 video sources of one file in a grid, as a video wall is made.
+		const fs::path recordings = work / "recordings-wall";
+		const fs::path home = Home(base, "home-wall", "Wall", WallCollection(video, 40), recordings);
+		const Recorded rec = Record(home, recordings, 10, 0);
+		rows.push_back({"record 10 s 1080p30, 40 video sources, frames kept", Median(rec.keptPercent),
+				std::nullopt, 99.0, "%", true});
+		Done(home);
 	}
 	if (Want("busy")) {
-		const fs::path home = work / "home-busy";
-		fs::copy(base, home, fs::copy_options::recursive);
-		UseMediaProfile(home, work);
-		UseCollection(home, "Busy");
-		WriteFile(ConfigDir(home) / "basic" / "scenes" / "Busy.json", BusyCollection(picture));
+		const fs::path home = Home(base, "home-busy", "Busy", BusyCollection(picture, false), work);
 		std::vector<double> frameMs, fps;
-		for (int r = 0; r < std::min(runs, 3); r++) {
-			RunStudio(home, "frames", work / "result");
-			const auto result = ReadResult(work / "result");
-			if (!result.count("frame_ms"))
-				Fail("no frame time from the studio");
+		for (int r = 0; r < MediaRuns(); r++) {
+			RunStudio(home, "frames");
+			const auto result = ProbeResult({"frame_ms", "fps"});
 			frameMs.push_back(result.at("frame_ms"));
 			fps.push_back(result.at("fps"));
 		}
@@ -873,43 +741,16 @@ int main(int argc, char **argv)
 				1000.0 / 30.0, "ms"});
 		rows.push_back({"preview, 30 sources + 10 filters at 1080p, frames a second", Median(fps), std::nullopt,
 				29.0, "", true});
+		Done(home);
 	}
 	if (Want("video")) {
-		const fs::path home = work / "home-video";
-		fs::copy(base, home, fs::copy_options::recursive);
-		UseMediaProfile(home, work);
-		UseCollection(home, "Video");
-		WriteFile(ConfigDir(home) / "basic" / "scenes" / "Video.json", VideoCollection(video));
-		std::vector<double> share;
-		for (int r = 0; r < std::min(runs, 3); r++) {
-			RunStudio(home, "idle", work / "result");
-			const auto result = ReadResult(work / "result");
-			if (!result.count("idle_cpu_s") || result.at("idle_wall_s") <= 0)
-				Fail("no idle figure from the studio");
-			share.push_back(100.0 * result.at("idle_cpu_s") / result.at("idle_wall_s"));
-		}
-		rows.push_back({"idle " + std::to_string(idleSeconds) + " s, 1080p video playing, CPU of one core",
-				Median(share), std::nullopt, 25.0, "%"});
+		const fs::path home = Home(base, "home-video", "Video", VideoCollection(video), work);
+		rows.push_back(
+		    {idle + "1080p video playing, CPU of one core", IdleShare(home), std::nullopt, 25.0, "%"});
+		Done(home);
 	}
 
-	bool over = false;
-	std::printf("\n%-56s %12s %12s %8s %10s\n", "figure", "studio", "floor", "ratio", "limit");
-	for (const Row &row : rows) {
-		const double measure = row.floor ? row.value / std::max(row.floor.value(), 1e-6) : row.value;
-		const bool bad = row.atLeast ? measure < row.limit : measure > row.limit;
-		over = over || bad;
-		char ratio[32] = "-", limit[32];
-		if (row.floor) {
-			std::snprintf(ratio, sizeof(ratio), "%.2f", measure);
-			std::snprintf(limit, sizeof(limit), "%gx", row.limit);
-		} else {
-			std::snprintf(limit, sizeof(limit), "%s%s", row.atLeast ? ">= " : "",
-				      Number(row.limit, row.unit).c_str());
-		}
-		std::printf("%-56s %12s %12s %8s %10s%s\n", row.figure.c_str(), Number(row.value, row.unit).c_str(),
-			    row.floor ? Number(row.floor.value(), row.unit).c_str() : "-", ratio, limit,
-			    bad ? "  OVER" : "");
-	}
+	bool over = PrintRows(rows);
 	// Growth: each size against the one before it in the same round, the median of the rounds,
 	// beside the growth of the sources.
 	for (size_t i = 1; i < sizeRuns.size(); i++) {
