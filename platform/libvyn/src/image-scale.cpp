@@ -6,6 +6,7 @@
 #include "filters/video-filter.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,28 @@
 namespace standin::graphics {
 
 namespace {
+
+std::atomic<unsigned> allowedFeatures{~0u};
+
+unsigned cpuFeatures()
+{
+	unsigned features = 0;
+#if defined(__SSE2__)
+	features |= ScalerSse2;
+#endif
+#if defined(__x86_64__)
+	static const bool ssse3 = __builtin_cpu_supports("ssse3");
+	if (ssse3)
+		features |= ScalerSsse3;
+#endif
+	return features;
+}
+
+// Checked once a row: the features are this machine's, less those a caller switched off.
+bool scalerUses(unsigned feature)
+{
+	return (cpuFeatures() & allowedFeatures.load(std::memory_order_relaxed) & feature) == feature;
+}
 
 constexpr int weightBits = 7;
 constexpr int one = 1 << weightBits;
@@ -45,17 +68,19 @@ void blendBytes(const uint8_t *a, const uint8_t *b, int weight, int n, uint16_t 
 {
 	int i = 0;
 #if defined(__SSE2__)
-	const __m128i wa = _mm_set1_epi16(int16_t(one - weight)), wb = _mm_set1_epi16(int16_t(weight));
-	const __m128i zero = _mm_setzero_si128();
-	for (; i + 16 <= n; i += 16) {
-		const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
-		const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
-		const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), wa),
-						 _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), wb));
-		const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), wa),
-						 _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), wb));
-		_mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), lo);
-		_mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), hi);
+	if (scalerUses(ScalerSse2)) {
+		const __m128i wa = _mm_set1_epi16(int16_t(one - weight)), wb = _mm_set1_epi16(int16_t(weight));
+		const __m128i zero = _mm_setzero_si128();
+		for (; i + 16 <= n; i += 16) {
+			const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
+			const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+			const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), wa),
+							 _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), wb));
+			const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), wa),
+							 _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), wb));
+			_mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), lo);
+			_mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), hi);
+		}
 	}
 #endif
 	for (; i < n; i++)
@@ -76,17 +101,20 @@ void blendPixels(const uint16_t *row, const Tap *taps, int pixels, uint32_t *out
 	constexpr int shift = 2 * weightBits;
 	int x = 0;
 #if defined(__SSE2__)
-	const __m128i round = _mm_set1_epi32(1 << (shift - 1));
-	auto pixel = [&](const Tap &t) {
-		// The pair's channels side by side, each beside its partner, weighed and summed.
-		const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + size_t(t.first) * 4));
-		const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
-		const __m128i weights = _mm_set1_epi32(int((one - t.weight) | (t.weight << 16)));
-		return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, weights), round), shift);
-	};
-	for (; x + 2 <= pixels; x += 2) {
-		const __m128i two = _mm_packs_epi32(pixel(taps[x]), pixel(taps[x + 1]));
-		_mm_storel_epi64(reinterpret_cast<__m128i *>(out + x), _mm_packus_epi16(two, two));
+	if (scalerUses(ScalerSse2)) {
+		const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+		auto pixel = [&](const Tap &t) {
+			// The pair's channels side by side, each beside its partner, weighed and summed.
+			const __m128i pair =
+			    _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + size_t(t.first) * 4));
+			const __m128i mixed = _mm_unpacklo_epi16(pair, _mm_srli_si128(pair, 8));
+			const __m128i weights = _mm_set1_epi32(int((one - t.weight) | (t.weight << 16)));
+			return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(mixed, weights), round), shift);
+		};
+		for (; x + 2 <= pixels; x += 2) {
+			const __m128i two = _mm_packs_epi32(pixel(taps[x]), pixel(taps[x + 1]));
+			_mm_storel_epi64(reinterpret_cast<__m128i *>(out + x), _mm_packus_epi16(two, two));
+		}
 	}
 #endif
 	for (; x < pixels; x++) {
@@ -191,17 +219,19 @@ void sampleRow(const uint16_t *row, const Columns &columns, int n, int16_t *out,
 	const int32_t *pairs = columns.pairs.data();
 	int x = from;
 #if defined(__SSE2__)
-	const __m128i round = _mm_set1_epi32(1 << (shift - 1));
-	auto four = [&](int at) {
-		uint32_t p[4];
-		for (int i = 0; i < 4; i++)
-			std::memcpy(&p[i], row + firsts[at + i], 4);
-		const __m128i both = _mm_set_epi32(int(p[3]), int(p[2]), int(p[1]), int(p[0]));
-		const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + at));
-		return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(both, weights), round), shift);
-	};
-	for (; x + 8 <= n; x += 8)
-		_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_packs_epi32(four(x), four(x + 4)));
+	if (scalerUses(ScalerSse2)) {
+		const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+		auto four = [&](int at) {
+			uint32_t p[4];
+			for (int i = 0; i < 4; i++)
+				std::memcpy(&p[i], row + firsts[at + i], 4);
+			const __m128i both = _mm_set_epi32(int(p[3]), int(p[2]), int(p[1]), int(p[0]));
+			const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pairs + at));
+			return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(both, weights), round), shift);
+		};
+		for (; x + 8 <= n; x += 8)
+			_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_packs_epi32(four(x), four(x + 4)));
+	}
 #endif
 	for (; x < n; x++) {
 		const uint16_t *p = row + firsts[x];
@@ -246,8 +276,7 @@ __attribute__((target("ssse3"))) void sampleRowShuffled(const uint16_t *row, con
 void sample(const uint16_t *row, const Columns &columns, int n, int16_t *out)
 {
 #if defined(__x86_64__)
-	static const bool shuffles = __builtin_cpu_supports("ssse3");
-	if (shuffles && !columns.bases.empty()) {
+	if (scalerUses(ScalerSsse3) && !columns.bases.empty()) {
 		sampleRowShuffled(row, columns, n, out);
 		return;
 	}
@@ -265,36 +294,41 @@ void toRgb(const int16_t *ys, const int16_t *us, const int16_t *vs, int n, const
 	constexpr int centre = 128 << sampleBits;
 	int x = 0;
 #if defined(__SSE2__)
-	const __m128i round = _mm_set1_epi32(1 << (matrixShift - 1));
-	const __m128i yOffset = _mm_set1_epi16(m.yOffset), cOffset = _mm_set1_epi16(centre);
-	auto pair = [](int16_t a, int16_t b) { return _mm_set1_epi32(int(uint16_t(a)) | (int(b) << 16)); };
-	const __m128i kr = pair(m.cy, m.crv), kb = pair(m.cy, m.cbu), kg = pair(m.cy, int16_t(-m.cgu)),
-		      kgv = pair(int16_t(-m.cgv), 0);
-	const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi8(char(0xff));
-	for (; x + 8 <= n; x += 8) {
-		const __m128i y = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(ys + x)), yOffset);
-		const __m128i u = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(us + x)), cOffset);
-		const __m128i v = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(vs + x)), cOffset);
-		// Each channel is a pair of samples weighed, and for green a third one.
-		auto channel = [&](__m128i a, __m128i b, __m128i k, const __m128i *c, __m128i kc) {
-			auto half = [&](__m128i ab, __m128i cz) {
-				__m128i sum = _mm_add_epi32(_mm_madd_epi16(ab, k), round);
-				if (c)
-					sum = _mm_add_epi32(sum, _mm_madd_epi16(cz, kc));
-				return _mm_srai_epi32(sum, matrixShift);
+	if (scalerUses(ScalerSse2)) {
+		const __m128i round = _mm_set1_epi32(1 << (matrixShift - 1));
+		const __m128i yOffset = _mm_set1_epi16(m.yOffset), cOffset = _mm_set1_epi16(centre);
+		auto pair = [](int16_t a, int16_t b) { return _mm_set1_epi32(int(uint16_t(a)) | (int(b) << 16)); };
+		const __m128i kr = pair(m.cy, m.crv), kb = pair(m.cy, m.cbu), kg = pair(m.cy, int16_t(-m.cgu)),
+			      kgv = pair(int16_t(-m.cgv), 0);
+		const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi8(char(0xff));
+		for (; x + 8 <= n; x += 8) {
+			const __m128i y =
+			    _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(ys + x)), yOffset);
+			const __m128i u =
+			    _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(us + x)), cOffset);
+			const __m128i v =
+			    _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(vs + x)), cOffset);
+			// Each channel is a pair of samples weighed, and for green a third one.
+			auto channel = [&](__m128i a, __m128i b, __m128i k, const __m128i *c, __m128i kc) {
+				auto half = [&](__m128i ab, __m128i cz) {
+					__m128i sum = _mm_add_epi32(_mm_madd_epi16(ab, k), round);
+					if (c)
+						sum = _mm_add_epi32(sum, _mm_madd_epi16(cz, kc));
+					return _mm_srai_epi32(sum, matrixShift);
+				};
+				const __m128i third = c ? *c : zero;
+				const __m128i lo = half(_mm_unpacklo_epi16(a, b), _mm_unpacklo_epi16(third, zero));
+				const __m128i hi = half(_mm_unpackhi_epi16(a, b), _mm_unpackhi_epi16(third, zero));
+				const __m128i words = _mm_packs_epi32(lo, hi);
+				return _mm_packus_epi16(words, words);
 			};
-			const __m128i third = c ? *c : zero;
-			const __m128i lo = half(_mm_unpacklo_epi16(a, b), _mm_unpacklo_epi16(third, zero));
-			const __m128i hi = half(_mm_unpackhi_epi16(a, b), _mm_unpackhi_epi16(third, zero));
-			const __m128i words = _mm_packs_epi32(lo, hi);
-			return _mm_packus_epi16(words, words);
-		};
-		const __m128i r = channel(y, v, kr, nullptr, zero);
-		const __m128i g = channel(y, u, kg, &v, kgv);
-		const __m128i b = channel(y, u, kb, nullptr, zero);
-		const __m128i bg = _mm_unpacklo_epi8(b, g), ra = _mm_unpacklo_epi8(r, opaque);
-		_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_unpacklo_epi16(bg, ra));
-		_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x + 4), _mm_unpackhi_epi16(bg, ra));
+			const __m128i r = channel(y, v, kr, nullptr, zero);
+			const __m128i g = channel(y, u, kg, &v, kgv);
+			const __m128i b = channel(y, u, kb, nullptr, zero);
+			const __m128i bg = _mm_unpacklo_epi8(b, g), ra = _mm_unpacklo_epi8(r, opaque);
+			_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_unpacklo_epi16(bg, ra));
+			_mm_storeu_si128(reinterpret_cast<__m128i *>(out + x + 4), _mm_unpackhi_epi16(bg, ra));
+		}
 	}
 #endif
 	constexpr int half = 1 << (matrixShift - 1);
@@ -308,6 +342,16 @@ void toRgb(const int16_t *ys, const int16_t *us, const int16_t *vs, int n, const
 }
 
 } // namespace
+
+unsigned scalerFeatures()
+{
+	return cpuFeatures() & allowedFeatures.load(std::memory_order_relaxed);
+}
+
+void setScalerFeatures(unsigned mask)
+{
+	allowedFeatures.store(mask, std::memory_order_relaxed);
+}
 
 bool scaleYuv420Down(const Yuv420 &src, QImage &dst)
 {

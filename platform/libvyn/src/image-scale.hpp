@@ -25,4 +25,15 @@ struct Yuv420 {
 // untouched, for other formats or sizes.
 bool scaleYuv420Down(const Yuv420 &src, QImage &dst);
 
+// The vector instructions the scaler may use. Each is used where the processor has it and the
+// mask allows it, so the plain paths can be run on any machine.
+enum ScalerFeature : unsigned {
+	ScalerSse2 = 1u << 0,
+	ScalerSsse3 = 1u << 1,
+};
+// What the scaler uses now: the processor's features within the mask.
+unsigned scalerFeatures();
+// All by default; takes effect from the next row scaled.
+void setScalerFeatures(unsigned mask);
+
 } // namespace standin::graphics

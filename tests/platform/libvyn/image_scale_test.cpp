@@ -16,6 +16,27 @@ using standin::graphics::Yuv420;
 
 namespace {
 
+// Every case runs on the vector paths this machine has and on the plain ones, which other
+// machines take.
+class ImageScale : public testing::TestWithParam<unsigned> {
+protected:
+	void SetUp() override
+	{
+		standin::graphics::setScalerFeatures(GetParam());
+		if (GetParam() == ~0u) {
+#if defined(__SSE2__)
+			ASSERT_TRUE(standin::graphics::scalerFeatures() & standin::graphics::ScalerSse2);
+#endif
+		} else {
+			ASSERT_EQ(standin::graphics::scalerFeatures() & ~GetParam(), 0u);
+		}
+	}
+	void TearDown() override
+	{
+		standin::graphics::setScalerFeatures(~0u);
+	}
+};
+
 QImage noise(int w, int h, QImage::Format format, unsigned seed)
 {
 	std::mt19937 random(seed);
@@ -133,7 +154,7 @@ QImage exactYuv(const Yuv420 &src, QSize size)
 
 // Sizes: exactly half, uneven both ways, one way only, down to one pixel, unchanged, and one large
 // enough to be split over the cores.
-TEST(ImageScale, DownscalesAsBilinearSamplingAtPixelCentres)
+TEST_P(ImageScale, DownscalesAsBilinearSamplingAtPixelCentres)
 {
 	struct Case {
 		QSize from, to;
@@ -169,7 +190,7 @@ TEST(ImageScale, DownscalesAsBilinearSamplingAtPixelCentres)
 }
 
 // What the painter's smooth transform drew in its place, on a picture with no sharp edges.
-TEST(ImageScale, MatchesThePaintersSmoothTransformOnSmoothPictures)
+TEST_P(ImageScale, MatchesThePaintersSmoothTransformOnSmoothPictures)
 {
 	const QImage src = gradient(300, 170);
 	for (const QSize size : {QSize(150, 85), QSize(211, 97), QSize(300, 40)}) {
@@ -180,7 +201,7 @@ TEST(ImageScale, MatchesThePaintersSmoothTransformOnSmoothPictures)
 }
 
 // A flat colour stays that colour to the last row and column.
-TEST(ImageScale, AFlatPictureKeepsItsColourToTheEdges)
+TEST_P(ImageScale, AFlatPictureKeepsItsColourToTheEdges)
 {
 	QImage src(99, 55, QImage::Format_RGB32);
 	src.fill(QColor(200, 100, 50));
@@ -191,7 +212,7 @@ TEST(ImageScale, AFlatPictureKeepsItsColourToTheEdges)
 			ASSERT_EQ(out.pixel(x, y), qRgb(200, 100, 50)) << x << "," << y;
 }
 
-TEST(ImageScale, OtherFormatsAndLargerSizesAreLeftToThePainter)
+TEST_P(ImageScale, OtherFormatsAndLargerSizesAreLeftToThePainter)
 {
 	const QImage src = noise(20, 10, QImage::Format_RGB32, 7);
 	QImage larger(21, 10, QImage::Format_RGB32), otherFormat(10, 5, QImage::Format_ARGB32);
@@ -206,7 +227,7 @@ TEST(ImageScale, OtherFormatsAndLargerSizesAreLeftToThePainter)
 // Converted and scaled in one pass: uneven and odd sizes, unchanged, one pixel, and a 1080p frame
 // into previews of a little, three and nearly five times smaller, in HD and SD matrices and both
 // ranges.
-TEST(ImageScale, AYuvPictureConvertsAndScalesInOnePass)
+TEST_P(ImageScale, AYuvPictureConvertsAndScalesInOnePass)
 {
 	struct Case {
 		QSize from, to;
@@ -234,7 +255,7 @@ TEST(ImageScale, AYuvPictureConvertsAndScalesInOnePass)
 	}
 }
 
-TEST(ImageScale, AYuvPictureIsRefusedWhereItCannotBeScaledDown)
+TEST_P(ImageScale, AYuvPictureIsRefusedWhereItCannotBeScaledDown)
 {
 	const YuvPicture picture = yuvPicture(20, 10, 3);
 	QImage larger(21, 10, QImage::Format_RGB32), premultiplied(10, 5, QImage::Format_ARGB32_Premultiplied),
@@ -248,3 +269,10 @@ TEST(ImageScale, AYuvPictureIsRefusedWhereItCannotBeScaledDown)
 	missing.planes[2] = nullptr;
 	EXPECT_FALSE(scaleYuv420Down(missing, fine));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ImageScale, testing::Values(~0u, unsigned(standin::graphics::ScalerSse2), 0u),
+			 [](const testing::TestParamInfo<unsigned> &info) {
+				 return info.param == ~0u ? std::string("Vector")
+					: info.param      ? std::string("WithoutShuffles")
+							  : std::string("Plain");
+			 });
