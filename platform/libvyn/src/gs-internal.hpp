@@ -115,9 +115,6 @@ void flushFill(Context &c);
 // around it.
 void flushFillAround(Context &c, const QRect &area);
 
-// image.fill(color), in bands on several threads when image is large.
-void fillImage(QImage &image, const QColor &color);
-
 // Local coordinates to target pixels.
 QTransform deviceTransform();
 // The colour draws use: the active effect's "color", else the last colour set.
