@@ -25,6 +25,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,16 @@ int pickSampleRate(const AVCodec *codec, int wanted)
 			best = *r;
 	}
 	return best;
+}
+
+// Each frame thread holds a frame back from the file: eight keep up with 1080p60 and leave less
+// to lose in a crash and less delay. Larger pixel rates get more, up to one a core.
+int encoderThreads(int width, int height, double fps)
+{
+	const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+	const double share = double(width) * double(height) * std::max(fps, 1.0) / (1920.0 * 1080.0 * 60.0);
+	const int wanted = int(std::ceil(8.0 * std::min(share, 16.0)));
+	return std::min(std::max(8, wanted), cores);
 }
 
 // Program frames (native-endian premultiplied ARGB, opaque) to the encoder's picture: scaled to
@@ -328,9 +339,7 @@ struct MediaWriter::Impl : audio::TrackListener {
 			// A save takes what is kept at that moment: the encoder must not sit on frames.
 			if (buffering())
 				av_dict_set(&options, "tune", "zerolatency", 0);
-			// Each frame thread holds a frame back from the file; eight keep up with 1080p60
-			// and leave less to lose in a crash.
-			c->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+			c->thread_count = encoderThreads(c->width, c->height, fps);
 		}
 		if (!config.videoOptions.empty())
 			av_dict_parse_string(&options, config.videoOptions.c_str(), "=", " ", 0);

@@ -2,6 +2,8 @@
 // through the current matrix, projection and viewport into the bound target.
 #include "gs-internal.hpp"
 #include "image-scale.hpp"
+#include "row-pool.hpp"
+#include "standin/graphics-control.h"
 #include "standin-internal.hpp"
 #include "vyn-render.h"
 
@@ -9,8 +11,10 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -29,26 +33,111 @@ QPainter::CompositionMode compositionMode(const Blend &blend)
 	return QPainter::CompositionMode_SourceOver;
 }
 
-// Opens a painter on the bound target, clipped to the viewport; false when nothing can show.
-bool beginPainter(QPainter &painter)
+// Large targets are painted in bands of rows at once, each band by a painter of its own over
+// the same pixels: the raster engine works a pixel out from its own position alone, so a picture
+// comes out the same in bands as in one go. Small targets and small draws are not worth the
+// hand-over.
+constexpr qint64 bandedTargetPixels = 1920 * 1088;
+constexpr qint64 bandedDrawPixels = 512 * 1024;
+constexpr int minBandRows = 64;
+std::atomic<bool> bandsAllowed{true};
+
+RowPool &bandPool()
+{
+	static RowPool pool(std::clamp(QThread::idealThreadCount(), 1, 16) - 1);
+	return pool;
+}
+
+void allowBands()
+{
+	bandsAllowed = true;
+}
+
+[[maybe_unused]] const bool bandsReset = (standin::addResetHook(allowBands), true);
+
+// How many bands a draw over area (target pixels) of target is painted in.
+int bandsFor(const QImage &target, const QRect &area)
+{
+	if (!bandsAllowed || qint64(target.width()) * target.height() <= bandedTargetPixels ||
+	    qint64(area.width()) * area.height() < bandedDrawPixels)
+		return 1;
+	return std::clamp(area.height() / minBandRows, 1, bandPool().threads() + 1);
+}
+
+} // namespace
+
+void fillImage(QImage &image, const QColor &color)
+{
+	const int bands = bandsFor(image, image.rect());
+	if (bands <= 1) {
+		image.fill(color);
+		return;
+	}
+	uchar *bits = image.bits();
+	const int width = image.width(), height = image.height();
+	const qsizetype stride = image.bytesPerLine();
+	const QImage::Format format = image.format();
+	bandPool().run(bands, [&](int i) {
+		const int top = int(qint64(height) * i / bands), bottom = int(qint64(height) * (i + 1) / bands);
+		QImage rows(bits + top * stride, width, bottom - top, stride, format);
+		rows.fill(color);
+	});
+}
+
+namespace {
+
+// Paints draw on the bound target through the current transform, clipped to the viewport and the
+// clip, blended as set. deviceArea is about where it writes, in target pixels; it only decides
+// the bands, each of which reaches the viewport's edges. On a large target draw runs on several
+// threads at once: it may only use the painter it is given.
+void paintTarget(const QRectF &deviceArea, const std::function<void(QPainter &)> &draw)
 {
 	Context &c = context();
 	if (!c.target || c.target->isNull())
-		return false;
+		return;
 	flushFill(c);
 	const QRect viewport =
 	    QRect(c.viewport.x, c.viewport.y, c.viewport.cx, c.viewport.cy).intersected(c.target->rect());
 	const QTransform transform = deviceTransform();
 	if (viewport.isEmpty() || !transform.isInvertible())
-		return false;
-	painter.begin(c.target);
-	painter.setClipRect(viewport);
-	if (!c.clips.empty())
-		painter.setClipPath(c.clips.back(), Qt::IntersectClip);
-	painter.setTransform(transform);
-	painter.setCompositionMode(compositionMode(c.blend));
-	painter.setPen(Qt::NoPen);
-	return true;
+		return;
+	const QPainterPath *clip = c.clips.empty() ? nullptr : &c.clips.back();
+	const QPainter::CompositionMode mode = compositionMode(c.blend);
+	auto open = [&](QPainter &painter, QImage *device, const QRect &rows) {
+		painter.begin(device);
+		painter.setClipRect(rows);
+		if (clip)
+			painter.setClipPath(*clip, Qt::IntersectClip);
+		painter.setTransform(transform);
+		painter.setCompositionMode(mode);
+		painter.setPen(Qt::NoPen);
+	};
+	const QRect area = deviceArea.toAlignedRect().intersected(viewport);
+	const int bands = bandsFor(*c.target, area);
+	if (bands <= 1) {
+		QPainter painter;
+		open(painter, c.target, viewport);
+		draw(painter);
+		return;
+	}
+	// bits() detaches here, once, as a painter on the target would.
+	uchar *bits = c.target->bits();
+	const int width = c.target->width(), height = c.target->height();
+	const qsizetype stride = c.target->bytesPerLine();
+	const QImage::Format format = c.target->format();
+	auto edge = [&](int i) {
+		if (i == 0)
+			return viewport.top();
+		if (i == bands)
+			return viewport.bottom() + 1;
+		return area.top() + int(qint64(area.height()) * i / bands);
+	};
+	bandPool().run(bands, [&](int i) {
+		QImage device(bits, width, height, stride, format);
+		QPainter painter;
+		open(painter, &device, QRect(viewport.left(), edge(i), viewport.width(), edge(i + 1) - edge(i)));
+		draw(painter);
+	});
 }
 
 QColor randomColor(const gs_effect *effect)
@@ -64,13 +153,16 @@ QColor randomColor(const gs_effect *effect)
 
 void drawTiled(const QImage &image, float cx, float cy, const vec4 &scale)
 {
-	QPainter painter;
-	if (image.isNull() || scale.x == 0.0f || scale.y == 0.0f || !beginPainter(painter))
+	if (image.isNull() || scale.x == 0.0f || scale.y == 0.0f)
 		return;
-	QBrush brush(image);
+	const QRectF area = QRectF(0, 0, cx, cy).normalized();
 	// scale is the number of repeats across the sprite.
-	brush.setTransform(QTransform::fromScale(cx / (image.width() * scale.x), cy / (image.height() * scale.y)));
-	painter.fillRect(QRectF(0, 0, cx, cy).normalized(), brush);
+	const QTransform tiles = QTransform::fromScale(cx / (image.width() * scale.x), cy / (image.height() * scale.y));
+	paintTarget(deviceTransform().mapRect(area), [&](QPainter &painter) {
+		QBrush brush(image);
+		brush.setTransform(tiles);
+		painter.fillRect(area, brush);
+	});
 }
 
 std::vector<vec2> slice(const gs_vertbuffer_t *vb, uint32_t start, uint32_t count)
@@ -303,31 +395,30 @@ void fillRect(float cx, float cy, const QColor &color)
 		context().pendingPicture.reset();
 		return;
 	}
-	QPainter painter;
-	if (!beginPainter(painter))
-		return;
-	painter.fillRect(QRectF(0, 0, cx, cy).normalized(), color);
+	const QRectF area = QRectF(0, 0, cx, cy).normalized();
+	paintTarget(deviceTransform().mapRect(area), [&](QPainter &painter) { painter.fillRect(area, color); });
 }
 
 void drawImage(const QImage &image, float cx, float cy, uint32_t flip)
 {
 	Guard guard(lock());
-	QPainter painter;
-	if (image.isNull() || !beginPainter(painter))
+	if (image.isNull())
 		return;
-	QTransform t = painter.transform();
 	QTransform local;
 	if (flip & GS_FLIP_U)
 		local.translate(cx, 0).scale(-1, 1);
 	if (flip & GS_FLIP_V)
 		local.translate(0, cy).scale(1, -1);
-	painter.setTransform(local * t);
+	const QTransform t = local * deviceTransform();
 	// Scaled draws are smoothed; unscaled copies stay exact.
-	painter.setRenderHint(
-	    QPainter::SmoothPixmapTransform,
-	    !(painter.transform().isIdentity() || (painter.transform().type() <= QTransform::TxTranslate &&
-						   int(cx) == image.width() && int(cy) == image.height())));
-	painter.drawImage(QRectF(0, 0, cx, cy), image);
+	const bool smooth = !(t.isIdentity() || (t.type() <= QTransform::TxTranslate && int(cx) == image.width() &&
+						 int(cy) == image.height()));
+	const QRectF area(0, 0, cx, cy);
+	paintTarget(t.mapRect(area), [&](QPainter &painter) {
+		painter.setTransform(t);
+		painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+		painter.drawImage(area, image);
+	});
 }
 
 void drawKeptImage(const QImage &image, float cx, float cy)
@@ -343,11 +434,11 @@ void drawKeptImage(const QImage &image, float cx, float cy)
 		return;
 	}
 	const QImage scaled = scaledCopy(image, size);
-	QPainter painter;
-	if (!beginPainter(painter))
-		return;
-	painter.setTransform(QTransform());
-	painter.drawImage(QPointF(std::round(device.x()), std::round(device.y())), scaled);
+	const QPointF at(std::round(device.x()), std::round(device.y()));
+	paintTarget(QRectF(at, scaled.size()), [&](QPainter &painter) {
+		painter.setTransform(QTransform());
+		painter.drawImage(at, scaled);
+	});
 }
 
 void drawFrameImage(const QImage &image, const void *owner, uint64_t generation, float cx, float cy,
@@ -369,11 +460,10 @@ void drawFrameImage(const QImage &image, const void *owner, uint64_t generation,
 	if (scaleIntoTarget(image, owner, generation, QRect(at, size), deferred))
 		return;
 	const QImage &scaled = frameCopy(image, owner, generation, size, deferred);
-	QPainter painter;
-	if (!beginPainter(painter))
-		return;
-	painter.setTransform(QTransform());
-	painter.drawImage(at, scaled);
+	paintTarget(QRectF(at, scaled.size()), [&](QPainter &painter) {
+		painter.setTransform(QTransform());
+		painter.drawImage(at, scaled);
+	});
 }
 
 float deviceScale()
@@ -386,6 +476,11 @@ float deviceScale()
 } // namespace standin::graphics
 
 using namespace standin::graphics;
+
+void standin_gs_draw_in_bands(bool on)
+{
+	bandsAllowed = on;
+}
 
 void gs_render_start(bool b_new)
 {
@@ -449,40 +544,46 @@ void gs_draw(enum gs_draw_mode draw_mode, uint32_t start_vert, uint32_t num_vert
 	const std::vector<vec2> points = slice(vb, start_vert, num_verts);
 	record("gs_draw", {double(draw_mode), double(start_vert), double(num_verts)}, vb, nullptr, &points);
 
-	QPainter painter;
-	if (points.empty() || !beginPainter(painter))
+	if (points.empty())
 		return;
 	const QColor color = toColor(currentColor());
 	auto at = [&points](size_t i) { return QPointF(points[i].x, points[i].y); };
-	auto triangle = [&](size_t a, size_t b, size_t c) {
-		const QPointF corners[3] = {at(a), at(b), at(c)};
-		painter.drawPolygon(corners, 3);
-	};
-	switch (draw_mode) {
-	case GS_TRISTRIP:
-		painter.setBrush(color);
-		for (size_t i = 0; i + 2 < points.size(); i++)
-			triangle(i, i + 1, i + 2);
-		break;
-	case GS_TRIS:
-		painter.setBrush(color);
-		for (size_t i = 0; i + 2 < points.size(); i += 3)
-			triangle(i, i + 1, i + 2);
-		break;
-	case GS_LINESTRIP:
-	case GS_LINES: {
-		painter.setPen(QPen(color, 0));
-		const size_t step = draw_mode == GS_LINES ? 2 : 1;
-		for (size_t i = 0; i + 1 < points.size(); i += step)
-			painter.drawLine(at(i), at(i + 1));
-		break;
-	}
-	case GS_POINTS:
-		painter.setPen(QPen(color, 0));
-		for (size_t i = 0; i < points.size(); i++)
-			painter.drawPoint(at(i));
-		break;
-	}
+	QPolygonF outline;
+	for (size_t i = 0; i < points.size(); i++)
+		outline << at(i);
+	// Lines and points reach a pixel past their ends.
+	const QRectF area = deviceTransform().map(outline).boundingRect().adjusted(-1, -1, 1, 1);
+	paintTarget(area, [&](QPainter &painter) {
+		auto triangle = [&](size_t a, size_t b, size_t c) {
+			const QPointF corners[3] = {at(a), at(b), at(c)};
+			painter.drawPolygon(corners, 3);
+		};
+		switch (draw_mode) {
+		case GS_TRISTRIP:
+			painter.setBrush(color);
+			for (size_t i = 0; i + 2 < points.size(); i++)
+				triangle(i, i + 1, i + 2);
+			break;
+		case GS_TRIS:
+			painter.setBrush(color);
+			for (size_t i = 0; i + 2 < points.size(); i += 3)
+				triangle(i, i + 1, i + 2);
+			break;
+		case GS_LINESTRIP:
+		case GS_LINES: {
+			painter.setPen(QPen(color, 0));
+			const size_t step = draw_mode == GS_LINES ? 2 : 1;
+			for (size_t i = 0; i + 1 < points.size(); i += step)
+				painter.drawLine(at(i), at(i + 1));
+			break;
+		}
+		case GS_POINTS:
+			painter.setPen(QPen(color, 0));
+			for (size_t i = 0; i < points.size(); i++)
+				painter.drawPoint(at(i));
+			break;
+		}
+	});
 }
 
 void gs_draw_sprite(gs_texture_t *texture, uint32_t flip, uint32_t width, uint32_t height)

@@ -72,7 +72,7 @@ void resetContext()
 void flushFill(Context &c)
 {
 	if (c.pendingFill && c.target)
-		c.target->fill(*c.pendingFill);
+		fillImage(*c.target, *c.pendingFill);
 	c.pendingFill.reset();
 	if (c.pendingPicture)
 		c.pendingPicture->fillTarget();

@@ -71,7 +71,7 @@ void renderMain(uint32_t cx, uint32_t cy)
 		return;
 	if (mainFrame.width() != int(w) || mainFrame.height() != int(h))
 		mainFrame = QImage(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
-	mainFrame.fill(Qt::transparent);
+	fillImage(mainFrame, Qt::transparent);
 	pushTarget(&mainFrame);
 	// The program fills the frame whatever the canvas size is.
 	uint32_t canvasW, canvasH;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the recording tests: a 320x180, 30 fps program of one colour, recorded to a file at
-// 500 kb/s constant rate by the x264 encoder.
+// Shared by the recording tests: a 320x180, 30 fps program of one colour (or another size and rate), recorded to a file
+// at 500 kb/s constant rate by the x264 encoder.
 
 #include <vyn.h>
 
@@ -21,21 +21,22 @@ struct ColourRecording {
 	vyn_output_t *out = nullptr;
 
 	// False when the video could not be reset.
-	bool make(const char *name, uint32_t rgba, const std::string &path)
+	bool make(const char *name, uint32_t rgba, const std::string &path, uint32_t cx = 320, uint32_t cy = 180,
+		  uint32_t fps = 30)
 	{
 		vyn_video_info ovi{};
-		ovi.fps_num = 30;
+		ovi.fps_num = fps;
 		ovi.fps_den = 1;
-		ovi.base_width = ovi.output_width = 320;
-		ovi.base_height = ovi.output_height = 180;
+		ovi.base_width = ovi.output_width = cx;
+		ovi.base_height = ovi.output_height = cy;
 		ovi.output_format = VIDEO_FORMAT_NV12;
 		if (vyn_reset_video(&ovi) != VYN_VIDEO_SUCCESS)
 			return false;
 		scene = vyn_scene_create("Program");
 		vyn_data_t *settings = vyn_data_create();
 		vyn_data_set_int(settings, "color", rgba);
-		vyn_data_set_int(settings, "width", 320);
-		vyn_data_set_int(settings, "height", 180);
+		vyn_data_set_int(settings, "width", int(cx));
+		vyn_data_set_int(settings, "height", int(cy));
 		colour = vyn_source_create("color_source", name, settings, nullptr);
 		vyn_data_release(settings);
 		vyn_scene_add(scene, colour);

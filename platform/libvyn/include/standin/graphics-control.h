@@ -66,6 +66,10 @@ EXPORT void standin_gs_record(bool on);
 EXPORT size_t standin_gs_commands(struct standin_gs_command *commands, size_t capacity);
 EXPORT void standin_gs_clear(void);
 
+/* Draws into large targets are painted in bands of rows on several threads at once (on, the
+ * default, also after standin_reset) or each in one go on the drawing thread (off). */
+EXPORT void standin_gs_draw_in_bands(bool on);
+
 /* gs_texture_create_from_file fails for this path (null: no failure); cleared by reset. */
 EXPORT void standin_texture_fail(const char *path);
 /* The next vyn_view_add returns null. */
