@@ -207,6 +207,18 @@ VYNBasicPreview *VYNBasic::Preview() const
 	return ui->preview;
 }
 
+PreviewGeometry VYNBasic::CurrentPreviewGeometry() const
+{
+	PreviewGeometry geometry;
+	geometry.pixelScale = previewPixelScale;
+	geometry.offsetX = previewOffsetX;
+	geometry.offsetY = previewOffsetY;
+	geometry.canvasWidth = previewCanvasWidth;
+	geometry.canvasHeight = previewCanvasHeight;
+	geometry.devicePixelRatio = pixelRatio;
+	return geometry;
+}
+
 std::vector<VYNScene> VYNBasic::ListedScenes() const
 {
 	std::vector<VYNScene> scenes;

@@ -49,6 +49,9 @@ constexpr QDockWidget::DockWidgetFeatures dockFeatures =
 
 VYNBasic::VYNBasic(QWidget *parent) : VYNMainWindow(parent), ui(new Ui::VYNBasic), undo_s(ui)
 {
+	// The narrow views resolve to whichever window is current, as Get() does.
+	SceneAccess::SetFinder([]() -> SceneAccess * { return VYNBasic::Get(); });
+	PreviewView::SetFinder([]() -> PreviewView * { return VYNBasic::Get(); });
 	BrowserDock::PrepareMainWindow(this);
 	setAttribute(Qt::WA_NativeWindow);
 

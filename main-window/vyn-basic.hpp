@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main-window/preview-view.hpp"
+#include "main-window/scene-access.hpp"
 #include "main-window/shared-weak-source.hpp"
 #include "main-window/source-copy-info.hpp"
 #include "main-window/theme-icons.hpp"
@@ -78,10 +80,8 @@ class VYNBasic;
 }
 
 // The program's one main window.
-class VYNBasic : public VYNMainWindow {
+class VYNBasic : public VYNMainWindow, public SceneAccess, public PreviewView {
 	Q_OBJECT
-	// The editor reads the snapping settings of global.ini.
-	friend class VYNBasicPreview;
 
 public:
 	explicit VYNBasic(QWidget *parent = nullptr);
@@ -95,8 +95,8 @@ public:
 	int GetProfilePath(char *path, size_t size, const char *file) const override;
 
 	// New references to the current scene and to its source; empty without a current scene.
-	VYNScene GetCurrentScene();
-	VYNSource GetCurrentSceneSource();
+	VYNScene GetCurrentScene() override;
+	VYNSource GetCurrentSceneSource() override;
 
 	// Profile, scene collection, studio and safe mode, as the title shows them.
 	void UpdateTitleBar();
@@ -132,9 +132,9 @@ public:
 	void EmitFrontendEvent(int event);
 
 	// What other windows and the front-end API use of the main window's own widgets.
-	VYNBasicPreview *Preview() const;
+	VYNBasicPreview *Preview() const override;
 	// The scenes in the scene list's order.
-	std::vector<VYNScene> ListedScenes() const;
+	std::vector<VYNScene> ListedScenes() const override;
 	// The transitions in the transitions list's order; entries without one are left out.
 	std::vector<VYNSource> ListedTransitions() const;
 	// Sets the transitions dock's duration in milliseconds.
@@ -146,7 +146,7 @@ public:
 	const std::shared_ptr<Auth> &Account() const { return account; }
 	void SetAccount(std::shared_ptr<Auth> newAccount) { account = std::move(newAccount); }
 	// The one undo history of the window's edits.
-	undo_stack &UndoStack() { return undo_s; }
+	undo_stack &UndoStack() override { return undo_s; }
 	// True while saving the collection is held back.
 	bool SaveHeld() const { return saveHoldCount.load() != 0; }
 	// The current scene without a new reference; read from any thread.
@@ -736,6 +736,7 @@ public:
 	void DrawBackdrop(float cx, float cy);
 	// Device pixels per canvas pixel of the preview, as the UI thread last set it.
 	float PreviewPixelScale() const { return previewPixelScale; }
+	PreviewGeometry CurrentPreviewGeometry() const override;
 	int32_t PreviewOffsetX() const { return previewOffsetX; }
 	int32_t PreviewOffsetY() const { return previewOffsetY; }
 	// The preview's canvas placement without a resize (tests).
@@ -746,7 +747,7 @@ public:
 		previewOffsetY = y;
 	}
 	// The preview's unit square strip, built once the graphics context exists.
-	gs_vertbuffer_t *UnitBoxStrip() const { return unitBoxStrip; }
+	gs_vertbuffer_t *UnitBoxStrip() const override { return unitBoxStrip; }
 	int32_t PreviewCanvasWidth() const { return previewCanvasWidth; }
 	int32_t PreviewCanvasHeight() const { return previewCanvasHeight; }
 	// The open projectors, in the order they opened.
@@ -858,7 +859,7 @@ public:
 	void SetProgramScene(VYNWeakSource scene) { programScene = std::move(scene); }
 
 public slots:
-	void SetCurrentScene(VYNSource scene, bool force = false);
+	void SetCurrentScene(VYNSource scene, bool force = false) override;
 	void SetTransition(VYNSource transition);
 	void OverrideTransition(VYNSource transition);
 	void TransitionToScene(VYNSource scene, bool force = false, bool quickTransition = false, int quickDuration = 0,
@@ -1417,12 +1418,6 @@ public:
 
 public slots:
 	void ColorChange();
-
-private:
-	// The source list's rows, model and view call the main window's source-list helpers.
-	friend class SourceTree;
-	friend class SourceTreeItem;
-	friend class SourceTreeModel;
 
 	// ---- Transform actions, item rendering options, copy and paste (basic-transform-actions.cpp,
 	// basic-item-options.cpp, basic-copy-paste.cpp).

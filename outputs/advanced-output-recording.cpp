@@ -221,29 +221,3 @@ bool AdvancedOutput::StartReplayBuffer()
 	ShowStartFailure("Output.StartReplayFailed", replayOutput);
 	return false;
 }
-
-void AdvancedOutput::StopRecording(bool force)
-{
-	if (force)
-		vyn_output_force_stop(recordOutput);
-	else
-		vyn_output_stop(recordOutput);
-}
-
-void AdvancedOutput::StopReplayBuffer(bool force)
-{
-	if (force)
-		vyn_output_force_stop(replayOutput);
-	else
-		vyn_output_stop(replayOutput);
-}
-
-bool AdvancedOutput::RecordingActive() const
-{
-	return vyn_output_active(recordOutput);
-}
-
-bool AdvancedOutput::ReplayBufferActive() const
-{
-	return vyn_output_active(replayOutput);
-}

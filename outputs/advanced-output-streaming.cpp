@@ -106,16 +106,3 @@ void AdvancedOutput::ApplyVodTrack(vyn_service_t *service)
 	if (name && strcmp(name, "adv_archive_audio") == 0)
 		vyn_output_set_audio_encoder(streamOutput, nullptr, 1);
 }
-
-void AdvancedOutput::StopStreaming(bool force)
-{
-	if (force)
-		vyn_output_force_stop(streamOutput);
-	else
-		vyn_output_stop(streamOutput);
-}
-
-bool AdvancedOutput::StreamingActive() const
-{
-	return vyn_output_active(streamOutput);
-}

@@ -158,11 +158,6 @@ AdvancedOutput::AdvancedOutput(VYNBasic *main) : BasicOutputHandler(main)
 
 AdvancedOutput::~AdvancedOutput() = default;
 
-config_t *AdvancedOutput::Profile() const
-{
-	return main ? main->Config() : nullptr;
-}
-
 void AdvancedOutput::Update()
 {
 	UpdateStreamSettings();

@@ -20,12 +20,6 @@ public:
 	bool StartStreaming(vyn_service_t *service) override;
 	bool StartRecording() override;
 	bool StartReplayBuffer() override;
-	void StopStreaming(bool force) override;
-	void StopRecording(bool force) override;
-	void StopReplayBuffer(bool force) override;
-	bool StreamingActive() const override;
-	bool RecordingActive() const override;
-	bool ReplayBufferActive() const override;
 	void Update() override;
 	void ConnectEncoders() override;
 
@@ -56,7 +50,6 @@ public:
 	std::vector<ReplacedEncoder> replacedEncoders;
 
 private:
-	config_t *Profile() const;
 	std::string KnownEncoder(const char *key, const std::string &id, const char *fallback);
 	// Fresh encoders for the next start: the recording's video settings and every track.
 	void RefreshRecordingEncoders();

@@ -286,6 +286,50 @@ int BasicOutputHandler::VirtualCamType() const
 	return main ? main->VirtualCamConfig().type : ProgramView;
 }
 
+config_t *BasicOutputHandler::Profile() const
+{
+	return main ? main->Config() : nullptr;
+}
+
+void BasicOutputHandler::StopStreaming(bool force)
+{
+	if (force)
+		vyn_output_force_stop(streamOutput);
+	else
+		vyn_output_stop(streamOutput);
+}
+
+void BasicOutputHandler::StopRecording(bool force)
+{
+	if (force)
+		vyn_output_force_stop(recordOutput);
+	else
+		vyn_output_stop(recordOutput);
+}
+
+void BasicOutputHandler::StopReplayBuffer(bool force)
+{
+	if (force)
+		vyn_output_force_stop(replayOutput);
+	else
+		vyn_output_stop(replayOutput);
+}
+
+bool BasicOutputHandler::StreamingActive() const
+{
+	return vyn_output_active(streamOutput);
+}
+
+bool BasicOutputHandler::RecordingActive() const
+{
+	return vyn_output_active(recordOutput);
+}
+
+bool BasicOutputHandler::ReplayBufferActive() const
+{
+	return vyn_output_active(replayOutput);
+}
+
 bool BasicOutputHandler::StartVirtualCam()
 {
 	if (!VirtualCamEnabled())

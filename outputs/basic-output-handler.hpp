@@ -31,13 +31,15 @@ public:
 	virtual bool StartRecording() = 0;
 	virtual bool StartReplayBuffer() { return false; }
 	virtual bool StartVirtualCam();
-	virtual void StopStreaming(bool force = false) = 0;
-	virtual void StopRecording(bool force = false) = 0;
-	virtual void StopReplayBuffer(bool force = false) { (void)force; }
+	// Forced stops drop what is still buffered; the others let the output drain first.
+	virtual void StopStreaming(bool force = false);
+	virtual void StopRecording(bool force = false);
+	virtual void StopReplayBuffer(bool force = false);
 	virtual void StopVirtualCam();
-	virtual bool StreamingActive() const = 0;
-	virtual bool RecordingActive() const = 0;
-	virtual bool ReplayBufferActive() const { return false; }
+	// The engine's view of the outputs (still active while stopping).
+	virtual bool StreamingActive() const;
+	virtual bool RecordingActive() const;
+	virtual bool ReplayBufferActive() const;
 	virtual bool VirtualCamActive() const;
 	// Re-applies the profile's encoder settings to the existing encoders; safe while running.
 	virtual void Update() = 0;
@@ -118,6 +120,8 @@ protected:
 
 	bool VirtualCamEnabled() const;
 	int VirtualCamType() const;
+	// The current profile's settings; null without a main window.
+	config_t *Profile() const;
 
 private:
 	mutable std::mutex recordingPathMutex;

@@ -109,11 +109,6 @@ SimpleOutput::SimpleOutput(VYNBasic *main) : BasicOutputHandler(main)
 
 SimpleOutput::~SimpleOutput() = default;
 
-config_t *SimpleOutput::Profile() const
-{
-	return main ? main->Config() : nullptr;
-}
-
 int SimpleOutput::SnappedAudioBitrate() const
 {
 	const int requested = int(ProfileNumber(Profile(), "SimpleOutput", "ABitrate", 1, 4096, 160));
@@ -340,45 +335,6 @@ void SimpleOutput::ApplyVodTrack(vyn_service_t *service)
 	const char *name = track ? vyn_encoder_get_name(track) : nullptr;
 	if (name && strcmp(name, "simple_archive_audio") == 0)
 		vyn_output_set_audio_encoder(streamOutput, nullptr, 1);
-}
-
-void SimpleOutput::StopStreaming(bool force)
-{
-	if (force)
-		vyn_output_force_stop(streamOutput);
-	else
-		vyn_output_stop(streamOutput);
-}
-
-void SimpleOutput::StopRecording(bool force)
-{
-	if (force)
-		vyn_output_force_stop(recordOutput);
-	else
-		vyn_output_stop(recordOutput);
-}
-
-void SimpleOutput::StopReplayBuffer(bool force)
-{
-	if (force)
-		vyn_output_force_stop(replayOutput);
-	else
-		vyn_output_stop(replayOutput);
-}
-
-bool SimpleOutput::StreamingActive() const
-{
-	return vyn_output_active(streamOutput);
-}
-
-bool SimpleOutput::RecordingActive() const
-{
-	return vyn_output_active(recordOutput);
-}
-
-bool SimpleOutput::ReplayBufferActive() const
-{
-	return vyn_output_active(replayOutput);
 }
 
 BasicOutputHandler *CreateSimpleOutputHandler(VYNBasic *main)

@@ -19,12 +19,6 @@ public:
 	bool StartStreaming(vyn_service_t *service) override;
 	bool StartRecording() override;
 	bool StartReplayBuffer() override;
-	void StopStreaming(bool force) override;
-	void StopRecording(bool force) override;
-	void StopReplayBuffer(bool force) override;
-	bool StreamingActive() const override;
-	bool RecordingActive() const override;
-	bool ReplayBufferActive() const override;
 	void Update() override;
 	void ConnectEncoders() override;
 
@@ -49,7 +43,6 @@ public:
 	bool x264LowCpu = false;
 
 private:
-	config_t *Profile() const;
 	// The profile's audio bitrate snapped to what the stream's codec offers.
 	int SnappedAudioBitrate() const;
 	// The audio encoders take their ids from the bitrate tables, which list every encoder type

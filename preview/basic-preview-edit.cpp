@@ -1,6 +1,7 @@
 #include "preview/vyn-basic-preview.hpp"
 
-#include "main-window/vyn-basic.hpp"
+#include "main-window/preview-view.hpp"
+#include "main-window/scene-access.hpp"
 #include "preview/preview-geometry.hpp"
 
 #include <util/config-file.h>
@@ -100,10 +101,11 @@ bool Control()
 	return QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
 }
 
-float SnapDistance(config_t *global, VYNBasic *main)
+// The snap distance of global.ini in canvas pixels.
+float SnapDistance(config_t *global, const PreviewView &view)
 {
 	const double distance = config_get_double(global, "BasicWindow", "SnapDistance");
-	return float(distance / double(main->PreviewPixelScale()));
+	return float(distance / double(view.CurrentPreviewGeometry().pixelScale));
 }
 
 float RoundF(double v)
@@ -113,15 +115,10 @@ float RoundF(double v)
 
 } // namespace
 
-config_t *VYNBasicPreview::Settings()
-{
-	return VYNBasic::GlobalConfig();
-}
-
 void VYNBasicPreview::MoveSelection(const vec2 &point)
 {
-	VYNBasic *main = VYNBasic::Get();
-	VYNScene scene = main ? main->GetCurrentScene() : VYNScene();
+	SceneAccess *scenes = SceneAccess::Get();
+	VYNScene scene = scenes ? scenes->GetCurrentScene() : VYNScene();
 	if (!scene)
 		return;
 
@@ -137,8 +134,8 @@ void VYNBasicPreview::MoveSelection(const vec2 &point)
 
 void VYNBasicPreview::SnapMoveOffset(vec2 &offset)
 {
-	VYNBasic *main = VYNBasic::Get();
-	VYNScene scene = main ? main->GetCurrentScene() : VYNScene();
+	SceneAccess *scenes = SceneAccess::Get();
+	VYNScene scene = scenes ? scenes->GetCurrentScene() : VYNScene();
 	if (!scene)
 		return;
 
@@ -159,7 +156,10 @@ void VYNBasicPreview::SnapMoveOffset(vec2 &offset)
 		return;
 	}
 
-	const float d = SnapDistance(global, main);
+	PreviewView *view = PreviewView::Get();
+	if (!view)
+		return;
+	const float d = SnapDistance(global, *view);
 	vec2 found = screen;
 	EnumSceneItems(scene, [&](vyn_sceneitem_t *item) {
 		if (vyn_sceneitem_selected(item))
@@ -193,12 +193,12 @@ vec2 VYNBasicPreview::ScreenSnapOffset(const vec2 &tl, const vec2 &br)
 	const float H = video ? float(ovi.base_height) : 0.0f;
 
 	config_t *global = Settings();
-	VYNBasic *main = VYNBasic::Get();
-	if (!main || !config_get_bool(global, "BasicWindow", "SnappingEnabled"))
+	PreviewView *view = PreviewView::Get();
+	if (!view || !config_get_bool(global, "BasicWindow", "SnappingEnabled"))
 		return {0.0f, 0.0f};
 	const bool screen = config_get_bool(global, "BasicWindow", "ScreenSnapping");
 	const bool centre = config_get_bool(global, "BasicWindow", "CenterSnapping");
-	const float d = SnapDistance(global, main);
+	const float d = SnapDistance(global, *view);
 
 	auto axis = [&](float lo, float hi, float extent) {
 		float v = 0.0f;

@@ -1,6 +1,7 @@
 #include "preview/vyn-basic-preview.hpp"
 
-#include "main-window/vyn-basic.hpp"
+#include "main-window/preview-view.hpp"
+#include "main-window/scene-access.hpp"
 #include "preview/preview-geometry.hpp"
 
 #include <vyn.h>
@@ -155,13 +156,14 @@ bool StrictlyInside(const vec2 &p, const vec2 &lo, const vec2 &hi)
 
 vec2 VYNBasicPreview::ScenePointAt(const QPointF &pos) const
 {
-	VYNBasic *main = VYNBasic::Get();
-	if (!main || main->previewPixelScale == 0.0f)
+	PreviewView *view = PreviewView::Get();
+	const PreviewGeometry g = view ? view->CurrentPreviewGeometry() : PreviewGeometry();
+	if (g.pixelScale == 0.0f)
 		return {0.0f, 0.0f};
-	const float r = main->GetDevicePixelRatio();
-	const float s = main->previewPixelScale;
+	const float r = g.devicePixelRatio;
+	const float s = g.pixelScale;
 	const float px = float(std::lround(pos.x())), py = float(std::lround(pos.y()));
-	const float ox = float(main->previewOffsetX) / r, oy = float(main->previewOffsetY) / r;
+	const float ox = float(g.offsetX) / r, oy = float(g.offsetY) / r;
 	return {(px - ox) * (r / s), (py - oy) * (r / s)};
 }
 
@@ -185,8 +187,8 @@ vec2 VYNBasicPreview::ItemDisplaySize(vyn_sceneitem_t *item)
 
 VYNSceneItem VYNBasicPreview::PickItemAt(const vec2 &point, bool preferBelow)
 {
-	VYNBasic *main = VYNBasic::Get();
-	VYNScene scene = main ? main->GetCurrentScene() : VYNScene();
+	SceneAccess *scenes = SceneAccess::Get();
+	VYNScene scene = scenes ? scenes->GetCurrentScene() : VYNScene();
 	if (!scene)
 		return nullptr;
 
@@ -210,8 +212,8 @@ VYNSceneItem VYNBasicPreview::PickItemAt(const vec2 &point, bool preferBelow)
 
 bool VYNBasicPreview::IsSelectedItemAt(const vec2 &point)
 {
-	VYNBasic *main = VYNBasic::Get();
-	VYNScene scene = main ? main->GetCurrentScene() : VYNScene();
+	SceneAccess *scenes = SceneAccess::Get();
+	VYNScene scene = scenes ? scenes->GetCurrentScene() : VYNScene();
 	if (!scene)
 		return false;
 
@@ -240,12 +242,14 @@ bool VYNBasicPreview::IsSelectedItemAt(const vec2 &point)
 
 void VYNBasicPreview::CaptureHandleAt(const vec2 &widgetPoint, bool ignoreGroup)
 {
-	VYNBasic *main = VYNBasic::Get();
-	VYNScene scene = main ? main->GetCurrentScene() : VYNScene();
-	if (!scene)
+	SceneAccess *scenes = SceneAccess::Get();
+	VYNScene scene = scenes ? scenes->GetCurrentScene() : VYNScene();
+	PreviewView *view = PreviewView::Get();
+	if (!scene || !view)
 		return;
 
-	const float k = main->previewPixelScale / main->GetDevicePixelRatio();
+	const PreviewGeometry g = view->CurrentPreviewGeometry();
+	const float k = g.pixelScale / g.devicePixelRatio;
 	HandleSearch search;
 	search.point = Point(widgetPoint.x / k, widgetPoint.y / k);
 	search.radius = 6.0f / k;
@@ -301,8 +305,8 @@ void VYNBasicPreview::ClickSelect(const vec2 &point)
 
 void VYNBasicPreview::SelectOnlyAt(const vec2 &point)
 {
-	VYNBasic *main = VYNBasic::Get();
-	VYNScene scene = main ? main->GetCurrentScene() : VYNScene();
+	SceneAccess *scenes = SceneAccess::Get();
+	VYNScene scene = scenes ? scenes->GetCurrentScene() : VYNScene();
 	if (!scene)
 		return;
 	VYNSceneItem picked = PickItemAt(point, true);
@@ -331,8 +335,8 @@ bool VYNBasicPreview::SegmentsCross(const vec2 &p1, const vec2 &p2, const vec2 &
 
 void VYNBasicPreview::UpdateBoxSelection(const vec2 &a, const vec2 &b)
 {
-	VYNBasic *main = VYNBasic::Get();
-	VYNScene scene = main ? main->GetCurrentScene() : VYNScene();
+	SceneAccess *scenes = SceneAccess::Get();
+	VYNScene scene = scenes ? scenes->GetCurrentScene() : VYNScene();
 	if (!scene)
 		return;
 	if (cursor().shape() != Qt::CrossCursor)

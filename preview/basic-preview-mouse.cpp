@@ -1,6 +1,7 @@
 #include "preview/vyn-basic-preview.hpp"
 
-#include "main-window/vyn-basic.hpp"
+#include "main-window/preview-view.hpp"
+#include "main-window/scene-access.hpp"
 #include "preview/preview-geometry.hpp"
 #include "shell/locale-text.hpp"
 
@@ -25,9 +26,10 @@ void RestoreDraggedTransforms(const std::string &text)
 	if (!data)
 		return;
 	VYNSource scene = Adopt(vyn_get_source_by_uuid(vyn_data_get_string(data, "scene_uuid")));
-	VYNBasic *main = VYNBasic::Get();
-	if (main && scene)
-		main->SetCurrentScene(vyn_scene_from_source(scene), true);
+	SceneAccess *scenes = SceneAccess::Get();
+	// Only a scene source switches to itself; anything else switches to no scene.
+	if (scenes && scene)
+		scenes->SetCurrentScene(VYNSource(vyn_scene_get_source(vyn_scene_from_source(scene))), true);
 	vyn_scene_load_transform_states(text.c_str());
 }
 
@@ -53,13 +55,15 @@ void VYNBasicPreview::mousePressEvent(QMouseEvent *event)
 		return;
 	}
 
-	VYNBasic *main = VYNBasic::Get();
-	if (!main) {
+	SceneAccess *scenes = SceneAccess::Get();
+	PreviewView *view = PreviewView::Get();
+	if (!scenes || !view) {
 		VYNQTDisplay::mousePressEvent(event);
 		return;
 	}
-	const float r = main->GetDevicePixelRatio();
-	const float ox = float(main->previewOffsetX) / r, oy = float(main->previewOffsetY) / r;
+	const PreviewGeometry g = view->CurrentPreviewGeometry();
+	const float r = g.devicePixelRatio;
+	const float ox = float(g.offsetX) / r, oy = float(g.offsetY) / r;
 	const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
 	VYNQTDisplay::mousePressEvent(event);
 
@@ -69,7 +73,7 @@ void VYNBasicPreview::mousePressEvent(QMouseEvent *event)
 		buttonDown = true;
 
 	ReplaceList(pressSelection, {});
-	VYNScene scene = main->GetCurrentScene();
+	VYNScene scene = scenes->GetCurrentScene();
 	if (modifiers & Qt::AltModifier)
 		cropMode = true;
 	if ((modifiers & EditModifiers) && scene) {
@@ -89,7 +93,7 @@ void VYNBasicPreview::mousePressEvent(QMouseEvent *event)
 		vyn_sceneitem_defer_group_resize_end(handleGroup);
 		handleGroup = nullptr;
 	}
-	const float k = main->previewPixelScale / r;
+	const float k = g.pixelScale / r;
 	pressPoint = k != 0.0f ? RoundAway(vec2{w.x / k, w.y / k}) : vec2{0.0f, 0.0f};
 
 	pressedOnSelected = IsSelectedItemAt(pressPoint);
@@ -118,12 +122,13 @@ void VYNBasicPreview::mouseMoveEvent(QMouseEvent *event)
 		if (dragged)
 			return;
 		lastPoint = p;
-		VYNBasic *main = VYNBasic::Get();
-		if (!main)
+		PreviewView *view = PreviewView::Get();
+		if (!view)
 			return;
-		const float r = main->GetDevicePixelRatio();
-		const vec2 w = {float(std::lround(pos.x())) - float(main->previewOffsetX) / r,
-				float(std::lround(pos.y())) - float(main->previewOffsetY) / r};
+		const PreviewGeometry g = view->CurrentPreviewGeometry();
+		const float r = g.devicePixelRatio;
+		const vec2 w = {float(std::lround(pos.x())) - float(g.offsetX) / r,
+				float(std::lround(pos.y())) - float(g.offsetY) / r};
 		CaptureHandleAt(w, true);
 		ApplyHandleCursor(activeHandle);
 		return;
@@ -152,8 +157,8 @@ void VYNBasicPreview::mouseMoveEvent(QMouseEvent *event)
 		if (handleItem && vyn_sceneitem_locked(handleItem))
 			return;
 		boxSelecting = false;
-		VYNBasic *main = VYNBasic::Get();
-		VYNScene scene = main ? main->GetCurrentScene() : VYNScene();
+		SceneAccess *scenes = SceneAccess::Get();
+		VYNScene scene = scenes ? scenes->GetCurrentScene() : VYNScene();
 		if (handleItem && vyn_sceneitem_get_group(scene, handleItem))
 			p = Transform2(p, groupInverse);
 		if (activeHandle == HandleCode::Rotate) {
@@ -232,8 +237,8 @@ void VYNBasicPreview::leaveEvent(QEvent *)
 
 void VYNBasicPreview::RecordTransformUndo()
 {
-	VYNBasic *main = VYNBasic::Get();
-	VYNScene scene = main ? main->GetCurrentScene() : VYNScene();
+	SceneAccess *scenes = SceneAccess::Get();
+	VYNScene scene = scenes ? scenes->GetCurrentScene() : VYNScene();
 	VYNData after = scene ? VYNData(Adopt(vyn_scene_save_transform_states(scene, true))) : VYNData();
 	VYNData before = std::move(transformsAtPress);
 	if (!before || !after)
@@ -248,7 +253,7 @@ void VYNBasicPreview::RecordTransformUndo()
 	if (!changedSincePress || beforeText == afterText)
 		return;
 
-	const QString name = QString::fromUtf8(vyn_source_get_name(main->GetCurrentSceneSource()));
-	main->undo_s.add_action(LocaleText("Undo.Transform").arg(name), RestoreDraggedTransforms,
-				RestoreDraggedTransforms, beforeText, afterText, false);
+	const QString name = QString::fromUtf8(vyn_source_get_name(scenes->GetCurrentSceneSource()));
+	scenes->UndoStack().add_action(LocaleText("Undo.Transform").arg(name), RestoreDraggedTransforms,
+				       RestoreDraggedTransforms, beforeText, afterText, false);
 }

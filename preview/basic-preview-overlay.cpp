@@ -315,6 +315,11 @@ void DrawItemFrame(vyn_sceneitem_t *item, const FrameContext &ctx)
 
 } // namespace
 
+config_t *VYNBasicPreview::Settings()
+{
+	return VYNBasic::GlobalConfig();
+}
+
 void VYNBasicPreview::DrawOverflow(VYNBasic *main)
 {
 	if (editingLocked || overflowHidden)
@@ -329,7 +334,7 @@ void VYNBasicPreview::DrawOverflow(VYNBasic *main)
 	VYNScene scene = main->GetCurrentScene();
 	if (scene) {
 		gs_matrix_push();
-		gs_matrix_scale3f(main->previewPixelScale, main->previewPixelScale, 1.0f);
+		gs_matrix_scale3f(main->PreviewPixelScale(), main->PreviewPixelScale(), 1.0f);
 		EnumSceneItems(scene, [this](vyn_sceneitem_t *item) {
 			DrawItemOverflow(item, this);
 			return true;
@@ -360,7 +365,7 @@ void VYNBasicPreview::DrawSceneEditing(VYNBasic *main)
 	VYNScene scene = main->GetCurrentScene();
 	if (scene) {
 		gs_matrix_push();
-		gs_matrix_scale3f(main->previewPixelScale, main->previewPixelScale, 1.0f);
+		gs_matrix_scale3f(main->PreviewPixelScale(), main->PreviewPixelScale(), 1.0f);
 		EnumSceneItems(scene, [&ctx](vyn_sceneitem_t *item) {
 			DrawItemFrame(item, ctx);
 			return true;
@@ -377,7 +382,7 @@ void VYNBasicPreview::DrawSceneEditing(VYNBasic *main)
 			gs_vertex2f(1.0f, 1.0f);
 			selectionFill = gs_render_save();
 		}
-		const float s = main->previewPixelScale;
+		const float s = main->PreviewPixelScale();
 		DrawSelectionRect(pressPoint.x * s, pressPoint.y * s, lastPoint.x * s, lastPoint.y * s, selectionFill,
 				  ctx.ratio);
 	}
@@ -510,7 +515,7 @@ void VYNBasicPreview::DrawSpacingHelpers(VYNBasic *main)
 	const SpacingContext ctx = {
 	    this,
 	    ToVec4(VYNBasic::ReadPreviewColors(VYNBasic::GlobalConfig()).selection),
-	    {float(main->previewCanvasWidth), float(main->previewCanvasHeight)},
+	    {float(main->PreviewCanvasWidth()), float(main->PreviewCanvasHeight())},
 	    {float(ovi.base_width), float(ovi.base_height)},
 	    ratio,
 	};

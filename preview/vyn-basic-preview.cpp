@@ -1,7 +1,6 @@
 #include "preview/vyn-basic-preview.hpp"
 
-#include "main-window/vyn-basic.hpp"
-#include "ui_VYNBasic.h"
+#include "main-window/preview-view.hpp"
 
 #include <vyn-render.h>
 #include <vyn.h>
@@ -44,8 +43,8 @@ VYNBasicPreview::~VYNBasicPreview()
 
 VYNBasicPreview *VYNBasicPreview::Get()
 {
-	VYNBasic *main = VYNBasic::Get();
-	return main ? main->Preview() : nullptr;
+	PreviewView *view = PreviewView::Get();
+	return view ? view->Preview() : nullptr;
 }
 
 void VYNBasicPreview::SetScalingLevel(int32_t level)
@@ -126,8 +125,8 @@ void VYNBasicPreview::wheelEvent(QWheelEvent *event)
 
 void VYNBasicPreview::PanStep(const QPointF &pos)
 {
-	VYNBasic *main = VYNBasic::Get();
-	const double ratio = main ? main->GetDevicePixelRatio() : devicePixelRatioF();
+	PreviewView *view = PreviewView::Get();
+	const double ratio = view ? view->CurrentPreviewGeometry().devicePixelRatio : devicePixelRatioF();
 	scrollOffset.x = float(scrollOffset.x + (pos.x() - scrollAnchor.x) * ratio);
 	scrollOffset.y = float(scrollOffset.y + (pos.y() - scrollAnchor.y) * ratio);
 	scrollAnchor = {float(pos.x()), float(pos.y())};

@@ -18,10 +18,10 @@ void VYNProjector::mousePressEvent(QMouseEvent *event)
 	VYNQTDisplay::mousePressEvent(event);
 
 	if (event->button() == Qt::LeftButton && type == Multiview && mouseSwitching) {
-		VYNBasic *main = VYNBasic::Get();
+		SceneAccess *scenes = SceneAccess::Get();
 		VYNSource scene = MultiviewSceneAt(event->position());
-		if (main && scene && scene != main->GetCurrentSceneSource())
-			main->SetCurrentScene(scene, false);
+		if (scenes && scene && scene != scenes->GetCurrentSceneSource())
+			scenes->SetCurrentScene(scene, false);
 	}
 
 	if (event->button() == Qt::RightButton) {

@@ -99,7 +99,7 @@ bool SourceTree::DropSelectedRows(int row, bool above)
 	VYNBasic *main = qobject_cast<VYNBasic *>(window());
 	if (!main)
 		main = VYNBasic::Get();
-	vyn_scene_t *scene = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+	vyn_scene_t *scene = main ? main->PeekCurrentScene() : nullptr;
 	SourceTreeModel *stm = GetStm();
 	if (!scene)
 		return false;

@@ -119,7 +119,7 @@ void SourceTreeItem::ExitEditModeInternal(bool save)
 		if (scene)
 			main->SetCurrentScene(scene, true);
 	};
-	main->undo_s.add_action(
+	main->UndoStack().add_action(
 	    LocaleText("Undo.Rename").arg(name), [rename, oldName](const std::string &uuid) { rename(uuid, oldName); },
 	    [rename, name](const std::string &uuid) { rename(uuid, name); }, sourceUuid, sourceUuid, false);
 

@@ -168,7 +168,7 @@ void SourceTreeItem::ApplyRowKind(bool force)
 		newKind = Group;
 	} else {
 		VYNBasic *main = MainOf(tree);
-		vyn_scene_t *current = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+		vyn_scene_t *current = main ? main->PeekCurrentScene() : nullptr;
 		if (vyn_sceneitem_get_scene(sceneitem) == current)
 			newKind = TopLevel;
 	}
@@ -266,7 +266,7 @@ void SourceTreeItem::SetVisible(bool visible)
 	};
 	const QString stepName =
 	    LocaleText(visible ? "Undo.ShowSceneItem" : "Undo.HideSceneItem").arg(sourceName, sceneName);
-	main->undo_s.add_action(
+	main->UndoStack().add_action(
 	    stepName, [apply, visible](const std::string &uuid) { apply(uuid, !visible); },
 	    [apply, visible](const std::string &uuid) { apply(uuid, visible); }, sceneUuid, sceneUuid, false);
 

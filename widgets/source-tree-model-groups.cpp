@@ -148,7 +148,7 @@ void SourceTreeModel::AddEmptyGroup()
 	auto *main = qobject_cast<VYNBasic *>(tree->window());
 	if (!main)
 		main = VYNBasic::Get();
-	vyn_scene_t *scene = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+	vyn_scene_t *scene = main ? main->PeekCurrentScene() : nullptr;
 	if (!scene)
 		return;
 	vyn_sceneitem_t *group = vyn_scene_add_group(scene, NextGroupName().toUtf8().constData());
@@ -172,7 +172,7 @@ void SourceTreeModel::GroupRows(const QModelIndexList &indexes)
 	auto *main = qobject_cast<VYNBasic *>(tree->window());
 	if (!main)
 		main = VYNBasic::Get();
-	vyn_scene_t *scene = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+	vyn_scene_t *scene = main ? main->PeekCurrentScene() : nullptr;
 	if (indexes.isEmpty() || !scene)
 		return;
 	const QString name = NextGroupName();
@@ -194,7 +194,7 @@ void SourceTreeModel::GroupRows(const QModelIndexList &indexes)
 		return;
 	}
 	// Nothing is recorded until the group has its name.
-	main->undo_s.push_disabled();
+	main->UndoStack().push_disabled();
 	for (vyn_sceneitem_t *item : raw)
 		vyn_sceneitem_select(item, false);
 	hasGroups = true;
@@ -208,7 +208,7 @@ void SourceTreeModel::UngroupRows(const QModelIndexList &indexes)
 	auto *main = qobject_cast<VYNBasic *>(tree->window());
 	if (!main)
 		main = VYNBasic::Get();
-	vyn_scene_t *scene = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+	vyn_scene_t *scene = main ? main->PeekCurrentScene() : nullptr;
 	if (indexes.isEmpty() || !scene)
 		return;
 	VYNData undo = BackupScene(scene);

@@ -233,7 +233,7 @@ void SourceTree::Remove(VYNSceneItem item)
 	main->UpdateContextBarDeferred(false);
 	main->UpdateEditMenu();
 	main->SaveProject();
-	if (main->saveHoldCount != 0)
+	if (main->SaveHeld())
 		return;
 	vyn_source_t *source = vyn_sceneitem_get_source(item);
 	main->ClosePropertiesOfUnusedSource(source);
@@ -264,8 +264,8 @@ void SourceTree::FinishPendingGroup(const QString &name)
 		return;
 	VYNData undo = std::move(pendingGroupSnapshot);
 	pendingGroupSnapshot = nullptr;
-	main->undo_s.pop_disabled();
-	VYNData redo = BackupScene(main->currentScene.load(std::memory_order_acquire));
+	main->UndoStack().pop_disabled();
+	VYNData redo = BackupScene(main->PeekCurrentScene());
 	main->CreateSceneUndoRedoAction(LocaleText("Undo.GroupItems").arg(name), undo, redo);
 }
 
@@ -319,7 +319,7 @@ bool SourceTree::TopLevelItemsSelected() const
 	VYNBasic *main = qobject_cast<VYNBasic *>(window());
 	if (!main)
 		main = VYNBasic::Get();
-	vyn_scene_t *scene = main ? main->currentScene.load(std::memory_order_acquire) : nullptr;
+	vyn_scene_t *scene = main ? main->PeekCurrentScene() : nullptr;
 	for (const QModelIndex &index : selected) {
 		VYNSceneItem item = GetStm()->Get(index.row());
 		if (!item || vyn_sceneitem_is_group(item) || vyn_sceneitem_get_scene(item) != scene)

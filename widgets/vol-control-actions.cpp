@@ -1,5 +1,6 @@
 #include "widgets/vol-control.hpp"
 
+#include "main-window/scene-access.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "shell/locale-text.hpp"
 #include "shell/vyn-app.hpp"
@@ -52,11 +53,11 @@ void VolControl::SetMuted(bool)
 		}
 	}
 
-	VYNBasic *main = VYNBasic::Get();
-	if (!main)
+	SceneAccess *scenes = SceneAccess::Get();
+	if (!scenes)
 		return;
 	const std::string uuid = vyn_source_get_uuid(source);
-	main->UndoStack().add_action(
+	scenes->UndoStack().add_action(
 	    LocaleText(muted ? "Undo.Volume.Mute" : "Undo.Volume.Unmute").arg(name),
 	    [prev](const std::string &data) { SetMutedByUuid(data, prev); },
 	    [muted](const std::string &data) { SetMutedByUuid(data, muted); }, uuid, uuid, false);
@@ -69,12 +70,12 @@ void VolControl::SliderChanged(int vol)
 	updateText();
 	const float now = vyn_source_get_volume(source);
 
-	VYNBasic *main = VYNBasic::Get();
-	if (!main)
+	SceneAccess *scenes = SceneAccess::Get();
+	if (!scenes)
 		return;
 	const std::string uuid = vyn_source_get_uuid(source);
 	// Repeatable: one drag stays one step.
-	main->UndoStack().add_action(
+	scenes->UndoStack().add_action(
 	    LocaleText("Undo.Volume.Change").arg(QString::fromUtf8(vyn_source_get_name(source))),
 	    [prev](const std::string &data) { SetVolumeByUuid(data, prev); },
 	    [now](const std::string &data) { SetVolumeByUuid(data, now); }, uuid, uuid, true);

@@ -1,6 +1,6 @@
 #include "widgets/vyn-adv-audio-ctrl.hpp"
 
-#include "main-window/vyn-basic.hpp"
+#include "main-window/scene-access.hpp"
 #include "shell/locale-text.hpp"
 #include "widgets/balance-slider.hpp"
 
@@ -79,13 +79,13 @@ undo_redo_callback SetMixers(uint32_t value)
 void AddStep(vyn_source_t *source, const char *nameKey, const undo_redo_callback &undo, const undo_redo_callback &redo,
 	     bool repeatable)
 {
-	VYNBasic *main = VYNBasic::Get();
-	if (!main)
+	SceneAccess *scenes = SceneAccess::Get();
+	if (!scenes)
 		return;
 	const char *name = vyn_source_get_name(source);
 	const std::string uuid = vyn_source_get_uuid(source);
-	main->UndoStack().add_action(LocaleText(nameKey).arg(QString::fromUtf8(name ? name : "")), undo, redo, uuid,
-				     uuid, repeatable);
+	scenes->UndoStack().add_action(LocaleText(nameKey).arg(QString::fromUtf8(name ? name : "")), undo, redo, uuid,
+				       uuid, repeatable);
 }
 
 const char *MonitoringWord(int type)

@@ -1,3 +1,5 @@
+#include "harness/fake-preview-view.hpp"
+#include "harness/fake-scene-access.hpp"
 #include "preview/vyn-basic-preview.hpp"
 #include "preview/vyn-projector.hpp"
 
@@ -78,4 +80,55 @@ TEST(Projector, KeepsItsTypeMonitorAndAlwaysOnTopState)
 	source = VYNSource();
 	standin_reset();
 	vyn_wait_for_destroy_queue();
+}
+
+// The editor needs only the scenes and the preview's placement, not a main window.
+TEST(BasicPreview, EditsTheFakeScenesThroughTheFakePlacement)
+{
+	standin_reset();
+	FakeSceneAccess scenes;
+	FakePreviewView view;
+	VYNBasicPreview preview(nullptr);
+
+	// No placement yet: every point maps to the origin.
+	EXPECT_FLOAT_EQ(preview.ScenePointAt(QPointF(70, 45)).x, 0.0f);
+
+	struct Case {
+		float scale, ratio;
+		int32_t offset;
+		QPointF widget;
+		vec2 scene;
+	} cases[] = {
+	    {0.5f, 1.0f, 20, {70, 45}, {100, 50}},
+	    {0.5f, 2.0f, 40, {45, 32}, {100, 48}},
+	    {1.0f, 1.0f, 0, {300, 200}, {300, 200}},
+	};
+	for (const Case &c : cases) {
+		view.geometry.pixelScale = c.scale;
+		view.geometry.devicePixelRatio = c.ratio;
+		view.geometry.offsetX = view.geometry.offsetY = c.offset;
+		const vec2 p = preview.ScenePointAt(c.widget);
+		EXPECT_FLOAT_EQ(p.x, c.scene.x) << c.scale << " " << c.ratio;
+		EXPECT_FLOAT_EQ(p.y, c.scene.y) << c.scale << " " << c.ratio;
+	}
+
+	VYNScene scene = Adopt(vyn_scene_create("Fake"));
+	VYNData settings = Adopt(vyn_data_create());
+	vyn_data_set_int(settings, "width", 100);
+	vyn_data_set_int(settings, "height", 100);
+	VYNSource color = Adopt(vyn_source_create("color_source", "Box", settings, nullptr));
+	VYNSceneItem item = vyn_scene_add(scene, color);
+	const vec2 pos = {200.0f, 100.0f};
+	vyn_sceneitem_set_pos(item, &pos);
+
+	EXPECT_FALSE(preview.PickItemAt({250.0f, 150.0f}, false)) << "no current scene";
+	scenes.currentScene = scene;
+	EXPECT_EQ(preview.PickItemAt({250.0f, 150.0f}, false).Get(), item.Get());
+	EXPECT_FALSE(preview.PickItemAt({50.0f, 50.0f}, false));
+
+	preview.SelectOnlyAt({250.0f, 150.0f});
+	EXPECT_TRUE(vyn_sceneitem_selected(item));
+	preview.SelectOnlyAt({50.0f, 50.0f});
+	EXPECT_FALSE(vyn_sceneitem_selected(item));
+	standin_reset();
 }
