@@ -16,6 +16,8 @@ void addResetHook(void (*hook)());
 // Runs fn on the thread named by an enum standin_thread value; waits for it unless
 // STANDIN_ASYNC is set.
 void runOn(int thread, std::function<void()> fn);
+// Returns once every engine thread is idle and every worker run by runOn has ended.
+void waitAsync();
 
 // Gives `to` every signal declared on `from` (parsed once there), as signal_handler_add would.
 void copySignalDeclarations(struct signal_handler *from, struct signal_handler *to);
