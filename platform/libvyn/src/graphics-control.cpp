@@ -1,5 +1,6 @@
 // Test controls of the graphics side: ticks and main renders by hand, the frame pump's mode and
-// clock, the last main render read back, the program renders counted, and the test filters.
+// clock, the last main render read back, the program renders counted, the test filters, and
+// textures and views that fail.
 #include "filters/video-filter.hpp"
 #include "graphics-internal.hpp"
 #include "standin-internal.hpp"
@@ -54,5 +55,20 @@ uint64_t standin_program_render_count(void)
 void standin_register_test_filter_types(void)
 {
 	registerTestFilters();
+}
+
+void standin_texture_fail(const char *path)
+{
+	failTexturesOf(path);
+}
+
+void standin_view_fail_add(void)
+{
+	failNextViewAdd();
+}
+
+size_t standin_view_count(void)
+{
+	return viewCount();
 }
 }

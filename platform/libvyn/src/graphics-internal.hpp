@@ -238,6 +238,11 @@ void tickOnGraphicsThread(float seconds);
 void renderMainOnGraphicsThread(uint32_t cx, uint32_t cy);
 // The last main render, as copyImage gives it.
 bool copyMainFrame(uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy);
+// Textures loaded from path fail (null or empty: none).
+void failTexturesOf(const char *path);
+// The next vyn_view_add fails; the views that exist (view.cpp).
+void failNextViewAdd();
+size_t viewCount();
 // Display side of shutdown and reset: frames stop going to native windows.
 void stopPresenting();
 

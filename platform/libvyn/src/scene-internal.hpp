@@ -63,6 +63,9 @@ void addRef(vyn_object *object);
 void release(vyn_object *object);
 // Runs work on the destroy thread, in order.
 void queueDestroy(std::function<void()> work);
+// A paused destroy thread runs nothing queued until it is resumed.
+void pauseDestroyQueue(bool paused);
+size_t destroyQueueLength();
 std::string newUuid();
 
 // Runs queued work (signals, releases) when it goes out of scope. Declared before a lock

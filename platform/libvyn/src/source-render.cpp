@@ -192,7 +192,7 @@ void renderContent(vyn_source_t *source)
 	const uint32_t cy = vyn_source_get_base_height(source);
 	if (!cx || !cy)
 		return;
-	if (source->kind)
+	if (source->kind && source->kind->render)
 		source->kind->render(source, cx, cy);
 	else
 		fillTestColor(source, cx, cy);

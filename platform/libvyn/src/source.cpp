@@ -187,7 +187,7 @@ vyn_source_t *createSource(const char *id, const char *name, vyn_data_t *setting
 		source->unversionedId = type->unversionedId;
 		source->sourceKind = type->def.kind;
 		source->outputFlags = type->def.output_flags;
-		if (source->sourceKind == VYN_SOURCE_TYPE_INPUT)
+		if (source->sourceKind == VYN_SOURCE_TYPE_INPUT || source->sourceKind == VYN_SOURCE_TYPE_TRANSITION)
 			source->kind = findSourceKind(source->unversionedId);
 	} else {
 		// Unknown type (plug-in missing): a placeholder that keeps its settings.
