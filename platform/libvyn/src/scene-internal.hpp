@@ -101,6 +101,12 @@ void resetChannels();
 // Moves every automatic transition run on by one clock step; ends those whose time is up.
 void advanceTransitions(float seconds);
 void resetMissingFileRecords();
+// Missing files reported for a source besides its own, as (path, source name).
+void setInjectedMissingFiles(vyn_source_t *source, std::vector<std::pair<std::string, std::string>> entries);
+// The missing-file callbacks run, in order: the source and the new path each was given (valid
+// until the next callback runs).
+bool missingFileCallback(size_t index, vyn_source_t **source, const char **newPath);
+size_t missingFileCallbackCount();
 // The (name, value) list a test set with the capture-list controls ("window", "display" or a
 // type id); false while none was set, so that the real devices are listed.
 bool testCaptureList(const std::string &key, std::vector<std::pair<std::string, std::string>> &out);
