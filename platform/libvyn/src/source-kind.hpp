@@ -24,7 +24,8 @@ struct SourceKind {
 	const char *unversionedId;
 	// Draws the source at its base size cx by cy into the current target; graphics lock held.
 	void (*render)(vyn_source_t *source, uint32_t cx, uint32_t cy);
-	// Adds what that drawing depends on to key; null: the drawing may change on any frame.
+	// Adds what that drawing depends on to key; null: only a test colour given to the source is
+	// tracked, any other drawing may change on any frame.
 	void (*addKey)(vyn_source_t *source, standin::graphics::ChangeKey &key);
 	// The drawing is safe on the render workers, so pictures of the kind are drawn in parallel.
 	bool parallel;
