@@ -228,5 +228,8 @@ struct ServiceEntry {
 };
 std::optional<ServiceEntry> findServiceEntry(const std::string &name);
 vyn_properties_t *rtmpCommonProperties();
+// Replaces the service catalogue by the JSON one (null: the built-in one); false, changing
+// nothing, when it does not parse.
+bool loadServiceCatalogue(const char *json);
 
 } // namespace standin

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+struct signal_handler;
+struct calldata;
+
 // Shared pieces of the stand-in's own machinery (not part of the C interface).
 namespace standin {
 
@@ -21,6 +24,9 @@ void waitAsync();
 
 // Gives `to` every signal declared on `from` (parsed once there), as signal_handler_add would.
 void copySignalDeclarations(struct signal_handler *from, struct signal_handler *to);
+// Emits name with a copy of cd on sh when called, on whatever thread calls it, holding sh until
+// then; called once.
+std::function<void()> queuedSignal(::signal_handler *sh, const char *name, ::calldata *cd);
 
 } // namespace standin
 
