@@ -13,6 +13,7 @@
 #include <vector>
 
 struct vyn_data;
+struct vyn_volmeter;
 
 namespace standin::audio {
 
@@ -50,6 +51,8 @@ void advanceManualMixClock(uint64_t ns);
 
 // A source's activation edge (under the graph lock's After queue).
 void activeChanged(vyn_source_t *source, bool active);
+// The source sounds a sine of hz at dbfs in place of its own sound; hz 0 gives it back.
+void setTone(vyn_source_t *source, double hz, float dbfs);
 
 // What the meters of a source hear in one block: dBFS per channel.
 struct Levels {
@@ -61,6 +64,20 @@ enum MeterKind { PostFader = 0, PreFader = 1, PreFaderPostFilter = 2 };
 // Per block from the mixer for every meter (volmeter.cpp): sources not heard get silence.
 void deliverLevels(vyn_source_t *source, const Levels *levels[3]);
 void deliverSilence();
+// Monitoring devices as a caller lists them (name, id), in place of the sound server's.
+void scriptMonitoring(bool available, std::vector<std::pair<std::string, std::string>> devices);
+// The device last asked for; the texts stay until the next request.
+bool lastMonitoringDevice(const char **name, const char **id);
+// Whether asking for a monitoring device succeeds.
+void setMonitoringDeviceResult(bool ok);
+// The meters that are meterOrSource or hear it.
+std::vector<vyn_volmeter *> metersOf(const void *meterOrSource);
+// Levels of one block to a meter, unless it is gone; returns once its callbacks ran.
+void deliverToMeter(vyn_volmeter *meter, const float *magnitude, const float *peak, const float *inputPeak);
+void setMeterChannels(vyn_volmeter *meter, int channels);
+int meterPeakType(vyn_volmeter *meter);
+// Off: the mixer's levels reach no meter.
+void enableLevels(bool enabled);
 
 // Pushed audio of a source (audio-source-input.cpp), converted to the mix format; pull fills
 // frames of every channel and answers false when nothing is there (silence).

@@ -4,7 +4,6 @@
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
 
-#include "standin/runtime-control.h"
 #include "vyn-engine.h"
 
 #include <atomic>
@@ -349,27 +348,29 @@ uint32_t vyn_get_lagged_frames(void)
 	return stats.laggedFrames;
 }
 
-// Controls.
+} // extern "C"
 
-void standin_set_reset_audio_result(bool ok)
+namespace standin {
+
+void setResetAudioResult(bool ok)
 {
 	std::lock_guard lock(avMutex);
 	audioResult = ok;
 }
 
-void standin_set_reset_video_result(int code)
+void setResetVideoResult(int code)
 {
 	std::lock_guard lock(avMutex);
 	videoResult = code;
 }
 
-void standin_set_video_active(bool active)
+void setVideoActiveByHand(bool active)
 {
 	std::lock_guard lock(avMutex);
 	videoActiveByTest = active;
 }
 
-bool standin_last_reset_audio(struct vyn_audio_info2 *ai)
+bool lastResetAudio(vyn_audio_info2 *ai)
 {
 	std::lock_guard lock(avMutex);
 	if (!lastAudio)
@@ -379,7 +380,7 @@ bool standin_last_reset_audio(struct vyn_audio_info2 *ai)
 	return true;
 }
 
-bool standin_last_reset_video(struct vyn_video_info *ovi)
+bool lastResetVideo(vyn_video_info *ovi)
 {
 	std::lock_guard lock(avMutex);
 	if (!lastVideo)
@@ -389,40 +390,38 @@ bool standin_last_reset_video(struct vyn_video_info *ovi)
 	return true;
 }
 
-size_t standin_reset_video_calls(void)
+size_t resetVideoCalls()
 {
 	std::lock_guard lock(avMutex);
 	return videoCalls;
 }
 
-void standin_clear_video_info(void)
+void clearVideoInfo()
 {
 	std::lock_guard lock(avMutex);
 	currentVideo.reset();
 }
 
-void standin_last_video_levels(float *sdr_white_level, float *hdr_nominal_peak_level)
+void lastVideoLevels(float *sdrWhiteLevel, float *hdrNominalPeakLevel)
 {
 	std::lock_guard lock(avMutex);
-	if (sdr_white_level)
-		*sdr_white_level = sdrWhite;
-	if (hdr_nominal_peak_level)
-		*hdr_nominal_peak_level = hdrPeak;
+	if (sdrWhiteLevel)
+		*sdrWhiteLevel = sdrWhite;
+	if (hdrNominalPeakLevel)
+		*hdrNominalPeakLevel = hdrPeak;
 }
 
-void standin_set_video_stats(double active_fps, uint64_t avg_frame_time_ns, uint32_t total_frames,
-			     uint32_t lagged_frames, uint32_t video_total_frames, uint32_t skipped_frames,
-			     enum video_format format)
+void setVideoStats(double activeFps, uint64_t avgFrameTimeNs, uint32_t totalFrames, uint32_t laggedFrames,
+		   uint32_t videoTotalFrames, uint32_t skippedFrames, video_format format)
 {
 	std::lock_guard lock(avMutex);
-	stats = Stats{active_fps,         avg_frame_time_ns, total_frames, lagged_frames,
-		      video_total_frames, skipped_frames,    format};
+	stats = Stats{activeFps, avgFrameTimeNs, totalFrames, laggedFrames, videoTotalFrames, skippedFrames, format};
 }
 
-void standin_set_audio_channels(size_t channels)
+void setAudioChannels(size_t channels)
 {
 	std::lock_guard lock(avMutex);
 	audioChannels = channels;
 }
 
-} // extern "C"
+} // namespace standin

@@ -111,7 +111,5 @@ void addVideoDeviceProperties(vyn_properties_t *props, vyn_data_t *settings);
 
 // Registration (capture-types.cpp).
 void registerTypes();
-// Draws a capture source's picture; false when the source is no capture.
-bool render(vyn_source_t *source, float cx, float cy);
 
 } // namespace capture

@@ -3,6 +3,7 @@
 #include "capture-internal.hpp"
 #include "graphics-internal.hpp"
 #include "scene-internal.hpp"
+#include "source-kind.hpp"
 #include "standin-internal.hpp"
 
 #include "vyn-engine.h"
@@ -417,17 +418,41 @@ void registerTypes()
 	}
 }
 
-bool render(vyn_source_t *source, float cx, float cy)
+namespace {
+
+void renderCapture(vyn_source_t *source, uint32_t cx, uint32_t cy)
 {
-	// A colour a test gave the source is drawn instead, as for every other type.
-	if (source->color)
-		return false;
-	std::shared_ptr<Capture> capture = find(source);
-	if (!capture)
-		// A game capture of a loaded collection shows nothing here.
-		return source->unversionedId == "game_capture";
-	capture->picture.draw(cx, cy);
-	return true;
+	// A colour a test gave the source is drawn instead, as for every other kind.
+	std::shared_ptr<Capture> capture = source->color ? nullptr : find(source);
+	if (capture)
+		capture->picture.draw(float(cx), float(cy));
+	else
+		standin::graphics::fillTestColor(source, cx, cy);
 }
+
+// Nothing on this platform hooks into a game's frames: a game capture of a loaded collection
+// shows nothing.
+void renderGame(vyn_source_t *source, uint32_t cx, uint32_t cy)
+{
+	if (source->color)
+		standin::graphics::fillTestColor(source, cx, cy);
+}
+
+const SourceKind captureKinds[] = {
+    {"display_capture", renderCapture, nullptr, false},
+    {"window_capture", renderCapture, nullptr, false},
+    {"av_capture_input", renderCapture, nullptr, false},
+    {"coreaudio_input_capture", renderCapture, nullptr, false},
+    {"coreaudio_output_capture", renderCapture, nullptr, false},
+    {"game_capture", renderGame, nullptr, false},
+};
+
+[[maybe_unused]] const bool kindsRegistered = [] {
+	for (const SourceKind &kind : captureKinds)
+		registerSourceKind(kind);
+	return true;
+}();
+
+} // namespace
 
 } // namespace capture

@@ -39,7 +39,7 @@ void standin_clocks_advance(uint64_t ns)
 		const uint64_t now = std::min(step, ns - done);
 		// Media time first: the frames and blocks due by then show and sound where it is.
 		scenegraph::advanceManualMediaClock(now);
-		standin_frame_clock_advance(now);
+		standin::graphics::advanceManualFrameClock(now);
 		// The frames posted are drawn, and taken by the encoders, before the time moves on: the
 		// time moves faster than the wall clock, and no frame is lost to that.
 		standin::runOn(STANDIN_GRAPHICS, [] {});

@@ -4,7 +4,6 @@
 #include "graphics-internal.hpp"
 #include "standin-internal.hpp"
 #include "standin/display-control.h"
-#include "standin/graphics-control.h"
 #include "vyn-display.h"
 
 #include <algorithm>
@@ -111,6 +110,66 @@ void stopPresenting()
 	}
 	for (auto &presentation : presentations)
 		closePresentation(presentation);
+}
+
+void failNextDisplayCreate()
+{
+	failNextCreate = true;
+}
+
+size_t displayList(vyn_display_t **displays, size_t capacity)
+{
+	std::lock_guard lock(displaysMutex);
+	if (displays)
+		std::copy_n(liveDisplays.begin(), std::min(capacity, liveDisplays.size()), displays);
+	return liveDisplays.size();
+}
+
+bool displayInfo(const vyn_display_t *display, standin_display_info *info)
+{
+	std::lock_guard lock(displaysMutex);
+	if (std::find(liveDisplays.begin(), liveDisplays.end(), display) == liveDisplays.end())
+		return false;
+	if (info)
+		*info = display->info;
+	return true;
+}
+
+void renderDisplayOnGraphicsThread(vyn_display_t *display, uint32_t cx, uint32_t cy)
+{
+	onGraphicsThread([display, cx, cy] {
+		FrameScope frame;
+		if (isLive(display))
+			renderFrame(display, cx, cy);
+	});
+}
+
+void renderAllDisplaysOnGraphicsThread()
+{
+	onGraphicsThread([] {
+		FrameScope frame;
+		renderAllDisplays();
+	});
+}
+
+bool copyDisplayFrame(vyn_display_t *display, uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy)
+{
+	Guard guard(lock());
+	if (!isLive(display))
+		return false;
+	return copyImage(lastFrame(display->presentation), data, linesize, cx, cy);
+}
+
+uint32_t displayPresented(vyn_display_t *display)
+{
+	Guard guard(lock());
+	return isLive(display) ? presentedCount(display->presentation) : 0;
+}
+
+size_t displayDrawCallbackCount(vyn_display_t *display)
+{
+	Guard guard(lock());
+	return isLive(display) ? display->callbacks.size() : 0;
 }
 
 } // namespace standin::graphics
@@ -230,65 +289,4 @@ void vyn_display_remove_draw_callback(vyn_display_t *display, void (*draw)(void 
 	auto it = std::find(display->callbacks.begin(), display->callbacks.end(), DrawCallback(draw, param));
 	if (it != display->callbacks.end())
 		display->callbacks.erase(it);
-}
-
-void standin_display_fail_next_create(void)
-{
-	failNextCreate = true;
-}
-
-size_t standin_displays(vyn_display_t **displays, size_t capacity)
-{
-	std::lock_guard lock(displaysMutex);
-	if (displays)
-		std::copy_n(liveDisplays.begin(), std::min(capacity, liveDisplays.size()), displays);
-	return liveDisplays.size();
-}
-
-bool standin_display_get_info(const vyn_display_t *display, struct standin_display_info *info)
-{
-	std::lock_guard lock(displaysMutex);
-	if (std::find(liveDisplays.begin(), liveDisplays.end(), display) == liveDisplays.end())
-		return false;
-	if (info)
-		*info = display->info;
-	return true;
-}
-
-void standin_render_frame(vyn_display_t *display, uint32_t cx, uint32_t cy)
-{
-	standin::graphics::onGraphicsThread([display, cx, cy] {
-		standin::graphics::FrameScope frame;
-		if (isLive(display))
-			renderFrame(display, cx, cy);
-	});
-}
-
-void standin_render_all_displays(void)
-{
-	standin::graphics::onGraphicsThread([] {
-		standin::graphics::FrameScope frame;
-		standin::graphics::renderAllDisplays();
-	});
-}
-
-bool standin_display_frame(vyn_display_t *display, uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy)
-{
-	standin::graphics::Guard guard(standin::graphics::lock());
-	if (!isLive(display))
-		return false;
-	return standin::graphics::copyImage(standin::graphics::lastFrame(display->presentation), data, linesize, cx,
-					    cy);
-}
-
-uint32_t standin_display_presented(vyn_display_t *display)
-{
-	standin::graphics::Guard guard(standin::graphics::lock());
-	return isLive(display) ? standin::graphics::presentedCount(display->presentation) : 0;
-}
-
-size_t standin_display_draw_callback_count(vyn_display_t *display)
-{
-	standin::graphics::Guard guard(standin::graphics::lock());
-	return isLive(display) ? display->callbacks.size() : 0;
 }

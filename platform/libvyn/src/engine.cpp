@@ -3,8 +3,6 @@
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
 
-#include "standin/data-control.h"
-#include "standin/runtime-control.h"
 #include "util/base.h"
 #include "vyn-engine.h"
 
@@ -37,7 +35,6 @@ std::string privateData = DefaultPrivateData();
 std::string lastPrivateData;
 bool privateDataApplied = false;
 vyn_task_handler_t uiTaskHandler = nullptr;
-standin::TextList cmdlineList;
 
 std::mutex shutdownHooksMutex;
 std::vector<void (*)()> &shutdownHooks()
@@ -72,6 +69,42 @@ void addShutdownHook(void (*hook)())
 {
 	std::lock_guard lock(shutdownHooksMutex);
 	shutdownHooks().push_back(hook);
+}
+
+void setStartupResult(bool ok)
+{
+	std::lock_guard lock(engineMutex);
+	startupResult = ok;
+}
+
+void setEngineVersion(const char *text)
+{
+	std::lock_guard lock(engineMutex);
+	version = text ? text : defaultVersion;
+}
+
+std::vector<std::string> commandLine()
+{
+	std::lock_guard lock(engineMutex);
+	return cmdline;
+}
+
+void setPrivateData(const char *json)
+{
+	std::lock_guard lock(engineMutex);
+	privateData = json ? std::string(json) : DefaultPrivateData();
+}
+
+const char *appliedPrivateData()
+{
+	std::lock_guard lock(engineMutex);
+	return privateDataApplied ? lastPrivateData.c_str() : nullptr;
+}
+
+vyn_task_handler_t taskHandler()
+{
+	std::lock_guard lock(engineMutex);
+	return uiTaskHandler;
 }
 
 } // namespace standin
@@ -109,7 +142,7 @@ void vyn_shutdown(void)
 			return;
 	}
 	// Events already on their way are delivered before the objects behind them go.
-	standin_wait_async();
+	standin::waitAsync();
 	std::vector<void (*)()> hooks;
 	{
 		std::lock_guard lock(shutdownHooksMutex);
@@ -118,7 +151,7 @@ void vyn_shutdown(void)
 	for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
 		(*it)();
 	standin::unloadModules();
-	standin_wait_async();
+	standin::waitAsync();
 	std::lock_guard lock(engineMutex);
 	started = false;
 }
@@ -174,64 +207,6 @@ vyn_data_t *vyn_get_private_data(void)
 	}
 	vyn_data_t *data = vyn_data_create_from_json(json.c_str());
 	return data ? data : vyn_data_create();
-}
-
-// Controls.
-
-void standin_set_startup_result(bool ok)
-{
-	std::lock_guard lock(engineMutex);
-	startupResult = ok;
-}
-
-bool standin_engine_started(void)
-{
-	return vyn_initialized();
-}
-
-void standin_set_version(const char *text)
-{
-	std::lock_guard lock(engineMutex);
-	version = text ? text : defaultVersion;
-}
-
-size_t standin_cmdline_args(const char *const **args)
-{
-	std::vector<std::string> copy;
-	{
-		std::lock_guard lock(engineMutex);
-		copy = cmdline;
-	}
-	return cmdlineList.publish(std::move(copy), args);
-}
-
-void standin_set_private_data(const char *json)
-{
-	std::lock_guard lock(engineMutex);
-	privateData = json ? std::string(json) : DefaultPrivateData();
-}
-
-const char *standin_last_private_data(void)
-{
-	std::lock_guard lock(engineMutex);
-	return privateDataApplied ? lastPrivateData.c_str() : nullptr;
-}
-
-void standin_post_ui_task(vyn_task_t task, void *param, bool wait, int thread)
-{
-	if (!task)
-		return;
-	vyn_task_handler_t handler;
-	{
-		std::lock_guard lock(engineMutex);
-		handler = uiTaskHandler;
-	}
-	standin::runOn(thread, [=] {
-		if (handler)
-			handler(task, param, wait);
-		else
-			task(param);
-	});
 }
 
 } // extern "C"

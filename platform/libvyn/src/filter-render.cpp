@@ -208,8 +208,3 @@ void filteredSize(vyn_source_t *source, uint32_t &cx, uint32_t &cy)
 }
 
 } // namespace standin::graphics
-
-extern "C" void standin_register_test_filter_types(void)
-{
-	standin::graphics::registerTestFilters();
-}

@@ -2,7 +2,6 @@
 // per frame into a pooled buffer; outputs hold that buffer while they encode it.
 #include "graphics-internal.hpp"
 #include "standin-internal.hpp"
-#include "standin/graphics-control.h"
 
 #include <atomic>
 #include <chrono>
@@ -258,8 +257,3 @@ void deliverFrame(uint64_t timeNs)
 }
 
 } // namespace standin::graphics
-
-uint64_t standin_program_render_count(void)
-{
-	return standin::graphics::programRenderCount();
-}

@@ -229,6 +229,22 @@ void renderAllDisplays();
 void ensurePump();
 // The frame pump's clock on a manual time starting at atNs of the steady clock, or back on it.
 void setManualFrameClock(bool on, uint64_t atNs);
+// Moves the frame pump's manual clock on by ns; due frames are posted to the graphics thread.
+void advanceManualFrameClock(uint64_t ns);
+// The automatic frame pump: 0 off, 1 forced on, -1 back to the automatic choice.
+void setPumpMode(int mode);
+bool pumpRunning();
+// One tick of the tick callbacks, and one main render at cx by cy, on the graphics thread; both
+// return once done.
+void tickOnGraphicsThread(float seconds);
+void renderMainOnGraphicsThread(uint32_t cx, uint32_t cy);
+// The last main render, as copyImage gives it.
+bool copyMainFrame(uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy);
+// Textures loaded from path fail (null or empty: none).
+void failTexturesOf(const char *path);
+// The next vyn_view_add fails; the views that exist (view.cpp).
+void failNextViewAdd();
+size_t viewCount();
 // Display side of shutdown and reset: frames stop going to native windows.
 void stopPresenting();
 

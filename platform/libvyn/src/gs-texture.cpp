@@ -1,6 +1,5 @@
 // Textures, texture renders and stage surfaces: real pixel buffers in memory.
 #include "gs-internal.hpp"
-#include "standin/graphics-control.h"
 
 #include <QString>
 
@@ -18,6 +17,12 @@ std::string failingPath; // under lock()
 void resetTextures()
 {
 	failingPath.clear();
+}
+
+void failTexturesOf(const char *path)
+{
+	Guard guard(lock());
+	failingPath = path ? path : "";
 }
 
 } // namespace standin::graphics
@@ -217,10 +222,4 @@ void gs_clear(uint32_t clear_flags, const struct vec4 *color, float depth, uint8
 		c.pendingPicture.reset();
 		c.target->fill(toColor(*color));
 	}
-}
-
-void standin_texture_fail(const char *path)
-{
-	Guard guard(lock());
-	failingPath = path ? path : "";
 }

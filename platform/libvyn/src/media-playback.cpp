@@ -4,7 +4,6 @@
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
 
-#include "standin/scene-control.h"
 #include "util/base.h"
 #include "vyn-properties.h"
 
@@ -239,6 +238,20 @@ void advanceManualMediaClock(uint64_t ns)
 	}
 }
 
+void setMediaPosition(vyn_source_t *source, vyn_media_state state, int64_t timeMs, int64_t durationMs)
+{
+	Guard guard(graphLock());
+	source->mediaState = state;
+	source->mediaTime = timeMs;
+	source->mediaDuration = durationMs;
+	source->mediaAnchor = mediaClock();
+}
+
+void skipMediaClock(int64_t ms)
+{
+	clockOffsetMs += ms;
+}
+
 bool mediaClockManual()
 {
 	return manualNs.load() >= 0;
@@ -364,35 +377,4 @@ void vyn_source_media_previous(vyn_source_t *source)
 {
 	if (isMedia(source))
 		emitSource(source, "media_previous");
-}
-
-void standin_media_set(vyn_source_t *source, enum vyn_media_state state, int64_t time_ms, int64_t duration_ms)
-{
-	if (!source)
-		return;
-	Guard guard(graphLock());
-	source->mediaState = state;
-	source->mediaTime = time_ms;
-	source->mediaDuration = duration_ms;
-	source->mediaAnchor = mediaClock();
-}
-
-void standin_media_end(vyn_source_t *source, int thread)
-{
-	if (!source)
-		return;
-	vyn_source_addref(source);
-	standin::runOn(thread, [source] {
-		{
-			Guard guard(graphLock());
-			source->mediaState = VYN_MEDIA_STATE_ENDED;
-		}
-		emitSource(source, "media_ended");
-		vyn_source_release(source);
-	});
-}
-
-void standin_media_clock_advance(int64_t ms)
-{
-	clockOffsetMs += ms;
 }

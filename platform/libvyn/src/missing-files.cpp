@@ -68,6 +68,31 @@ void resetMissingFileRecords()
 	callbackRecords().clear();
 }
 
+void setInjectedMissingFiles(vyn_source_t *source, std::vector<std::pair<std::string, std::string>> entries)
+{
+	Guard guard(graphLock());
+	source->injectedMissing = std::move(entries);
+}
+
+bool missingFileCallback(size_t index, vyn_source_t **source, const char **newPath)
+{
+	Guard guard(graphLock());
+	auto &records = callbackRecords();
+	if (index >= records.size())
+		return false;
+	if (source)
+		*source = records[index].source;
+	if (newPath)
+		*newPath = records[index].path.c_str();
+	return true;
+}
+
+size_t missingFileCallbackCount()
+{
+	Guard guard(graphLock());
+	return callbackRecords().size();
+}
+
 } // namespace scenegraph
 
 extern "C" {
@@ -191,35 +216,5 @@ vyn_missing_files_t *vyn_source_get_missing_files(const vyn_source_t *constSourc
 		files->files.push_back(file);
 	}
 	return files;
-}
-
-void standin_source_set_missing_files(vyn_source_t *source, const struct standin_missing_entry *entries, size_t count)
-{
-	if (!source)
-		return;
-	Guard guard(graphLock());
-	source->injectedMissing.clear();
-	for (size_t i = 0; entries && i < count; i++)
-		source->injectedMissing.emplace_back(entries[i].path ? entries[i].path : "",
-						     entries[i].source_name ? entries[i].source_name : "");
-}
-
-bool standin_missing_file_callback(size_t index, vyn_source_t **source, const char **new_path)
-{
-	Guard guard(graphLock());
-	auto &records = callbackRecords();
-	if (index >= records.size())
-		return false;
-	if (source)
-		*source = records[index].source;
-	if (new_path)
-		*new_path = records[index].path.c_str();
-	return true;
-}
-
-size_t standin_missing_file_callback_count(void)
-{
-	Guard guard(graphLock());
-	return callbackRecords().size();
 }
 }

@@ -1,5 +1,7 @@
 // Modules: the engine's built-in (fake) modules and plug-in libraries from the module paths.
 #include "runtime-internal.hpp"
+#include "scene-internal.hpp"
+#include "source-kind.hpp"
 #include "standin-internal.hpp"
 
 #include "standin/runtime-control.h"
@@ -65,6 +67,11 @@ std::atomic<void *> browserPanel{nullptr};
 std::atomic<void *(*)()> browserModuleCreate{nullptr};
 std::atomic<bool> browserModuleAllowed{true};
 std::atomic<const standin_browser_source_hooks *> browserSourceHooks{nullptr};
+
+// Browser sources draw through the browser module's hooks, once it has set them.
+void renderBrowser(vyn_source_t *source, uint32_t cx, uint32_t cy);
+const scenegraph::SourceKind browserKind{"browser_source", renderBrowser, nullptr, false};
+[[maybe_unused]] const bool kindRegistered = (scenegraph::registerSourceKind(browserKind), true);
 
 standin::TextList safeList, callList;
 std::mutex pathListMutex;
@@ -261,14 +268,26 @@ void resetModules()
 
 } // namespace
 
+namespace {
+
+void renderBrowser(vyn_source_t *source, uint32_t cx, uint32_t cy)
+{
+	const auto *hooks = standin::browserHooks(source);
+	if (hooks && hooks->render)
+		hooks->render(source, cx, cy);
+	else
+		standin::graphics::fillTestColor(source, cx, cy);
+}
+
+} // namespace
+
 namespace standin {
 
 const standin_browser_source_hooks *browserHooks(vyn_source_t *source)
 {
 	if (!browserModuleAllowed.load() || !source)
 		return nullptr;
-	const char *id = vyn_source_get_unversioned_id(source);
-	return id && std::string_view(id) == "browser_source" ? browserSourceHooks.load() : nullptr;
+	return source->kind == &browserKind ? browserSourceHooks.load() : nullptr;
 }
 
 void unloadModules()

@@ -298,14 +298,14 @@ bool vyn_wait_for_destroy_queue(void)
 {
 	return destroyQueue().waitIdle();
 }
+}
 
-void standin_destroy_queue_pause(bool paused)
+void scenegraph::pauseDestroyQueue(bool paused)
 {
 	destroyQueue().setPaused(paused);
 }
 
-size_t standin_destroy_queue_length(void)
+size_t scenegraph::destroyQueueLength()
 {
 	return destroyQueue().length();
-}
 }

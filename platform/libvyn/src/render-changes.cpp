@@ -3,16 +3,14 @@
 // settings do (a playing video, a capture, a page, a moving filter, a running transition) makes
 // the key untracked, and its picture is drawn every frame.
 #include "graphics-internal.hpp"
-#include "image-source.hpp"
-#include "text-source.hpp"
 #include "runtime-internal.hpp"
 #include "scene-internal.hpp"
+#include "source-kind.hpp"
 #include "transition-internal.hpp"
 #include "vyn-render.h"
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 namespace standin::graphics {
 
@@ -86,19 +84,8 @@ void addTransition(vyn_source_t *transition, ChangeKey &key)
 
 void addInput(vyn_source_t *source, ChangeKey &key)
 {
-	const std::string_view type = source->unversionedId;
-	if (type == "color_source")
-		return;
-	if (type == "text_ft2_source") {
-		vyn_data_t *settings = vyn_source_get_settings(source);
-		key.add(textKey(settings));
-		vyn_data_release(settings);
-		return;
-	}
-	if (type == "image_source") {
-		vyn_data_t *settings = vyn_source_get_settings(source);
-		key.add(imageKey(settings));
-		vyn_data_release(settings);
+	if (source->kind && source->kind->addKey) {
+		source->kind->addKey(source, key);
 		return;
 	}
 	const auto *hooks = standin::browserHooks(source);

@@ -5,7 +5,6 @@
 #include "runtime-internal.hpp"
 #include "scene-internal.hpp"
 #include "standin-internal.hpp"
-#include "standin/graphics-control.h"
 #include "vyn-render.h"
 
 #include <algorithm>
@@ -296,6 +295,41 @@ void resetPump()
 
 } // namespace
 
+void tickOnGraphicsThread(float seconds)
+{
+	onGraphicsThread([seconds] { tick(seconds); });
+}
+
+void renderMainOnGraphicsThread(uint32_t cx, uint32_t cy)
+{
+	onGraphicsThread([cx, cy] { renderMain(cx, cy); });
+}
+
+void setPumpMode(int mode)
+{
+	pumpMode = mode < 0 ? -1 : mode ? 1 : 0;
+	if (pumpWanted())
+		frameClock().start();
+	else
+		frameClock().stop();
+}
+
+void advanceManualFrameClock(uint64_t ns)
+{
+	frameClock().advance(ns);
+}
+
+bool pumpRunning()
+{
+	return frameClock().running();
+}
+
+bool copyMainFrame(uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy)
+{
+	Guard guard(lock());
+	return copyImage(mainFrame, data, linesize, cx, cy);
+}
+
 void setManualFrameClock(bool on, uint64_t atNs)
 {
 	frameClock().setManual(on, atNs);
@@ -419,44 +453,4 @@ void vyn_render_main_texture_src_color_only(void)
 	FrameScope scope;
 	record("vyn_render_main_texture_src_color_only");
 	drawProgram();
-}
-
-void standin_tick(float seconds)
-{
-	onGraphicsThread([seconds] { tick(seconds); });
-}
-
-void standin_render_main(uint32_t cx, uint32_t cy)
-{
-	onGraphicsThread([cx, cy] { renderMain(cx, cy); });
-}
-
-void standin_set_frame_pump(int mode)
-{
-	pumpMode = mode < 0 ? -1 : mode ? 1 : 0;
-	if (pumpWanted())
-		frameClock().start();
-	else
-		frameClock().stop();
-}
-
-void standin_frame_clock_manual(bool on)
-{
-	frameClock().setManual(on, standin::steadyNs());
-}
-
-void standin_frame_clock_advance(uint64_t ns)
-{
-	frameClock().advance(ns);
-}
-
-bool standin_frame_pump_running(void)
-{
-	return frameClock().running();
-}
-
-bool standin_main_frame(uint8_t *data, uint32_t linesize, uint32_t *cx, uint32_t *cy)
-{
-	Guard guard(lock());
-	return copyImage(mainFrame, data, linesize, cx, cy);
 }

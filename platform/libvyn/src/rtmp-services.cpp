@@ -2,7 +2,6 @@
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
 
-#include "standin/runtime-control.h"
 #include "vyn-service.h"
 
 #include <cstdio>
@@ -178,6 +177,20 @@ std::optional<ServiceEntry> findServiceEntry(const std::string &name)
 	return std::nullopt;
 }
 
+bool loadServiceCatalogue(const char *json)
+{
+	if (!json) {
+		loadDefault();
+		return true;
+	}
+	std::vector<ServiceEntry> parsed;
+	if (!parseCatalogue(json, parsed))
+		return false;
+	std::lock_guard lock(catalogueMutex);
+	entries = std::move(parsed);
+	return true;
+}
+
 vyn_properties_t *rtmpCommonProperties()
 {
 	vyn_properties_t *props = vyn_properties_create();
@@ -192,17 +205,3 @@ vyn_properties_t *rtmpCommonProperties()
 }
 
 } // namespace standin
-
-extern "C" bool standin_service_catalogue_load(const char *json)
-{
-	if (!json) {
-		loadDefault();
-		return true;
-	}
-	std::vector<standin::ServiceEntry> parsed;
-	if (!parseCatalogue(json, parsed))
-		return false;
-	std::lock_guard lock(catalogueMutex);
-	entries = std::move(parsed);
-	return true;
-}

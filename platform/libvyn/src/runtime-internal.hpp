@@ -2,6 +2,8 @@
 
 // Shared pieces of the runtime areas (engine, modules, outputs, encoders, services, meters,
 // hotkeys); not part of the C interface.
+#include "vyn-engine.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -53,6 +55,32 @@ void countEncoderSkips(uint32_t frames);
 // The pixels per second that video encoders are held to (0: none); set by a test hook.
 uint64_t encoderPixelRate();
 void setEncoderPixelRate(uint64_t pixelsPerSecond);
+
+// Audio and video resets (av-reset.cpp): the results they give, video counted active whatever
+// the outputs do, what the last ones were given and how often video was reset, the current video
+// forgotten, the last video levels, and the statistics and channel count they report.
+void setResetAudioResult(bool ok);
+void setResetVideoResult(int code);
+void setVideoActiveByHand(bool active);
+bool lastResetAudio(vyn_audio_info2 *ai);
+bool lastResetVideo(vyn_video_info *ovi);
+size_t resetVideoCalls();
+void clearVideoInfo();
+void lastVideoLevels(float *sdrWhiteLevel, float *hdrNominalPeakLevel);
+void setVideoStats(double activeFps, uint64_t avgFrameTimeNs, uint32_t totalFrames, uint32_t laggedFrames,
+		   uint32_t videoTotalFrames, uint32_t skippedFrames, video_format format);
+// 0: the channels of the speaker layout.
+void setAudioChannels(size_t channels);
+
+// Engine (engine.cpp): whether vyn_startup succeeds, the version text (null: the default one),
+// the command line it was given, the private data it hands out (null: the default) and the
+// last applied (null: none yet; valid until the next), and the UI task handler.
+void setStartupResult(bool ok);
+void setEngineVersion(const char *text);
+std::vector<std::string> commandLine();
+void setPrivateData(const char *json);
+const char *appliedPrivateData();
+vyn_task_handler_t taskHandler();
 
 } // namespace standin
 
@@ -200,5 +228,8 @@ struct ServiceEntry {
 };
 std::optional<ServiceEntry> findServiceEntry(const std::string &name);
 vyn_properties_t *rtmpCommonProperties();
+// Replaces the service catalogue by the JSON one (null: the built-in one); false, changing
+// nothing, when it does not parse.
+bool loadServiceCatalogue(const char *json);
 
 } // namespace standin

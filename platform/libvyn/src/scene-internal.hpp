@@ -29,7 +29,8 @@ struct vyn_weak_source : vyn_weak_object {};
 
 namespace scenegraph {
 enum class ObjectKind { Source, Output, Encoder, Service };
-}
+struct SourceKind;
+} // namespace scenegraph
 namespace standin::graphics {
 struct FilterState;
 // The size the source's video filters make of its own size cx by cy.
@@ -62,6 +63,9 @@ void addRef(vyn_object *object);
 void release(vyn_object *object);
 // Runs work on the destroy thread, in order.
 void queueDestroy(std::function<void()> work);
+// A paused destroy thread runs nothing queued until it is resumed.
+void pauseDestroyQueue(bool paused);
+size_t destroyQueueLength();
 std::string newUuid();
 
 // Runs queued work (signals, releases) when it goes out of scope. Declared before a lock
@@ -97,6 +101,12 @@ void resetChannels();
 // Moves every automatic transition run on by one clock step; ends those whose time is up.
 void advanceTransitions(float seconds);
 void resetMissingFileRecords();
+// Missing files reported for a source besides its own, as (path, source name).
+void setInjectedMissingFiles(vyn_source_t *source, std::vector<std::pair<std::string, std::string>> entries);
+// The missing-file callbacks run, in order: the source and the new path each was given (valid
+// until the next callback runs).
+bool missingFileCallback(size_t index, vyn_source_t **source, const char **newPath);
+size_t missingFileCallbackCount();
 // The (name, value) list a test set with the capture-list controls ("window", "display" or a
 // type id); false while none was set, so that the real devices are listed.
 bool testCaptureList(const std::string &key, std::vector<std::pair<std::string, std::string>> &out);
@@ -139,6 +149,10 @@ void declareSourceSignals(signal_handler_t *handler);
 void registerAudioHotkeys(vyn_source_t *source);
 // A media source's settings changed: a new local file is opened and played.
 void mediaSettingsUpdated(vyn_source_t *source);
+// A media source's state, time and duration set at once, its time counted from now.
+void setMediaPosition(vyn_source_t *source, vyn_media_state state, int64_t timeMs, int64_t durationMs);
+// Moves the media sources' time on by ms, ahead of the clock they follow.
+void skipMediaClock(int64_t ms);
 // A media source's error, when its input did not open, as an info text under its properties.
 void addMediaStatus(vyn_properties_t *props, const vyn_source_t *source);
 // An audio filter's settings as of its last update, with a reference for the caller.
@@ -146,6 +160,9 @@ vyn_data_t *audioSettingsOf(vyn_source_t *filter);
 // Emits name with {"source": s} plus fill's values on the source's handler.
 void emitSource(vyn_source_t *source, const char *name, const std::function<void(calldata_t *)> &fill = {});
 void emitGlobal(const char *name, const std::function<void(calldata_t *)> &fill);
+// The colour a source draws when it has nothing of its own to draw: a test's, or one derived
+// from its UUID.
+uint32_t testColor(const vyn_source_t *source);
 
 struct InteractionRecord {
 	standin_interaction_call call;
@@ -177,6 +194,7 @@ struct vyn_source : vyn_object {
 	void lastReleased() override;
 
 	std::shared_ptr<const scenegraph::SourceType> type; // null for an unknown type
+	const scenegraph::SourceKind *kind = nullptr;       // how it draws; null: its test colour
 	std::string unversionedId;
 	int sourceKind = VYN_SOURCE_TYPE_INPUT;
 	uint32_t outputFlags = 0;

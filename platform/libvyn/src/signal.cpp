@@ -2,7 +2,6 @@
 // disconnect from another thread waits until that connection's running calls have returned.
 #include "callback/signal.h"
 #include "standin-internal.hpp"
-#include "standin/data-control.h"
 #include "util/base.h"
 #include "util/bmem.h"
 
@@ -295,22 +294,16 @@ signal_handler_t *vyn_get_signal_handler(void)
 	return globalHandler();
 }
 
-void standin_emit(signal_handler_t *sh, const char *name, calldata_t *cd, int thread)
+} // extern "C"
+
+std::function<void()> standin::queuedSignal(signal_handler_t *sh, const char *name, calldata_t *cd)
 {
-	if (!sh || !name)
-		return;
-	if (!(thread & STANDIN_ASYNC)) {
-		standin::runOn(thread, [&] { signal_handler_signal(sh, name, cd); });
-		return;
-	}
 	// The caller's call data and name may be gone by the time the event is delivered.
 	addRef(sh);
 	auto copy = std::make_shared<calldata_t>(copyOf(cd));
-	standin::runOn(thread, [sh, signal = std::string(name), copy] {
+	return [sh, signal = std::string(name), copy] {
 		signal_handler_signal(sh, signal.c_str(), copy.get());
 		calldata_free(copy.get());
 		release(sh);
-	});
+	};
 }
-
-} // extern "C"

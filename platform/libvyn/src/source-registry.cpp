@@ -1,9 +1,11 @@
 #include "scene-internal.hpp"
+#include "source-kind.hpp"
 
 #include "vyn-engine.h"
 
 #include <map>
 #include <set>
+#include <unordered_map>
 
 using namespace scenegraph;
 
@@ -69,6 +71,30 @@ vyn_properties_t *buildProperties(const SourceType *type, vyn_data_t *settings)
 } // namespace
 
 namespace scenegraph {
+
+namespace {
+
+std::mutex kindsMutex;
+std::unordered_map<std::string, const SourceKind *> &kinds()
+{
+	static std::unordered_map<std::string, const SourceKind *> map;
+	return map;
+}
+
+} // namespace
+
+void registerSourceKind(const SourceKind &kind)
+{
+	std::lock_guard lock(kindsMutex);
+	kinds()[kind.unversionedId] = &kind;
+}
+
+const SourceKind *findSourceKind(const std::string &unversionedId)
+{
+	std::lock_guard lock(kindsMutex);
+	auto it = kinds().find(unversionedId);
+	return it == kinds().end() ? nullptr : it->second;
+}
 
 std::shared_ptr<const SourceType> findType(const char *id)
 {

@@ -8,8 +8,9 @@
 #include "image-source.hpp"
 #include "media-frames.hpp"
 #include "runtime-internal.hpp"
+#include "scene-internal.hpp"
+#include "source-kind.hpp"
 #include "standin-internal.hpp"
-#include "standin/scene-control.h"
 #include "text-source.hpp"
 #include "transition-internal.hpp"
 #include "vyn-render.h"
@@ -17,9 +18,7 @@
 #include "vyn-source.h"
 #include "vyn-transition.h"
 
-#include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace standin::graphics {
 
@@ -43,10 +42,6 @@ struct Picture {
 std::unordered_map<const vyn_source_t *, Picture> pictures; // graphics lock
 uint64_t prunedAt = 0;
 
-// Types whose drawing is safe on the render workers: their pictures are drawn in parallel.
-// Other types draw on the graphics thread when they are composited.
-const std::unordered_set<std::string> parallelTypes = {"image_source", "text_ft2_source", "ffmpeg_source"};
-
 void resetPictures()
 {
 	Guard guard(lock());
@@ -62,6 +57,61 @@ QColor settingColor(long long abgr)
 	const auto v = uint32_t(abgr);
 	return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24));
 }
+
+// --- the built-in kinds that draw here; their pictures are drawn in parallel, as they may be
+// on the render workers (other kinds draw on the graphics thread when they are composited) ---
+
+void renderColor(vyn_source_t *source, uint32_t cx, uint32_t cy)
+{
+	vyn_data_t *settings = vyn_source_get_settings(source);
+	fillRect(float(cx), float(cy), settingColor(vyn_data_get_int(settings, "color")));
+	vyn_data_release(settings);
+}
+
+void renderImageSource(vyn_source_t *source, uint32_t cx, uint32_t cy)
+{
+	vyn_data_t *settings = vyn_source_get_settings(source);
+	renderImage(settings, float(cx), float(cy));
+	vyn_data_release(settings);
+}
+
+void renderTextSource(vyn_source_t *source, uint32_t cx, uint32_t cy)
+{
+	vyn_data_t *settings = vyn_source_get_settings(source);
+	renderText(source, settings, cx, cy);
+	vyn_data_release(settings);
+}
+
+void renderMediaSource(vyn_source_t *source, uint32_t cx, uint32_t cy)
+{
+	renderMedia(source, float(cx), float(cy));
+}
+
+// Their pictures change with their settings alone (a colour's with nothing else).
+void colorKey(vyn_source_t *, ChangeKey &) {}
+
+void imageSourceKey(vyn_source_t *source, ChangeKey &key)
+{
+	vyn_data_t *settings = vyn_source_get_settings(source);
+	key.add(imageKey(settings));
+	vyn_data_release(settings);
+}
+
+void textSourceKey(vyn_source_t *source, ChangeKey &key)
+{
+	vyn_data_t *settings = vyn_source_get_settings(source);
+	key.add(textKey(settings));
+	vyn_data_release(settings);
+}
+
+const scenegraph::SourceKind colorKind{"color_source", renderColor, colorKey, false};
+const scenegraph::SourceKind imageKind{"image_source", renderImageSource, imageSourceKey, true};
+const scenegraph::SourceKind textKind{"text_ft2_source", renderTextSource, textSourceKey, true};
+const scenegraph::SourceKind mediaKind{"ffmpeg_source", renderMediaSource, nullptr, true};
+
+[[maybe_unused]] const bool kindsRegistered =
+    (scenegraph::registerSourceKind(colorKind), scenegraph::registerSourceKind(imageKind),
+     scenegraph::registerSourceKind(textKind), scenegraph::registerSourceKind(mediaKind), true);
 
 bool collectItem(vyn_scene_t *, vyn_sceneitem_t *item, void *data)
 {
@@ -142,21 +192,10 @@ void renderContent(vyn_source_t *source)
 	const uint32_t cy = vyn_source_get_base_height(source);
 	if (!cx || !cy)
 		return;
-	const std::string type = vyn_source_get_unversioned_id(source);
-	vyn_data_t *settings = vyn_source_get_settings(source);
-	if (type == "color_source")
-		fillRect(float(cx), float(cy), settingColor(vyn_data_get_int(settings, "color")));
-	else if (type == "image_source")
-		renderImage(settings, float(cx), float(cy));
-	else if (type == "text_ft2_source")
-		renderText(source, settings, cx, cy);
-	else if (type == "ffmpeg_source")
-		renderMedia(source, float(cx), float(cy));
-	else if (const auto *hooks = standin::browserHooks(source); hooks && hooks->render)
-		hooks->render(source, cx, cy);
-	else if (!capture::render(source, float(cx), float(cy)))
-		fillRect(float(cx), float(cy), QColor::fromRgba(standin_source_get_color(source)));
-	vyn_data_release(settings);
+	if (source->kind && source->kind->render)
+		source->kind->render(source, cx, cy);
+	else
+		fillTestColor(source, cx, cy);
 }
 
 bool drawsVideo(vyn_source_t *source)
@@ -168,7 +207,7 @@ bool drawsVideo(vyn_source_t *source)
 bool drawsInParallel(vyn_source_t *source)
 {
 	return vyn_source_get_type(source) == VYN_SOURCE_TYPE_INPUT && !vyn_scene_from_source(source) &&
-	       !vyn_group_from_source(source) && parallelTypes.count(vyn_source_get_unversioned_id(source));
+	       !vyn_group_from_source(source) && source->kind && source->kind->parallel;
 }
 
 // Sources without filters draw straight into the target: a picture of their own would only copy
@@ -331,6 +370,11 @@ void renderSource(vyn_source_t *source)
 }
 
 } // namespace
+
+void fillTestColor(vyn_source_t *source, uint32_t cx, uint32_t cy)
+{
+	fillRect(float(cx), float(cy), QColor::fromRgba(scenegraph::testColor(source)));
+}
 
 void renderProgram()
 {

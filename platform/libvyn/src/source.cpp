@@ -1,6 +1,7 @@
 #include "runtime-internal.hpp"
 #include "data-internal.hpp"
 #include "scene-internal.hpp"
+#include "source-kind.hpp"
 #include "media-frames.hpp"
 #include "standin-internal.hpp"
 #include "transition-internal.hpp"
@@ -186,6 +187,8 @@ vyn_source_t *createSource(const char *id, const char *name, vyn_data_t *setting
 		source->unversionedId = type->unversionedId;
 		source->sourceKind = type->def.kind;
 		source->outputFlags = type->def.output_flags;
+		if (source->sourceKind == VYN_SOURCE_TYPE_INPUT || source->sourceKind == VYN_SOURCE_TYPE_TRANSITION)
+			source->kind = findSourceKind(source->unversionedId);
 	} else {
 		// Unknown type (plug-in missing): a placeholder that keeps its settings.
 		source->typeId = id;
@@ -588,47 +591,12 @@ void vyn_source_set_deinterlace_field_order(vyn_source_t *source, int order)
 	if (source && (order == 0 || order == 1))
 		source->deinterlaceFieldOrder = order;
 }
-
-void standin_source_set_size(vyn_source_t *source, uint32_t cx, uint32_t cy)
-{
-	if (!source)
-		return;
-	source->sizeOverrideW = int(cx);
-	source->sizeOverrideH = int(cy);
 }
 
-int standin_source_showing_count(vyn_source_t *source)
-{
-	return source ? source->showingCount.load() : 0;
-}
+namespace scenegraph {
 
-int standin_source_active_count(vyn_source_t *source)
+uint32_t testColor(const vyn_source_t *source)
 {
-	return source ? source->activeCount.load() : 0;
-}
-
-void standin_source_set_hidden(vyn_source_t *source, bool hidden)
-{
-	if (source)
-		source->hidden = hidden;
-}
-
-void standin_source_set_speaker_layout(vyn_source_t *source, int layout)
-{
-	if (source)
-		source->speakerLayout = layout;
-}
-
-void standin_source_set_color(vyn_source_t *source, uint32_t color)
-{
-	if (source)
-		source->color = color;
-}
-
-uint32_t standin_source_get_color(vyn_source_t *source)
-{
-	if (!source)
-		return 0;
 	if (source->color)
 		return *source->color;
 	// Opaque, stable per UUID.
@@ -637,4 +605,5 @@ uint32_t standin_source_get_color(vyn_source_t *source)
 		hash = (hash ^ uint8_t(c)) * 16777619u;
 	return 0xFF000000u | (hash & 0xFFFFFFu);
 }
-}
+
+} // namespace scenegraph

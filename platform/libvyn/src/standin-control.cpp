@@ -135,6 +135,13 @@ void addResetHook(void (*hook)())
 	hooks().push_back(hook);
 }
 
+void waitAsync()
+{
+	for (auto &named : threads().named)
+		named.waitIdle();
+	threads().joinWorkers();
+}
+
 void runOn(int thread, std::function<void()> fn)
 {
 	const bool async = thread & STANDIN_ASYNC;
@@ -190,9 +197,7 @@ void standin_reset(void)
 
 void standin_wait_async(void)
 {
-	for (auto &named : threads().named)
-		named.waitIdle();
-	threads().joinWorkers();
+	standin::waitAsync();
 }
 
 void standin_fail_writes_under(const char *path_prefix)

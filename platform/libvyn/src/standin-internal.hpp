@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+struct signal_handler;
+struct calldata;
+
 // Shared pieces of the stand-in's own machinery (not part of the C interface).
 namespace standin {
 
@@ -16,9 +19,14 @@ void addResetHook(void (*hook)());
 // Runs fn on the thread named by an enum standin_thread value; waits for it unless
 // STANDIN_ASYNC is set.
 void runOn(int thread, std::function<void()> fn);
+// Returns once every engine thread is idle and every worker run by runOn has ended.
+void waitAsync();
 
 // Gives `to` every signal declared on `from` (parsed once there), as signal_handler_add would.
 void copySignalDeclarations(struct signal_handler *from, struct signal_handler *to);
+// Emits name with a copy of cd on sh when called, on whatever thread calls it, holding sh until
+// then; called once.
+std::function<void()> queuedSignal(::signal_handler *sh, const char *name, ::calldata *cd);
 
 } // namespace standin
 

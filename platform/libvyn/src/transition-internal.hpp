@@ -4,7 +4,9 @@
 
 #include "vyn-scene.h"
 #include "vyn-source.h"
+#include "standin/scene-control.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace scenegraph {
@@ -29,6 +31,23 @@ void stingerSettingsUpdated(vyn_source_t *transition);
 void playItemTransition(vyn_sceneitem_t *item, bool show);
 // The item's show or hide transition while it plays (new reference), else null.
 vyn_source_t *playingItemTransition(vyn_sceneitem_t *item);
+
+bool isTransition(vyn_source_t *source);
+// Ends a running transition (its destination shown) with both of its stop signals.
+void completeTransition(vyn_source_t *transition);
+// The same with only "transition_stop".
+void stopTransition(vyn_source_t *transition);
+// The time a manual run shows, 0 to 1.
+void setTransitionTime(vyn_source_t *transition, float time);
+// The next start of any transition fails.
+void refuseNextTransitionStart();
+// The calls a transition was sent, in order.
+size_t transitionCallCount(vyn_source_t *transition);
+bool transitionCall(vyn_source_t *transition, size_t index, standin_transition_call &call);
+// Every source set on an output channel, in order, as (channel, source); not held.
+size_t channelHistorySize();
+bool channelHistoryEntry(size_t index, uint32_t *channel, vyn_source_t **source);
+void clearChannelHistory();
 
 } // namespace scenegraph
 

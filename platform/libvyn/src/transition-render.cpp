@@ -3,6 +3,7 @@
 #include "media-frames.hpp"
 #include "row-pool.hpp"
 #include "scene-internal.hpp"
+#include "source-kind.hpp"
 #include "standin-internal.hpp"
 #include "transition-internal.hpp"
 #include "vyn-properties.h"
@@ -235,29 +236,36 @@ void renderStinger(Scratch &scratch, const scenegraph::TransitionFrame &frame, v
 	drawImage(picture, float(cx), float(cy));
 }
 
-void renderRunning(vyn_source_t *transition, const scenegraph::TransitionFrame &frame, uint32_t cx, uint32_t cy)
+// --- the blends of the built-in kinds; a kind without one (a cut) shows the old picture until
+// it ends ---
+
+void blendStinger(vyn_source_t *transition, const scenegraph::TransitionFrame &frame, uint32_t cx, uint32_t cy)
 {
-	const std::string type = transition->unversionedId;
+	renderStinger(scratchOf(transition), frame, transition->settings, cx, cy);
+}
+
+void blendFadeToColor(vyn_source_t *transition, const scenegraph::TransitionFrame &frame, uint32_t cx, uint32_t cy)
+{
 	Scratch &scratch = scratchOf(transition);
 	vyn_data_t *settings = transition->settings;
 	const float t = frame.time;
-	if (type == "vyn_stinger_transition") {
-		renderStinger(scratch, frame, settings, cx, cy);
-		return;
+	const double point = std::clamp(double(vyn_data_get_int(settings, "switch_point")) / 100.0, 0.0, 1.0);
+	const QColor color = settingColor(vyn_data_get_int(settings, "color"));
+	if (t < point) {
+		mixColor(renderInto(scratch.a, frame.active, cx, cy), scratch.b, color, float(t / point));
+	} else {
+		const double f = point >= 1.0 ? 1.0 : (t - point) / (1.0 - point);
+		mixColor(renderInto(scratch.a, frame.dest, cx, cy), scratch.b, color, float(1.0 - f));
 	}
-	if (type == "standin_fade_to_color_transition") {
-		const double point = std::clamp(double(vyn_data_get_int(settings, "switch_point")) / 100.0, 0.0, 1.0);
-		const QColor color = settingColor(vyn_data_get_int(settings, "color"));
-		if (t < point) {
-			mixColor(renderInto(scratch.a, frame.active, cx, cy), scratch.b, color, float(t / point));
-		} else {
-			const double f = point >= 1.0 ? 1.0 : (t - point) / (1.0 - point);
-			mixColor(renderInto(scratch.a, frame.dest, cx, cy), scratch.b, color, float(1.0 - f));
-		}
-		drawImage(scratch.a, float(cx), float(cy));
-		return;
-	}
-	if (type == "standin_swipe_transition" && !frame.dest) {
+	drawImage(scratch.a, float(cx), float(cy));
+}
+
+void blendSwipe(vyn_source_t *transition, const scenegraph::TransitionFrame &frame, uint32_t cx, uint32_t cy)
+{
+	Scratch &scratch = scratchOf(transition);
+	vyn_data_t *settings = transition->settings;
+	const float t = frame.time;
+	if (!frame.dest) {
 		// Swiping to nothing (a hide): the old picture leaves instead.
 		const QImage &a = renderInto(scratch.a, frame.active, cx, cy);
 		fit(scratch.out, cx, cy);
@@ -268,44 +276,70 @@ void renderRunning(vyn_source_t *transition, const scenegraph::TransitionFrame &
 		drawImage(scratch.out, float(cx), float(cy));
 		return;
 	}
-	if (type == "standin_swipe_transition") {
-		QImage &a = renderInto(scratch.a, frame.active, cx, cy);
-		const QImage &b = renderInto(scratch.b, frame.dest, cx, cy);
-		QPainter painter(&a);
-		painter.drawImage(offset(-motion(settings), 1.0 - t, cx, cy), b);
-		painter.end();
-		drawImage(a, float(cx), float(cy));
-		return;
-	}
-	if (type == "standin_slide_transition") {
-		const QPoint unit = motion(settings);
-		const QImage &a = renderInto(scratch.a, frame.active, cx, cy);
-		const QImage &b = renderInto(scratch.b, frame.dest, cx, cy);
-		fit(scratch.out, cx, cy);
-		scratch.out.fill(Qt::transparent);
-		QPainter painter(&scratch.out);
-		painter.drawImage(offset(unit, t, cx, cy), a);
-		painter.drawImage(offset(-unit, 1.0 - t, cx, cy), b);
-		painter.end();
-		drawImage(scratch.out, float(cx), float(cy));
-		return;
-	}
-	if (type == "standin_luma_wipe_transition" || type == "fade_transition") {
-		QImage &a = renderInto(scratch.a, frame.active, cx, cy);
-		const QImage &b = renderInto(scratch.b, frame.dest, cx, cy);
-		// Without a readable image the wipe is a cross-fade.
-		const QImage *luma = type == "fade_transition" ? nullptr : lumaImage(scratch, settings, cx, cy);
-		if (luma)
-			lumaWipe(a, b, *luma, t, settings);
-		else
-			mix(a, b, t);
-		drawImage(a, float(cx), float(cy));
-		return;
-	}
-	// A cut, and types that do not draw a blend, show the old picture until they end.
-	if (frame.active)
-		vyn_source_video_render(frame.active);
+	QImage &a = renderInto(scratch.a, frame.active, cx, cy);
+	const QImage &b = renderInto(scratch.b, frame.dest, cx, cy);
+	QPainter painter(&a);
+	painter.drawImage(offset(-motion(settings), 1.0 - t, cx, cy), b);
+	painter.end();
+	drawImage(a, float(cx), float(cy));
 }
+
+void blendSlide(vyn_source_t *transition, const scenegraph::TransitionFrame &frame, uint32_t cx, uint32_t cy)
+{
+	Scratch &scratch = scratchOf(transition);
+	const float t = frame.time;
+	const QPoint unit = motion(transition->settings);
+	const QImage &a = renderInto(scratch.a, frame.active, cx, cy);
+	const QImage &b = renderInto(scratch.b, frame.dest, cx, cy);
+	fit(scratch.out, cx, cy);
+	scratch.out.fill(Qt::transparent);
+	QPainter painter(&scratch.out);
+	painter.drawImage(offset(unit, t, cx, cy), a);
+	painter.drawImage(offset(-unit, 1.0 - t, cx, cy), b);
+	painter.end();
+	drawImage(scratch.out, float(cx), float(cy));
+}
+
+void crossBlend(vyn_source_t *transition, const scenegraph::TransitionFrame &frame, uint32_t cx, uint32_t cy, bool wipe)
+{
+	Scratch &scratch = scratchOf(transition);
+	vyn_data_t *settings = transition->settings;
+	const float t = frame.time;
+	QImage &a = renderInto(scratch.a, frame.active, cx, cy);
+	const QImage &b = renderInto(scratch.b, frame.dest, cx, cy);
+	// Without a readable image the wipe is a cross-fade.
+	const QImage *luma = wipe ? lumaImage(scratch, settings, cx, cy) : nullptr;
+	if (luma)
+		lumaWipe(a, b, *luma, t, settings);
+	else
+		mix(a, b, t);
+	drawImage(a, float(cx), float(cy));
+}
+
+void blendFade(vyn_source_t *transition, const scenegraph::TransitionFrame &frame, uint32_t cx, uint32_t cy)
+{
+	crossBlend(transition, frame, cx, cy, false);
+}
+
+void blendLumaWipe(vyn_source_t *transition, const scenegraph::TransitionFrame &frame, uint32_t cx, uint32_t cy)
+{
+	crossBlend(transition, frame, cx, cy, true);
+}
+
+const scenegraph::SourceKind transitionKinds[] = {
+    {"vyn_stinger_transition", nullptr, nullptr, false, blendStinger},
+    {"standin_fade_to_color_transition", nullptr, nullptr, false, blendFadeToColor},
+    {"standin_swipe_transition", nullptr, nullptr, false, blendSwipe},
+    {"standin_slide_transition", nullptr, nullptr, false, blendSlide},
+    {"standin_luma_wipe_transition", nullptr, nullptr, false, blendLumaWipe},
+    {"fade_transition", nullptr, nullptr, false, blendFade},
+};
+
+[[maybe_unused]] const bool kindsRegistered = [] {
+	for (const scenegraph::SourceKind &kind : transitionKinds)
+		scenegraph::registerSourceKind(kind);
+	return true;
+}();
 
 void fadeToColorDefaults(vyn_data_t *settings)
 {
@@ -413,7 +447,10 @@ void renderTransition(vyn_source_t *transition, uint32_t cx, uint32_t cy)
 	if (!scenegraph::transitionFrame(transition, frame))
 		return;
 	if (frame.running && cx && cy) {
-		renderRunning(transition, frame, cx, cy);
+		if (transition->kind && transition->kind->blend)
+			transition->kind->blend(transition, frame, cx, cy);
+		else if (frame.active)
+			vyn_source_video_render(frame.active);
 	} else {
 		scratches.erase(transition);
 		if (frame.active)

@@ -267,20 +267,86 @@ void complete(vyn_source_t *transition)
 	emitTransition(transition, "transition_stop");
 }
 
-void onThread(vyn_source_t *transition, int thread, std::function<void(vyn_source_t *)> fn)
-{
-	if (!stateOf(transition))
-		return;
-	vyn_source_addref(transition);
-	standin::runOn(thread, [transition, fn = std::move(fn)] {
-		fn(transition);
-		vyn_source_release(transition);
-	});
-}
-
 } // namespace
 
 namespace scenegraph {
+
+bool isTransition(vyn_source_t *source)
+{
+	return stateOf(source) != nullptr;
+}
+
+void completeTransition(vyn_source_t *transition)
+{
+	complete(transition);
+}
+
+void stopTransition(vyn_source_t *transition)
+{
+	finishState(transition);
+	emitTransition(transition, "transition_stop");
+}
+
+void setTransitionTime(vyn_source_t *transition, float time)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return;
+	Guard guard(graphLock());
+	state->time = time;
+}
+
+void refuseNextTransitionStart()
+{
+	Guard guard(graphLock());
+	channels().refuseNext = true;
+}
+
+size_t transitionCallCount(vyn_source_t *transition)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return 0;
+	Guard guard(graphLock());
+	return state->calls.size();
+}
+
+bool transitionCall(vyn_source_t *transition, size_t index, standin_transition_call &call)
+{
+	TransitionState *state = stateOf(transition);
+	if (!state)
+		return false;
+	Guard guard(graphLock());
+	if (index >= state->calls.size())
+		return false;
+	call = state->calls[index];
+	return true;
+}
+
+size_t channelHistorySize()
+{
+	Guard guard(graphLock());
+	return channels().history.size();
+}
+
+bool channelHistoryEntry(size_t index, uint32_t *channel, vyn_source_t **source)
+{
+	Guard guard(graphLock());
+	auto &history = channels().history;
+	if (index >= history.size())
+		return false;
+	if (channel)
+		*channel = history[index].first;
+	if (source)
+		*source = history[index].second;
+	return true;
+}
+
+void clearChannelHistory()
+{
+	Guard guard(graphLock());
+	channels().history.clear();
+}
 
 void stingerSettingsUpdated(vyn_source_t *transition)
 {
@@ -618,84 +684,5 @@ void vyn_transition_force_stop(vyn_source_t *transition)
 		return;
 	recordCall(transition, makeCall(STANDIN_TRANSITION_FORCE_STOP));
 	complete(transition);
-}
-
-void standin_transition_finish(vyn_source_t *transition, int thread)
-{
-	onThread(transition, thread, complete);
-}
-
-void standin_transition_video_stop(vyn_source_t *transition, int thread)
-{
-	onThread(transition, thread, [](vyn_source_t *t) { emitTransition(t, "transition_video_stop"); });
-}
-
-void standin_transition_stop(vyn_source_t *transition, int thread)
-{
-	onThread(transition, thread, [](vyn_source_t *t) {
-		finishState(t);
-		emitTransition(t, "transition_stop");
-	});
-}
-
-void standin_transition_set_time(vyn_source_t *transition, float time)
-{
-	TransitionState *state = stateOf(transition);
-	if (!state)
-		return;
-	Guard guard(graphLock());
-	state->time = time;
-}
-
-void standin_transition_refuse_next_start(void)
-{
-	Guard guard(graphLock());
-	channels().refuseNext = true;
-}
-
-size_t standin_transition_call_count(vyn_source_t *transition)
-{
-	TransitionState *state = stateOf(transition);
-	if (!state)
-		return 0;
-	Guard guard(graphLock());
-	return state->calls.size();
-}
-
-bool standin_transition_call_get(vyn_source_t *transition, size_t index, struct standin_transition_call *call)
-{
-	TransitionState *state = stateOf(transition);
-	if (!state || !call)
-		return false;
-	Guard guard(graphLock());
-	if (index >= state->calls.size())
-		return false;
-	*call = state->calls[index];
-	return true;
-}
-
-size_t standin_channel_history_count(void)
-{
-	Guard guard(graphLock());
-	return channels().history.size();
-}
-
-bool standin_channel_history_get(size_t index, uint32_t *channel, vyn_source_t **source)
-{
-	Guard guard(graphLock());
-	auto &history = channels().history;
-	if (index >= history.size())
-		return false;
-	if (channel)
-		*channel = history[index].first;
-	if (source)
-		*source = history[index].second;
-	return true;
-}
-
-void standin_channel_history_clear(void)
-{
-	Guard guard(graphLock());
-	channels().history.clear();
 }
 }

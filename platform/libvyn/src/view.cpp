@@ -1,7 +1,7 @@
 // Views: channel sources held by reference, and whether the view is being rendered.
 #include "camera-writer.hpp"
+#include "graphics-internal.hpp"
 #include "standin-internal.hpp"
-#include "standin/graphics-control.h"
 #include "vyn-object.h"
 #include "vyn-view.h"
 
@@ -100,12 +100,12 @@ vyn_source_t *vyn_view_get_source(vyn_view_t *view, uint32_t channel)
 	return vyn_source_get_ref(view->channels[channel]);
 }
 
-void standin_view_fail_add(void)
+void standin::graphics::failNextViewAdd()
 {
 	failNextAdd = true;
 }
 
-size_t standin_view_count(void)
+size_t standin::graphics::viewCount()
 {
 	std::lock_guard lock(viewsMutex);
 	return liveViews.size();

@@ -4,7 +4,6 @@
 #include "runtime-internal.hpp"
 #include "standin-internal.hpp"
 
-#include "standin/runtime-control.h"
 #include "vyn-audio-controls.h"
 #include "vyn-engine.h"
 
@@ -166,6 +165,65 @@ void deliverSilence()
 	std::fill_n(silence, MAX_AUDIO_CHANNELS, minusInf);
 	for (vyn_volmeter *m : targets)
 		deliver(m, silence, silence, silence);
+}
+
+void scriptMonitoring(bool available, std::vector<std::pair<std::string, std::string>> devices)
+{
+	std::lock_guard lock(monitoringMutex);
+	monitoring.scripted = true;
+	monitoring.available = available;
+	monitoring.devices = std::move(devices);
+}
+
+bool lastMonitoringDevice(const char **name, const char **id)
+{
+	std::lock_guard lock(monitoringMutex);
+	if (!monitoring.last)
+		return false;
+	if (name)
+		*name = monitoring.last->first.c_str();
+	if (id)
+		*id = monitoring.last->second.c_str();
+	return true;
+}
+
+void setMonitoringDeviceResult(bool ok)
+{
+	std::lock_guard lock(monitoringMutex);
+	monitoring.result = ok;
+}
+
+std::vector<vyn_volmeter *> metersOf(const void *meterOrSource)
+{
+	std::vector<vyn_volmeter *> found;
+	std::lock_guard lock(metersMutex);
+	for (vyn_volmeter *m : meters)
+		if (m == meterOrSource || m->source == meterOrSource)
+			found.push_back(m);
+	return found;
+}
+
+void deliverToMeter(vyn_volmeter *meter, const float *magnitude, const float *peak, const float *inputPeak)
+{
+	deliver(meter, magnitude, peak, inputPeak);
+}
+
+void setMeterChannels(vyn_volmeter *meter, int channels)
+{
+	std::lock_guard lock(metersMutex);
+	meter->channels = channels;
+}
+
+int meterPeakType(vyn_volmeter *meter)
+{
+	std::lock_guard lock(metersMutex);
+	return meter->peakType;
+}
+
+void enableLevels(bool enabled)
+{
+	std::lock_guard lock(metersMutex);
+	levelsEnabled = enabled;
 }
 
 } // namespace standin::audio
@@ -418,82 +476,6 @@ bool vyn_set_audio_monitoring_device(const char *name, const char *id)
 	}
 	standin::audio::setMonitoringDevice(id ? id : "default");
 	return true;
-}
-
-// Controls.
-
-void standin_set_monitoring(bool available, const char *const *names_ids)
-{
-	std::lock_guard lock(monitoringMutex);
-	monitoring.scripted = true;
-	monitoring.available = available;
-	monitoring.devices.clear();
-	for (auto *p = names_ids; p && p[0] && p[1]; p += 2)
-		monitoring.devices.emplace_back(p[0], p[1]);
-}
-
-bool standin_last_monitoring_device(const char **name, const char **id)
-{
-	std::lock_guard lock(monitoringMutex);
-	if (!monitoring.last)
-		return false;
-	if (name)
-		*name = monitoring.last->first.c_str();
-	if (id)
-		*id = monitoring.last->second.c_str();
-	return true;
-}
-
-void standin_set_monitoring_device_result(bool ok)
-{
-	std::lock_guard lock(monitoringMutex);
-	monitoring.result = ok;
-}
-
-void standin_volmeter_levels(void *meter_or_source, const float magnitude[8], const float peak[8],
-			     const float input_peak[8], int thread)
-{
-	if (!meter_or_source || !magnitude || !peak || !input_peak)
-		return;
-	std::vector<vyn_volmeter *> targets;
-	{
-		std::lock_guard lock(metersMutex);
-		for (vyn_volmeter *m : meters)
-			if (m == meter_or_source || m->source == meter_or_source)
-				targets.push_back(m);
-	}
-	std::array<float, 8> mag, pk, in;
-	std::copy_n(magnitude, 8, mag.begin());
-	std::copy_n(peak, 8, pk.begin());
-	std::copy_n(input_peak, 8, in.begin());
-	if ((thread & ~STANDIN_ASYNC) == STANDIN_CALLER)
-		thread |= STANDIN_AUDIO;
-	standin::runOn(thread, [targets, mag, pk, in] {
-		for (vyn_volmeter *m : targets)
-			deliver(m, mag.data(), pk.data(), in.data());
-	});
-}
-
-void standin_volmeter_set_channels(vyn_volmeter_t *volmeter, int channels)
-{
-	if (!volmeter)
-		return;
-	std::lock_guard lock(metersMutex);
-	volmeter->channels = channels;
-}
-
-int standin_volmeter_peak_meter_type(vyn_volmeter_t *volmeter)
-{
-	if (!volmeter)
-		return -1;
-	std::lock_guard lock(metersMutex);
-	return volmeter->peakType;
-}
-
-void standin_set_automatic_levels(bool enabled)
-{
-	std::lock_guard lock(metersMutex);
-	levelsEnabled = enabled;
 }
 
 } // extern "C"
