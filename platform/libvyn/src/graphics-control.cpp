@@ -12,6 +12,11 @@ using namespace standin::graphics;
 
 extern "C" {
 
+void standin_gs_draw_in_bands(bool on)
+{
+	drawInBands(on);
+}
+
 void standin_tick(float seconds)
 {
 	tickOnGraphicsThread(seconds);

@@ -59,6 +59,8 @@ void drawImage(const QImage &image, float cx, float cy, uint32_t flip = 0);
 void drawKeptImage(const QImage &image, float cx, float cy);
 // image.fill(color), in bands on several threads when image is large.
 void fillImage(QImage &image, const QColor &color);
+// Whether large targets may be painted in bands (on again at reset).
+void drawInBands(bool on);
 // A draw that covers its target whole, its pixels written only when read: a decoded video
 // frame over the program stays as it is until something draws over it or reads it, and a view
 // that shows the program smaller converts it straight at the view's size.

@@ -473,14 +473,14 @@ float deviceScale()
 	return float(std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22())));
 }
 
-} // namespace standin::graphics
-
-using namespace standin::graphics;
-
-void standin_gs_draw_in_bands(bool on)
+void drawInBands(bool on)
 {
 	bandsAllowed = on;
 }
+
+} // namespace standin::graphics
+
+using namespace standin::graphics;
 
 void gs_render_start(bool b_new)
 {
