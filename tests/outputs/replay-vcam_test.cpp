@@ -5,6 +5,7 @@
 #include "frontend-api/vyn-studio-api.hpp"
 #include "main-window/vyn-basic.hpp"
 #include "outputs/simple-output.hpp"
+#include "outputs/vyn-remux.hpp"
 #include "outputs/vyn-basic-vcam-config.hpp"
 #include "shell/controls-split-button.hpp"
 #include "shell/locale-text.hpp"
@@ -17,6 +18,10 @@
 #include <util/config-file.h>
 #include <vyn-frontend-api.h>
 #include <vyn.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -42,6 +47,33 @@ public:
 	config_t *profile = nullptr;
 	config_t *Config() const override { return profile; }
 };
+
+// Video packets of a file, read back as a player would; -1 when it does not open.
+int64_t VideoPackets(const QString &path)
+{
+	AVFormatContext *ctx = nullptr;
+	if (avformat_open_input(&ctx, path.toUtf8().constData(), nullptr, nullptr) < 0)
+		return -1;
+	int64_t video = 0;
+	if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+		AVPacket *pkt = av_packet_alloc();
+		while (av_read_frame(ctx, pkt) >= 0) {
+			video += ctx->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+			av_packet_unref(pkt);
+		}
+		av_packet_free(&pkt);
+	}
+	avformat_close_input(&ctx);
+	return video;
+}
+
+bool RemuxRunning(const VYNBasic &window)
+{
+	for (const VYNRemux *remux : window.findChildren<VYNRemux *>())
+		if (remux->Running())
+			return true;
+	return false;
+}
 
 struct ReplayVCamTest : TempRootTest {
 	void SetUp() override
@@ -172,6 +204,29 @@ TEST_F(ReplayVCamTest, ReplayBufferStartsSavesAFileAndStops)
 	standin_wait_async();
 	QCoreApplication::processEvents();
 	EXPECT_EQ(main.LastReplay(), last);
+}
+
+TEST_F(ReplayVCamTest, ASavedReplayIsRemuxedBesideItselfWhenAutoRemuxIsOn)
+{
+	config_set_bool(main.profile, "Video", "AutoRemux", true);
+	main.ResetOutputs();
+	ASSERT_TRUE(main.ReplayBufferButton());
+	main.ReplayBufferClicked();
+	ASSERT_EVENTUALLY(Drained() && main.ReplayBufferButton()->mainButton()->isChecked(), 10000);
+
+	const uint32_t buffered = vyn_get_total_frames();
+	ASSERT_EVENTUALLY(vyn_get_total_frames() >= buffered + 9, 20000);
+	main.ReplayBufferSave();
+	ASSERT_EVENTUALLY(Drained() && !main.LastReplay().empty(), 10000);
+
+	const QFileInfo replay(QString::fromStdString(main.LastReplay()));
+	ASSERT_EQ(replay.suffix(), "mkv");
+	const QString target = replay.absolutePath() + "/" + replay.completeBaseName() + ".mp4";
+	ASSERT_EVENTUALLY(!RemuxRunning(main) && VideoPackets(target) > 0, 20000) << target.toStdString();
+	EXPECT_EQ(VideoPackets(target), VideoPackets(replay.absoluteFilePath()));
+
+	main.ReplayBufferClicked();
+	ASSERT_EVENTUALLY(Drained() && !main.ReplayBufferButton()->mainButton()->isChecked(), 10000);
 }
 
 TEST_F(ReplayVCamTest, TheOutputButtonsAccessibleActionsStartAndStopAsAClickDoes)
