@@ -37,13 +37,12 @@ protected:
 		return run;
 	}
 
-	// Runs until the log holds waitFor, gives the box that follows a moment, then sends stop; a box
-	// that opens after the stop is answered by the stop as well.
+	// Runs until the log holds waitFor, then sends stop; a box that opens after the stop is
+	// answered by the stop as well as one already open.
 	ProgramResult RunAndStop(ProgramRun run, const QString &waitFor, int count, int stop, bool &sawLine)
 	{
 		run.whileRunning = [&, waitFor, count, stop](qint64 pid) {
 			sawLine = WaitForLog(root, waitFor, count, 60000);
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 			kill(pid_t(pid), stop);
 		};
 		return RunProgram(run);

@@ -3,11 +3,9 @@
 #include "graphics-internal.hpp"
 #include "standin-internal.hpp"
 #include "kept-file.hpp"
+#include "picture-read.hpp"
 #include "util/base.h"
 #include "util/platform.h"
-
-#include <QBuffer>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,18 +36,10 @@ constexpr size_t maxFrames = 1000;
 
 KeptFile::Value decode(ReadFile &file, std::string &error)
 {
-	QByteArray bytes;
-	if (!file.readAll(bytes)) {
-		error = file.error();
+	PictureRead picture;
+	if (!picture.open(file, maxImageSide, error))
 		return nullptr;
-	}
-	QBuffer buffer(&bytes);
-	QImageReader reader(&buffer);
-	const QSize size = reader.size();
-	if (size.width() > maxImageSide || size.height() > maxImageSide) {
-		error = "it is larger than " + std::to_string(maxImageSide) + " pixels a side";
-		return nullptr;
-	}
+	QImageReader &reader = picture.reader();
 	auto decoded = std::make_shared<Decoded>();
 	int64_t time = 0;
 	while (decoded->frames.size() < maxFrames && !file.cancelled()) {

@@ -2,11 +2,10 @@
 #include "video-filter.hpp"
 
 #include "../kept-file.hpp"
+#include "../picture-read.hpp"
 #include "util/base.h"
 #include "vyn-source.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 
 #include <cstring>
@@ -97,18 +96,10 @@ constexpr uint64_t maxMaskBytes = 256ull << 20;
 
 KeptFile::Value readMask(ReadFile &file, std::string &error)
 {
-	QByteArray bytes;
-	if (!file.readAll(bytes)) {
-		error = file.error();
+	PictureRead picture;
+	if (!picture.open(file, maxMaskSide, error))
 		return nullptr;
-	}
-	QBuffer buffer(&bytes);
-	QImageReader reader(&buffer);
-	const QSize size = reader.size();
-	if (size.width() > maxMaskSide || size.height() > maxMaskSide) {
-		error = "it is larger than " + std::to_string(maxMaskSide) + " pixels a side";
-		return nullptr;
-	}
+	QImageReader &reader = picture.reader();
 	auto image = std::make_shared<QImage>(reader.read());
 	if (image->isNull()) {
 		error = reader.errorString().toStdString();
